@@ -1,0 +1,65 @@
+#pragma once
+
+#include "iqbgrdata.h"
+#include "iqimageconversion.h"
+#include "iqimagetransform.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class IQFace;
+
+// One tool's processing over pixel buffers. The controller keeps its own copy of the
+// pixels it was given, so repeated runs start again from that copy. The GUI thread
+// creates it and calls setData and the parameter setters; the data source's pool
+// thread calls process.
+class IQBaseEngineController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit IQBaseEngineController(QObject *parent = nullptr);
+    ~IQBaseEngineController() override;
+
+    virtual void setImage(const QImage &image);
+    // Takes a copy of buffer and a YUYV copy of it; mask is 1-bit, white where opaque.
+    virtual void setData(const IQBGRData *buffer, const QImage &mask);
+    // Writes the tool's result into dst (the data source's working buffer); 0 on success.
+    virtual int process(IQBGRData *dst, const IQImageTransform *transform);
+    virtual void loadImage(const QImage &image);
+    virtual void releaseBuffers();
+    virtual void releaseEngines();
+    // A model file read whole: decrypted in memory when encrypted; empty when unreadable.
+    virtual QByteArray loadModel(const QString &path, bool encrypted);
+    // The executable's folder followed by relative (which begins with "/").
+    virtual QString modelPath(const QString &relative);
+
+    void release();
+
+    // The source masked, cropped and rotated for the viewer; owns its pixels.
+    QImage displayImage(const IQImageTransform &transform) const;
+
+    const IQBGRData *source() const { return m_source.get(); }
+    const IQOffscreenImage *sourceYuyv() const { return m_sourceYuyv.get(); }
+    QImage mask() const { return m_mask; }
+    const std::vector<std::shared_ptr<IQFace>> &faces() const { return m_faces; }
+    QRecursiveMutex &mutex() const { return m_mutex; }
+
+protected:
+    std::unique_ptr<IQBGRData> m_source;
+    IQOffscreenImagePtr m_sourceYuyv;
+    IQOffscreenImagePtr m_result;
+    QImage m_mask;
+    mutable QRecursiveMutex m_mutex;
+    std::vector<std::shared_ptr<IQFace>> m_faces;
+};
+
+// The buffer cropped and rotated as transform says (no mask), scaled into size keeping
+// its aspect ratio; the tool-button previews. Owns its pixels.
+QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTransform &transform);

@@ -1,0 +1,253 @@
+#include "iqenginedatasource.h"
+
+#include "iqbaseenginecontroller.h"
+#include "iqenginetask.h"
+#include "iqface.h"
+#include "iqfacebeautycontext.h"
+#include "iqimageconversion.h"
+#include "iqparallel.h"
+#include "iqquarterturn.h"
+
+#include <QMutexLocker>
+#include <QTransform>
+
+#include <cstring>
+#include <new>
+
+IQEngineDataSource::IQEngineDataSource(QObject *parent) : QObject(parent)
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+IQEngineDataSource::~IQEngineDataSource()
+{
+    clear();
+}
+
+void IQEngineDataSource::setImage(const QString &fileName, const QImage &image, const QImage &mask)
+{
+    clear();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_fileName = fileName;
+        m_original = image;
+        m_mask = (!mask.isNull() && mask.size() == image.size()) ? mask : QImage();
+        m_transform = IQImageTransform();
+        m_transform.crop = image.rect();
+        if (!image.isNull()) {
+            m_originalBgr = IQBGRData::create(image.width(), image.height());
+            const QImage::Format f = image.format();
+            const bool direct =
+                f == QImage::Format_ARGB32 || f == QImage::Format_RGB888 || f == QImage::Format_BGR888;
+            copyImageToBGR(direct ? image : image.convertToFormat(QImage::Format_ARGB32), m_originalBgr.get());
+            m_working = m_originalBgr->clone();
+        }
+    }
+    detectFaces();
+}
+
+void IQEngineDataSource::run(std::shared_ptr<IQBaseEngineController> controller)
+{
+    if (!controller)
+        return;
+    m_pool.clear();
+    m_pool.start(new IQEngineTask(this, std::move(controller)), 0);
+}
+
+void IQEngineDataSource::runSync(std::shared_ptr<IQBaseEngineController> controller)
+{
+    if (!controller)
+        return;
+    dropQueuedAndWait();
+    execute(controller);
+}
+
+void IQEngineDataSource::setTransform(const IQImageTransform &transform)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_transform = transform;
+    }
+    emit transformChanged();
+}
+
+IQImageTransform IQEngineDataSource::transform() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_transform;
+}
+
+void IQEngineDataSource::restore()
+{
+    dropQueuedAndWait();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_transform = IQImageTransform();
+        m_transform.crop = m_original.rect();
+        if (m_originalBgr && m_working)
+            std::memcpy(m_working->data, m_originalBgr->data, m_originalBgr->byteCount());
+        m_faces.clear();
+    }
+    emit dataRestored();
+}
+
+void IQEngineDataSource::clear()
+{
+    dropQueuedAndWait();
+    QMutexLocker locker(&m_mutex);
+    m_originalBgr.reset();
+    m_working.reset();
+    m_scratch.reset();
+}
+
+void IQEngineDataSource::detectFaces()
+{
+    m_faces.clear();
+    if (!m_originalBgr)
+        return;
+    IQOffscreenImagePtr record(offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
+    if (!record)
+        return;
+    std::memset(record->plane[0], 0, size_t(record->pitch[0]) * size_t(record->height));
+    bgrToOffscreen(m_originalBgr.get(), record.get());
+    m_faces = detectFacesInOffscreen(record.get());
+    const QImage view = borrowedImage(*m_originalBgr);
+    for (const auto &face : m_faces) {
+        face->thumbnail = view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding,
+                                                        Qt::SmoothTransformation);
+    }
+}
+
+std::unique_ptr<IQBGRData> IQEngineDataSource::copyWorking() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_working ? m_working->clone() : nullptr;
+}
+
+void IQEngineDataSource::waitForDone()
+{
+    m_pool.waitForDone();
+}
+
+void IQEngineDataSource::dropQueuedAndWait()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &controller)
+{
+    QMutexLocker locker(&m_mutex);
+    emit runBegan();
+    if (!m_working || !controller) {
+        emit runFinished(QImage(), RunNoImage);
+        return;
+    }
+    int code = 0;
+    QImage image;
+    try {
+        if (!m_scratch || m_scratch->width != m_working->width || m_scratch->height != m_working->height)
+            m_scratch = m_working->clone();
+        else
+            parallelMemcpy(m_scratch->data, m_working->data, m_working->byteCount());
+        const IQImageTransform transform = m_transform;
+        code = controller->process(m_scratch.get(), &transform);
+        std::swap(m_scratch, m_working);
+        if (code == 0)
+            image = deliverable();
+    } catch (const std::bad_alloc &) {
+        code = RunOutOfMemory;
+    } catch (...) {
+        code = RunFailed;
+    }
+    if (code != 0)
+        image = QImage();
+    emit runFinished(image, code);
+}
+
+namespace {
+
+// The region of buffer as ARGB32 with the mask's alpha (white = opaque) in one
+// pass; null when the mask is not 1-bit.
+QImage maskedRegion(const IQBGRData &buffer, const QImage &mask, const QRect &region)
+{
+    const bool lsb = mask.format() == QImage::Format_MonoLSB;
+    if (!lsb && mask.format() != QImage::Format_Mono)
+        return QImage();
+    QImage out(region.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return out;
+    const uint alpha[2] = {qGray(mask.color(0)) >= 128 ? 0xff000000u : 0u,
+                           qGray(mask.color(1)) >= 128 ? 0xff000000u : 0u};
+    parallelRanges(region.height(), 64, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const int y = region.top() + row;
+            const uchar *src = buffer.data + size_t(y) * buffer.stride + size_t(region.left()) * 3;
+            const uchar *bits = mask.constScanLine(y);
+            auto *dst = reinterpret_cast<uint *>(out.scanLine(row));
+            for (int i = 0; i < region.width(); ++i, src += 3) {
+                const int x = region.left() + i;
+                const int bit = lsb ? (bits[x >> 3] >> (x & 7)) & 1 : (bits[x >> 3] >> (7 - (x & 7))) & 1;
+                dst[i] = alpha[bit] | uint(src[2]) << 16 | uint(src[1]) << 8 | src[0];
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+QImage IQEngineDataSource::deliverable() const
+{
+    const QImage view = borrowedImage(*m_working);
+    const QRect crop = m_transform.crop;
+    QImage image;
+    // Masking the cropped region only gives the same pixels as masking first.
+    const bool inside = crop.isValid() && view.rect().contains(crop);
+    if (inside && !m_mask.isNull())
+        image = maskedRegion(*m_working, m_mask, crop);
+    if (image.isNull()) {
+        image = view;
+        if (!m_mask.isNull())
+            image.setAlphaChannel(m_mask);
+        if (crop != image.rect())
+            image = image.copy(crop);
+    }
+    if (!image.isNull() && m_transform.rotation != 0) {
+        const int r = m_transform.rotation;
+        image = (r == 90 || r == 180 || r == 270)
+                    ? rotatedQuarterTurns(image, r / 90)
+                    : image.transformed(QTransform().rotate(r), Qt::SmoothTransformation);
+    }
+    // Mirroring in the rotated frame; exact, and keeps the pixel format.
+    if (!image.isNull() && (m_transform.mirrorHorizontal || m_transform.mirrorVertical))
+        image = image.mirrored(m_transform.mirrorHorizontal, m_transform.mirrorVertical);
+    // Never hand out a view of the working buffer.
+    if (!image.isNull() && image.constBits() == m_working->data)
+        image = parallelCopy(image);
+    return image;
+}
+
+QImage alphaToMonoMask(const QImage &image)
+{
+    QImage mask(image.size(), QImage::Format_MonoLSB);
+    if (mask.isNull())
+        return mask;
+    mask.setColorCount(2);
+    mask.setColor(0, qRgb(255, 255, 255));
+    mask.setColor(1, qRgb(0, 0, 0));
+    if (image.depth() != 32 || !image.hasAlphaChannel()) {
+        mask.fill(1);
+        return mask;
+    }
+    mask.fill(0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *src = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *dst = mask.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(src[x]) != 0)
+                dst[x >> 3] |= uchar(1u << (x & 7));
+        }
+    }
+    return mask;
+}

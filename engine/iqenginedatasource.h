@@ -1,0 +1,96 @@
+#pragma once
+
+#include "iqbgrdata.h"
+#include "iqimagetransform.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+#include <vector>
+
+class IQBaseEngineController;
+class IQFace;
+
+// The document of one opened picture: the image as opened, its unedited and working
+// buffers, alpha mask and edit transform, and the one-thread queue that runs tools.
+// The working buffer always holds the full, unrotated edit; mask, crop, rotation and
+// mirroring are applied to each result on its way out. Owned by std::shared_ptr and
+// used from the GUI thread; runs execute on the pool thread and report by signals.
+class IQEngineDataSource : public QObject
+{
+    Q_OBJECT
+public:
+    // Codes of runFinished besides the controller's own.
+    enum RunError {
+        RunFailed = -1,       // the controller threw
+        RunNoImage = -2,      // nothing is loaded
+        RunOutOfMemory = -201 // an allocation failed during the run
+    };
+
+    explicit IQEngineDataSource(QObject *parent = nullptr);
+    ~IQEngineDataSource() override;
+
+    // Waits for a running job, then replaces everything with the new image. mask is
+    // 1-bit, white where opaque, or null.
+    void setImage(const QString &fileName, const QImage &image, const QImage &mask);
+
+    // Queues a run, dropping queued runs not yet started; returns at once.
+    virtual void run(std::shared_ptr<IQBaseEngineController> controller);
+    // Drops queued runs, waits for the running one and runs in the caller's thread.
+    virtual void runSync(std::shared_ptr<IQBaseEngineController> controller);
+
+    void setTransform(const IQImageTransform &transform);
+    // Revert to original: transform reset, working = original pixels, faces cleared.
+    void restore();
+    // Drops queued runs, waits for the running one and releases the buffers.
+    void clear();
+    void detectFaces();
+
+    // The job body; called by IQEngineTask on the pool thread.
+    void execute(const std::shared_ptr<IQBaseEngineController> &controller);
+
+    QString fileName() const { return m_fileName; }
+    QImage original() const { return m_original; }
+    QImage mask() const { return m_mask; }
+    IQImageTransform transform() const;
+    const IQBGRData *originalBgr() const { return m_originalBgr.get(); }
+    // The working buffer; read it under mutex() when a job may run.
+    const IQBGRData *working() const { return m_working.get(); }
+    // A copy of the working buffer taken under the mutex; null when nothing is loaded.
+    std::unique_ptr<IQBGRData> copyWorking() const;
+    const std::vector<std::shared_ptr<IQFace>> &faces() const { return m_faces; }
+    QRecursiveMutex &mutex() const { return m_mutex; }
+    // Waits until no job runs (for tests and shutdown).
+    void waitForDone();
+
+signals:
+    void runBegan();
+    void runFinished(QImage image, int errorCode);
+    void transformChanged();
+    void dataRestored();
+
+private:
+    void dropQueuedAndWait();
+    QImage deliverable() const;
+
+    QString m_fileName;
+    QImage m_original;
+    std::unique_ptr<IQBGRData> m_originalBgr;
+    std::unique_ptr<IQBGRData> m_working;
+    // A controller writes here first; the result replaces the working buffer only
+    // when the controller returns, so a failing run leaves the working buffer alone.
+    std::unique_ptr<IQBGRData> m_scratch;
+    QImage m_mask;
+    IQImageTransform m_transform;
+    std::vector<std::shared_ptr<IQFace>> m_faces;
+    QThreadPool m_pool;
+    mutable QRecursiveMutex m_mutex;
+};
+
+// 1-bit image (colour 0 white, colour 1 black) with bit 1 where a 32-bit source's
+// alpha is non-zero; all bits set for other sources.
+QImage alphaToMonoMask(const QImage &image);

@@ -1,0 +1,20 @@
+#include "iqparallel.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+
+void parallelRanges(int count, int grain, const std::function<void(int, int)> &body)
+{
+    if (count <= 0)
+        return;
+    grain = std::max(1, grain);
+    const int chunks = (count + grain - 1) / grain;
+    if (chunks == 1) {
+        body(0, count);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range &r) {
+        body(r.start * grain, std::min(count, r.end * grain));
+    });
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Release without sanitizers and runs every benchmark program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${BUILD_DIR:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLOSSMERE_SANITIZE=OFF \
+  -DGLOSSMERE_TESTS=OFF -DGLOSSMERE_BENCH=ON
+cmake --build "$build"
+
+for prog in "$build"/bench/*/bench_*; do
+  [ -f "$prog" ] && [ -x "$prog" ] || continue
+  echo "== $(basename "$prog")"
+  "$prog" "$@"
+done

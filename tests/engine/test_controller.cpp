@@ -1,0 +1,140 @@
+#include "iqbaseenginecontroller.h"
+#include "iqcropenginecontroller.h"
+#include "iqquarterturn.h"
+#include "testutil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::unique_ptr<IQBGRData> bufferFrom(const QImage &image)
+{
+    auto buffer = IQBGRData::create(image.width(), image.height());
+    copyImageToBGR(image.convertToFormat(QImage::Format_ARGB32), buffer.get());
+    return buffer;
+}
+
+TEST(Controller, SetDataCopiesSourceAndMakesYuyv)
+{
+    auto buffer = bufferFrom(testutil::patternImage(20, 10));
+    IQCropEngineController controller;
+    controller.setData(buffer.get(), QImage());
+    ASSERT_NE(controller.source(), nullptr);
+    EXPECT_NE(controller.source()->data, buffer->data);
+    EXPECT_EQ(std::memcmp(controller.source()->data, buffer->data, buffer->byteCount()), 0);
+    ASSERT_NE(controller.sourceYuyv(), nullptr);
+    EXPECT_EQ(controller.sourceYuyv()->format, uint32_t(IQ_OFFSCREEN_YUYV));
+    EXPECT_EQ(controller.sourceYuyv()->width, 20);
+
+    // The base process writes nothing.
+    auto dst = IQBGRData::create(20, 10);
+    std::memset(dst->data, 3, dst->byteCount());
+    EXPECT_EQ(controller.process(dst.get(), nullptr), 0);
+    EXPECT_EQ(dst->data[0], 3);
+
+    controller.release();
+    EXPECT_EQ(controller.source(), nullptr);
+    EXPECT_EQ(controller.sourceYuyv(), nullptr);
+}
+
+TEST(Controller, SetImageLoadsMaskFromAlpha)
+{
+    QImage image = testutil::patternImage(8, 4);
+    image.setPixel(2, 2, qRgba(10, 10, 10, 0));
+    IQBaseEngineController controller;
+    controller.setImage(image);
+    ASSERT_FALSE(controller.mask().isNull());
+    EXPECT_EQ(controller.mask().pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(controller.mask().pixel(3, 2), qRgb(255, 255, 255));
+
+    controller.setImage(image.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(controller.mask().isNull());
+    ASSERT_NE(controller.source(), nullptr);
+    EXPECT_EQ(controller.source()->data[0], qBlue(image.pixel(0, 0)));
+}
+
+TEST(Controller, DisplayImageCropsAndRotates)
+{
+    const QImage image = testutil::patternImage(40, 20);
+    auto buffer = bufferFrom(image);
+    IQBaseEngineController controller;
+    controller.setData(buffer.get(), QImage());
+
+    IQImageTransform t;
+    t.crop = QRect(0, 0, 40, 20);
+    QImage shown = controller.displayImage(t);
+    EXPECT_EQ(shown.size(), QSize(40, 20));
+    EXPECT_NE(shown.constBits(), controller.source()->data);
+
+    t.crop = QRect(QPoint(5, 5), QPoint(14, 9));
+    t.rotation = 270;
+    shown = controller.displayImage(t);
+    EXPECT_EQ(shown.size(), QSize(5, 10));
+    EXPECT_EQ(shown.pixel(0, 9), image.pixel(5, 5));
+
+    // A malformed crop (x2 < x1) is ignored.
+    t.crop = QRect(QPoint(5, 5), QPoint(4, 100));
+    t.rotation = 90;
+    shown = controller.displayImage(t);
+    EXPECT_EQ(shown.size(), QSize(20, 40));
+
+    // The result stays valid after the controller drops its source.
+    controller.release();
+    EXPECT_EQ(shown.pixel(19, 0), image.pixel(0, 0));
+}
+
+TEST(Controller, TransformedPreviewFitsTheSize)
+{
+    auto buffer = bufferFrom(testutil::patternImage(400, 200));
+    IQImageTransform t;
+    t.crop = QRect(0, 0, 400, 200);
+    QImage preview = transformedPreview(*buffer, QSize(96, 96), t);
+    EXPECT_EQ(preview.size(), QSize(96, 48));
+    t.rotation = 90;
+    preview = transformedPreview(*buffer, QSize(96, 96), t);
+    EXPECT_EQ(preview.size(), QSize(48, 96));
+}
+
+TEST(Controller, ModelPathAndPlainModels)
+{
+    IQBaseEngineController controller;
+    EXPECT_EQ(controller.modelPath(QStringLiteral("/Models/Style/udnies.onnx")),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/Models/Style/udnies.onnx"));
+
+    const QString path = testutil::outputPath(QStringLiteral("plain.model"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("net-bytes");
+    file.close();
+    EXPECT_EQ(controller.loadModel(path, false), QByteArray("net-bytes"));
+    EXPECT_TRUE(controller.loadModel(path + QStringLiteral(".missing"), false).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuarterTurns, MatchQtTransformed)
+{
+    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_BGR888, QImage::Format_RGB888,
+                                  QImage::Format_Grayscale8}) {
+        const QImage image = testutil::patternImage(131, 70, format);
+        for (int turns : {1, 2, 3}) {
+            const QImage expected = image.transformed(QTransform().rotate(turns * 90), Qt::SmoothTransformation);
+            const QImage actual = rotatedQuarterTurns(image, turns);
+            ASSERT_EQ(actual.format(), image.format());
+            EXPECT_EQ(actual, expected) << "format " << format << " turns " << turns;
+        }
+    }
+    const QImage big = testutil::patternImage(1000, 700);
+    EXPECT_EQ(parallelCopy(big), big);
+    EXPECT_NE(parallelCopy(big).constBits(), big.constBits());
+}
+
+} // namespace

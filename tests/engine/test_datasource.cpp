@@ -1,0 +1,348 @@
+#include "iqbaseenginecontroller.h"
+#include "iqenginedatasource.h"
+#include "iqparameterslot.h"
+#include "testutil.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Fills the destination with its parameter value; can be held inside process by a latch.
+class LatchController : public IQBaseEngineController
+{
+public:
+    enum class Behaviour { Fill, Throw, BadAlloc, Fail };
+
+    explicit LatchController(int value = 1, bool latched = false) : m_value(value), m_latched(latched) {}
+
+    int process(IQBGRData *dst, const IQImageTransform *) override
+    {
+        QMutexLocker locker(&mutex());
+        entered.release();
+        if (m_latched)
+            gate.acquire();
+        const int value = m_value.snapshot();
+        switch (behaviour) {
+        case Behaviour::Throw:
+            std::memset(dst->data, 0xEE, dst->byteCount() / 2);
+            throw std::runtime_error("kernel failed");
+        case Behaviour::BadAlloc:
+            throw std::bad_alloc();
+        case Behaviour::Fail:
+            return 5;
+        case Behaviour::Fill:
+            break;
+        }
+        std::memset(dst->data, value, dst->byteCount());
+        ++runs;
+        return 0;
+    }
+
+    void setValue(int value) { m_value.set(value); }
+
+    Behaviour behaviour = Behaviour::Fill;
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<int> runs{0};
+
+private:
+    IQParameterSlot<int> m_value;
+    bool m_latched;
+};
+
+// Collects the data source's signals in the GUI thread, as the editor receives them.
+struct Recorder : QObject {
+    explicit Recorder(IQEngineDataSource *ds)
+    {
+        connect(ds, &IQEngineDataSource::runBegan, this, [this] { ++began; });
+        connect(ds, &IQEngineDataSource::runFinished, this, [this](QImage image, int code) {
+            images.push_back(image);
+            codes.push_back(code);
+        });
+        connect(ds, &IQEngineDataSource::transformChanged, this, [this] { ++transforms; });
+        connect(ds, &IQEngineDataSource::dataRestored, this, [this] { ++restored; });
+    }
+    int began = 0;
+    int transforms = 0;
+    int restored = 0;
+    std::vector<QImage> images;
+    std::vector<int> codes;
+};
+
+std::shared_ptr<IQEngineDataSource> openImage(int w, int h, const QImage &mask = QImage())
+{
+    auto ds = std::make_shared<IQEngineDataSource>();
+    ds->setImage(QStringLiteral("test.png"), testutil::patternImage(w, h), mask);
+    return ds;
+}
+
+bool equalBuffers(const IQBGRData &a, const IQBGRData &b)
+{
+    return a.width == b.width && a.height == b.height && std::memcmp(a.data, b.data, a.byteCount()) == 0;
+}
+
+TEST(DataSource, SetImageResetsEverything)
+{
+    auto ds = openImage(40, 30);
+    EXPECT_EQ(ds->fileName(), QStringLiteral("test.png"));
+    ASSERT_NE(ds->working(), nullptr);
+    EXPECT_TRUE(equalBuffers(*ds->working(), *ds->originalBgr()));
+    EXPECT_NE(ds->working()->data, ds->originalBgr()->data);
+    const IQImageTransform t = ds->transform();
+    EXPECT_EQ(t.rotation, 0);
+    EXPECT_FALSE(t.mirrorHorizontal || t.mirrorVertical);
+    EXPECT_EQ(t.crop, QRect(0, 0, 40, 30));
+    EXPECT_TRUE(ds->faces().empty());
+}
+
+TEST(DataSource, QueuedRunsReplaceEachOther)
+{
+    auto ds = openImage(16, 8);
+    Recorder rec(ds.get());
+    auto first = std::make_shared<LatchController>(10, true);
+    auto second = std::make_shared<LatchController>(20);
+    auto third = std::make_shared<LatchController>(30);
+
+    ds->run(first);
+    first->entered.acquire();
+    ds->run(second);
+    ds->run(third);
+    first->gate.release();
+
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 2; }));
+    ds->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.codes.size(), 2u);
+    EXPECT_EQ(rec.began, 2);
+    EXPECT_EQ(first->runs, 1);
+    EXPECT_EQ(second->runs, 0);
+    EXPECT_EQ(third->runs, 1);
+    EXPECT_EQ(rec.images.back().pixel(0, 0), qRgb(30, 30, 30));
+    EXPECT_EQ(ds->working()->data[0], 30);
+}
+
+TEST(DataSource, NullControllerEmitsNothing)
+{
+    auto ds = openImage(8, 8);
+    Recorder rec(ds.get());
+    ds->run(nullptr);
+    ds->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.began, 0);
+    EXPECT_TRUE(rec.codes.empty());
+}
+
+TEST(DataSource, ControllerCodeGivesNullImage)
+{
+    auto ds = openImage(8, 8);
+    Recorder rec(ds.get());
+    auto c = std::make_shared<LatchController>();
+    c->behaviour = LatchController::Behaviour::Fail;
+    ds->run(c);
+    ASSERT_TRUE(testutil::waitFor([&] { return !rec.codes.empty(); }));
+    EXPECT_EQ(rec.began, 1);
+    EXPECT_EQ(rec.codes[0], 5);
+    EXPECT_TRUE(rec.images[0].isNull());
+}
+
+TEST(DataSource, ThrowingControllerKeepsWorkingBufferAndReportsCode)
+{
+    auto ds = openImage(20, 10);
+    auto before = ds->copyWorking();
+    Recorder rec(ds.get());
+
+    auto thrower = std::make_shared<LatchController>();
+    thrower->behaviour = LatchController::Behaviour::Throw;
+    ds->run(thrower);
+    auto oom = std::make_shared<LatchController>();
+    oom->behaviour = LatchController::Behaviour::BadAlloc;
+    ds->waitForDone();
+    ds->run(oom);
+
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 2; }));
+    EXPECT_EQ(rec.codes[0], IQEngineDataSource::RunFailed);
+    EXPECT_EQ(rec.codes[1], IQEngineDataSource::RunOutOfMemory);
+    EXPECT_TRUE(rec.images[0].isNull());
+    EXPECT_TRUE(equalBuffers(*before, *ds->working()));
+
+    // The queue still works afterwards.
+    ds->run(std::make_shared<LatchController>(77));
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 3; }));
+    EXPECT_EQ(rec.codes[2], 0);
+    EXPECT_EQ(ds->working()->data[5], 77);
+}
+
+TEST(DataSource, ResultsNeverShareTheWorkingBuffer)
+{
+    auto ds = openImage(16, 16);
+    Recorder rec(ds.get());
+    ds->run(std::make_shared<LatchController>(9));
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
+    const QImage result = rec.images[0];
+    EXPECT_EQ(result.format(), QImage::Format_BGR888);
+    EXPECT_NE(result.constBits(), ds->working()->data);
+
+    // The delivered image stays intact when the working buffer changes again.
+    ds->run(std::make_shared<LatchController>(200));
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 2; }));
+    EXPECT_EQ(result.pixel(3, 3), qRgb(9, 9, 9));
+}
+
+TEST(DataSource, MaskMakesPixelsTransparent)
+{
+    const int w = 12, h = 6;
+    QImage source = testutil::patternImage(w, h);
+    for (int x = 0; x < w; ++x)
+        source.setPixel(x, 0, qRgba(1, 2, 3, 0)); // top row transparent
+    QImage mask = source.createAlphaMask();
+    mask.invertPixels();
+    auto ds = std::make_shared<IQEngineDataSource>();
+    ds->setImage(QStringLiteral("alpha.png"), source, mask);
+
+    Recorder rec(ds.get());
+    ds->run(std::make_shared<LatchController>(100));
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
+    const QImage result = rec.images[0];
+    ASSERT_TRUE(result.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(result.pixel(4, 0)), 0);
+    EXPECT_EQ(qAlpha(result.pixel(4, 1)), 255);
+    EXPECT_EQ(qRed(result.pixel(4, 1)), 100);
+}
+
+TEST(DataSource, CropThenRotateThenMirror)
+{
+    auto ds = openImage(400, 300);
+    Recorder rec(ds.get());
+
+    IQImageTransform t;
+    t.rotation = 90;
+    t.crop = QRect(QPoint(10, 20), QPoint(109, 69));
+    ds->setTransform(t);
+    EXPECT_EQ(rec.transforms, 1);
+
+    auto identity = std::make_shared<IQBaseEngineController>();
+    ds->run(identity);
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
+    const QImage rotated = rec.images[0];
+    EXPECT_EQ(rotated.size(), QSize(50, 100));
+
+    // The unrotated crop's top-left pixel lands at the top-right after 90 degrees.
+    const QImage source = ds->original();
+    const QRgb topLeft = source.pixel(10, 20);
+    EXPECT_EQ(rotated.pixel(49, 0), topLeft);
+
+    t.mirrorHorizontal = true;
+    ds->setTransform(t);
+    ds->run(identity);
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 2; }));
+    const QImage mirrored = rec.images[1];
+    EXPECT_EQ(mirrored.size(), QSize(50, 100));
+    EXPECT_EQ(mirrored.pixel(0, 0), topLeft);
+    EXPECT_EQ(mirrored.format(), QImage::Format_BGR888);
+    EXPECT_EQ(mirrored, rotated.mirrored(true, false));
+}
+
+TEST(DataSource, RestoreEmitsOnlyDataRestored)
+{
+    auto ds = openImage(32, 16);
+    Recorder rec(ds.get());
+    IQImageTransform t;
+    t.rotation = 180;
+    t.mirrorVertical = true;
+    t.crop = QRect(1, 1, 5, 5);
+    ds->setTransform(t);
+    ds->run(std::make_shared<LatchController>(3));
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
+    ASSERT_FALSE(equalBuffers(*ds->working(), *ds->originalBgr()));
+    const int transformsBefore = rec.transforms;
+
+    ds->restore();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.restored, 1);
+    EXPECT_EQ(rec.transforms, transformsBefore);
+    const IQImageTransform r = ds->transform();
+    EXPECT_EQ(r.rotation, 0);
+    EXPECT_FALSE(r.mirrorHorizontal || r.mirrorVertical);
+    EXPECT_EQ(r.crop, QRect(0, 0, 32, 16));
+    EXPECT_TRUE(equalBuffers(*ds->working(), *ds->originalBgr()));
+    EXPECT_TRUE(ds->faces().empty());
+}
+
+TEST(DataSource, SetImageWaitsForTheRunningJob)
+{
+    auto ds = openImage(16, 16);
+    auto slow = std::make_shared<LatchController>(50, true);
+    ds->run(slow);
+    slow->entered.acquire();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slow->gate.release();
+    });
+    ds->setImage(QStringLiteral("next.png"), testutil::patternImage(8, 8), QImage());
+    // The job wrote the old buffer before it was replaced.
+    EXPECT_EQ(slow->runs, 1);
+    EXPECT_EQ(ds->working()->width, 8);
+    EXPECT_TRUE(equalBuffers(*ds->working(), *ds->originalBgr()));
+    releaser.join();
+}
+
+TEST(DataSource, SetterDuringLongRunReturnsAtOnce)
+{
+    auto ds = openImage(16, 16);
+    Recorder rec(ds.get());
+    auto slow = std::make_shared<LatchController>(1, true);
+    ds->run(slow);
+    slow->entered.acquire(); // the job now holds the controller's mutex
+
+    auto setter = std::async(std::launch::async, [&] { slow->setValue(42); });
+    EXPECT_EQ(setter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    slow->gate.release();
+    ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
+    // The setter came before the job took its snapshot, so this run sees it.
+    EXPECT_EQ(ds->working()->data[0], 42);
+}
+
+TEST(DataSource, DestructionWaitsForTheJob)
+{
+    auto slow = std::make_shared<LatchController>(1, true);
+    {
+        auto ds = openImage(16, 16);
+        ds->run(slow);
+        slow->entered.acquire();
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            slow->gate.release();
+        });
+        ds.reset();
+        releaser.join();
+    }
+    EXPECT_EQ(slow->runs, 1);
+    EXPECT_EQ(slow.use_count(), 1);
+}
+
+TEST(DataSource, AlphaToMonoMask)
+{
+    QImage image(10, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 255));
+    image.setPixel(3, 1, qRgba(0, 0, 0, 0));
+    const QImage mask = alphaToMonoMask(image);
+    EXPECT_EQ(mask.format(), QImage::Format_MonoLSB);
+    EXPECT_EQ(mask.pixelIndex(3, 1), 0);
+    EXPECT_EQ(mask.pixelIndex(4, 1), 1);
+    const QImage opaque = alphaToMonoMask(image.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(opaque.pixelIndex(3, 1), 1);
+}
+
+} // namespace

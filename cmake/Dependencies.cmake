@@ -15,14 +15,33 @@ add_library(opencv::opencv INTERFACE IMPORTED)
 target_include_directories(opencv::opencv INTERFACE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(opencv::opencv INTERFACE ${OpenCV_LIBS})
 
-# Adds a static library from every source in the calling folder.
-# glossmere_add_library(<name> [LIBS <targets...>])
+find_package(Threads REQUIRED)
+
+# Adds a static library from the sources of the calling folder (and of the listed
+# subfolders); a folder without sources yet gives an interface library, so that
+# dependents can name it.
+# glossmere_add_library(<name> [SUBDIRS <folders...>] [LIBS <targets...>])
 function(glossmere_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;LIBS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  endforeach()
+  set(sources)
+  set(compiled)
+  foreach(dir IN LISTS dirs)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.ui)
+    list(APPEND compiled ${found})
+    list(APPEND sources ${found} ${headers})
+  endforeach()
+  if(compiled)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${dirs})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${dirs})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
 endfunction()

@@ -67,8 +67,9 @@ QImage owningImage(std::unique_ptr<IQBGRData> buffer)
     if (!buffer || buffer->isEmpty())
         return QImage();
     IQBGRData *raw = buffer.get();
-    QImage image(raw->data, raw->width, raw->height, raw->stride, raw->imageFormat(),
-                 [](void *info) { delete static_cast<IQBGRData *>(info); }, raw);
+    QImage image(
+        raw->data, raw->width, raw->height, raw->stride, raw->imageFormat(),
+        [](void *info) { delete static_cast<IQBGRData *>(info); }, raw);
     if (!image.isNull())
         buffer.release(); // the image's clean-up function owns it now
     return image;

@@ -39,7 +39,8 @@ void IQEngineDataSource::setImage(const QString &fileName, const QImage &image, 
             const QImage::Format f = image.format();
             const bool direct =
                 f == QImage::Format_ARGB32 || f == QImage::Format_RGB888 || f == QImage::Format_BGR888;
-            copyImageToBGR(direct ? image : image.convertToFormat(QImage::Format_ARGB32), m_originalBgr.get());
+            copyImageToBGR(direct ? image : image.convertToFormat(QImage::Format_ARGB32),
+                           m_originalBgr.get());
             m_working = m_originalBgr->clone();
         }
     }
@@ -105,7 +106,8 @@ void IQEngineDataSource::detectFaces()
     m_faces.clear();
     if (!m_originalBgr)
         return;
-    IQOffscreenImagePtr record(offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
+    IQOffscreenImagePtr record(
+        offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
     if (!record)
         return;
     std::memset(record->plane[0], 0, size_t(record->pitch[0]) * size_t(record->height));
@@ -113,8 +115,8 @@ void IQEngineDataSource::detectFaces()
     m_faces = detectFacesInOffscreen(record.get());
     const QImage view = borrowedImage(*m_originalBgr);
     for (const auto &face : m_faces) {
-        face->thumbnail = view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding,
-                                                        Qt::SmoothTransformation);
+        face->thumbnail =
+            view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     }
 }
 

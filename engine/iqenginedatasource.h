@@ -25,7 +25,8 @@ class IQEngineDataSource : public QObject
     Q_OBJECT
 public:
     // Codes of runFinished besides the controller's own.
-    enum RunError {
+    enum RunError
+    {
         RunFailed = -1,       // the controller threw
         RunNoImage = -2,      // nothing is loaded
         RunOutOfMemory = -201 // an allocation failed during the run

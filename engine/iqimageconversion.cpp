@@ -29,8 +29,7 @@ bool isPacked32(QImage::Format format)
 }
 
 // Calls convert(firstRow, rows, argbStrip, argbStride) for each strip of the image.
-template <typename Convert>
-void forEachStrip(int width, int height, Convert convert)
+template <typename Convert> void forEachStrip(int width, int height, Convert convert)
 {
     const int argbStride = width * 4;
     parallelRanges(height, kRowsPerTask, [&](int begin, int end) {
@@ -86,7 +85,8 @@ void imageToOffscreen(const QImage &image, IQOffscreenImage *record)
     const int w = record->width;
     const int h = record->height;
     if (record->format == IQ_OFFSCREEN_YUYV) {
-        libyuv::ARGBToYUY2(src.constBits(), int(src.bytesPerLine()), record->plane[0], record->pitch[0], w, h);
+        libyuv::ARGBToYUY2(src.constBits(), int(src.bytesPerLine()), record->plane[0], record->pitch[0], w,
+                           h);
     } else {
         libyuv::ARGBToI420(src.constBits(), int(src.bytesPerLine()), record->plane[0], record->pitch[0],
                            record->plane[1], record->pitch[1], record->plane[2], record->pitch[2], w, h);
@@ -193,9 +193,10 @@ void bgrToOffscreen(const IQBGRData *buffer, IQOffscreenImage *record)
         return;
     const int w = buffer->width;
     forEachStrip(w, buffer->height, [&](int y, int rows, uint8_t *argb, int argbStride) {
-        libyuv::RGB24ToARGB(buffer->data + size_t(y) * buffer->stride, buffer->stride, argb, argbStride, w, rows);
-        libyuv::ARGBToYUY2(argb, argbStride, record->plane[0] + size_t(y) * record->pitch[0], record->pitch[0],
-                           w, rows);
+        libyuv::RGB24ToARGB(buffer->data + size_t(y) * buffer->stride, buffer->stride, argb, argbStride, w,
+                            rows);
+        libyuv::ARGBToYUY2(argb, argbStride, record->plane[0] + size_t(y) * record->pitch[0],
+                           record->pitch[0], w, rows);
     });
 }
 
@@ -215,8 +216,8 @@ void offscreenToARGB(uchar *dst, const IQOffscreenImage *record)
                            record->plane[2], record->pitch[2], dst, stride, w, h);
         break;
     case IQ_OFFSCREEN_NV21:
-        libyuv::NV21ToARGB(record->plane[0], record->pitch[0], record->plane[1], record->pitch[1], dst, stride,
-                           w, h);
+        libyuv::NV21ToARGB(record->plane[0], record->pitch[0], record->plane[1], record->pitch[1], dst,
+                           stride, w, h);
         break;
     default:
         break;
@@ -251,6 +252,7 @@ void offscreenToBGR(const IQOffscreenImage *record, IQBGRData *buffer)
                                w, rows);
             break;
         }
-        libyuv::ARGBToRGB24(argb, argbStride, buffer->data + size_t(y) * buffer->stride, buffer->stride, w, rows);
+        libyuv::ARGBToRGB24(argb, argbStride, buffer->data + size_t(y) * buffer->stride, buffer->stride, w,
+                            rows);
     });
 }

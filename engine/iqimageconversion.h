@@ -46,7 +46,8 @@ void offscreenToARGB(uchar *dst, const IQOffscreenImage *record);
 void offscreenToBGR(const IQOffscreenImage *record, IQBGRData *buffer);
 
 // Releases a record with offscreenRelease.
-struct IQOffscreenImageDeleter {
+struct IQOffscreenImageDeleter
+{
     void operator()(IQOffscreenImage *record) const { offscreenRelease(record); }
 };
 using IQOffscreenImagePtr = std::unique_ptr<IQOffscreenImage, IQOffscreenImageDeleter>;

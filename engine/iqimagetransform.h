@@ -3,7 +3,8 @@
 #include <QRect>
 
 // The edit transform of an opened image, applied to each result on its way out.
-struct IQImageTransform {
+struct IQImageTransform
+{
     int rotation = 0;              // clockwise degrees: 0, 90, 180 or 270
     bool mirrorHorizontal = false; // left-right, after rotating
     bool mirrorVertical = false;   // top-bottom, after rotating

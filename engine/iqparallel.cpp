@@ -14,7 +14,6 @@ void parallelRanges(int count, int grain, const std::function<void(int, int)> &b
         body(0, count);
         return;
     }
-    cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range &r) {
-        body(r.start * grain, std::min(count, r.end * grain));
-    });
+    cv::parallel_for_(cv::Range(0, chunks),
+                      [&](const cv::Range &r) { body(r.start * grain, std::min(count, r.end * grain)); });
 }

@@ -6,8 +6,7 @@
 // A controller's parameter record shared between the GUI thread's setters and a
 // running job. Both sides only copy under a small lock of its own, so a setter never
 // waits for a job, and a job that takes a snapshot sees one whole record.
-template <typename T>
-class IQParameterSlot
+template <typename T> class IQParameterSlot
 {
 public:
     IQParameterSlot() = default;
@@ -26,8 +25,7 @@ public:
     }
 
     // Changes the record in place under the lock; f must be quick.
-    template <typename F>
-    void update(F &&f)
+    template <typename F> void update(F &&f)
     {
         QMutexLocker locker(&m_lock);
         f(m_value);

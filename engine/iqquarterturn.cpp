@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kTile = 64;
 
-template <int Bpp>
-void turnRows(const QImage &src, QImage &dst, int turns, int rowBegin, int rowEnd)
+template <int Bpp> void turnRows(const QImage &src, QImage &dst, int turns, int rowBegin, int rowEnd)
 {
     const int w = src.width();
     const int h = src.height();

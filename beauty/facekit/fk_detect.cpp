@@ -2,8 +2,8 @@
 
 // No detection model is bundled, so the detector cannot be created and callers see
 // no faces.
-struct fk_detector {
-};
+struct fk_detector
+{};
 
 int fk_detect_create(void *, fk_detector **out, int, int, int)
 {
@@ -12,8 +12,8 @@ int fk_detect_create(void *, fk_detector **out, int, int, int)
     return FK_ERR_NO_MODEL;
 }
 
-int fk_detect_faces(void *, fk_detector *detector, IQOffscreenImage *image, int, fk_detect_result *result, void *,
-                    int, int, int)
+int fk_detect_faces(void *, fk_detector *detector, IQOffscreenImage *image, int, fk_detect_result *result,
+                    void *, int, int, int)
 {
     if (!detector || !image || !result)
         return FK_ERR_ARGUMENT;

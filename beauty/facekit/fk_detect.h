@@ -10,7 +10,8 @@
 extern "C" {
 #endif
 
-enum {
+enum
+{
     FK_OK = 0,
     FK_ERR_ARGUMENT = -2,
     FK_ERR_NO_MODEL = -3,
@@ -18,12 +19,16 @@ enum {
     FK_ERR_MEMORY = -201
 };
 
-enum { FK_MAX_FACES = 32 };
+enum
+{
+    FK_MAX_FACES = 32
+};
 
 typedef struct fk_detector fk_detector;
 
-typedef struct fk_detect_result {
-    int32_t (*rects)[4];   // caller room for FK_MAX_FACES rectangles: left, top, right, bottom
+typedef struct fk_detect_result
+{
+    int32_t (*rects)[4]; // caller room for FK_MAX_FACES rectangles: left, top, right, bottom
     int32_t count;
     int32_t *orientations; // caller room for FK_MAX_FACES codes: 1..12 = 0, 90, 270, 180, 30, 60,
                            // 120, 150, 210, 240, 300, 330 degrees

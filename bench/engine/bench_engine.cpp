@@ -106,8 +106,9 @@ void BM_DeliverMaskedCroppedRotated(benchmark::State &state)
     ds.setTransform(t);
     auto controller = std::make_shared<IQBaseEngineController>();
     QImage last;
-    QObject::connect(&ds, &IQEngineDataSource::runFinished, &ds,
-                     [&](QImage result, int) { last = result; }, Qt::DirectConnection);
+    QObject::connect(
+        &ds, &IQEngineDataSource::runFinished, &ds, [&](QImage result, int) { last = result; },
+        Qt::DirectConnection);
     for (auto _ : state) {
         ds.runSync(controller);
         benchmark::DoNotOptimize(last.constBits());
@@ -124,8 +125,9 @@ void BM_DeliverPlain(benchmark::State &state)
     ds.setImage(QStringLiteral("bench"), image, QImage());
     auto controller = std::make_shared<IQBaseEngineController>();
     QImage last;
-    QObject::connect(&ds, &IQEngineDataSource::runFinished, &ds,
-                     [&](QImage result, int) { last = result; }, Qt::DirectConnection);
+    QObject::connect(
+        &ds, &IQEngineDataSource::runFinished, &ds, [&](QImage result, int) { last = result; },
+        Qt::DirectConnection);
     for (auto _ : state) {
         ds.runSync(controller);
         benchmark::DoNotOptimize(last.constBits());

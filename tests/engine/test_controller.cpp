@@ -122,11 +122,12 @@ namespace {
 
 TEST(QuarterTurns, MatchQtTransformed)
 {
-    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_BGR888, QImage::Format_RGB888,
-                                  QImage::Format_Grayscale8}) {
+    for (QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_BGR888, QImage::Format_RGB888, QImage::Format_Grayscale8}) {
         const QImage image = testutil::patternImage(131, 70, format);
         for (int turns : {1, 2, 3}) {
-            const QImage expected = image.transformed(QTransform().rotate(turns * 90), Qt::SmoothTransformation);
+            const QImage expected =
+                image.transformed(QTransform().rotate(turns * 90), Qt::SmoothTransformation);
             const QImage actual = rotatedQuarterTurns(image, turns);
             ASSERT_EQ(actual.format(), image.format());
             EXPECT_EQ(actual, expected) << "format " << format << " turns " << turns;

@@ -72,7 +72,8 @@ TEST(PixelBuffers, CreateCloneAndWrap)
 TEST(CopyImageToBGR, FormatTable)
 {
     const QImage argb = testutil::patternImage(7, 5);
-    struct Case {
+    struct Case
+    {
         QImage::Format format;
         bool copied;
     } cases[] = {
@@ -145,8 +146,7 @@ TEST(Offscreen, AllocateLayouts)
 }
 
 class YuyvRoundTrip : public ::testing::TestWithParam<QSize>
-{
-};
+{};
 
 TEST_P(YuyvRoundTrip, PairsShareChromaAndColoursSurvive)
 {

@@ -23,7 +23,13 @@ namespace {
 class LatchController : public IQBaseEngineController
 {
 public:
-    enum class Behaviour { Fill, Throw, BadAlloc, Fail };
+    enum class Behaviour
+    {
+        Fill,
+        Throw,
+        BadAlloc,
+        Fail
+    };
 
     explicit LatchController(int value = 1, bool latched = false) : m_value(value), m_latched(latched) {}
 
@@ -63,7 +69,8 @@ private:
 };
 
 // Collects the data source's signals in the GUI thread, as the editor receives them.
-struct Recorder : QObject {
+struct Recorder : QObject
+{
     explicit Recorder(IQEngineDataSource *ds)
     {
         connect(ds, &IQEngineDataSource::runBegan, this, [this] { ++began; });

@@ -11,13 +11,13 @@ QSize rotatedSize(int w, int h, int angle)
     return (angle == 90 || angle == 270) ? QSize(h, w) : QSize(w, h);
 }
 
-struct RoundTrip {
+struct RoundTrip
+{
     int w, h, angle;
 };
 
 class RotateRectRoundTrip : public ::testing::TestWithParam<RoundTrip>
-{
-};
+{};
 
 TEST_P(RotateRectRoundTrip, WholeImageMapsToWholeViewAndEveryRectMapsBack)
 {
@@ -39,15 +39,16 @@ TEST_P(RotateRectRoundTrip, WholeImageMapsToWholeViewAndEveryRectMapsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RotateRectRoundTrip,
-                         ::testing::Values(RoundTrip{100, 60, 0}, RoundTrip{100, 60, 90}, RoundTrip{100, 60, 180},
-                                           RoundTrip{100, 60, 270}, RoundTrip{101, 61, 90},
-                                           RoundTrip{101, 61, 180}, RoundTrip{101, 61, 270},
-                                           RoundTrip{7, 3, 90}, RoundTrip{1, 1, 270}, RoundTrip{1, 9, 90},
-                                           RoundTrip{64, 64, 180}));
+                         ::testing::Values(RoundTrip{100, 60, 0}, RoundTrip{100, 60, 90},
+                                           RoundTrip{100, 60, 180}, RoundTrip{100, 60, 270},
+                                           RoundTrip{101, 61, 90}, RoundTrip{101, 61, 180},
+                                           RoundTrip{101, 61, 270}, RoundTrip{7, 3, 90}, RoundTrip{1, 1, 270},
+                                           RoundTrip{1, 9, 90}, RoundTrip{64, 64, 180}));
 
 TEST(RotateRect, MapsPixelsExactly)
 {
-    struct Case {
+    struct Case
+    {
         QRect in;
         int angle;
         QRect out;

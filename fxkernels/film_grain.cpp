@@ -139,9 +139,30 @@ Taps makeTaps(int srcSize, int outSize, bool bspline)
     return t;
 }
 
+template <int Count, int Channels>
+void zoomRowFixed(const int16_t *src, int16_t *dst, const Taps &t, int outSize)
+{
+    const int *idx = t.index.data();
+    const int *w = t.weight.data();
+    for (int j = 0; j < outSize; ++j, idx += Count, w += Count, dst += Channels)
+        for (int c = 0; c < Channels; ++c) {
+            int sum = 0;
+            for (int k = 0; k < Count; ++k)
+                sum += w[k] * src[idx[k] * Channels + c];
+            dst[c] = int16_t(sum >> 10);
+        }
+}
+
 // One row of `channels` int16 a pixel, scaled to the taps' output size.
 void zoomRow(const int16_t *src, int16_t *dst, const Taps &t, int outSize, int channels)
 {
+    if (channels == 3) {
+        if (t.count == 2)
+            zoomRowFixed<2, 3>(src, dst, t, outSize);
+        else
+            zoomRowFixed<4, 3>(src, dst, t, outSize);
+        return;
+    }
     for (int j = 0; j < outSize; ++j) {
         const int *idx = &t.index[size_t(j) * size_t(t.count)];
         const int *w = &t.weight[size_t(j) * size_t(t.count)];

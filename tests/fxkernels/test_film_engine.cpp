@@ -75,6 +75,14 @@ TEST(FilmTable, ToneCurveOfEachExponent)
         ASSERT_EQ(film_build_tone_curve(&p), FILM_OK);
         EXPECT_EQ(p.toneTable[c.k], c.value) << "lut2 " << c.lut2 << " k " << c.k;
     }
+    film_params tone{};
+    tone.lut = tone.lut2 = 1;
+    film_build_tone_curve(&tone);
+    uint8_t row[8] = {0, 128, 251, 255, 1, 2, 99, 128}; // two pixels and padding
+    film_apply_tone(tone.toneTable, row, 2, 1, 8);
+    EXPECT_EQ((std::vector<int>(row, row + 8)),
+              (std::vector<int>{0, 82, 231, 255, tone.toneTable[1], tone.toneTable[2], 99, 128}));
+
     // Not built unless both tables are selected.
     film_params p{};
     p.lut2 = 4;
@@ -84,6 +92,7 @@ TEST(FilmTable, ToneCurveOfEachExponent)
 
 TEST(FilmTable, RefusedFileLeavesEveryRunFailing)
 {
+    ASSERT_EQ(IQFilmEngine::loadFilmData(), FILM_OK);
     std::vector<uint8_t> wrong(FILM_DATA_SIZE - 1);
     EXPECT_EQ(film_load_data(wrong.data(), int(wrong.size())), FILM_ERR_ARGUMENT);
     EXPECT_EQ(film_data_loaded(), 1) << "a refused file keeps the loaded tables";
@@ -249,6 +258,7 @@ TEST(FilmTable, RowOrderOfTheResult)
 
 TEST(FilmTable, BadArguments)
 {
+    ASSERT_EQ(IQFilmEngine::loadFilmData(), FILM_OK);
     Context ctx;
     const auto img = bgrPattern(4, 4, 12);
     EXPECT_EQ(film_apply(&ctx.ctx), FILM_ERR_ARGUMENT) << "no image";

@@ -313,7 +313,7 @@ TEST(FilmGrain, ThreadsDoNotShareRandomState)
     for (int round = 0; round < 3; ++round) {
         Field ca(a.size()), cb(b.size());
         std::thread ta([&] {
-            film_gauss(); // leaves a spare in this thread only
+            film_gauss(); // draws from this thread's generator only
             film_gauss();
             film_make_grain(ca.data(), 800, 600, 13, 100, 1.0);
         });

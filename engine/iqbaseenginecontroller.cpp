@@ -1,22 +1,42 @@
 #include "iqbaseenginecontroller.h"
 
 #include "iqface.h"
+#include "iqfacedetectmodel.h"
+#include "iqmodelcipher.h"
+#include "iqmodelsecrets.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTransform>
+#include <QtGlobal>
 
+#include <opencv2/core.hpp>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 
 namespace {
+
+const char *const kFaceModel = "/Models/Face/facev5s.onnx";
+// Score, non-maximum suppression and objectness thresholds of the face tools.
+const float kFaceThresholds[3] = {0.3f, 0.5f, 0.3f};
+constexpr int kMinFaceSide = 32;
+
+bool isWellFormed(const QRect &rect)
+{
+    return rect.right() >= rect.left() && rect.bottom() >= rect.top();
+}
 
 // Crop (when well formed and not the whole image), then rotation.
 QImage cropAndRotate(QImage image, const IQImageTransform &transform)
 {
     const QRect crop = transform.crop;
-    if (crop != image.rect() && crop.right() >= crop.left() && crop.bottom() >= crop.top())
+    if (crop != image.rect() && isWellFormed(crop))
         image = image.copy(crop);
     if (transform.rotation != 0 && !image.isNull())
         image = image.transformed(QTransform().rotate(transform.rotation), Qt::SmoothTransformation);
@@ -79,7 +99,8 @@ void IQBaseEngineController::loadImage(const QImage &image)
     m_source = IQBGRData::create(image.width(), image.height());
     // Formats the copy does not take are converted so the buffer never holds garbage.
     const QImage::Format f = image.format();
-    const bool direct = f == QImage::Format_RGB888 || f == QImage::Format_BGR888 || f == QImage::Format_ARGB32;
+    const bool direct =
+        f == QImage::Format_RGB888 || f == QImage::Format_BGR888 || f == QImage::Format_ARGB32;
     copyImageToBGR(direct ? image : image.convertToFormat(QImage::Format_ARGB32), m_source.get());
     if (image.hasAlphaChannel()) {
         m_mask = image.createAlphaMask();
@@ -104,8 +125,13 @@ void IQBaseEngineController::releaseEngines() {}
 
 QByteArray IQBaseEngineController::loadModel(const QString &path, bool encrypted)
 {
-    if (encrypted)
-        return QByteArray();
+    if (encrypted) {
+        char passPhrase[sizeof iqmodelsecrets::kPassPhrase];
+        std::memcpy(passPhrase, iqmodelsecrets::kPassPhrase, sizeof passPhrase);
+        QByteArray bytes = IQModelCipher::decryptToBytes(path.toUtf8().toStdString(), passPhrase);
+        sodium_memzero(passPhrase, sizeof passPhrase);
+        return bytes;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -121,6 +147,76 @@ void IQBaseEngineController::release()
 {
     releaseBuffers();
     releaseEngines();
+}
+
+void IQBaseEngineController::detectFacesInCrop(const IQImageTransform &transform)
+{
+    detectFacesInRect(transform.crop);
+}
+
+void IQBaseEngineController::detectFaces()
+{
+    detectFacesInRect(QRect());
+}
+
+void IQBaseEngineController::detectFacesInRect(const QRect &crop)
+{
+    QMutexLocker locker(&m_mutex);
+    m_faces.clear();
+    if (!m_source || m_source->bytesPerPixel() != 3)
+        return;
+    QImage image = borrowedImage(*m_source);
+    QPoint offset;
+    if (crop != image.rect() && isWellFormed(crop)) {
+        image = image.copy(crop);
+        offset = crop.topLeft();
+    }
+    if (image.isNull())
+        return;
+
+    const QByteArray bytes = loadModel(modelPath(QString::fromLatin1(kFaceModel)), true);
+    if (bytes.isEmpty())
+        return;
+    const cv::Mat bgr(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
+                      size_t(image.bytesPerLine()));
+    cv::Mat boxes;
+    try {
+        IQFaceDetectModel detector(kFaceThresholds, reinterpret_cast<const uchar *>(bytes.constData()),
+                                   size_t(bytes.size()));
+        boxes = detector.detect(bgr);
+    } catch (const std::exception &e) {
+        // A damaged or foreign model finds no faces.
+        qWarning("Face detection failed: %s", e.what());
+        return;
+    }
+    for (int r = 0; r < boxes.rows; ++r) {
+        const cv::Vec4i &box = boxes.at<cv::Vec4i>(r);
+        if (auto face = faceFromDetection(box[0], box[1], box[2], box[3], offset))
+            m_faces.push_back(std::move(face));
+    }
+}
+
+std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset)
+{
+    const int side = std::min(width, height);
+    if (side < kMinFaceSide)
+        return nullptr;
+    const int x2 = x + width - 1;
+    const int y2 = y + height - 1;
+    QPoint topLeft(x, y);
+    QPoint bottomRight(x2, y2);
+    if (height < width) {
+        topLeft.setX(int((int64_t(x) + x2) / 2) - height / 2);
+        bottomRight.setX(topLeft.x() + height - 1);
+    } else {
+        topLeft.setY(int((int64_t(y) + y2) / 2) - width / 2);
+        bottomRight.setY(topLeft.y() + width - 1);
+    }
+    auto face = std::make_shared<IQFace>();
+    face->rect = QRect(topLeft, bottomRight).translated(offset);
+    face->box = QRect(QPoint(x, y), QPoint(x2, y2)).translated(offset);
+    face->roll = 0;
+    return face;
 }
 
 QImage IQBaseEngineController::displayImage(const IQImageTransform &transform) const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QRecursiveMutex>
 #include <QSize>
 #include <QString>
@@ -42,6 +43,14 @@ public:
 
     void release();
 
+    // Replace the face list with the faces the detection network finds inside the
+    // crop of transform (the whole source when not cropped), in whole-image
+    // coordinates. GUI thread, before any job of this controller. A missing or
+    // unusable model gives no faces.
+    void detectFacesInCrop(const IQImageTransform &transform);
+    // The same over the whole source.
+    void detectFaces();
+
     // The source masked, cropped and rotated for the viewer; owns its pixels.
     QImage displayImage(const IQImageTransform &transform) const;
 
@@ -58,7 +67,15 @@ protected:
     QImage m_mask;
     mutable QRecursiveMutex m_mutex;
     std::vector<std::shared_ptr<IQFace>> m_faces;
+
+private:
+    void detectFacesInRect(const QRect &crop);
 };
+
+// The face for one detection (x, y, width, height) of an image whose top-left corner
+// lies at offset in the whole image: made square with the smaller side about the
+// box's centre, roll 0. Null for a side below 32 pixels.
+std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset);
 
 // The buffer cropped and rotated as transform says (no mask), scaled into size keeping
 // its aspect ratio; the tool-button previews. Owns its pixels.

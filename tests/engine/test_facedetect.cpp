@@ -1,0 +1,342 @@
+#include "iqbaseenginecontroller.h"
+#include "iqface.h"
+#include "iqfacedetectmodel.h"
+#include "standincipher.h"
+#include "standinkit.h"
+#include "testutil.h"
+
+#include <QCoreApplication>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const float kThresholds[3] = {0.3f, 0.5f, 0.3f};
+
+std::vector<cv::Rect> boxesOf(const cv::Mat &result)
+{
+    std::vector<cv::Rect> boxes;
+    for (int r = 0; r < result.rows; ++r) {
+        const cv::Vec4i v = result.at<cv::Vec4i>(r);
+        boxes.emplace_back(v[0], v[1], v[2], v[3]);
+    }
+    return boxes;
+}
+
+std::vector<cv::Rect> sorted(std::vector<cv::Rect> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const cv::Rect &a, const cv::Rect &b) {
+        return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+    });
+    return boxes;
+}
+
+QByteArray plainDetector()
+{
+    return standin::readFile(standin::plainModelPath(QStringLiteral("facev5s.onnx")));
+}
+
+IQFaceDetectModel detectorWith(const float thresholds[3])
+{
+    static const QByteArray model = plainDetector();
+    return IQFaceDetectModel(thresholds, reinterpret_cast<const uchar *>(model.constData()),
+                             size_t(model.size()));
+}
+
+// Synthetic network output: every row's objectness far below any threshold.
+cv::Mat quietOutput()
+{
+    cv::Mat out(IQFaceDetectModel::kRowCount, IQFaceDetectModel::kRowSize, CV_32F, cv::Scalar(0));
+    out.col(4).setTo(-10);
+    return out;
+}
+
+float logit(float p)
+{
+    return std::log(p / (1.f - p));
+}
+
+// Writes the row that decodes to box (at source scales 1 and 2) with the given class
+// logit; aims a quarter pixel past each value so that truncation stays clear of a
+// boundary. box.x, box.y >= 0.
+void setBox(cv::Mat &out, int strideIndex, int anchor, const cv::Rect &box, float classLogit)
+{
+    static const int grids[3] = {80, 40, 20};
+    const float s = float(standin::kFaceStrides[strideIndex]);
+    const float w = float(box.width) + 0.25f;
+    const float h = float(box.height) + 0.25f;
+    const float cx = float(box.x) + 0.25f + 0.5f * w;
+    const float cy = float(box.y) + 0.25f + 0.5f * h;
+    const int j = int(cx / s);
+    const int i = int(cy / s);
+    int row = 0;
+    for (int k = 0; k < strideIndex; ++k)
+        row += 3 * grids[k] * grids[k];
+    row += (anchor * grids[strideIndex] + i) * grids[strideIndex] + j;
+    float *r = out.ptr<float>(row);
+    r[0] = logit((cx / s + 0.5f - float(j)) / 2.f);
+    r[1] = logit((cy / s + 0.5f - float(i)) / 2.f);
+    r[2] = logit(std::sqrt(w / standin::kFaceAnchors[strideIndex][anchor][0]) / 2.f);
+    r[3] = logit(std::sqrt(h / standin::kFaceAnchors[strideIndex][anchor][1]) / 2.f);
+    r[4] = 3.f;
+    r[15] = classLogit;
+}
+
+TEST(FaceDetectModel, DecodesRowsWithAnchorsStridesAndThresholds)
+{
+    IQFaceDetectModel detector = detectorWith(kThresholds);
+
+    cv::Mat out = quietOutput();
+    EXPECT_EQ(detector.decode(out, cv::Size(640, 640)).rows, 0);
+
+    // Strides 8, 16 and 32 with their anchors, and the source scale.
+    setBox(out, 0, 2, cv::Rect(40, 30, 20, 25), 2.f);
+    setBox(out, 1, 1, cv::Rect(400, 300, 60, 70), 2.f);
+    setBox(out, 2, 0, cv::Rect(300, 200, 120, 90), 2.f);
+    const std::vector<cv::Rect> expected = {{40, 30, 20, 25}, {300, 200, 120, 90}, {400, 300, 60, 70}};
+    EXPECT_EQ(sorted(boxesOf(detector.decode(out, cv::Size(640, 640)))), expected);
+    // Twice as wide: x and width double.
+    const std::vector<cv::Rect> wide = {{80, 30, 40, 25}, {600, 200, 240, 90}, {800, 300, 120, 70}};
+    EXPECT_EQ(sorted(boxesOf(detector.decode(out, cv::Size(1280, 640)))), wide);
+
+    // A class confidence at or below the score threshold drops the box.
+    cv::Mat weak = quietOutput();
+    setBox(weak, 0, 2, cv::Rect(40, 30, 20, 25), logit(0.29f));
+    EXPECT_EQ(detector.decode(weak, cv::Size(640, 640)).rows, 0);
+
+    // A zero logit everywhere in the corner cell: the anchor about the cell centre,
+    // unclamped and truncated toward zero: x = (int)(16 - 73), y = (int)(16 - 108.5).
+    cv::Mat corner = quietOutput();
+    corner.at<float>(3 * (6400 + 1600), 4) = 0.f;
+    EXPECT_EQ(boxesOf(detector.decode(corner, cv::Size(640, 640))),
+              (std::vector<cv::Rect>{{-57, -92, 146, 217}}));
+}
+
+TEST(FaceDetectModel, ObjectnessAtTheThresholdIsSkipped)
+{
+    const float half[3] = {0.3f, 0.5f, 0.5f};
+    IQFaceDetectModel detector = detectorWith(half);
+    cv::Mat out = quietOutput();
+    setBox(out, 0, 2, cv::Rect(40, 30, 20, 25), 2.f);
+    const int row = [&] {
+        for (int r = 0; r < out.rows; ++r)
+            if (out.at<float>(r, 4) > 0)
+                return r;
+        return -1;
+    }();
+    out.at<float>(row, 4) = 0.f; // exactly 0.5
+    EXPECT_EQ(detector.decode(out, cv::Size(640, 640)).rows, 0);
+    out.at<float>(row, 4) = 0.001f;
+    EXPECT_EQ(detector.decode(out, cv::Size(640, 640)).rows, 1);
+}
+
+TEST(FaceDetectModel, SuppressionKeepsBoxesOverlappingByHalf)
+{
+    IQFaceDetectModel detector = detectorWith(kThresholds);
+    const cv::Rect strong(100, 100, 30, 10);
+    struct Case
+    {
+        cv::Rect weaker;
+        std::vector<cv::Rect> kept;
+    };
+    const Case cases[] = {
+        {{110, 100, 30, 10}, {strong, {110, 100, 30, 10}}}, // IoU 200 / 400 = 0.5
+        {{109, 100, 30, 10}, {strong}},                     // IoU 210 / 390
+    };
+    for (const Case &c : cases) {
+        cv::Mat out = quietOutput();
+        setBox(out, 0, 2, c.weaker, 1.f);
+        setBox(out, 0, 2, strong, 2.f);
+        EXPECT_EQ(boxesOf(detector.decode(out, cv::Size(640, 640))), c.kept) << c.weaker;
+    }
+}
+
+TEST(FaceDetectModel, RejectsAnOutputOfAnotherShape)
+{
+    IQFaceDetectModel detector = detectorWith(kThresholds);
+    EXPECT_THROW(detector.decode(cv::Mat(100, 16, CV_32F, cv::Scalar(0)), cv::Size(640, 640)), cv::Exception);
+
+    // A style network gives a 3-plane image, not detection rows.
+    const QByteArray style = standin::readFile(standin::plainModelPath(QStringLiteral("candys.onnx")));
+    IQFaceDetectModel wrong(kThresholds, reinterpret_cast<const uchar *>(style.constData()),
+                            size_t(style.size()));
+    EXPECT_THROW(wrong.detect(cv::Mat(64, 64, CV_8UC3, cv::Scalar(9, 9, 9))), cv::Exception);
+
+    const QByteArray garbage(300, 'x');
+    EXPECT_THROW(IQFaceDetectModel(kThresholds, reinterpret_cast<const uchar *>(garbage.constData()),
+                                   size_t(garbage.size())),
+                 cv::Exception);
+}
+
+TEST(FaceDetectModel, StandInFindsLitCells)
+{
+    IQFaceDetectModel detector = detectorWith(kThresholds);
+    for (int scaleX : {1, 2}) {
+        cv::Mat image(640, 640 * scaleX, CV_8UC3, cv::Scalar(30, 30, 30));
+        standin::paintFaceCell(image, 2, 5, 4);
+        standin::paintFaceCell(image, 2, 14, 15);
+        standin::paintFaceCell(image, 1, 30, 8);
+        // A blue cell stays unseen: the network looks at red and green.
+        image(cv::Rect(16 * 32 * scaleX, 2 * 32, 32 * scaleX, 32)).setTo(cv::Scalar(255, 0, 0));
+        const float sx = float(scaleX);
+        const std::vector<cv::Rect> expected =
+            sorted({standin::expectedFaceBox(2, 0, 5, 4, sx), standin::expectedFaceBox(2, 0, 14, 15, sx),
+                    standin::expectedFaceBox(1, 2, 30, 8, sx)});
+        EXPECT_EQ(sorted(boxesOf(detector.detect(image))), expected) << "scale " << scaleX;
+    }
+    // The x of a box doubles on a twice as wide image.
+    EXPECT_EQ(standin::expectedFaceBox(2, 0, 5, 4, 2.f).x, 2 * standin::expectedFaceBox(2, 0, 5, 4).x);
+}
+
+TEST(FaceDetection, SquaresDetections)
+{
+    struct Case
+    {
+        cv::Rect detection;
+        QPoint offset;
+        QRect rect; // x1, y1, x2, y2 via QPoint pairs
+        QRect box;
+    };
+    const Case cases[] = {
+        {{100, 50, 40, 80},
+         {10, 20},
+         QRect(QPoint(110, 89), QPoint(149, 128)),
+         QRect(QPoint(110, 70), QPoint(149, 149))},
+        {{10, 20, 80, 40},
+         {0, 0},
+         QRect(QPoint(29, 20), QPoint(68, 59)),
+         QRect(QPoint(10, 20), QPoint(89, 59))},
+        // (-100 + -49) / 2 truncates to -74, not -75.
+        {{-30, -100, 40, 52},
+         {0, 0},
+         QRect(QPoint(-30, -94), QPoint(9, -55)),
+         QRect(QPoint(-30, -100), QPoint(9, -49))},
+        {{0, 0, 33, 60}, {5, 5}, QRect(QPoint(5, 18), QPoint(37, 50)), QRect(QPoint(5, 5), QPoint(37, 64))},
+        // The halving moves an already square box up by one: (9 + 40) / 2 - 16 = 8.
+        {{7, 9, 32, 32}, {0, 0}, QRect(7, 8, 32, 32), QRect(7, 9, 32, 32)},
+    };
+    for (const Case &c : cases) {
+        const auto face =
+            faceFromDetection(c.detection.x, c.detection.y, c.detection.width, c.detection.height, c.offset);
+        ASSERT_TRUE(face) << c.detection;
+        EXPECT_EQ(face->rect, c.rect) << c.detection;
+        EXPECT_EQ(face->box, c.box) << c.detection;
+        EXPECT_EQ(face->rect.width(), face->rect.height());
+        EXPECT_EQ(face->roll, 0.f);
+    }
+    EXPECT_FALSE(faceFromDetection(0, 0, 31, 200, QPoint()));
+    EXPECT_FALSE(faceFromDetection(0, 0, 200, 31, QPoint()));
+}
+
+// A controller whose face model lies at a path of the test's choice.
+class ModelPathController : public IQBaseEngineController
+{
+public:
+    QString faceModel;
+    QString modelPath(const QString &relative) override
+    {
+        return faceModel.isEmpty() ? IQBaseEngineController::modelPath(relative) : faceModel;
+    }
+};
+
+std::unique_ptr<IQBGRData> bufferOf(const cv::Mat &bgr)
+{
+    auto buffer = IQBGRData::create(bgr.cols, bgr.rows);
+    cv::Mat(bgr.rows, bgr.cols, CV_8UC3, buffer->data, size_t(buffer->stride)).setTo(0);
+    bgr.copyTo(cv::Mat(bgr.rows, bgr.cols, CV_8UC3, buffer->data, size_t(buffer->stride)));
+    return buffer;
+}
+
+QRect qRectOf(const cv::Rect &r)
+{
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+// The face the detector's box becomes, moved by offset.
+QRect squared(const cv::Rect &box, const QPoint &offset)
+{
+    return faceFromDetection(box.x, box.y, box.width, box.height, offset)->rect;
+}
+
+TEST(FaceDetection, FindsFacesInsideTheCrop)
+{
+    // The crop (100, 50) 640 x 640 holds one red cell of the stand-in detector.
+    cv::Mat image(760, 800, CV_8UC3, cv::Scalar(20, 20, 20));
+    cv::Mat crop = image(cv::Rect(100, 50, 640, 640));
+    standin::paintFaceCell(crop, 2, 6, 9);
+    auto buffer = bufferOf(image);
+
+    IQBaseEngineController controller;
+    controller.setData(buffer.get(), QImage());
+    IQImageTransform transform;
+    transform.crop = QRect(100, 50, 640, 640);
+    controller.detectFacesInCrop(transform);
+    const cv::Rect box = standin::expectedFaceBox(2, 0, 6, 9);
+    ASSERT_EQ(controller.faces().size(), 1u);
+    EXPECT_EQ(controller.faces()[0]->rect, squared(box, QPoint(100, 50)));
+    EXPECT_EQ(controller.faces()[0]->box, qRectOf(box).translated(100, 50));
+    EXPECT_EQ(controller.faces()[0]->rect.width(), 146);
+
+    // Over the whole 800 x 760 image the cell no longer fills a network cell.
+    controller.detectFaces();
+    EXPECT_TRUE(controller.faces().empty());
+}
+
+TEST(FaceDetection, WholeImageWithoutCrop)
+{
+    cv::Mat image(640, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    standin::paintFaceCell(image, 2, 10, 3);
+    standin::paintFaceCell(image, 1, 2, 30);
+    auto buffer = bufferOf(image);
+    IQBaseEngineController controller;
+    controller.setData(buffer.get(), QImage());
+
+    IQImageTransform whole;
+    whole.crop = QRect(0, 0, 640, 640);
+    controller.detectFacesInCrop(whole);
+    std::vector<QRect> rects;
+    for (const auto &face : controller.faces())
+        rects.push_back(face->rect);
+    std::vector<QRect> expected = {squared(standin::expectedFaceBox(2, 0, 10, 3), QPoint()),
+                                   squared(standin::expectedFaceBox(1, 2, 2, 30), QPoint())};
+    auto byX = [](const QRect &a, const QRect &b) { return a.x() < b.x(); };
+    std::sort(rects.begin(), rects.end(), byX);
+    std::sort(expected.begin(), expected.end(), byX);
+    EXPECT_EQ(rects, expected);
+}
+
+TEST(FaceDetection, MissingOrDamagedModelGivesNoFaces)
+{
+    cv::Mat image(640, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    standin::paintFaceCell(image, 2, 10, 10);
+    auto buffer = bufferOf(image);
+    ModelPathController controller;
+    controller.setData(buffer.get(), QImage());
+    controller.detectFaces();
+    ASSERT_EQ(controller.faces().size(), 1u);
+
+    const QByteArray model = plainDetector();
+    QByteArray cut = standin::encryptModel(model);
+    cut.chop(3);
+    const QString damaged = testutil::outputPath(QStringLiteral("face_damaged.onnx"));
+    const QString notOnnx = testutil::outputPath(QStringLiteral("face_not_onnx.onnx"));
+    const QString unencrypted = testutil::outputPath(QStringLiteral("face_plain.onnx"));
+    ASSERT_TRUE(standin::writeFile(damaged, cut));
+    ASSERT_TRUE(standin::writeFile(notOnnx, standin::encryptModel(QByteArray(5000, 'x'))));
+    ASSERT_TRUE(standin::writeFile(unencrypted, model));
+    for (const QString &path :
+         {testutil::outputPath(QStringLiteral("no_such_model.onnx")), damaged, notOnnx, unencrypted}) {
+        controller.faceModel = path;
+        controller.detectFaces();
+        EXPECT_TRUE(controller.faces().empty()) << path.toStdString();
+    }
+}
+
+} // namespace

@@ -336,64 +336,92 @@ int nr_pyramid_read(nr_tile_pyramid *pyramid, const nr_image *src)
     if (!sameLayout(src->format, pyramid->layout))
         return NR_ERR_FORMAT;
     nr_image img = *src;
+    int status = nr_image_planes(&img);
+    if (status != NR_OK)
+        return status;
+    const nr_plane &y = pyramid->gauss[0][0];
+    const int32_t x0 = planeStartX(y) + y.known_x0, y0 = planeStartY(y) + y.known_y0;
+    status = nr_pyramid_read_area(pyramid, &img, 0, 0, x0, x0 + knownWidth(y), y0, y0 + knownHeight(y));
+    if (status != NR_OK)
+        return status;
+    for (int p = 0; p < pyramid->plane_count; ++p)
+        nr_plane_fill_borders(&pyramid->gauss[p][0]);
+    return NR_OK;
+}
+
+int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY, int32_t x0,
+                         int32_t x1, int32_t y0, int32_t y1)
+{
+    if (!pyramid || !pyramid->block || !src)
+        return NR_ERR_ARGUMENT;
+    if (!sameLayout(src->format, pyramid->layout))
+        return NR_ERR_FORMAT;
+    if (x0 >= x1 || y0 >= y1)
+        return NR_OK;
+    nr_image img = *src;
     const int status = nr_image_planes(&img);
     if (status != NR_OK)
         return status;
     nr_plane &y = pyramid->gauss[0][0];
+    // The area must lie in the known rectangle and in the source.
+    const int32_t px = planeStartX(y), py = planeStartY(y);
+    if (x0 < px + y.known_x0 || x1 > px + y.known_x1 || y0 < py + y.known_y0 || y1 > py + y.known_y1 ||
+        x0 < srcX || y0 < srcY || x1 - srcX > img.width || y1 - srcY > img.height)
+        return NR_ERR_ARGUMENT;
+    int sx = 0, sy = 0;
+    nr_layout_subsampling(pyramid->layout, &sx, &sy);
+    if ((sx && ((x0 | x1 | srcX) & 1)) || (sy && ((y0 | y1 | srcY) & 1)))
+        return NR_ERR_ARGUMENT;
+
     const bool chroma = pyramid->plane_count == 3;
     nr_plane *u = chroma ? &pyramid->gauss[1][0] : nullptr, *v = chroma ? &pyramid->gauss[2][0] : nullptr;
-    const int32_t ix = planeStartX(y) + y.known_x0, iy = planeStartY(y) + y.known_y0;
-    const int32_t kw = knownWidth(y), kh = knownHeight(y);
-    if (kw > 0 && kh > 0) {
-        const uint32_t cls = nr_layout_class(img.format);
-        if (!nr_layout_is_planar(img.format)) {
-            uint8_t *row = img.buffer + int64_t(iy) * img.pitches[0];
-            const int32_t pitch = img.pitches[0];
-            if (cls == NR_CLASS_444) {
-                uint8_t *start = row + 3 * int64_t(ix);
-                if (chroma)
-                    nr_convert_444(start, pitch, img.format & 0xfff0u, knownStart(y), y.pitch, knownStart(*u),
-                                   u->pitch, knownStart(*v), v->pitch, NR_PLANE_U8, kw, kh, NR_SPLIT);
-                else
-                    nr_channel_copy(start, pitch, knownStart(y), y.pitch, kw, kh, 3, 0, img.format, NR_SPLIT);
-            } else if (cls == NR_CLASS_YUYV || cls == NR_CLASS_UYVY) {
-                uint8_t *start = row + 2 * int64_t(ix);
-                if (!chroma)
-                    nr_channel_copy(start, pitch, knownStart(y), y.pitch, kw, kh, 2, cls == NR_CLASS_YUYV ? 0 : 1,
-                                    img.format, NR_SPLIT);
-                else if (cls == NR_CLASS_YUYV)
-                    nr_convert_yuyv_420(start, pitch, knownStart(y), y.pitch, knownStart(*u), u->pitch,
-                                        knownStart(*v), v->pitch, kw, kh, NR_SPLIT);
-                else
-                    nr_convert_uyvy_422(start, pitch, knownStart(y), y.pitch, knownStart(*u), u->pitch,
-                                        knownStart(*v), v->pitch, kw, kh, NR_SPLIT);
-            } else {
-                return NR_ERR_FORMAT;
-            }
-        } else {
-            nr_rows_copy(knownStart(y), y.pitch, img.planes[0] + int64_t(iy) * img.pitches[0] + ix, img.pitches[0],
-                         kw, kh);
-            if (chroma) {
-                const int32_t cx = planeStartX(*u) + u->known_x0, cy = planeStartY(*u) + u->known_y0;
-                const int32_t cw = knownWidth(*u), ch = knownHeight(*u);
-                if (cls == NR_CLASS_I420 || cls == NR_CLASS_444) {
-                    for (int c = 1; c < 3; ++c) {
-                        nr_plane &plane = pyramid->gauss[c][0];
-                        nr_rows_copy(knownStart(plane), plane.pitch,
-                                     img.planes[c] + int64_t(cy) * img.pitches[c] + cx, img.pitches[c], cw, ch);
-                    }
-                } else if (cls == NR_CLASS_NV12 || cls == NR_CLASS_NV21) {
-                    // Even bytes into plane 1, odd bytes into plane 2: V first for NV21.
-                    nr_convert_pairs(img.planes[1] + int64_t(cy) * img.pitches[1] + 2 * int64_t(cx), img.pitches[1],
-                                     knownStart(*u), u->pitch, knownStart(*v), v->pitch, cw, ch, NR_SPLIT);
-                } else {
-                    return NR_ERR_FORMAT;
-                }
-            }
-        }
+    const int32_t w = x1 - x0, h = y1 - y0;
+    const int32_t ix = x0 - srcX, iy = y0 - srcY; // in the source
+    uint8_t *dy = at(y, x0 - px, y0 - py);
+    uint8_t *du = nullptr, *dv = nullptr;
+    if (chroma) {
+        du = at(*u, (x0 >> sx) - planeStartX(*u), (y0 >> sy) - planeStartY(*u));
+        dv = at(*v, (x0 >> sx) - planeStartX(*v), (y0 >> sy) - planeStartY(*v));
     }
-    for (int p = 0; p < pyramid->plane_count; ++p)
-        nr_plane_fill_borders(&pyramid->gauss[p][0]);
+    const uint32_t cls = nr_layout_class(img.format);
+    if (!nr_layout_is_planar(img.format)) {
+        const int32_t pitch = img.pitches[0];
+        uint8_t *row = img.buffer + int64_t(iy) * pitch;
+        if (cls == NR_CLASS_444) {
+            uint8_t *start = row + 3 * int64_t(ix);
+            if (chroma)
+                nr_convert_444(start, pitch, img.format & 0xfff0u, dy, y.pitch, du, u->pitch, dv, v->pitch,
+                               NR_PLANE_U8, w, h, NR_SPLIT);
+            else
+                nr_channel_copy(start, pitch, dy, y.pitch, w, h, 3, 0, img.format, NR_SPLIT);
+        } else if (cls == NR_CLASS_YUYV || cls == NR_CLASS_UYVY) {
+            uint8_t *start = row + 2 * int64_t(ix);
+            if (!chroma)
+                nr_channel_copy(start, pitch, dy, y.pitch, w, h, 2, cls == NR_CLASS_YUYV ? 0 : 1, img.format,
+                                NR_SPLIT);
+            else if (cls == NR_CLASS_YUYV)
+                nr_convert_yuyv_420(start, pitch, dy, y.pitch, du, u->pitch, dv, v->pitch, w, h, NR_SPLIT);
+            else
+                nr_convert_uyvy_422(start, pitch, dy, y.pitch, du, u->pitch, dv, v->pitch, w, h, NR_SPLIT);
+        } else {
+            return NR_ERR_FORMAT;
+        }
+        return NR_OK;
+    }
+    nr_rows_copy(dy, y.pitch, img.planes[0] + int64_t(iy) * img.pitches[0] + ix, img.pitches[0], w, h);
+    if (!chroma)
+        return NR_OK;
+    const int32_t cx = ix >> sx, cy = iy >> sy, cw = w >> sx, ch = h >> sy;
+    if (cls == NR_CLASS_I420 || cls == NR_CLASS_444) {
+        nr_rows_copy(du, u->pitch, img.planes[1] + int64_t(cy) * img.pitches[1] + cx, img.pitches[1], cw, ch);
+        nr_rows_copy(dv, v->pitch, img.planes[2] + int64_t(cy) * img.pitches[2] + cx, img.pitches[2], cw, ch);
+    } else if (cls == NR_CLASS_NV12 || cls == NR_CLASS_NV21) {
+        // Even bytes into plane 1, odd bytes into plane 2: V first for NV21.
+        nr_convert_pairs(img.planes[1] + int64_t(cy) * img.pitches[1] + 2 * int64_t(cx), img.pitches[1], du,
+                         u->pitch, dv, v->pitch, cw, ch, NR_SPLIT);
+    } else {
+        return NR_ERR_FORMAT;
+    }
     return NR_OK;
 }
 

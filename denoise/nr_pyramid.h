@@ -65,6 +65,13 @@ int nr_pyramid_set_tile(nr_tile_pyramid *pyramid, int32_t x0, int32_t y0, int32_
 // pair. 0, or -101 when src's layout is not the pyramid's or is not handled.
 int nr_pyramid_read(nr_tile_pyramid *pyramid, const nr_image *src);
 
+// Reads the area [x0, x1) x [y0, y1) of the tile's known rectangle (luminance
+// image coordinates) from src, whose pixel (0, 0) lies at image position
+// (srcX, srcY); borders are not filled. 0, -2 (area outside the known rectangle or
+// the source, or off the chroma grid), -101.
+int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY, int32_t x0,
+                         int32_t x1, int32_t y0, int32_t y1);
+
 // Writes the tile core of the level-0 planes into dst at the tile's place (YUYV
 // chroma into both rows of each pair; only the luminance for a luminance-only
 // pyramid). A tile at or beyond the image writes nothing. 0 or -101.

@@ -139,6 +139,11 @@ uint32_t nr_index_layout(uint32_t index)
     return index < 15 ? kLayouts[index] : 0;
 }
 
+uint32_t nr_layout_index(uint32_t layout)
+{
+    return layoutIndex(layout);
+}
+
 int nr_image_from_offscreen(const IQOffscreenImage *src, nr_image *out)
 {
     if (!src || !out)

@@ -35,6 +35,9 @@ typedef struct nr_image {
 // Layout word of a format index; 0 for an index outside 1..14 or without a word.
 uint32_t nr_index_layout(uint32_t index);
 
+// Format index of a layout word; 0 when no index has it.
+uint32_t nr_layout_index(uint32_t layout);
+
 // Fills width, height, format index and planes from an accepted offscreen format
 // (0x401, 0x501, 0x503, 0x601, 0x801, 0x802); -101 for any other code, -2 for null
 // pointers. `out` must be zeroed by the caller. The pixels are not looked at.

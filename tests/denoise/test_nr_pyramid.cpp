@@ -1,4 +1,5 @@
 #include "nr_pyramid.h"
+#include "nr_tileiter.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -427,6 +428,72 @@ TEST(TilePyramid, DecomposeWithNeighbourTakesTheBandsItKnows)
     EXPECT_EQ(nr_pyramid_decompose_with(&a, nullptr), -2);
     nr_pyramid_free(nullptr, &a);
     nr_pyramid_free(nullptr, &b);
+}
+
+TEST(TileIterator, WalksRowMajorWithClippedEdgeTiles)
+{
+    const TestImage img(NR_INDEX_444, 40, 24, noisePattern(NR_INDEX_444, 1));
+    nr_tile_iter it{};
+    ASSERT_EQ(nr_tile_iter_create(nullptr, &it, &img.img, 16, 16, 8), 0);
+    const int expected[][4] = {{0, 0, 16, 16}, {16, 0, 16, 16}, {32, 0, 8, 16},
+                               {0, 16, 16, 8}, {16, 16, 16, 8}, {32, 16, 8, 8}};
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const auto &e : expected) {
+        ASSERT_EQ(nr_tile_iter_next(&it, &x, &y, &w, &h), 1);
+        EXPECT_EQ(x, e[0]);
+        EXPECT_EQ(y, e[1]);
+        EXPECT_EQ(w, e[2]);
+        EXPECT_EQ(h, e[3]);
+    }
+    EXPECT_EQ(nr_tile_iter_next(&it, &x, &y, &w, &h), 0);
+    EXPECT_EQ(nr_tile_iter_next(&it, &x, &y, &w, &h), 0);
+    nr_tile_iter_free(nullptr, &it);
+
+    nr_tile_iter bad{};
+    EXPECT_EQ(nr_tile_iter_create(nullptr, &bad, &img.img, 16, 16, 20), -2); // margin beyond the tile
+    const TestImage yuyv(NR_INDEX_YUYV, 40, 24, noisePattern(NR_INDEX_YUYV, 1));
+    EXPECT_EQ(nr_tile_iter_create(nullptr, &bad, &yuyv.img, 16, 16, 7), -2); // odd on a subsampled axis
+    nr_image unlaid = img.owner;                                             // still a format index
+    EXPECT_EQ(nr_tile_iter_create(nullptr, &bad, &unlaid, 16, 16, 8), -101);
+    nr_tile_iter_free(nullptr, &bad);
+}
+
+TEST(TileIterator, InPlaceWalkReadsUnprocessedMargins)
+{
+    const int W = 48, H = 32, T = 16, M = 8;
+    for (uint32_t index : {uint32_t(NR_INDEX_444), uint32_t(NR_INDEX_YUYV), uint32_t(NR_INDEX_I420)}) {
+        SCOPED_TRACE(index);
+        const uint32_t word = nr_index_layout(index);
+        const TestImage original(index, W, H, noisePattern(index, 4));
+        TestImage work(index, W, H, noisePattern(index, 4));
+        Pyramid pyr(word, W, H, T, T, M, 8, 2, 1), ref(word, W, H, T, T, M, 8, 2, 1), plain(word, W, H, T, T, M, 8, 2, 1);
+        ASSERT_EQ(pyr.status, 0);
+        nr_tile_iter it{};
+        ASSERT_EQ(nr_tile_iter_create(nullptr, &it, &work.img, T, T, M), 0);
+        int x = 0, y = 0, w = 0, h = 0, differs = 0;
+        while (nr_tile_iter_next(&it, &x, &y, &w, &h)) {
+            for (Pyramid *p : {&pyr, &ref, &plain})
+                ASSERT_EQ(nr_pyramid_set_tile(&p->p, x, y, T, T, W, H), 0);
+            ASSERT_EQ(nr_tile_iter_read(&it, &pyr.p), 0);
+            ASSERT_EQ(nr_pyramid_read(&ref.p, &original.img), 0);
+            ASSERT_EQ(nr_pyramid_read(&plain.p, &work.img), 0);
+            for (int p = 0; p < 3; ++p) {
+                ASSERT_EQ(cv::norm(planeMat(pyr.p.gauss[p][0]), planeMat(ref.p.gauss[p][0]), cv::NORM_INF), 0)
+                    << "plane " << p << " tile " << x << ", " << y;
+                differs += cv::norm(planeMat(plain.p.gauss[p][0]), planeMat(ref.p.gauss[p][0]), cv::NORM_INF) > 0;
+            }
+            ASSERT_EQ(nr_tile_iter_keep(&it), 0);
+            // "Processing": every sample of the tile core becomes 255 - v.
+            for (int p = 0; p < 3; ++p) {
+                cv::Mat inner = innerMat(pyr.p.gauss[p][0]);
+                inner = cv::Scalar(255) - inner;
+            }
+            ASSERT_EQ(nr_pyramid_write(&pyr.p, &work.img), 0);
+        }
+        // Reading the processed image directly would have seen processed margins.
+        EXPECT_GT(differs, 0);
+        nr_tile_iter_free(nullptr, &it);
+    }
 }
 
 } // namespace

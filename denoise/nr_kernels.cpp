@@ -104,24 +104,25 @@ void expandFast(uint8_t *fine, int32_t pitchFine, int32_t x0, int32_t x1, int32_
         }
         if (x & 1)
             continue; // the rectangle ends before its first even sample
-        // Pairs (2X, 2X + 1) while 2X + 1 < xEnd.
+        // Pairs (2X, 2X + 1) while 2X + 1 < xEnd, expanded into a chunk on the stack
+        // and then applied in one contiguous loop.
         const int pairs = xEnd > x ? (xEnd - x) / 2 : 0;
-        const int X0 = x >> 1, X1 = X0 + pairs;
-        uint8_t *f = row;
-        if (two) {
-            const uint8_t *rb = ra + pitchCoarse;
-            for (int X = X0; X < X1; ++X) {
-                const int a0 = (ra[X] + rb[X]) >> 1;
-                const int a1 = (ra[X + 1] + rb[X + 1]) >> 1;
-                apply<Op>(f[2 * X], a0);
-                apply<Op>(f[2 * X + 1], (a0 + a1) >> 1);
+        constexpr int kChunk = 256; // pairs per chunk
+        uint8_t expanded[2 * kChunk];
+        const uint8_t *rb = two ? ra + pitchCoarse : ra;
+        for (int done = 0; done < pairs; done += kChunk) {
+            const int count = std::min(kChunk, pairs - done);
+            const int X0 = (x >> 1) + done;
+            const uint8_t *a = ra + X0, *b = rb + X0;
+            for (int k = 0; k < count; ++k) {
+                const int a0 = (a[k] + b[k]) >> 1;
+                const int a1 = (a[k + 1] + b[k + 1]) >> 1;
+                expanded[2 * k] = uint8_t(a0);
+                expanded[2 * k + 1] = uint8_t((a0 + a1) >> 1);
             }
-        } else {
-            for (int X = X0; X < X1; ++X) {
-                const int a0 = ra[X], a1 = ra[X + 1];
-                apply<Op>(f[2 * X], a0);
-                apply<Op>(f[2 * X + 1], (a0 + a1) >> 1);
-            }
+            uint8_t *f = row + 2 * X0;
+            for (int k = 0; k < 2 * count; ++k)
+                apply<Op>(f[k], expanded[k]);
         }
         x += 2 * pairs;
         if (x < xEnd) // one even sample left

@@ -10,10 +10,11 @@
 extern "C" {
 #endif
 
-enum nr_status {
+enum nr_status
+{
     NR_OK = 0,
-    NR_ERR_ARGUMENT = -2,  // null record or context, bad geometry
-    NR_ERR_FORMAT = -101,  // pixel format or layout refused
+    NR_ERR_ARGUMENT = -2,   // null record or context, bad geometry
+    NR_ERR_FORMAT = -101,   // pixel format or layout refused
     NR_ERR_MISMATCH = -103, // records differ, or a size the layout cannot hold
     NR_ERR_MEMORY = -201,
     NR_ERR_MODE = -401,
@@ -22,14 +23,16 @@ enum nr_status {
 };
 
 // Direction flag of the split and merge kernels.
-enum nr_direction {
+enum nr_direction
+{
     NR_MERGE = 0, // planes to image
     NR_SPLIT = 1  // image to planes
 };
 
 // Layout words. Bits 0-3 components, 4-7 bytes per sample, 8 signed samples,
 // 28 planar or semi-planar; the class is the word masked with NR_CLASS_MASK.
-enum {
+enum
+{
     NR_LAYOUT_444 = 0x13u,
     NR_LAYOUT_YUYV = 0x20000013u,
     NR_LAYOUT_UYVY = 0x21000013u,
@@ -56,11 +59,26 @@ enum {
 // filtering, which uses at most four).
 #define NR_MAX_LEVELS 5
 
-static inline uint32_t nr_layout_class(uint32_t word) { return word & NR_CLASS_MASK; }
-static inline int nr_layout_components(uint32_t word) { return (int)(word & 0xfu); }
-static inline int nr_layout_sample_bytes(uint32_t word) { return (int)((word >> 4) & 0xfu); }
-static inline int nr_layout_is_signed(uint32_t word) { return (word & NR_SIGNED_BIT) != 0; }
-static inline int nr_layout_is_planar(uint32_t word) { return (word & NR_PLANAR_BIT) != 0; }
+static inline uint32_t nr_layout_class(uint32_t word)
+{
+    return word & NR_CLASS_MASK;
+}
+static inline int nr_layout_components(uint32_t word)
+{
+    return (int)(word & 0xfu);
+}
+static inline int nr_layout_sample_bytes(uint32_t word)
+{
+    return (int)((word >> 4) & 0xfu);
+}
+static inline int nr_layout_is_signed(uint32_t word)
+{
+    return (word & NR_SIGNED_BIT) != 0;
+}
+static inline int nr_layout_is_planar(uint32_t word)
+{
+    return (word & NR_PLANAR_BIT) != 0;
+}
 
 // YUYV and every 4:2:0 layout: chroma at half width and half height.
 static inline int nr_layout_is_420(uint32_t word)

@@ -217,8 +217,8 @@ int nr_channel_copy(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t 
     }
 }
 
-void nr_convert_luma_block(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch, int32_t width,
-                           int32_t height, int direction)
+void nr_convert_luma_block(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch,
+                           int32_t width, int32_t height, int direction)
 {
     const bool split = direction == NR_SPLIT;
     for (int32_t r = 0; r < height; ++r) {

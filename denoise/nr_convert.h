@@ -51,8 +51,8 @@ int nr_channel_copy(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t 
 // Luminance only. Block layout: the first 8 bytes of each 16-byte group (width / 8
 // groups). Leading: bytes 0 and 1 of each 4-byte group. Swapped: byte 2 then
 // byte 0 of each 4-byte group.
-void nr_convert_luma_block(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch, int32_t width,
-                           int32_t height, int direction);
+void nr_convert_luma_block(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch,
+                           int32_t width, int32_t height, int direction);
 void nr_convert_luma_leading(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch,
                              int32_t width, int32_t height, int direction);
 void nr_convert_luma_swapped(uint8_t *image, int32_t imagePitch, uint8_t *plane, int32_t planePitch,

@@ -6,23 +6,40 @@
 
 namespace {
 
-struct FormatEntry {
+struct FormatEntry
+{
     uint32_t external;
     uint32_t index;
 };
 
 constexpr FormatEntry kFormats[] = {
-    {0x401, NR_INDEX_444}, {0x501, NR_INDEX_YUYV}, {0x503, NR_INDEX_UYVY},
+    {0x401, NR_INDEX_444},  {0x501, NR_INDEX_YUYV}, {0x503, NR_INDEX_UYVY},
     {0x601, NR_INDEX_I420}, {0x801, NR_INDEX_NV12}, {0x802, NR_INDEX_NV21},
 };
 
 // Layout words by format index 0..14.
 constexpr uint32_t kLayouts[15] = {
-    0, 0, NR_LAYOUT_UYVY, 0, NR_LAYOUT_444, 0, 0, 0, NR_LAYOUT_NV12, 0, NR_LAYOUT_I420, 0, NR_LAYOUT_YUYV, 0,
+    0,
+    0,
+    NR_LAYOUT_UYVY,
+    0,
+    NR_LAYOUT_444,
+    0,
+    0,
+    0,
+    NR_LAYOUT_NV12,
+    0,
+    NR_LAYOUT_I420,
+    0,
+    NR_LAYOUT_YUYV,
+    0,
     NR_LAYOUT_NV21,
 };
 
-constexpr int32_t round4(int64_t v) { return int32_t((v + 3) & ~int64_t(3)); }
+constexpr int32_t round4(int64_t v)
+{
+    return int32_t((v + 3) & ~int64_t(3));
+}
 
 uint32_t layoutIndex(uint32_t word)
 {
@@ -33,7 +50,8 @@ uint32_t layoutIndex(uint32_t word)
 }
 
 // One plane of a laid-out record as rows of bytes.
-struct Span {
+struct Span
+{
     uint8_t *data;
     int32_t pitch; // bytes
     int32_t rowBytes;

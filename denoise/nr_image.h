@@ -14,7 +14,8 @@ extern "C" {
 #endif
 
 // Format indices kept in a record between nr_image_from_offscreen and nr_image_layout.
-enum {
+enum
+{
     NR_INDEX_UYVY = 2,
     NR_INDEX_444 = 4,
     NR_INDEX_NV12 = 8,
@@ -23,13 +24,14 @@ enum {
     NR_INDEX_NV21 = 14
 };
 
-typedef struct nr_image {
+typedef struct nr_image
+{
     int32_t width;
     int32_t height;
-    uint32_t format;      // format index at entry, then the layout word
-    int32_t pitches[4];   // per plane; bytes at entry, samples after nr_image_layout
-    uint8_t *planes[4];   // planar and semi-planar records
-    uint8_t *buffer;      // the one buffer of a packed record
+    uint32_t format;    // format index at entry, then the layout word
+    int32_t pitches[4]; // per plane; bytes at entry, samples after nr_image_layout
+    uint8_t *planes[4]; // planar and semi-planar records
+    uint8_t *buffer;    // the one buffer of a packed record
 } nr_image;
 
 // Layout word of a format index; 0 for an index outside 1..14 or without a word.

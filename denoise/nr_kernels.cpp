@@ -5,18 +5,40 @@
 
 namespace {
 
-inline int clampS8(int v) { return std::min(127, std::max(-128, v)); }
-inline int clampU8(int v) { return std::min(255, std::max(0, v)); }
-inline int asSigned(uint8_t v) { return int(int8_t(v)); }
+inline int clampS8(int v)
+{
+    return std::min(127, std::max(-128, v));
+}
+inline int clampU8(int v)
+{
+    return std::min(255, std::max(0, v));
+}
+inline int asSigned(uint8_t v)
+{
+    return int(int8_t(v));
+}
 
-inline bool isU8(uint32_t word) { return nr_layout_sample_bytes(word) == 1 && !nr_layout_is_signed(word); }
-inline bool isS8(uint32_t word) { return nr_layout_sample_bytes(word) == 1 && nr_layout_is_signed(word); }
+inline bool isU8(uint32_t word)
+{
+    return nr_layout_sample_bytes(word) == 1 && !nr_layout_is_signed(word);
+}
+inline bool isS8(uint32_t word)
+{
+    return nr_layout_sample_bytes(word) == 1 && nr_layout_is_signed(word);
+}
 
-inline int32_t floorHalf(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
-inline int32_t ceilHalf(int32_t v) { return -floorHalf(-v); }
+inline int32_t floorHalf(int32_t v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+inline int32_t ceilHalf(int32_t v)
+{
+    return -floorHalf(-v);
+}
 
 // Taps of one reduce axis for destination index i over a source of n samples.
-struct Taps {
+struct Taps
+{
     int index[3];
     int weight[3];
     int count;
@@ -131,8 +153,8 @@ void expandFast(uint8_t *fine, int32_t pitchFine, int32_t x0, int32_t x1, int32_
 }
 
 template <int Op>
-void dispatchExpand(bool fast, uint8_t *fine, int32_t pitchFine, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                    const uint8_t *coarse, int32_t pitchCoarse, int32_t wc, int32_t hc)
+void dispatchExpand(bool fast, uint8_t *fine, int32_t pitchFine, int32_t x0, int32_t x1, int32_t y0,
+                    int32_t y1, const uint8_t *coarse, int32_t pitchCoarse, int32_t wc, int32_t hc)
 {
     if (fast)
         expandFast<Op>(fine, pitchFine, x0, x1, y0, y1, coarse, pitchCoarse, wc, hc);
@@ -304,8 +326,8 @@ void nr_reduce_fast(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs
     }
 }
 
-int nr_reduce(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1, uint8_t *dst, int32_t pitchDst)
+int nr_reduce(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs, int32_t x0, int32_t x1,
+              int32_t y0, int32_t y1, uint8_t *dst, int32_t pitchDst)
 {
     if (!src || !dst || ws <= 0 || hs <= 0)
         return NR_OK;
@@ -395,8 +417,8 @@ int nr_expand_planes(int op, nr_plane *fine, const nr_plane *coarse, int32_t x0,
     const int32_t X0 = floorHalf(x0), Y0 = floorHalf(y0);
     uint8_t *f = fine->data + int64_t(2 * Y0 - fy) * fine->pitch + (2 * X0 - fx);
     const uint8_t *c = coarse->data + int64_t(Y0 - cy) * coarse->pitch + (X0 - cx);
-    return expandEntry(op, f, fine->pitch, x0 - 2 * X0, x1 - 2 * X0, y0 - 2 * Y0, y1 - 2 * Y0, c, coarse->pitch,
-                       coarse->width - (X0 - cx), coarse->height - (Y0 - cy));
+    return expandEntry(op, f, fine->pitch, x0 - 2 * X0, x1 - 2 * X0, y0 - 2 * Y0, y1 - 2 * Y0, c,
+                       coarse->pitch, coarse->width - (X0 - cx), coarse->height - (Y0 - cy));
 }
 
 } // extern "C"

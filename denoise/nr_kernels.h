@@ -49,8 +49,8 @@ int nr_plane_scale_checked(const uint8_t *src, int32_t pitchSrc, uint32_t layout
 // rounded; at the source's edges the missing tap is dropped (columns 0 and 1 for
 // X = 0, columns 2X - 1 and 2X when 2X + 1 >= ws), which equals mirroring the
 // source without repeating its edge sample. Returns 0.
-int nr_reduce(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1, uint8_t *dst, int32_t pitchDst);
+int nr_reduce(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs, int32_t x0, int32_t x1,
+              int32_t y0, int32_t y1, uint8_t *dst, int32_t pitchDst);
 
 // Expand family: fine samples [x0, x1) x [y0, y1) from a coarse unsigned plane of
 // wc x hc samples with truncating averages of the neighbouring coarse samples.
@@ -74,7 +74,8 @@ void nr_reduce_plain(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t h
 void nr_reduce_fast(const uint8_t *src, int32_t pitchSrc, int32_t ws, int32_t hs, int32_t x0, int32_t x1,
                     int32_t y0, int32_t y1, uint8_t *dst, int32_t pitchDst);
 
-enum nr_expand_op {
+enum nr_expand_op
+{
     NR_EXPAND_SET = 0,
     NR_EXPAND_ADD = 1,
     NR_EXPAND_SUB = 2

@@ -63,8 +63,8 @@ void nr_plane_fill_borders(nr_plane *plane)
         std::memcpy(data + int64_t(ky0 - k) * pitch, data + int64_t(ky0 + std::min(k, kh - 1)) * pitch,
                     size_t(w));
     for (int32_t k = 1; k < h - ky1 + 1; ++k)
-        std::memcpy(data + int64_t(ky1 - 1 + k) * pitch, data + int64_t(ky1 - 1 - std::min(k, kh - 1)) * pitch,
-                    size_t(w));
+        std::memcpy(data + int64_t(ky1 - 1 + k) * pitch,
+                    data + int64_t(ky1 - 1 - std::min(k, kh - 1)) * pitch, size_t(w));
 }
 
 } // extern "C"

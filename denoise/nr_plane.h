@@ -14,15 +14,16 @@ extern "C" {
 // core at this level less whatever lies beyond the image plane. The known
 // rectangle holds image samples (the core and the margins read or computed for it,
 // clipped to the image plane); nr_plane_fill_borders mirrors it over the rest.
-typedef struct nr_plane {
+typedef struct nr_plane
+{
     uint8_t *data;
     uint32_t layout; // NR_PLANE_U8 or NR_PLANE_S8
     int32_t width;   // whole plane, borders included
     int32_t height;
-    int32_t pitch;   // samples per row
-    int32_t left, top, right, bottom; // borders around the inner rectangle
-    int32_t origin_x, origin_y;       // tile core at this level, in image coordinates
-    int32_t image_width, image_height; // image plane at this level
+    int32_t pitch;                                  // samples per row
+    int32_t left, top, right, bottom;               // borders around the inner rectangle
+    int32_t origin_x, origin_y;                     // tile core at this level, in image coordinates
+    int32_t image_width, image_height;              // image plane at this level
     int32_t known_x0, known_y0, known_x1, known_y1; // plane coordinates, half-open
 } nr_plane;
 

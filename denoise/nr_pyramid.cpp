@@ -10,11 +10,26 @@ namespace {
 
 constexpr int64_t kPlaneAlign = 16;
 
-inline int32_t round4(int64_t v) { return int32_t((v + 3) & ~int64_t(3)); }
-inline int32_t ceilShift(int32_t v, int s) { return int32_t((int64_t(v) + (int64_t(1) << s) - 1) >> s); }
-inline int32_t floorHalf(int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
-inline int32_t ceilHalf(int32_t v) { return -floorHalf(-v); }
-inline int64_t alignUp(int64_t v) { return (v + kPlaneAlign - 1) & ~(kPlaneAlign - 1); }
+inline int32_t round4(int64_t v)
+{
+    return int32_t((v + 3) & ~int64_t(3));
+}
+inline int32_t ceilShift(int32_t v, int s)
+{
+    return int32_t((int64_t(v) + (int64_t(1) << s) - 1) >> s);
+}
+inline int32_t floorHalf(int32_t v)
+{
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+inline int32_t ceilHalf(int32_t v)
+{
+    return -floorHalf(-v);
+}
+inline int64_t alignUp(int64_t v)
+{
+    return (v + kPlaneAlign - 1) & ~(kPlaneAlign - 1);
+}
 
 // Layout words of the same pixel arrangement (bits outside class, planarity and
 // sample format, such as bit 23 of the V-first layout, are ignored).
@@ -25,7 +40,8 @@ inline bool sameLayout(uint32_t a, uint32_t b)
 }
 
 // One axis of a level: size, borders, origin, image extent and known range.
-struct AxisPlacement {
+struct AxisPlacement
+{
     int32_t size, low, high, origin, image, known0, known1;
 };
 
@@ -65,25 +81,55 @@ void applyPlacement(nr_plane &plane, const AxisPlacement &x, const AxisPlacement
     plane.known_y1 = y.known1;
 }
 
-inline int32_t planeStartX(const nr_plane &p) { return p.origin_x - p.left; }
-inline int32_t planeStartY(const nr_plane &p) { return p.origin_y - p.top; }
-inline int32_t innerWidth(const nr_plane &p) { return p.width - p.left - p.right; }
-inline int32_t innerHeight(const nr_plane &p) { return p.height - p.top - p.bottom; }
-inline int32_t knownWidth(const nr_plane &p) { return p.known_x1 - p.known_x0; }
-inline int32_t knownHeight(const nr_plane &p) { return p.known_y1 - p.known_y0; }
-inline uint8_t *at(const nr_plane &p, int32_t x, int32_t y) { return p.data + int64_t(y) * p.pitch + x; }
-inline uint8_t *knownStart(const nr_plane &p) { return at(p, p.known_x0, p.known_y0); }
-inline uint8_t *innerStart(const nr_plane &p) { return at(p, p.left, p.top); }
+inline int32_t planeStartX(const nr_plane &p)
+{
+    return p.origin_x - p.left;
+}
+inline int32_t planeStartY(const nr_plane &p)
+{
+    return p.origin_y - p.top;
+}
+inline int32_t innerWidth(const nr_plane &p)
+{
+    return p.width - p.left - p.right;
+}
+inline int32_t innerHeight(const nr_plane &p)
+{
+    return p.height - p.top - p.bottom;
+}
+inline int32_t knownWidth(const nr_plane &p)
+{
+    return p.known_x1 - p.known_x0;
+}
+inline int32_t knownHeight(const nr_plane &p)
+{
+    return p.known_y1 - p.known_y0;
+}
+inline uint8_t *at(const nr_plane &p, int32_t x, int32_t y)
+{
+    return p.data + int64_t(y) * p.pitch + x;
+}
+inline uint8_t *knownStart(const nr_plane &p)
+{
+    return at(p, p.known_x0, p.known_y0);
+}
+inline uint8_t *innerStart(const nr_plane &p)
+{
+    return at(p, p.left, p.top);
+}
 
 // Largest level geometry of one plane, for the allocation.
-struct Capacity {
+struct Capacity
+{
     int32_t width, height;
 };
 
 Capacity gaussCapacity(int32_t core, int32_t coreY, const int32_t m[4], int32_t b, int level)
 {
-    const int32_t w = ceilShift(core, level) + std::max(b, m[0] >> level) + std::max(b, ceilShift(m[2], level));
-    const int32_t h = ceilShift(coreY, level) + std::max(b, m[1] >> level) + std::max(b, ceilShift(m[3], level));
+    const int32_t w =
+        ceilShift(core, level) + std::max(b, m[0] >> level) + std::max(b, ceilShift(m[2], level));
+    const int32_t h =
+        ceilShift(coreY, level) + std::max(b, m[1] >> level) + std::max(b, ceilShift(m[3], level));
     return {w, h};
 }
 
@@ -110,8 +156,8 @@ void reduceKnown(const nr_plane &fine, nr_plane &coarse)
     coarse.known_x1 = K1 - cx;
     coarse.known_y0 = L0 - cy;
     coarse.known_y1 = L1 - cy;
-    nr_reduce(at(fine, 2 * K0 - fx, 2 * L0 - fy), fine.pitch, ws, hs, 0, K1 - K0, 0, L1 - L0, knownStart(coarse),
-              coarse.pitch);
+    nr_reduce(at(fine, 2 * K0 - fx, 2 * L0 - fy), fine.pitch, ws, hs, 0, K1 - K0, 0, L1 - L0,
+              knownStart(coarse), coarse.pitch);
 }
 
 inline bool isShared(const nr_plane &gauss, const nr_plane &laplace)
@@ -132,9 +178,9 @@ int detailLevel(nr_plane &gauss, nr_plane &laplace, const nr_plane &coarser)
         nr_expand_planes(NR_EXPAND_SET, &laplace, &coarser, x0, x1, y0, y1);
         // The Laplacian plane holds the unsigned expansion until the subtraction.
         const uint8_t *g = at(gauss, x0 - planeStartX(gauss), y0 - planeStartY(gauss));
-        const int status = nr_plane_sub_checked(g, gauss.pitch, gauss.layout, knownStart(laplace), laplace.pitch,
-                                                gauss.layout, knownStart(laplace), laplace.pitch, laplace.layout,
-                                                x1 - x0, y1 - y0);
+        const int status = nr_plane_sub_checked(g, gauss.pitch, gauss.layout, knownStart(laplace),
+                                                laplace.pitch, gauss.layout, knownStart(laplace),
+                                                laplace.pitch, laplace.layout, x1 - x0, y1 - y0);
         if (status != NR_OK)
             return status;
     }
@@ -190,8 +236,9 @@ int nr_pyramid_create(void *memory, nr_tile_pyramid *pyramid, uint32_t layout, i
         return NR_ERR_FORMAT;
     constexpr int32_t kMaxSide = 1 << 24;
     if (lumaLevels < 1 || lumaLevels > NR_MAX_LEVELS || chromaLevels > NR_MAX_LEVELS || tileWidth < 1 ||
-        tileHeight < 1 || tileWidth > kMaxSide || tileHeight > kMaxSide || imageWidth < 0 || imageHeight < 0 ||
-        minBorder < 0 || minBorder > 4096 || (minBorder & 1) || (shared != 0 && shared != 1))
+        tileHeight < 1 || tileWidth > kMaxSide || tileHeight > kMaxSide || imageWidth < 0 ||
+        imageHeight < 0 || minBorder < 0 || minBorder > 4096 || (minBorder & 1) ||
+        (shared != 0 && shared != 1))
         return NR_ERR_ARGUMENT;
     for (int i = 0; i < 4; ++i)
         if (margins[i] < 0 || margins[i] > kMaxSide)
@@ -283,7 +330,8 @@ int nr_pyramid_set_tile(nr_tile_pyramid *pyramid, int32_t x0, int32_t y0, int32_
         const int qx = pyramid->shift_x[p], qy = pyramid->shift_y[p];
         const int n = pyramid->levels[p];
         const int32_t px = x0 >> qx, py = y0 >> qy, pw = w >> qx, ph = h >> qy, PW = W >> qx, PH = H >> qy;
-        const int32_t ml = std::min(px, pyramid->margins[0] >> qx), mt = std::min(py, pyramid->margins[1] >> qy);
+        const int32_t ml = std::min(px, pyramid->margins[0] >> qx),
+                      mt = std::min(py, pyramid->margins[1] >> qy);
         const int32_t mr = int64_t(px) + pw < PW ? std::min(PW - (px + pw), pyramid->margins[2] >> qx)
                                                  : pyramid->margins[2] >> qx;
         const int32_t mb = int64_t(py) + ph < PH ? std::min(PH - (py + ph), pyramid->margins[3] >> qy)
@@ -349,8 +397,8 @@ int nr_pyramid_read(nr_tile_pyramid *pyramid, const nr_image *src)
     return NR_OK;
 }
 
-int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY, int32_t x0,
-                         int32_t x1, int32_t y0, int32_t y1)
+int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY,
+                         int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     if (!pyramid || !pyramid->block || !src)
         return NR_ERR_ARGUMENT;
@@ -439,8 +487,11 @@ int nr_pyramid_write(const nr_tile_pyramid *pyramid, nr_image *dst)
     const int32_t w = innerWidth(y), h = innerHeight(y);
     if (w <= 0 || h <= 0)
         return NR_OK;
+    if (int64_t(y.origin_x) + w > img.width || int64_t(y.origin_y) + h > img.height)
+        return NR_ERR_ARGUMENT; // the destination is smaller than the image the tile was placed in
     const bool chroma = pyramid->plane_count == 3;
-    const nr_plane *u = chroma ? &pyramid->gauss[1][0] : nullptr, *v = chroma ? &pyramid->gauss[2][0] : nullptr;
+    const nr_plane *u = chroma ? &pyramid->gauss[1][0] : nullptr,
+                   *v = chroma ? &pyramid->gauss[2][0] : nullptr;
     const int32_t ix = y.origin_x, iy = y.origin_y;
     const uint32_t cls = nr_layout_class(img.format);
     if (!nr_layout_is_planar(img.format)) {
@@ -449,8 +500,8 @@ int nr_pyramid_write(const nr_tile_pyramid *pyramid, nr_image *dst)
         if (cls == NR_CLASS_444) {
             uint8_t *start = row + 3 * int64_t(ix);
             if (chroma)
-                nr_convert_444(start, pitch, img.format & 0xfff0u, innerStart(y), y.pitch, innerStart(*u), u->pitch,
-                               innerStart(*v), v->pitch, NR_PLANE_U8, w, h, NR_MERGE);
+                nr_convert_444(start, pitch, img.format & 0xfff0u, innerStart(y), y.pitch, innerStart(*u),
+                               u->pitch, innerStart(*v), v->pitch, NR_PLANE_U8, w, h, NR_MERGE);
             else
                 nr_channel_copy(start, pitch, innerStart(y), y.pitch, w, h, 3, 0, img.format, NR_MERGE);
         } else if (cls == NR_CLASS_YUYV || cls == NR_CLASS_UYVY) {
@@ -459,17 +510,18 @@ int nr_pyramid_write(const nr_tile_pyramid *pyramid, nr_image *dst)
                 nr_channel_copy(start, pitch, innerStart(y), y.pitch, w, h, 2, cls == NR_CLASS_YUYV ? 0 : 1,
                                 img.format, NR_MERGE);
             else if (cls == NR_CLASS_YUYV)
-                nr_convert_yuyv_420(start, pitch, innerStart(y), y.pitch, innerStart(*u), u->pitch, innerStart(*v),
-                                    v->pitch, w, h, NR_MERGE);
+                nr_convert_yuyv_420(start, pitch, innerStart(y), y.pitch, innerStart(*u), u->pitch,
+                                    innerStart(*v), v->pitch, w, h, NR_MERGE);
             else
-                nr_convert_uyvy_422(start, pitch, innerStart(y), y.pitch, innerStart(*u), u->pitch, innerStart(*v),
-                                    v->pitch, w, h, NR_MERGE);
+                nr_convert_uyvy_422(start, pitch, innerStart(y), y.pitch, innerStart(*u), u->pitch,
+                                    innerStart(*v), v->pitch, w, h, NR_MERGE);
         } else {
             return NR_ERR_FORMAT;
         }
         return NR_OK;
     }
-    nr_rows_copy(img.planes[0] + int64_t(iy) * img.pitches[0] + ix, img.pitches[0], innerStart(y), y.pitch, w, h);
+    nr_rows_copy(img.planes[0] + int64_t(iy) * img.pitches[0] + ix, img.pitches[0], innerStart(y), y.pitch, w,
+                 h);
     if (!chroma)
         return NR_OK;
     const int32_t cx = u->origin_x, cy = u->origin_y, cw = innerWidth(*u), ch = innerHeight(*u);
@@ -503,15 +555,18 @@ int nr_level_rebuild(nr_plane *gauss, nr_plane *laplace, const nr_plane *coarser
         return NR_ERR_ARGUMENT;
     if (gauss->layout != NR_PLANE_U8 || coarser->layout != NR_PLANE_U8 || laplace->layout != NR_PLANE_S8)
         return NR_ERR_SAMPLES;
-    const int32_t x0 = planeStartX(*laplace) + laplace->known_x0, x1 = planeStartX(*laplace) + laplace->known_x1;
-    const int32_t y0 = planeStartY(*laplace) + laplace->known_y0, y1 = planeStartY(*laplace) + laplace->known_y1;
+    const int32_t x0 = planeStartX(*laplace) + laplace->known_x0,
+                  x1 = planeStartX(*laplace) + laplace->known_x1;
+    const int32_t y0 = planeStartY(*laplace) + laplace->known_y0,
+                  y1 = planeStartY(*laplace) + laplace->known_y1;
     if (isShared(*gauss, *laplace)) {
         nr_expand_planes(NR_EXPAND_ADD, laplace, coarser, x0, x1, y0, y1);
     } else {
         nr_expand_planes(NR_EXPAND_SET, gauss, coarser, x0, x1, y0, y1);
         uint8_t *g = at(*gauss, x0 - planeStartX(*gauss), y0 - planeStartY(*gauss));
-        const int status = nr_plane_add_checked(g, gauss->pitch, gauss->layout, knownStart(*laplace), laplace->pitch,
-                                                laplace->layout, g, gauss->pitch, gauss->layout, x1 - x0, y1 - y0);
+        const int status =
+            nr_plane_add_checked(g, gauss->pitch, gauss->layout, knownStart(*laplace), laplace->pitch,
+                                 laplace->layout, g, gauss->pitch, gauss->layout, x1 - x0, y1 - y0);
         if (status != NR_OK)
             return status;
     }

@@ -22,9 +22,10 @@
 extern "C" {
 #endif
 
-typedef struct nr_tile_pyramid {
-    int32_t plane_count;             // 1 (luminance only) or 3
-    int32_t levels[3];               // Gaussian levels per plane
+typedef struct nr_tile_pyramid
+{
+    int32_t plane_count; // 1 (luminance only) or 3
+    int32_t levels[3];   // Gaussian levels per plane
     nr_plane gauss[3][NR_MAX_LEVELS];
     nr_plane laplace[3][NR_MAX_LEVELS]; // levels 0 .. levels - 2
 
@@ -33,11 +34,11 @@ typedef struct nr_tile_pyramid {
     int32_t tile_width, tile_height; // largest tile, luminance samples
     int32_t margins[4];              // largest margins left, top, right, bottom
     int32_t min_border;
-    int32_t shared;                  // 1: Laplacian levels are views
+    int32_t shared;                         // 1: Laplacian levels are views
     int32_t tile_x, tile_y, tile_w, tile_h; // current tile, luminance samples
     int32_t image_width, image_height;      // after the layout's evenness rule
-    uint8_t *block;                  // every plane's samples
-    int64_t capacity[3][2][NR_MAX_LEVELS]; // bytes reserved per plane
+    uint8_t *block;                         // every plane's samples
+    int64_t capacity[3][2][NR_MAX_LEVELS];  // bytes reserved per plane
 } nr_tile_pyramid;
 
 // Allocates every level of every plane (only the luminance plane when
@@ -69,12 +70,13 @@ int nr_pyramid_read(nr_tile_pyramid *pyramid, const nr_image *src);
 // image coordinates) from src, whose pixel (0, 0) lies at image position
 // (srcX, srcY); borders are not filled. 0, -2 (area outside the known rectangle or
 // the source, or off the chroma grid), -101.
-int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY, int32_t x0,
-                         int32_t x1, int32_t y0, int32_t y1);
+int nr_pyramid_read_area(nr_tile_pyramid *pyramid, const nr_image *src, int32_t srcX, int32_t srcY,
+                         int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 
 // Writes the tile core of the level-0 planes into dst at the tile's place (YUYV
 // chroma into both rows of each pair; only the luminance for a luminance-only
-// pyramid). A tile at or beyond the image writes nothing. 0 or -101.
+// pyramid). A tile at or beyond the image writes nothing. 0, -2 when the tile core
+// does not fit dst, -101.
 int nr_pyramid_write(const nr_tile_pyramid *pyramid, nr_image *dst);
 
 // Builds Gaussian levels 1 .. n - 1 and Laplacian levels 0 .. n - 2 of every plane.

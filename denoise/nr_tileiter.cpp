@@ -34,8 +34,8 @@ int copyArea(const nr_image &src, int32_t sx, int32_t sy, nr_image &dst, int32_t
 
 extern "C" {
 
-int nr_tile_iter_create(void *memory, nr_tile_iter *it, const nr_image *img, int32_t tileWidth, int32_t tileHeight,
-                        int32_t margin)
+int nr_tile_iter_create(void *memory, nr_tile_iter *it, const nr_image *img, int32_t tileWidth,
+                        int32_t tileHeight, int32_t margin)
 {
     if (!it || !img)
         return NR_ERR_ARGUMENT;

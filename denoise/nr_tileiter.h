@@ -13,7 +13,8 @@
 extern "C" {
 #endif
 
-typedef struct nr_tile_iter {
+typedef struct nr_tile_iter
+{
     nr_image image; // the walked image, layout word and planes
     int32_t tile_width, tile_height, margin;
     int32_t x, y, w, h; // current tile, clipped to the image
@@ -24,8 +25,8 @@ typedef struct nr_tile_iter {
 } nr_tile_iter;
 
 // margin <= tile size, all even on a subsampled axis. 0, -2, -101, -201.
-int nr_tile_iter_create(void *memory, nr_tile_iter *it, const nr_image *img, int32_t tileWidth, int32_t tileHeight,
-                        int32_t margin);
+int nr_tile_iter_create(void *memory, nr_tile_iter *it, const nr_image *img, int32_t tileWidth,
+                        int32_t tileHeight, int32_t margin);
 
 // Advances to the next tile; 1 with its rectangle (clipped to the image), 0 after
 // the last tile.

@@ -74,7 +74,8 @@ void BM_TilePyramidRoundTrip(benchmark::State &state)
     img.pitches[0] = kWidth * 2;
     const int32_t margins[4] = {margin, margin, margin, margin};
     nr_tile_pyramid pyr{};
-    if (nr_pyramid_create(nullptr, &pyr, NR_LAYOUT_YUYV, kWidth, kHeight, tile, tile, margins, 8, L, C, 1) != 0) {
+    if (nr_pyramid_create(nullptr, &pyr, NR_LAYOUT_YUYV, kWidth, kHeight, tile, tile, margins, 8, L, C, 1) !=
+        0) {
         state.SkipWithError("pyramid");
         return;
     }

@@ -21,12 +21,14 @@ std::vector<uint8_t> randomBytes(size_t n, unsigned seed)
 
 // Splits one image of a format into planes with the kernel its layout uses, merges
 // the planes into a zeroed image and returns that image.
-struct Layout {
+struct Layout
+{
     const char *name;
     int index;
 };
 
-struct Planes {
+struct Planes
+{
     std::vector<uint8_t> y, u, v;
     int pitchY = 0, pitchC = 0;
 };
@@ -49,12 +51,12 @@ std::vector<uint8_t> splitMerge(int index, int w, int h, const std::vector<uint8
                            p.v.data(), p.pitchC, NR_PLANE_U8, w, h, direction);
             break;
         case NR_INDEX_YUYV:
-            nr_convert_yuyv_420(img, pitch, p.y.data(), p.pitchY, p.u.data(), p.pitchC, p.v.data(), p.pitchC, w, h,
-                                direction);
+            nr_convert_yuyv_420(img, pitch, p.y.data(), p.pitchY, p.u.data(), p.pitchC, p.v.data(), p.pitchC,
+                                w, h, direction);
             break;
         case NR_INDEX_UYVY:
-            nr_convert_uyvy_422(img, pitch, p.y.data(), p.pitchY, p.u.data(), p.pitchC, p.v.data(), p.pitchC, w, h,
-                                direction);
+            nr_convert_uyvy_422(img, pitch, p.y.data(), p.pitchY, p.u.data(), p.pitchC, p.v.data(), p.pitchC,
+                                w, h, direction);
             break;
         case NR_INDEX_I420: {
             // Planes are copied as they are: Y, then U and V at half size.
@@ -67,7 +69,8 @@ std::vector<uint8_t> splitMerge(int index, int w, int h, const std::vector<uint8
         }
         default: // NV12, NV21: luma rows, then the interleaved chroma rows
             nr_channel_copy(img, w, p.y.data(), p.pitchY, w, h, 1, 0, NR_PLANE_U8, direction);
-            nr_convert_pairs(img + lumaBytes, w, p.u.data(), p.pitchC, p.v.data(), p.pitchC, w / 2, h / 2, direction);
+            nr_convert_pairs(img + lumaBytes, w, p.u.data(), p.pitchC, p.v.data(), p.pitchC, w / 2, h / 2,
+                             direction);
             break;
         }
     }
@@ -78,7 +81,8 @@ TEST(LayoutKernels, SplitThenMergeGivesTheInputBack)
 {
     const Layout layouts[] = {{"444", NR_INDEX_444},   {"YUYV", NR_INDEX_YUYV}, {"UYVY", NR_INDEX_UYVY},
                               {"I420", NR_INDEX_I420}, {"NV12", NR_INDEX_NV12}, {"NV21", NR_INDEX_NV21}};
-    struct Size {
+    struct Size
+    {
         int w, h;
     } sizes[] = {{2, 2}, {6, 5}, {34, 18}, {101, 61}};
     for (const Layout &layout : layouts) {
@@ -104,11 +108,13 @@ TEST(LayoutKernels, SplitThenMergeGivesTheInputBack)
                 for (int y = 1; y < s.h; y += 2)
                     for (int k = 0; k < s.w / 2; ++k)
                         for (int c : {1, 3})
-                            expected[size_t(y) * pitch + 4 * k + c] = image[size_t(y - 1) * pitch + 4 * k + c];
+                            expected[size_t(y) * pitch + 4 * k + c] =
+                                image[size_t(y - 1) * pitch + 4 * k + c];
                 if (s.h % 2) // an odd last row is left alone
                     std::fill(expected.begin() + (s.h - 1) * pitch, expected.begin() + s.h * pitch, 0);
             }
-            if (layout.index == NR_INDEX_I420 || layout.index == NR_INDEX_NV12 || layout.index == NR_INDEX_NV21) {
+            if (layout.index == NR_INDEX_I420 || layout.index == NR_INDEX_NV12 ||
+                layout.index == NR_INDEX_NV21) {
                 // Chroma covers (w / 2) x (h / 2); odd-size images keep some chroma bytes unwritten.
                 const size_t luma = size_t(s.w) * s.h, covered = size_t(s.w / 2) * (s.h / 2) * 2;
                 std::fill(expected.begin() + luma + covered, expected.end(), 0);
@@ -163,15 +169,16 @@ TEST(LayoutKernels, ChannelCopyTable)
     for (int y = 0; y < 2; ++y)
         for (int i = 0; i < 16; ++i)
             image[y][i] = uint8_t(16 * y + i);
-    struct Case {
+    struct Case
+    {
         int step, index, bytes, width;
         uint8_t first, second, last; // plane[0][0], plane[0][1], plane[1][width - 1] (low bytes)
     } cases[] = {
-        {1, 3, 1, 5, 3, 4, 16 + 7},   // plain row copy from byte 3
-        {2, 0, 1, 8, 0, 2, 16 + 14},  // luminance of YUYV
-        {2, 1, 1, 8, 1, 3, 16 + 15},  // luminance of UYVY
-        {3, 0, 1, 5, 0, 3, 16 + 12},  // every third byte
-        {2, 1, 2, 2, 2, 6, 16 + 6},   // 2-byte samples: units 1 and 3 of the row (pitch 8 units)
+        {1, 3, 1, 5, 3, 4, 16 + 7},  // plain row copy from byte 3
+        {2, 0, 1, 8, 0, 2, 16 + 14}, // luminance of YUYV
+        {2, 1, 1, 8, 1, 3, 16 + 15}, // luminance of UYVY
+        {3, 0, 1, 5, 0, 3, 16 + 12}, // every third byte
+        {2, 1, 2, 2, 2, 6, 16 + 6},  // 2-byte samples: units 1 and 3 of the row (pitch 8 units)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << " index " << c.index << " bytes " << c.bytes);
@@ -179,16 +186,16 @@ TEST(LayoutKernels, ChannelCopyTable)
         std::memset(plane, 0, sizeof plane);
         const uint32_t word = c.bytes == 1 ? NR_PLANE_U8 : 0x20;
         const int imagePitch = 16 / c.bytes, planePitch = 16 / c.bytes;
-        ASSERT_EQ(nr_channel_copy(&image[0][0], imagePitch, &plane[0][0], planePitch, c.width, 2, c.step, c.index,
-                                  word, NR_SPLIT),
+        ASSERT_EQ(nr_channel_copy(&image[0][0], imagePitch, &plane[0][0], planePitch, c.width, 2, c.step,
+                                  c.index, word, NR_SPLIT),
                   0);
         EXPECT_EQ(plane[0][0], c.first);
         EXPECT_EQ(plane[0][c.bytes], c.second);
         EXPECT_EQ(plane[1][(c.width - 1) * c.bytes], c.last);
         uint8_t back[2][16];
         std::memset(back, 0, sizeof back);
-        ASSERT_EQ(nr_channel_copy(&back[0][0], imagePitch, &plane[0][0], planePitch, c.width, 2, c.step, c.index,
-                                  word, NR_MERGE),
+        ASSERT_EQ(nr_channel_copy(&back[0][0], imagePitch, &plane[0][0], planePitch, c.width, 2, c.step,
+                                  c.index, word, NR_MERGE),
                   0);
         for (int y = 0; y < 2; ++y)
             for (int k = 0; k < c.width; ++k)
@@ -205,13 +212,22 @@ TEST(LayoutKernels, KernelsWithoutAcceptedFormats)
     uint8_t row[16];
     for (int i = 0; i < 16; ++i)
         row[i] = uint8_t(100 + i);
-    struct Expect {
+    struct Expect
+    {
         const char *name;
         uint8_t y[8], u[4], v[4];
         bool chroma;
     } table[] = {
-        {"yuyv 422", {100, 102, 104, 106, 108, 110, 112, 114}, {101, 105, 109, 113}, {103, 107, 111, 115}, true},
-        {"block 422", {100, 101, 102, 103, 104, 105, 106, 107}, {108, 109, 110, 111}, {112, 113, 114, 115}, true},
+        {"yuyv 422",
+         {100, 102, 104, 106, 108, 110, 112, 114},
+         {101, 105, 109, 113},
+         {103, 107, 111, 115},
+         true},
+        {"block 422",
+         {100, 101, 102, 103, 104, 105, 106, 107},
+         {108, 109, 110, 111},
+         {112, 113, 114, 115},
+         true},
         {"luma block", {100, 101, 102, 103, 104, 105, 106, 107}, {}, {}, false},
         {"luma leading", {100, 101, 104, 105, 108, 109, 112, 113}, {}, {}, false},
         {"luma swapped", {102, 100, 106, 104, 110, 108, 114, 112}, {}, {}, false},

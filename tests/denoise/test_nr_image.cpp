@@ -11,13 +11,14 @@ namespace {
 TEST(ImageRecords, OffscreenFormatsBecomeRecords)
 {
     uint8_t pixels[4][64];
-    struct Case {
+    struct Case
+    {
         uint32_t external;
         uint32_t index;
         uint32_t word;
         int planes; // 0: one packed buffer
     } cases[] = {
-        {0x401, 4, 0x13, 0},         {0x501, 12, 0x20000013, 0}, {0x503, 2, 0x21000013, 0},
+        {0x401, 4, 0x13, 0},        {0x501, 12, 0x20000013, 0}, {0x503, 2, 0x21000013, 0},
         {0x601, 10, 0x50000013, 3}, {0x801, 8, 0x51000013, 2},  {0x802, 14, 0x52800013, 2},
     };
     for (const Case &c : cases) {
@@ -82,7 +83,8 @@ TEST(ImageRecords, EngineI420RecordKeepsItsThreePlanes)
 TEST(ImageRecords, PlanesDerivedFromTheBuffer)
 {
     static uint8_t block[4096];
-    struct Case {
+    struct Case
+    {
         const char *name;
         uint32_t word;
         int status;
@@ -157,7 +159,8 @@ TEST(ImageRecords, WholeImageCopy)
     EXPECT_EQ(nr_image_copy(&src, &src), 0);
 
     // I420 into NV21: refused, nothing copied.
-    IQOffscreenImagePtr i420(offscreenCreate(IQ_OFFSCREEN_I420, 8, 4)), nv21(offscreenCreate(IQ_OFFSCREEN_NV21, 8, 4));
+    IQOffscreenImagePtr i420(offscreenCreate(IQ_OFFSCREEN_I420, 8, 4)),
+        nv21(offscreenCreate(IQ_OFFSCREEN_NV21, 8, 4));
     std::memset(i420->plane[0], 1, 48);
     std::memset(nv21->plane[0], 2, 48);
     nr_image ri{}, rn{};
@@ -186,15 +189,20 @@ TEST(ImageRecords, WholeImageCopy)
 
 TEST(ImageHelpers, AllocateCloneAndFree)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t index;
         int w, h, status;
         int pitches[3];
     } cases[] = {
-        {NR_INDEX_444, 5, 3, 0, {16, 0, 0}},  {NR_INDEX_YUYV, 6, 3, 0, {12, 0, 0}},
-        {NR_INDEX_UYVY, 6, 2, 0, {12, 0, 0}}, {NR_INDEX_I420, 16, 6, 0, {16, 8, 8}},
-        {NR_INDEX_I420, 12, 6, -103, {}},     {NR_INDEX_NV21, 10, 6, 0, {12, 12, 0}},
-        {5, 8, 8, -101, {}},                  {NR_INDEX_NV12, 0, 8, -2, {}},
+        {NR_INDEX_444, 5, 3, 0, {16, 0, 0}},
+        {NR_INDEX_YUYV, 6, 3, 0, {12, 0, 0}},
+        {NR_INDEX_UYVY, 6, 2, 0, {12, 0, 0}},
+        {NR_INDEX_I420, 16, 6, 0, {16, 8, 8}},
+        {NR_INDEX_I420, 12, 6, -103, {}},
+        {NR_INDEX_NV21, 10, 6, 0, {12, 12, 0}},
+        {5, 8, 8, -101, {}},
+        {NR_INDEX_NV12, 0, 8, -2, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "index " << c.index << " " << c.w << " x " << c.h);
@@ -209,7 +217,8 @@ TEST(ImageHelpers, AllocateCloneAndFree)
         nr_image laid = nr_image_layout(&img);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
-                ASSERT_EQ(nr_image_pixel_set(&laid, x, y, uint32_t(0x10000 * (x + 10 * y) + 0x101 * (x + y))), 0);
+                ASSERT_EQ(nr_image_pixel_set(&laid, x, y, uint32_t(0x10000 * (x + 10 * y) + 0x101 * (x + y))),
+                          0);
         nr_image copy{};
         ASSERT_EQ(nr_image_clone(nullptr, &laid, &copy), 0);
         EXPECT_EQ(copy.format, laid.format);
@@ -230,15 +239,14 @@ TEST(ImageHelpers, AllocateCloneAndFree)
 TEST(ImageHelpers, PixelAccessPerLayout)
 {
     // Pixel (3, 1) of a 4 x 2 image set to Y 0xA1, U 0xB2, V 0xC3: where the bytes land.
-    struct Case {
+    struct Case
+    {
         uint32_t index;
         ptrdiff_t y, u, v; // byte offsets into the block
         size_t bytes;
     } cases[] = {
-        {NR_INDEX_444, 12 + 9, 12 + 10, 12 + 11, 24},
-        {NR_INDEX_YUYV, 8 + 6, 8 + 5, 8 + 7, 16},
-        {NR_INDEX_UYVY, 8 + 7, 8 + 4, 8 + 6, 16},
-        {NR_INDEX_NV12, 4 + 3, 8 + 2, 8 + 3, 12},
+        {NR_INDEX_444, 12 + 9, 12 + 10, 12 + 11, 24}, {NR_INDEX_YUYV, 8 + 6, 8 + 5, 8 + 7, 16},
+        {NR_INDEX_UYVY, 8 + 7, 8 + 4, 8 + 6, 16},     {NR_INDEX_NV12, 4 + 3, 8 + 2, 8 + 3, 12},
         {NR_INDEX_NV21, 4 + 3, 8 + 3, 8 + 2, 12},
     };
     for (const Case &c : cases) {
@@ -273,14 +281,19 @@ TEST(ImageHelpers, SubImageAndOffsetScale)
     ASSERT_EQ(nr_image_pixel_get(&sub, 3, 1, &a), 0);
     ASSERT_EQ(nr_image_pixel_get(&laid, 7, 3, &b), 0);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(nr_image_sub(&laid, 3, 2, 4, 4, &sub), -2); // off the chroma grid
+    EXPECT_EQ(nr_image_sub(&laid, 3, 2, 4, 4, &sub), -2);  // off the chroma grid
     EXPECT_EQ(nr_image_sub(&laid, 10, 2, 8, 4, &sub), -2); // past the edge
 
     // ((v * scale + 128) >> 8) + offset, clamped; in place.
-    struct Case {
+    struct Case
+    {
         int offset, scale;
         uint32_t expected; // pixel (1, 0): Y 1, U 40, V 80
-    } cases[] = {{0, 256, 0x012850}, {10, 256, 0x0B325A}, {0, 512, 0x0250A0}, {-50, 256, 0x00001E}, {200, 512, 0xCAFFFF}};
+    } cases[] = {{0, 256, 0x012850},
+                 {10, 256, 0x0B325A},
+                 {0, 512, 0x0250A0},
+                 {-50, 256, 0x00001E},
+                 {200, 512, 0xCAFFFF}};
     for (const Case &c : cases) {
         nr_image copy{};
         ASSERT_EQ(nr_image_clone(nullptr, &laid, &copy), 0);

@@ -7,16 +7,23 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
-uint8_t s8(int v) { return uint8_t(int8_t(v)); }
-int asSigned(uint8_t v) { return int(int8_t(v)); }
+uint8_t s8(int v)
+{
+    return uint8_t(int8_t(v));
+}
+int asSigned(uint8_t v)
+{
+    return int(int8_t(v));
+}
 
-struct SameSizeCase {
+struct SameSizeCase
+{
     const char *name;
     int a, b; // b: second input (signed for add and scale)
     int gain;
@@ -26,11 +33,12 @@ struct SameSizeCase {
 TEST(PlaneKernels, SameSizeSaturation)
 {
     const SameSizeCase cases[] = {
-        {"sub 200 - 0", 200, 0, 0, 127},    {"sub 0 - 200", 0, 200, 0, -128},   {"sub 130 - 129", 130, 129, 0, 1},
-        {"add 100 + -128", 100, -128, 0, 0}, {"add 200 + 100", 200, 100, 0, 255}, {"add 5 + -3", 5, -3, 0, 2},
+        {"sub 200 - 0", 200, 0, 0, 127},          {"sub 0 - 200", 0, 200, 0, -128},
+        {"sub 130 - 129", 130, 129, 0, 1},        {"add 100 + -128", 100, -128, 0, 0},
+        {"add 200 + 100", 200, 100, 0, 255},      {"add 5 + -3", 5, -3, 0, 2},
         {"scale -128 x 512", 0, -128, 512, -128}, {"scale -128 x 128", 0, -128, 128, -64},
-        {"scale 3 x 128", 0, 3, 128, 2},    {"scale -3 x 128", 0, -3, 128, -1}, {"scale 100 x -300", 0, 100, -300, -117},
-        {"scale 1 x 1e9", 0, 1, 1000000000, 127},
+        {"scale 3 x 128", 0, 3, 128, 2},          {"scale -3 x 128", 0, -3, 128, -1},
+        {"scale 100 x -300", 0, 100, -300, -117}, {"scale 1 x 1e9", 0, 1, 1000000000, 127},
     };
     for (const SameSizeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,11 +46,13 @@ TEST(PlaneKernels, SameSizeSaturation)
         const std::string name = c.name;
         if (name.rfind("sub", 0) == 0) {
             uint8_t b = uint8_t(c.b);
-            ASSERT_EQ(nr_plane_sub_checked(&a, 1, NR_PLANE_U8, &b, 1, NR_PLANE_U8, &out, 1, NR_PLANE_S8, 1, 1), 0);
+            ASSERT_EQ(
+                nr_plane_sub_checked(&a, 1, NR_PLANE_U8, &b, 1, NR_PLANE_U8, &out, 1, NR_PLANE_S8, 1, 1), 0);
             EXPECT_EQ(asSigned(out), c.expected);
         } else if (name.rfind("add", 0) == 0) {
             uint8_t d = s8(c.b);
-            ASSERT_EQ(nr_plane_add_checked(&a, 1, NR_PLANE_U8, &d, 1, NR_PLANE_S8, &out, 1, NR_PLANE_U8, 1, 1), 0);
+            ASSERT_EQ(
+                nr_plane_add_checked(&a, 1, NR_PLANE_U8, &d, 1, NR_PLANE_S8, &out, 1, NR_PLANE_U8, 1, 1), 0);
             EXPECT_EQ(int(out), c.expected);
         } else {
             uint8_t v = s8(c.b);
@@ -56,7 +66,8 @@ TEST(PlaneKernels, CheckedFormsRefuseWrongSampleKinds)
 {
     uint8_t a[4] = {1, 2, 3, 4}, b[4] = {0, 0, 0, 0}, out[4] = {9, 9, 9, 9};
     const uint32_t U = NR_PLANE_U8, S = NR_PLANE_S8, W16 = 0x20;
-    struct Case {
+    struct Case
+    {
         const char *name;
         int status;
     } cases[] = {
@@ -266,10 +277,11 @@ TEST(Expand, FastFormEqualsPlainOnRandomUnalignedCases)
         for (uint8_t &v : fine)
             v = uint8_t(rng());
         std::vector<uint8_t> plain = fine, fast = fine;
-        nr_expand_plain(op, plain.data() + foff, fpitch, x0, x1, y0, y1, coarse.data() + coff, cpitch, wc, hc);
+        nr_expand_plain(op, plain.data() + foff, fpitch, x0, x1, y0, y1, coarse.data() + coff, cpitch, wc,
+                        hc);
         nr_expand_fast(op, fast.data() + foff, fpitch, x0, x1, y0, y1, coarse.data() + coff, cpitch, wc, hc);
-        ASSERT_EQ(plain, fast) << "op " << op << " coarse " << wc << " x " << hc << " rect " << x0 << ".." << x1
-                               << ", " << y0 << ".." << y1;
+        ASSERT_EQ(plain, fast) << "op " << op << " coarse " << wc << " x " << hc << " rect " << x0 << ".."
+                               << x1 << ", " << y0 << ".." << y1;
     }
 }
 
@@ -290,7 +302,8 @@ TEST(Reduce, FastFormEqualsPlainOnRandomRectangles)
         fast = plain;
         nr_reduce_plain(src.data() + soff, spitch, ws, hs, x0, x1, y0, y1, plain.data() + 1, cw);
         nr_reduce_fast(src.data() + soff, spitch, ws, hs, x0, x1, y0, y1, fast.data() + 1, cw);
-        ASSERT_EQ(plain, fast) << ws << " x " << hs << " rect " << x0 << ".." << x1 << ", " << y0 << ".." << y1;
+        ASSERT_EQ(plain, fast) << ws << " x " << hs << " rect " << x0 << ".." << x1 << ", " << y0 << ".."
+                               << y1;
     }
 }
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct LayoutCase {
+struct LayoutCase
+{
     const char *name;
     uint32_t index;
 };
@@ -24,7 +25,8 @@ using Pattern = std::function<uint32_t(int x, int y)>; // packed Y << 16 | U << 
 
 // An image of a format index, laid out, filled pixel by pixel (for subsampled
 // layouts the last pixel written to a chroma sample wins).
-struct TestImage {
+struct TestImage
+{
     nr_image owner{};
     nr_image img{};
     TestImage(uint32_t index, int w, int h, const Pattern &pattern)
@@ -44,9 +46,13 @@ struct TestImage {
     }
 };
 
-int levelsFor(uint32_t word, int luma) { return nr_layout_class(word) == NR_CLASS_444 ? luma : luma - 1; }
+int levelsFor(uint32_t word, int luma)
+{
+    return nr_layout_class(word) == NR_CLASS_444 ? luma : luma - 1;
+}
 
-struct Pyramid {
+struct Pyramid
+{
     nr_tile_pyramid p{};
     int status = 0;
     Pyramid(uint32_t word, int W, int H, int tw, int th, int margin, int border, int L, int C, int shared = 1)
@@ -57,7 +63,10 @@ struct Pyramid {
     ~Pyramid() { nr_pyramid_free(nullptr, &p); }
 };
 
-cv::Mat planeMat(const nr_plane &p) { return cv::Mat(p.height, p.width, CV_8U, p.data, size_t(p.pitch)); }
+cv::Mat planeMat(const nr_plane &p)
+{
+    return cv::Mat(p.height, p.width, CV_8U, p.data, size_t(p.pitch));
+}
 
 cv::Mat innerMat(const nr_plane &p)
 {
@@ -65,14 +74,23 @@ cv::Mat innerMat(const nr_plane &p)
 }
 
 // Subsampling shifts of a format index's layout.
-void shifts(uint32_t index, int &sx, int &sy) { nr_layout_subsampling(nr_index_layout(index), &sx, &sy); }
+void shifts(uint32_t index, int &sx, int &sy)
+{
+    nr_layout_subsampling(nr_index_layout(index), &sx, &sy);
+}
 
 // A value of a plane at image position (x, y) of that plane, through the pattern.
-int planeValue(uint32_t packed, int p) { return int((packed >> (16 - 8 * p)) & 0xff); }
+int planeValue(uint32_t packed, int p)
+{
+    return int((packed >> (16 - 8 * p)) & 0xff);
+}
 
 // Which packed component plane p of the pyramid holds: U then V, except V then U
 // for the V-first semi-planar layout.
-int componentOfPlane(uint32_t index, int p) { return (index == NR_INDEX_NV21 && p > 0) ? 3 - p : p; }
+int componentOfPlane(uint32_t index, int p)
+{
+    return (index == NR_INDEX_NV21 && p > 0) ? 3 - p : p;
+}
 
 // Chroma patterns are functions of the chroma grid, so that the last write of a
 // shared chroma sample does not matter; YUYV rows keep their own chroma.
@@ -83,7 +101,9 @@ Pattern noisePattern(uint32_t index, unsigned seed)
     if (index == NR_INDEX_YUYV)
         sy = 0;
     return [=](int x, int y) {
-        auto h = [&](int a, int b, int c) { return uint32_t(90 + (a * 73856093u ^ b * 19349663u ^ c * seed) % 50); };
+        auto h = [&](int a, int b, int c) {
+            return uint32_t(90 + (a * 73856093u ^ b * 19349663u ^ c * seed) % 50);
+        };
         return h(x, y, 1) << 16 | h(x >> sx, y >> sy, 2) << 8 | h(x >> sx, y >> sy, 3);
     };
 }
@@ -98,8 +118,8 @@ uint32_t afterRoundTrip(const TestImage &src, uint32_t index, int x, int y)
     return (v & 0xff0000) | (src.at(x, y - 1) & 0xffff);
 }
 
-void expectTileWritten(const TestImage &src, const TestImage &dst, uint32_t index, int tx, int ty, int tw, int th,
-                       int W, int H)
+void expectTileWritten(const TestImage &src, const TestImage &dst, uint32_t index, int tx, int ty, int tw,
+                       int th, int W, int H)
 {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -115,7 +135,8 @@ TEST(TilePyramid, GeometryOfA420Tile)
     Pyramid pyr(NR_LAYOUT_I420, 300, 200, 100, 60, 32, 8, 3, 2);
     ASSERT_EQ(pyr.status, 0);
     ASSERT_EQ(nr_pyramid_set_tile(&pyr.p, 100, 60, 100, 60, 300, 200), 0);
-    struct Case {
+    struct Case
+    {
         int plane, level, innerW, innerH, origin_x, origin_y, left, right;
     } cases[] = {
         {0, 0, 100, 60, 100, 60, 32, 32}, {0, 1, 50, 30, 50, 30, 16, 16}, {0, 2, 25, 15, 25, 15, 8, 8},
@@ -211,7 +232,8 @@ TEST(TilePyramid, RampLaplaciansStaySmallAwayFromTheImageEdges)
         shifts(lc.index, sx, sy);
         const TestImage src(lc.index, W, H, [&](int x, int y) {
             const uint32_t Y = uint32_t(2 * x + 3 * y);
-            const uint32_t U = uint32_t(2 * (x >> sx) + 3 * (y >> sy) + 5), V = uint32_t(2 * ((x >> sx) + (y >> sy)) + 9);
+            const uint32_t U = uint32_t(2 * (x >> sx) + 3 * (y >> sy) + 5),
+                           V = uint32_t(2 * ((x >> sx) + (y >> sy)) + 9);
             return Y << 16 | U << 8 | V;
         });
         Pyramid pyr(word, W, H, T, T, 8 << (L - 1), 8, L, levelsFor(word, L));
@@ -231,8 +253,8 @@ TEST(TilePyramid, RampLaplaciansStaySmallAwayFromTheImageEdges)
                                 if (std::min({ix, iy, l.image_width - 1 - ix, l.image_height - 1 - iy}) < 2)
                                     continue;
                                 ASSERT_LE(std::abs(int(int8_t(core.at<uint8_t>(y, x)))), 1)
-                                    << lc.name << " plane " << p << " level " << i << " at " << ix << ", " << iy
-                                    << " tile " << tx << ", " << ty;
+                                    << lc.name << " plane " << p << " level " << i << " at " << ix << ", "
+                                    << iy << " tile " << tx << ", " << ty;
                             }
                     }
                 }
@@ -251,7 +273,8 @@ void expectMirrored(const nr_plane &plane, const char *what)
     ASSERT_GT(kh, std::max(top, bottom)) << what;
     const cv::Mat all = planeMat(plane);
     cv::Mat expected;
-    cv::copyMakeBorder(all(cv::Rect(left, top, kw, kh)), expected, top, bottom, left, right, cv::BORDER_REFLECT_101);
+    cv::copyMakeBorder(all(cv::Rect(left, top, kw, kh)), expected, top, bottom, left, right,
+                       cv::BORDER_REFLECT_101);
     ASSERT_EQ(cv::norm(all, expected, cv::NORM_INF), 0) << what;
 }
 
@@ -325,7 +348,8 @@ TEST(TilePyramid, ChromaPlanesFollowTheLayout)
             ASSERT_EQ(inner.rows, H / 2);
             for (int y = 0; y < inner.rows; ++y)
                 for (int x = 0; x < inner.cols; ++x)
-                    ASSERT_EQ(inner.at<uint8_t>(y, x), planeValue(src.at(2 * x, 2 * y), componentOfPlane(index, p)))
+                    ASSERT_EQ(inner.at<uint8_t>(y, x),
+                              planeValue(src.at(2 * x, 2 * y), componentOfPlane(index, p)))
                         << "plane " << p << " at " << x << ", " << y;
         }
         TestImage dst(index, W, H, [](int, int) { return 0u; });
@@ -338,14 +362,16 @@ TEST(TilePyramid, RefusedArguments)
 {
     const int32_t m[4] = {16, 16, 16, 16}, odd[4] = {15, 16, 16, 16};
     nr_tile_pyramid p{};
-    struct Case {
+    struct Case
+    {
         const char *name;
         int status;
     } cases[] = {
         {"no levels", nr_pyramid_create(nullptr, &p, NR_LAYOUT_I420, 64, 64, 32, 32, m, 8, 0, 1, 1)},
         {"too many levels", nr_pyramid_create(nullptr, &p, NR_LAYOUT_I420, 64, 64, 32, 32, m, 8, 6, 1, 1)},
         {"odd border", nr_pyramid_create(nullptr, &p, NR_LAYOUT_I420, 64, 64, 32, 32, m, 7, 2, 1, 1)},
-        {"odd margin on a subsampled axis", nr_pyramid_create(nullptr, &p, NR_LAYOUT_YUYV, 64, 64, 32, 32, odd, 8, 2, 1, 1)},
+        {"odd margin on a subsampled axis",
+         nr_pyramid_create(nullptr, &p, NR_LAYOUT_YUYV, 64, 64, 32, 32, odd, 8, 2, 1, 1)},
         {"negative tile", nr_pyramid_create(nullptr, &p, NR_LAYOUT_444, 64, 64, -1, 32, m, 8, 2, 2, 1)},
         {"two-byte samples", nr_pyramid_create(nullptr, &p, 0x23, 64, 64, 32, 32, m, 8, 2, 2, 1)},
     };
@@ -358,15 +384,18 @@ TEST(TilePyramid, RefusedArguments)
 
     Pyramid pyr(NR_LAYOUT_YUYV, 128, 64, 32, 32, 16, 8, 3, 2);
     ASSERT_EQ(pyr.status, 0);
-    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 34, 0, 32, 32, 128, 64), -2);  // off the coarsest grid
-    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 31, 0, 32, 32, 128, 64), -2);  // odd on a subsampled axis
-    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 32, 0, 40, 32, 128, 64), -2);  // larger than allocated
+    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 34, 0, 32, 32, 128, 64), -2); // off the coarsest grid
+    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 31, 0, 32, 32, 128, 64), -2); // odd on a subsampled axis
+    EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 32, 0, 40, 32, 128, 64), -2); // larger than allocated
     EXPECT_EQ(nr_pyramid_set_tile(&pyr.p, 32, 0, 32, 32, 128, 64), 0);
 
     const TestImage nv12(NR_INDEX_NV12, 128, 64, noisePattern(NR_INDEX_NV12, 1));
     EXPECT_EQ(nr_pyramid_read(&pyr.p, &nv12.img), -101);
     TestImage other(NR_INDEX_NV12, 128, 64, noisePattern(NR_INDEX_NV12, 1));
     EXPECT_EQ(nr_pyramid_write(&pyr.p, &other.img), -101);
+    TestImage small(NR_INDEX_YUYV, 48, 64, noisePattern(NR_INDEX_YUYV, 1)); // tile core reaches column 64
+    EXPECT_EQ(nr_pyramid_write(&pyr.p, &small.img), -2);
+    EXPECT_EQ(nr_pyramid_read(&pyr.p, &small.img), -2);
 
     nr_plane g = pyr.p.gauss[0][0], l = pyr.p.laplace[0][0], c = pyr.p.gauss[0][1];
     EXPECT_EQ(nr_level_rebuild(&g, &l, &c), 0);
@@ -384,7 +413,8 @@ TEST(TilePyramid, DecomposeWithNeighbourTakesTheBandsItKnows)
     const int W = 64, H = 32;
     const TestImage src(NR_INDEX_444, W, H, noisePattern(NR_INDEX_444, 9));
     const int32_t none[4] = {0, 0, 0, 0}, wide[4] = {16, 16, 16, 16};
-    struct Case {
+    struct Case
+    {
         const char *name;
         int nx, ny; // neighbour tile (16 x 16 core)
         bool wideMargins;
@@ -400,8 +430,8 @@ TEST(TilePyramid, DecomposeWithNeighbourTakesTheBandsItKnows)
         SCOPED_TRACE(c.name);
         nr_tile_pyramid self{}, neighbour{};
         ASSERT_EQ(nr_pyramid_create(nullptr, &self, NR_LAYOUT_444, W, H, 16, 16, none, 4, 1, 1, 1), 0);
-        ASSERT_EQ(nr_pyramid_create(nullptr, &neighbour, NR_LAYOUT_444, W, H, 16, 16, c.wideMargins ? wide : none, 4, 1,
-                                    1, 1),
+        ASSERT_EQ(nr_pyramid_create(nullptr, &neighbour, NR_LAYOUT_444, W, H, 16, 16,
+                                    c.wideMargins ? wide : none, 4, 1, 1, 1),
                   0);
         ASSERT_EQ(nr_pyramid_set_tile(&self, 16, 8, 16, 16, W, H), 0);
         ASSERT_EQ(nr_pyramid_set_tile(&neighbour, c.nx, c.ny, 16, 16, W, H), 0);
@@ -466,7 +496,8 @@ TEST(TileIterator, InPlaceWalkReadsUnprocessedMargins)
         const uint32_t word = nr_index_layout(index);
         const TestImage original(index, W, H, noisePattern(index, 4));
         TestImage work(index, W, H, noisePattern(index, 4));
-        Pyramid pyr(word, W, H, T, T, M, 8, 2, 1), ref(word, W, H, T, T, M, 8, 2, 1), plain(word, W, H, T, T, M, 8, 2, 1);
+        Pyramid pyr(word, W, H, T, T, M, 8, 2, 1), ref(word, W, H, T, T, M, 8, 2, 1),
+            plain(word, W, H, T, T, M, 8, 2, 1);
         ASSERT_EQ(pyr.status, 0);
         nr_tile_iter it{};
         ASSERT_EQ(nr_tile_iter_create(nullptr, &it, &work.img, T, T, M), 0);
@@ -480,7 +511,8 @@ TEST(TileIterator, InPlaceWalkReadsUnprocessedMargins)
             for (int p = 0; p < 3; ++p) {
                 ASSERT_EQ(cv::norm(planeMat(pyr.p.gauss[p][0]), planeMat(ref.p.gauss[p][0]), cv::NORM_INF), 0)
                     << "plane " << p << " tile " << x << ", " << y;
-                differs += cv::norm(planeMat(plain.p.gauss[p][0]), planeMat(ref.p.gauss[p][0]), cv::NORM_INF) > 0;
+                differs +=
+                    cv::norm(planeMat(plain.p.gauss[p][0]), planeMat(ref.p.gauss[p][0]), cv::NORM_INF) > 0;
             }
             ASSERT_EQ(nr_tile_iter_keep(&it), 0);
             // "Processing": every sample of the tile core becomes 255 - v.

@@ -156,6 +156,84 @@ void equalizeWith(const cv::Mat &src, cv::Mat &dst, bool rounded)
     cv::LUT(src, byteTable(table), dst);
 }
 
+// Positions first - anchor .. first - anchor + count - 1 mapped into [0, len) by reflection.
+std::vector<int> reflectedIndices(int len, int anchor, int count)
+{
+    std::vector<int> index(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        index[size_t(i)] = cv::borderInterpolate(i - anchor, len, cv::BORDER_REFLECT_101);
+    return index;
+}
+
+// Multiplies img by lomo's vignette: a mask of 1 on the disk of radius cols / 3 around the
+// centre and 0.3f elsewhere, box-blurred (cols / 3 wide, cols tall, centred anchor, borders
+// reflected 101) as cv::blur does it. cv::blur sums a float image in double; with two mask
+// values those sums are exact, so each window's mean follows exactly from the number of disk
+// pixels in it, which is counted here in integers, in parallel and without float planes.
+void applyVignette(cv::Mat &img)
+{
+    const int rows = img.rows;
+    const int cols = img.cols;
+    const int kw = cols / 3;
+    const int kh = cols;
+    cv::Mat disk = cv::Mat::zeros(rows, cols, CV_8U);
+    cv::circle(disk, cv::Point(cols / 2, rows / 2), cols / 3, cv::Scalar(1), -1, cv::LINE_8);
+
+    // Disk pixels in each row's window.
+    const std::vector<int> colIndex = reflectedIndices(cols, kw / 2, cols + kw - 1);
+    cv::Mat rowCount(rows, cols, CV_16U); // kw < 65536 for any width below 196608
+    forEachRow(rows, [&](int y) {
+        const uchar *d = disk.ptr(y);
+        auto *out = rowCount.ptr<uint16_t>(y);
+        if (cv::countNonZero(disk.row(y)) == 0) {
+            std::fill(out, out + cols, uint16_t(0));
+            return;
+        }
+        std::vector<int> prefix(colIndex.size() + 1, 0);
+        for (size_t i = 0; i < colIndex.size(); ++i)
+            prefix[i + 1] = prefix[i] + d[colIndex[i]];
+        for (int x = 0; x < cols; ++x)
+            out[x] = uint16_t(prefix[size_t(x + kw)] - prefix[size_t(x)]);
+    });
+
+    // Column windows over those counts, in blocks of columns; each block runs down the rows.
+    const std::vector<int> rowIndex = reflectedIndices(rows, kh / 2, rows + kh - 1);
+    const double n = double(kw) * double(kh);
+    const double scale = 1.0 / n;
+    const double low = double(0.3f);
+    constexpr int block = 64;
+    const int blocks = (cols + block - 1) / block;
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range &range) {
+        std::vector<int64_t> sum(block);
+        for (int b = range.start; b < range.end; ++b) {
+            const int x0 = b * block;
+            const int width = std::min(block, cols - x0);
+            std::fill(sum.begin(), sum.end(), 0);
+            auto add = [&](int row, int sign) {
+                const uint16_t *c = rowCount.ptr<uint16_t>(row) + x0;
+                for (int i = 0; i < width; ++i)
+                    sum[size_t(i)] += sign * c[i];
+            };
+            for (int k = 0; k < kh; ++k)
+                add(rowIndex[size_t(k)], 1);
+            for (int y = 0; y < rows; ++y) {
+                if (y > 0) {
+                    add(rowIndex[size_t(y + kh - 1)], 1);
+                    add(rowIndex[size_t(y - 1)], -1);
+                }
+                uchar *d = img.ptr(y) + size_t(x0) * 3;
+                for (int i = 0; i < width; ++i, d += 3) {
+                    const double inDisk = double(sum[size_t(i)]);
+                    const float m = float((inDisk + (n - inDisk) * low) * scale);
+                    d[0] = cv::saturate_cast<uchar>(float(d[0]) * m);
+                    d[1] = cv::saturate_cast<uchar>(float(d[1]) * m);
+                    d[2] = cv::saturate_cast<uchar>(float(d[2]) * m);
+                }
+            }
+        }
+    });
+}
+
 void greyRow(uchar *d, const uchar *s, int cols)
 {
     for (int x = 0; x < cols; ++x, s += 3, d += 3) {
@@ -200,6 +278,32 @@ void adjustSaturation(const cv::Mat &src, cv::Mat &dst, int amount)
 {
     prepare(src, dst);
     const float inc = amount / 100.0f;
+    const bool raise = inc >= 0.0f;
+
+    // The change depends on the pixel's max and min only; large images look it up.
+    struct Coefficients
+    {
+        float grey, k;
+    };
+    auto coefficients = [inc, raise](int mx, int mn) {
+        const float delta = (mx - mn) / 255.0f;
+        const float value = (mx + mn) / 255.0f;
+        const float light = value / 2.0f;
+        const float sat = light < 0.5f ? delta / value : delta / (2.0f - value);
+        const float grey = 255.0f * light;
+        if (!raise)
+            return Coefficients{grey, 1.0f + inc};
+        const float a = sat + inc >= 1.0f ? sat : 1.0f - inc;
+        return Coefficients{grey, 1.0f / a - 1.0f};
+    };
+    std::vector<Coefficients> table;
+    if (src.total() > 65536) {
+        table.resize(256 * 256);
+        for (int mx = 1; mx < 256; ++mx)
+            for (int mn = 0; mn < mx; ++mn)
+                table[size_t(mx * 256 + mn)] = coefficients(mx, mn);
+    }
+
     const int cols = src.cols;
     forEachRow(src.rows, [&](int y) {
         const uchar *s = src.ptr(y);
@@ -208,27 +312,21 @@ void adjustSaturation(const cv::Mat &src, cv::Mat &dst, int amount)
             const int b = s[0], g = s[1], r = s[2];
             const int mx = std::max({b, g, r});
             const int mn = std::min({b, g, r});
-            const float delta = (mx - mn) / 255.0f;
-            if (delta == 0.0f) {
+            if (mx == mn) { // grey stays exactly
                 d[0] = uchar(b);
                 d[1] = uchar(g);
                 d[2] = uchar(r);
                 continue;
             }
-            const float value = (mx + mn) / 255.0f;
-            const float light = value / 2.0f;
-            const float sat = light < 0.5f ? delta / value : delta / (2.0f - value);
-            const float grey = 255.0f * light;
-            if (inc >= 0.0f) {
-                const float a = sat + inc >= 1.0f ? sat : 1.0f - inc;
-                const float alpha = 1.0f / a - 1.0f;
-                d[0] = clampByte(int(b + (b - grey) * alpha));
-                d[1] = clampByte(int(g + (g - grey) * alpha));
-                d[2] = clampByte(int(r + (r - grey) * alpha));
+            const Coefficients c = table.empty() ? coefficients(mx, mn) : table[size_t(mx * 256 + mn)];
+            if (raise) {
+                d[0] = clampByte(int(b + (b - c.grey) * c.k));
+                d[1] = clampByte(int(g + (g - c.grey) * c.k));
+                d[2] = clampByte(int(r + (r - c.grey) * c.k));
             } else {
-                d[0] = clampByte(int(grey + (b - grey) * (1.0f + inc)));
-                d[1] = clampByte(int(grey + (g - grey) * (1.0f + inc)));
-                d[2] = clampByte(int(grey + (r - grey) * (1.0f + inc)));
+                d[0] = clampByte(int(c.grey + (b - c.grey) * c.k));
+                d[1] = clampByte(int(c.grey + (g - c.grey) * c.k));
+                d[2] = clampByte(int(c.grey + (r - c.grey) * c.k));
             }
         }
     });
@@ -251,9 +349,12 @@ double fastPow(double a, double b)
     const auto high = int32_t(uint32_t(bits >> 32));
     const double v = (double(high) - 1072632447.0) * b + 1072632447.0;
     // Out of range only for absurd exponents; saturate rather than overflow.
-    const double clamped = std::clamp(std::trunc(v), double(std::numeric_limits<int32_t>::min()),
-                                      double(std::numeric_limits<int32_t>::max()));
-    const uint64_t out = uint64_t(uint32_t(int32_t(clamped))) << 32;
+    int32_t word;
+    if (v < 2147483647.0 && v > -2147483648.0)
+        word = int32_t(v); // truncates toward zero
+    else
+        word = v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    const uint64_t out = uint64_t(uint32_t(word)) << 32;
     double result;
     std::memcpy(&result, &out, sizeof result);
     return result;
@@ -342,12 +443,16 @@ void addNoise(const cv::Mat &src, cv::Mat &dst, int amount)
     const int d = std::clamp(amount, 0, 50);
     if (d == 0)
         return;
+    // rand() % (2 d) - d for every value rand() can return (0 to 32767).
+    std::vector<int8_t> noise(32768);
+    for (int r = 0; r < 32768; ++r)
+        noise[size_t(r)] = int8_t(r % (2 * d) - d);
     // Serial: the pattern is the calling thread's rand sequence in memory order.
     const int bytes = dst.cols * dst.channels();
     for (int y = 0; y < dst.rows; ++y) {
         uchar *p = dst.ptr(y);
         for (int i = 0; i < bytes; ++i)
-            p[i] = clampByte(p[i] + fx_rand() % (2 * d) - d);
+            p[i] = clampByte(p[i] + noise[size_t(fx_rand())]);
     }
 }
 
@@ -484,31 +589,16 @@ void lomo(const cv::Mat &src, cv::Mat &dst)
     prepare(src, dst);
     // The vignette's box kernel is cols / 3 wide.
     CV_Assert(src.cols >= 3 && src.rows >= 1);
-    std::array<uchar, 256> curve{};
+    // S-curve on red only; blue and green pass.
+    cv::Mat curve(1, 256, CV_8UC3);
     for (int i = 0; i < 256; ++i) {
         const double e = std::pow(2.718281828459045, (i / 256.0 - 0.5) / -0.1);
-        curve[size_t(i)] = cv::saturate_cast<uchar>(std::rint(256.0 / (1.0 + e)));
+        curve.at<cv::Vec3b>(0, i) =
+            cv::Vec3b(uchar(i), uchar(i), cv::saturate_cast<uchar>(std::rint(256.0 / (1.0 + e))));
     }
-    std::vector<cv::Mat> planes;
-    cv::split(src, planes);
-    cv::LUT(planes[2], byteTable(curve), planes[2]);
-    cv::merge(planes, dst);
+    cv::LUT(src, curve, dst);
 
-    // One plane stands for the three equal planes of the vignette mask.
-    const int cols = src.cols;
-    const int rows = src.rows;
-    cv::Mat mask(src.size(), CV_32F, cv::Scalar(0.3));
-    cv::circle(mask, cv::Point(cols / 2, rows / 2), cols / 3, cv::Scalar(1.0), -1, cv::LINE_8);
-    cv::blur(mask, mask, cv::Size(cols / 3, cols));
-    forEachRow(rows, [&](int y) {
-        const float *m = mask.ptr<float>(y);
-        uchar *d = dst.ptr(y);
-        for (int x = 0; x < cols; ++x, d += 3) {
-            d[0] = cv::saturate_cast<uchar>(float(d[0]) * m[x]);
-            d[1] = cv::saturate_cast<uchar>(float(d[1]) * m[x]);
-            d[2] = cv::saturate_cast<uchar>(float(d[2]) * m[x]);
-        }
-    });
+    applyVignette(dst);
 }
 
 void softLight(const cv::Mat &src, cv::Mat &dst, double alpha, double beta)

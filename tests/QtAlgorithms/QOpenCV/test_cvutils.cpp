@@ -273,31 +273,35 @@ TEST(AddNoise, ChangesTheDestinationsOwnBytes)
 
 TEST(Lomo, MatchesTheRecipeWithAWidthByThirdAndWidthTallKernel)
 {
-    // 300 wide: circle radius 100, mask blurred with a 100 x 300 box.
-    const cv::Mat src = cvtest::pattern(300, 180);
-    cv::Mat dst;
-    lomo(src, dst);
+    // 300 wide: circle radius 100, mask blurred with a 100 x 300 box (taller than the image).
+    for (cv::Size size :
+         {cv::Size(300, 180), cv::Size(90, 200), cv::Size(64, 64), cv::Size(3, 1), cv::Size(7, 5)}) {
+        const cv::Mat src = cvtest::pattern(size.width, size.height);
+        cv::Mat dst;
+        lomo(src, dst);
 
-    cv::Mat table(1, 256, CV_8U);
-    for (int i = 0; i < 256; ++i)
-        table.at<uchar>(i) =
-            cv::saturate_cast<uchar>(std::rint(256.0 / (1.0 + std::exp((i / 256.0 - 0.5) / -0.1))));
-    EXPECT_EQ(table.at<uchar>(0), 2);
-    EXPECT_EQ(table.at<uchar>(128), 128);
-    EXPECT_EQ(table.at<uchar>(255), 254);
-    std::vector<cv::Mat> planes;
-    cv::split(src, planes);
-    cv::LUT(planes[2], table, planes[2]);
-    cv::Mat curved;
-    cv::merge(planes, curved);
-    cv::Mat mask(src.size(), CV_32FC3, cv::Scalar::all(0.3));
-    cv::circle(mask, cv::Point(150, 90), 100, cv::Scalar::all(1), -1, 8);
-    cv::blur(mask, mask, cv::Size(100, 300));
-    cv::Mat expected;
-    curved.convertTo(expected, CV_32FC3);
-    cv::multiply(expected, mask, expected);
-    expected.convertTo(expected, CV_8UC3);
-    EXPECT_EQ(cvtest::firstDifference(dst, expected), "");
+        cv::Mat table(1, 256, CV_8U);
+        for (int i = 0; i < 256; ++i)
+            table.at<uchar>(i) =
+                cv::saturate_cast<uchar>(std::rint(256.0 / (1.0 + std::exp((i / 256.0 - 0.5) / -0.1))));
+        EXPECT_EQ(table.at<uchar>(0), 2);
+        EXPECT_EQ(table.at<uchar>(128), 128);
+        EXPECT_EQ(table.at<uchar>(255), 254);
+        std::vector<cv::Mat> planes;
+        cv::split(src, planes);
+        cv::LUT(planes[2], table, planes[2]);
+        cv::Mat curved;
+        cv::merge(planes, curved);
+        const int cols = size.width;
+        cv::Mat mask(src.size(), CV_32FC3, cv::Scalar::all(0.3));
+        cv::circle(mask, cv::Point(cols / 2, size.height / 2), cols / 3, cv::Scalar::all(1), -1, 8);
+        cv::blur(mask, mask, cv::Size(cols / 3, cols));
+        cv::Mat expected;
+        curved.convertTo(expected, CV_32FC3);
+        cv::multiply(expected, mask, expected);
+        expected.convertTo(expected, CV_8UC3);
+        EXPECT_EQ(cvtest::firstDifference(dst, expected), "") << size;
+    }
 }
 
 TEST(Lomo, RedStaysBetweenTwoAnd254)

@@ -588,7 +588,7 @@ void lomo(const cv::Mat &src, cv::Mat &dst)
 {
     prepare(src, dst);
     // The vignette's box kernel is cols / 3 wide.
-    CV_Assert(src.cols >= 3 && src.rows >= 1);
+    CV_Assert(src.cols >= 3 && src.cols < 196608 && src.rows >= 1);
     // S-curve on red only; blue and green pass.
     cv::Mat curve(1, 256, CV_8UC3);
     for (int i = 0; i < 256; ++i) {

@@ -26,8 +26,7 @@ int chromaV(int r, int g, int b)
     return (512 * r - 429 * g - 83 * b) >> 10;
 }
 
-template <typename F>
-void forEachPixel(uint8_t *bgr, int width, int height, int stride, F &&f)
+template <typename F> void forEachPixel(uint8_t *bgr, int width, int height, int stride, F &&f)
 {
     for (int y = 0; y < height; ++y) {
         uint8_t *p = bgr + ptrdiff_t(y) * stride;

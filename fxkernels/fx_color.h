@@ -14,8 +14,7 @@ extern "C" {
 // Contrast tent curve (contrast -100..100) then a saturation spread away from or
 // towards each pixel's largest channel (saturation -100..100). Returns 0, with the
 // contrast already applied, when saturation is outside -100..100.
-int fx_contrast_saturation(uint8_t *bgr, int width, int height, int stride, int contrast,
-                           int saturation);
+int fx_contrast_saturation(uint8_t *bgr, int width, int height, int stride, int contrast, int saturation);
 
 // Tints towards the filter colour (r, g, b) in a luma-chroma space with opacity 0..100.
 // keepLuma != 0 keeps each pixel's luminance and spares the highlights; 0 also filters
@@ -32,7 +31,11 @@ int fx_grayscale(uint8_t *bgr, int width, int height, int stride);
 // The colour-preset table: three planes of 17 x 17 x 17 output bytes (B, G, R), the
 // node of input (B, G, R) at (B >> 4) + 17 (G >> 4) + 289 (R >> 4); node 16 stands
 // for input 256.
-enum { FX_PRESET_NODES = 17 * 17 * 17, FX_PRESET_TABLE_SIZE = 3 * FX_PRESET_NODES };
+enum
+{
+    FX_PRESET_NODES = 17 * 17 * 17,
+    FX_PRESET_TABLE_SIZE = 3 * FX_PRESET_NODES
+};
 extern const uint8_t fx_color_preset_table[FX_PRESET_TABLE_SIZE];
 
 #ifdef __cplusplus

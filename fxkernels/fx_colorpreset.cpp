@@ -7,7 +7,8 @@ namespace {
 // The three output bytes of a node packed 21 bits apart: a trilinear sum of eight
 // nodes with weights totalling 4096 stays below 2^20 in each lane, so one 64-bit
 // multiply-add blends all three planes exactly.
-struct PackedTable {
+struct PackedTable
+{
     uint64_t node[FX_PRESET_NODES];
 
     PackedTable()

@@ -7,15 +7,18 @@
 extern "C" {
 #endif
 
-typedef struct fx_mat3 {
+typedef struct fx_mat3
+{
     double m[3][3]; // m[row][column]
 } fx_mat3;
 
-typedef struct fx_vec3 {
+typedef struct fx_vec3
+{
     double v[3];
 } fx_vec3;
 
-typedef struct fx_xy {
+typedef struct fx_xy
+{
     double x;
     double y;
 } fx_xy;

@@ -10,7 +10,8 @@
 namespace {
 
 // The pixels a tone operation works on, from an fx_image or an fx_tile.
-struct View {
+struct View
+{
     int mode;
     int width;
     int height;
@@ -43,8 +44,7 @@ int channelsOf(int mode)
     return mode == FX_MODE_BGR8 || mode == FX_MODE_BGR16 ? 3 : 1;
 }
 
-template <typename T, typename F>
-void forEachValue(const View &v, F &&f)
+template <typename T, typename F> void forEachValue(const View &v, F &&f)
 {
     const int n = v.width * channelsOf(v.mode);
     for (int y = 0; y < v.height; ++y) {
@@ -54,8 +54,7 @@ void forEachValue(const View &v, F &&f)
     }
 }
 
-template <typename T>
-T *allocate(size_t count)
+template <typename T> T *allocate(size_t count)
 {
     return static_cast<T *>(std::calloc(count, sizeof(T)));
 }
@@ -235,8 +234,7 @@ int autoBrightness(fx_tone_context *ctx, const View &v)
 
 // Tent curve: lowers the lower half (most at a quarter) and raises the upper half
 // (most at three quarters) for positive x; top is 256 or 65536.
-template <typename T>
-void buildContrastTable(T *table, double x, int top)
+template <typename T> void buildContrastTable(T *table, double x, int top)
 {
     const int half = top / 2;
     const int quarter = top / 4;
@@ -332,8 +330,7 @@ int fx_exposure_tile(fx_tone_context *ctx, int amount, const fx_tile *tile)
 int fx_tone_sharpen(fx_tone_context *, int amount, const fx_image *image)
 {
     if (image && image->data)
-        fx_sharpen(static_cast<uint8_t *>(image->data), image->width, image->height, image->stride,
-                   amount);
+        fx_sharpen(static_cast<uint8_t *>(image->data), image->width, image->height, image->stride, amount);
     return FX_OK;
 }
 

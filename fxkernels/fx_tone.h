@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-typedef struct fx_tone_context {
+typedef struct fx_tone_context
+{
     uint8_t *encode;           // 4096: linear 0..4095 -> sRGB byte
     uint16_t *decode;          // 256: sRGB byte -> linear 0..4095
     uint16_t *encode16;        // 65536: linear 16-bit -> sRGB 16-bit

@@ -14,26 +14,22 @@
 namespace {
 
 // Robertson's isotemperature lines: reciprocal megakelvin, u, v, slope.
-struct IsoLine {
+struct IsoLine
+{
     double r, u, v, t;
 };
 
 constexpr IsoLine kIsoLines[31] = {
-    {0, 0.18006, 0.26352, -0.24341},   {10, 0.18066, 0.26589, -0.25479},
-    {20, 0.18133, 0.26846, -0.26876},  {30, 0.18208, 0.27119, -0.28539},
-    {40, 0.18293, 0.27407, -0.30470},  {50, 0.18388, 0.27709, -0.32675},
-    {60, 0.18494, 0.28021, -0.35156},  {70, 0.18611, 0.28342, -0.37915},
-    {80, 0.18740, 0.28668, -0.40955},  {90, 0.18880, 0.28997, -0.44278},
-    {100, 0.19032, 0.29326, -0.47888}, {125, 0.19462, 0.30141, -0.58204},
-    {150, 0.19962, 0.30921, -0.70471}, {175, 0.20525, 0.31647, -0.84901},
-    {200, 0.21142, 0.32312, -1.0182},  {225, 0.21807, 0.32909, -1.2168},
-    {250, 0.22511, 0.33439, -1.4512},  {275, 0.23247, 0.33904, -1.7298},
-    {300, 0.24010, 0.34308, -2.0637},  {325, 0.24792, 0.34655, -2.4681},
-    {350, 0.25591, 0.34951, -2.9641},  {375, 0.26400, 0.35200, -3.5814},
-    {400, 0.27218, 0.35407, -4.3633},  {425, 0.28039, 0.35577, -5.3762},
-    {450, 0.28863, 0.35714, -6.7262},  {475, 0.29685, 0.35823, -8.5955},
-    {500, 0.30505, 0.35907, -11.324},  {525, 0.31320, 0.35968, -15.628},
-    {550, 0.32129, 0.36011, -23.325},  {575, 0.32931, 0.36038, -40.770},
+    {0, 0.18006, 0.26352, -0.24341},   {10, 0.18066, 0.26589, -0.25479},  {20, 0.18133, 0.26846, -0.26876},
+    {30, 0.18208, 0.27119, -0.28539},  {40, 0.18293, 0.27407, -0.30470},  {50, 0.18388, 0.27709, -0.32675},
+    {60, 0.18494, 0.28021, -0.35156},  {70, 0.18611, 0.28342, -0.37915},  {80, 0.18740, 0.28668, -0.40955},
+    {90, 0.18880, 0.28997, -0.44278},  {100, 0.19032, 0.29326, -0.47888}, {125, 0.19462, 0.30141, -0.58204},
+    {150, 0.19962, 0.30921, -0.70471}, {175, 0.20525, 0.31647, -0.84901}, {200, 0.21142, 0.32312, -1.0182},
+    {225, 0.21807, 0.32909, -1.2168},  {250, 0.22511, 0.33439, -1.4512},  {275, 0.23247, 0.33904, -1.7298},
+    {300, 0.24010, 0.34308, -2.0637},  {325, 0.24792, 0.34655, -2.4681},  {350, 0.25591, 0.34951, -2.9641},
+    {375, 0.26400, 0.35200, -3.5814},  {400, 0.27218, 0.35407, -4.3633},  {425, 0.28039, 0.35577, -5.3762},
+    {450, 0.28863, 0.35714, -6.7262},  {475, 0.29685, 0.35823, -8.5955},  {500, 0.30505, 0.35907, -11.324},
+    {525, 0.31320, 0.35968, -15.628},  {550, 0.32129, 0.36011, -23.325},  {575, 0.32931, 0.36038, -40.770},
     {600, 0.33724, 0.36051, -116.45},
 };
 
@@ -75,8 +71,8 @@ int clipLevel(double c)
     return c < 0 ? 0 : int(c * 4095 + 0.5);
 }
 
-void applyTransform(const fx_wb_context *ctx, const fx_wb_transform &t, uint8_t *data, int width,
-                    int height, int stride)
+void applyTransform(const fx_wb_context *ctx, const fx_wb_transform &t, uint8_t *data, int width, int height,
+                    int stride)
 {
     int w[3][3];
     for (int i = 0; i < 3; ++i)
@@ -268,10 +264,10 @@ void fx_gains_to_temp_tint(fx_wb_gains gains, int *temperature, int *tint)
     *tint = int(std::clamp(std::round(n), -150.0, 150.0));
 }
 
-fx_wb_gains fx_wb_auto_gains(const uint8_t *data, int width, int height, int stride,
-                             const uint16_t *decode)
+fx_wb_gains fx_wb_auto_gains(const uint8_t *data, int width, int height, int stride, const uint16_t *decode)
 {
-    struct Sums {
+    struct Sums
+    {
         double b, g, r;
     };
     const int bx = std::max(width, 0) / kBlock;
@@ -334,8 +330,8 @@ fx_wb_gains fx_wb_auto_gains(const uint8_t *data, int width, int height, int str
     return fx_wb_gains{top / mr, top / mg, top / mb};
 }
 
-int fx_wb_select(int mode, int temperature, int tint, const uint8_t *data, int width, int height,
-                 int stride, const uint16_t *decode, fx_wb_transform *out)
+int fx_wb_select(int mode, int temperature, int tint, const uint8_t *data, int width, int height, int stride,
+                 const uint16_t *decode, fx_wb_transform *out)
 {
     switch (mode) {
     case FX_WB_REFERENCE:
@@ -343,8 +339,7 @@ int fx_wb_select(int mode, int temperature, int tint, const uint8_t *data, int w
         tint = 10;
         break;
     case FX_WB_AUTO: {
-        fx_gains_to_temp_tint(fx_wb_auto_gains(data, width, height, stride, decode), &temperature,
-                              &tint);
+        fx_gains_to_temp_tint(fx_wb_auto_gains(data, width, height, stride, decode), &temperature, &tint);
         temperature = std::clamp(temperature, 3800, 8500);
         tint = std::max(tint, 0);
         break;

@@ -18,7 +18,8 @@
 extern "C" {
 #endif
 
-typedef struct fx_wb_context {
+typedef struct fx_wb_context
+{
     uint16_t *decode; // 256 entries: sRGB byte -> linear 0..4095
     uint8_t *encode;  // 4096 entries: linear 0..4095 -> sRGB byte
 } fx_wb_context;
@@ -26,13 +27,15 @@ typedef struct fx_wb_context {
 // Modes: 0 reference white (5000 K, tint 10); 1 automatic estimate from the image;
 // 2..7 presets (5500/10, 6500/10, 7500/10, 2850/0, 3800/21, 5500/0); 8 the record's
 // own temperature (clamped to 2000..12000) and tint (clamped to -150..150).
-enum {
+enum
+{
     FX_WB_REFERENCE = 0,
     FX_WB_AUTO = 1,
     FX_WB_CUSTOM = 8,
 };
 
-typedef struct fx_wb_params {
+typedef struct fx_wb_params
+{
     int32_t mode;
     int32_t temperature;
     int32_t tint;
@@ -40,13 +43,15 @@ typedef struct fx_wb_params {
 
 // Matrix W (rows and columns in R, G, B order) applied to linear values, and the
 // illuminant's colour in linear sRGB (largest component 1) at which they are clipped.
-typedef struct fx_wb_transform {
+typedef struct fx_wb_transform
+{
     fx_mat3 matrix;
     fx_vec3 clip;
 } fx_wb_transform;
 
 // Per-channel gains in R, G, B order.
-typedef struct fx_wb_gains {
+typedef struct fx_wb_gains
+{
     double r;
     double g;
     double b;
@@ -63,8 +68,8 @@ int fx_white_balance(fx_wb_context *ctx, const fx_wb_params *params, const fx_im
 
 // Picks temperature and tint for the mode (mode 1 estimates them from the BGR pixels)
 // and prepares the transform. 0, or -2 for a mode outside 0..8.
-int fx_wb_select(int mode, int temperature, int tint, const uint8_t *data, int width, int height,
-                 int stride, const uint16_t *decode, fx_wb_transform *out);
+int fx_wb_select(int mode, int temperature, int tint, const uint8_t *data, int width, int height, int stride,
+                 const uint16_t *decode, fx_wb_transform *out);
 // The transform for temperature and tint; exactly (5000, 10) gives the identity and
 // clip (1, 1, 1). Returns 0.
 int fx_wb_prepare(int temperature, int tint, fx_wb_transform *out);
@@ -79,8 +84,7 @@ void fx_xy_to_temp_tint(fx_xy xy, double *temperature, double *tint);
 
 // Automatic estimate: grey-world gains over whole 128 x 128 blocks, and the rounded,
 // clamped temperature and tint of the illuminant those gains neutralise.
-fx_wb_gains fx_wb_auto_gains(const uint8_t *data, int width, int height, int stride,
-                             const uint16_t *decode);
+fx_wb_gains fx_wb_auto_gains(const uint8_t *data, int width, int height, int stride, const uint16_t *decode);
 void fx_gains_to_temp_tint(fx_wb_gains gains, int *temperature, int *tint);
 fx_xy fx_neutral_to_xy(const fx_vec3 *neutral);
 

@@ -31,8 +31,8 @@ std::string firstDifference(const Bgr &expected, const Bgr &actual, const QStrin
             QImage(actual.pixels.data(), actual.width, actual.height, actual.stride, QImage::Format_BGR888)
                 .save(testutil::outputPath(name + QStringLiteral(".png")));
             return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                   std::to_string(e[0]) + "," + std::to_string(e[1]) + "," + std::to_string(e[2]) +
-                   " got " + std::to_string(a[0]) + "," + std::to_string(a[1]) + "," + std::to_string(a[2]);
+                   std::to_string(e[0]) + "," + std::to_string(e[1]) + "," + std::to_string(e[2]) + " got " +
+                   std::to_string(a[0]) + "," + std::to_string(a[1]) + "," + std::to_string(a[2]);
         }
     }
     return "";

@@ -13,7 +13,8 @@
 
 namespace fxtest {
 
-struct Bgr {
+struct Bgr
+{
     int width = 0;
     int height = 0;
     int stride = 0;
@@ -52,7 +53,8 @@ inline Bgr pattern(int w, int h, int padding = 0)
     Bgr img(w, h, padding);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.set(x, y, (x * 7 + y * 3) & 0xff, (x * 13 + y * 29 + 40) & 0xff, (x * 3 + y * 17 + 90) & 0xff);
+            img.set(x, y, (x * 7 + y * 3) & 0xff, (x * 13 + y * 29 + 40) & 0xff,
+                    (x * 3 + y * 17 + 90) & 0xff);
     return img;
 }
 

@@ -18,8 +18,7 @@ Px first(const fxtest::Bgr &img)
 }
 
 // A one-row image of grey levels, returned as the green channel after f.
-template <typename F>
-std::vector<int> throughGreys(const std::vector<int> &levels, F &&f)
+template <typename F> std::vector<int> throughGreys(const std::vector<int> &levels, F &&f)
 {
     fxtest::Bgr img(int(levels.size()), 1);
     for (size_t i = 0; i < levels.size(); ++i)
@@ -33,7 +32,8 @@ std::vector<int> throughGreys(const std::vector<int> &levels, F &&f)
 
 TEST(ContrastSaturation, ContrastTable)
 {
-    struct Case {
+    struct Case
+    {
         int contrast;
         std::vector<int> in, out;
     };
@@ -60,16 +60,16 @@ TEST(ContrastSaturation, ContrastTable)
 
 TEST(ContrastSaturation, SaturationSpread)
 {
-    struct Case {
+    struct Case
+    {
         int saturation;
         Px in, out;
     };
     const Case cases[] = {
         {-100, {10, 20, 30}, {30, 30, 30}}, // grey at the brightest level
         {100, {10, 20, 30}, {0, 10, 30}},   // 2c - m, clamped
-        {50, {10, 20, 30}, {0, 15, 30}},
-        {-50, {10, 20, 30}, {20, 25, 30}},
-        {100, {50, 50, 50}, {50, 50, 50}},  // greys are skipped
+        {50, {10, 20, 30}, {0, 15, 30}},    {-50, {10, 20, 30}, {20, 25, 30}},
+        {100, {50, 50, 50}, {50, 50, 50}}, // greys are skipped
         {100, {200, 40, 90}, {200, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -95,7 +95,8 @@ TEST(ContrastSaturation, OutOfRangeSaturationAfterContrast)
 
 TEST(ColorFilter, WorkedPixels)
 {
-    struct Case {
+    struct Case
+    {
         Px in;
         int r, g, b, opacity, keepLuma;
         Px out;
@@ -165,10 +166,10 @@ Px node(int i, int j, int k)
 
 TEST(ColorPreset, TableHoldsTheGivenNodes)
 {
-    const Px diagonal[17] = {{0, 0, 0},       {5, 8, 12},      {11, 17, 22},    {15, 26, 34},   {20, 42, 40},
-                             {32, 66, 59},    {51, 98, 82},    {65, 127, 97},   {100, 150, 126}, {144, 178, 154},
-                             {181, 200, 183}, {211, 221, 205}, {230, 236, 217}, {242, 247, 232}, {249, 252, 236},
-                             {252, 255, 246}, {255, 255, 255}};
+    const Px diagonal[17] = {
+        {0, 0, 0},       {5, 8, 12},      {11, 17, 22},    {15, 26, 34},    {20, 42, 40},    {32, 66, 59},
+        {51, 98, 82},    {65, 127, 97},   {100, 150, 126}, {144, 178, 154}, {181, 200, 183}, {211, 221, 205},
+        {230, 236, 217}, {242, 247, 232}, {249, 252, 236}, {252, 255, 246}, {255, 255, 255}};
     for (int n = 0; n < 17; ++n)
         EXPECT_EQ(node(n, n, n), diagonal[n]) << "grey node " << n;
     EXPECT_EQ(node(0, 0, 8), (Px{12, 11, 121}));  // red 128
@@ -180,15 +181,14 @@ TEST(ColorPreset, TableHoldsTheGivenNodes)
 
 TEST(ColorPreset, WorkedValues)
 {
-    struct Case {
+    struct Case
+    {
         Px in, out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},         {{255, 255, 255}, {254, 254, 254}},
-        {{128, 128, 128}, {100, 150, 126}}, {{0, 0, 255}, {20, 69, 245}},
-        {{0, 0, 128}, {12, 11, 121}},   {{0, 128, 0}, {1, 115, 22}},
-        {{128, 0, 0}, {60, 9, 0}},      {{64, 64, 64}, {20, 42, 40}},
-        {{240, 240, 240}, {252, 255, 246}},
+        {{0, 0, 0}, {0, 0, 0}},       {{255, 255, 255}, {254, 254, 254}}, {{128, 128, 128}, {100, 150, 126}},
+        {{0, 0, 255}, {20, 69, 245}}, {{0, 0, 128}, {12, 11, 121}},       {{0, 128, 0}, {1, 115, 22}},
+        {{128, 0, 0}, {60, 9, 0}},    {{64, 64, 64}, {20, 42, 40}},       {{240, 240, 240}, {252, 255, 246}},
     };
     for (const Case &c : cases) {
         fxtest::Bgr img = fxtest::pixel(c.in[0], c.in[1], c.in[2]);

@@ -70,16 +70,19 @@ TEST(Sharpen, ThresholdFollowsTheAmount)
     // A flat grey 100 with one centre pixel raised by k = 1..5 has luminance difference
     // d = k against its blur (k = -6 gives -4, k = -7 gives -5); it changes only when
     // |d| exceeds 4 - amount / 25, by (d * amount * 10) >> 8.
-    struct Case {
+    struct Case
+    {
         int amount;
         int k;
         int centre;
     };
-    const Case cases[] = {
-        {10, 4, 104},  {10, 5, 106},  {24, 4, 104},  {24, 5, 109},  {25, 3, 103}, {25, 4, 107},
-        {50, 2, 102},  {50, 3, 108},  {75, 1, 101},  {75, 2, 107},  {100, 1, 104},
-        {10, -6, 94},  {10, -7, 91}, // arithmetic shift: -500 >> 8 is -2
-    };
+    const Case
+        cases[] =
+            {
+                {10, 4, 104},  {10, 5, 106}, {24, 4, 104}, {24, 5, 109}, {25, 3, 103},
+                {25, 4, 107},  {50, 2, 102}, {50, 3, 108}, {75, 1, 101}, {75, 2, 107},
+                {100, 1, 104}, {10, -6, 94}, {10, -7, 91}, // arithmetic shift: -500 >> 8 is -2
+            };
     for (const Case &c : cases) {
         fxtest::Bgr img(9, 9);
         std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(100));

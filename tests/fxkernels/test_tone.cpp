@@ -10,7 +10,8 @@
 
 namespace {
 
-struct ToneDeleter {
+struct ToneDeleter
+{
     void operator()(fx_tone_context *ctx) const { fx_tone_destroy(ctx); }
 };
 using TonePtr = std::unique_ptr<fx_tone_context, ToneDeleter>;
@@ -28,7 +29,8 @@ std::vector<uint8_t> levels(const std::vector<int> &values)
     return std::vector<uint8_t>(values.begin(), values.end());
 }
 
-struct ExposureCase {
+struct ExposureCase
+{
     int amount;
     std::vector<int> out; // for inputs 0, 1, 16, 64, 128, 192, 254, 255
 };
@@ -38,8 +40,8 @@ TEST(Exposure, WorkedValuesInEightBitModes)
     // Expected values from the curve formulas evaluated independently in double precision.
     const std::vector<int> in = {0, 1, 16, 64, 128, 192, 254, 255};
     const ExposureCase cases[] = {
-        {100, {0, 2, 29, 97, 177, 235, 255, 255}},  {50, {0, 2, 23, 83, 157, 221, 255, 255}},
-        {1, {0, 1, 16, 64, 129, 193, 254, 255}},    {-1, {0, 1, 16, 64, 127, 191, 254, 255}},
+        {100, {0, 2, 29, 97, 177, 235, 255, 255}}, {50, {0, 2, 23, 83, 157, 221, 255, 255}},
+        {1, {0, 1, 16, 64, 129, 193, 254, 255}},   {-1, {0, 1, 16, 64, 127, 191, 254, 255}},
         {-50, {0, 1, 10, 49, 102, 161, 250, 255}}, {-100, {0, 0, 7, 41, 88, 141, 244, 255}},
     };
     TonePtr tone = makeTone();
@@ -151,10 +153,11 @@ TEST(Exposure, TileWorksOnItsRectangleOnly)
 
 TEST(AutoBrightness, GainFromTheHistograms)
 {
-    struct Case {
-        int level;       // uniform grey level of the image
-        double gain;     // expected gain
-        int outFor[3];   // outputs for inputs 20, 100, 250
+    struct Case
+    {
+        int level;     // uniform grey level of the image
+        double gain;   // expected gain
+        int outFor[3]; // outputs for inputs 20, 100, 250
     };
     // A grey 100 decodes to 522, bin 32: the top level is 31 and the gain 8 * 0.9.
     // A grey 40 decodes to bin 5, top level 4: 63 * 0.9 capped at 16.
@@ -226,8 +229,8 @@ TEST(AutoBrightness, TilesCountTogetherLikeTheWholeImage)
     ASSERT_EQ(fx_tone_set_image(tiles.get(), &image), FX_OK);
     const int top = img.height / 2;
     fx_tile upper{img.width, img.height, FX_MODE_BGR8, img.width, top, {0, 0, 0}, img.stride, img.at(0, 0)};
-    fx_tile lower{img.width, img.height, FX_MODE_BGR8, img.width, img.height - top, {0, 0, 0},
-                  img.stride, img.at(0, top)};
+    fx_tile lower{img.width,        img.height, FX_MODE_BGR8, img.width,
+                  img.height - top, {0, 0, 0},  img.stride,   img.at(0, top)};
     ASSERT_EQ(fx_tone_set_tile(tiles.get(), &upper, true), FX_OK);
     ASSERT_EQ(fx_tone_set_tile(tiles.get(), &lower, false), FX_OK);
     for (int h = 0; h < 4; ++h)

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct WbDeleter {
+struct WbDeleter
+{
     void operator()(fx_wb_context *ctx) const { fx_wb_destroy(ctx); }
 };
 using WbPtr = std::unique_ptr<fx_wb_context, WbDeleter>;
@@ -63,7 +64,8 @@ TEST(WhiteBalance, ReferenceWhiteLeavesThePhotoByteIdentical)
 
 TEST(WhiteBalance, TemperatureTintAndChromaticity)
 {
-    struct Case {
+    struct Case
+    {
         int temperature, tint;
         double x, y;
     };
@@ -75,7 +77,7 @@ TEST(WhiteBalance, TemperatureTintAndChromaticity)
     }
 
     // The inverse walk finds the pair again over the whole range of the control.
-    const int pairs[][2] = {{2000, -150}, {2000, 150}, {2850, 0}, {3800, 21},   {5000, 10},
+    const int pairs[][2] = {{2000, -150}, {2000, 150}, {2850, 0},  {3800, 21},   {5000, 10},
                             {5500, -40},  {6500, 10},  {7500, 90}, {9000, -120}, {12000, 150}};
     for (const auto &p : pairs) {
         double t = 0, n = 0;
@@ -95,8 +97,8 @@ TEST(WhiteBalance, GreyCardLitByTheIlluminantComesBackNeutral)
     uint8_t encode[4096];
     fx_srgb_build_encode12(encode);
     WbPtr wb = makeWb();
-    const int pairs[][2] = {{2000, 0},   {2850, 0},   {3800, 21},  {4500, -60}, {5000, 0},  {5500, 10},
-                            {6500, 10},  {7500, 10},  {9000, 40},  {12000, 0},  {6000, 150}, {4000, -150}};
+    const int pairs[][2] = {{2000, 0},  {2850, 0},  {3800, 21}, {4500, -60}, {5000, 0},   {5500, 10},
+                            {6500, 10}, {7500, 10}, {9000, 40}, {12000, 0},  {6000, 150}, {4000, -150}};
     for (const auto &p : pairs) {
         fx_wb_transform t;
         ASSERT_EQ(fx_wb_prepare(p[0], p[1], &t), FX_OK);
@@ -137,7 +139,8 @@ TEST(WhiteBalance, DirectionAndHighlightClipping)
     // White is brighter than the illuminant in every channel but its largest: clipped
     // to the illuminant's colour first, it stays white instead of turning blue.
     for (int temperature : {2000, 2850, 3800, 7500, 12000}) {
-        const fxtest::Bgr white = balanced(wb.get(), fxtest::pixel(255, 255, 255), FX_WB_CUSTOM, temperature, 0);
+        const fxtest::Bgr white =
+            balanced(wb.get(), fxtest::pixel(255, 255, 255), FX_WB_CUSTOM, temperature, 0);
         for (int c = 0; c < 3; ++c)
             EXPECT_GE(white.at(0, 0)[c], 253) << temperature << " channel " << c;
     }
@@ -187,7 +190,8 @@ TEST(WhiteBalance, AutomaticGainsFromGreyBlocks)
 {
     WbPtr wb = makeWb();
     const uint16_t *dec = wb->decode;
-    struct Case {
+    struct Case
+    {
         const char *what;
         int left[3], right[3]; // (B, G, R) of the two 128 x 128 blocks
         double gr, gg, gb;     // expected gains

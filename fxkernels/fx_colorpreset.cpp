@@ -36,14 +36,16 @@ int fx_color_preset(uint8_t *bgr, int width, int height, int stride)
     for (int y = 0; y < height; ++y) {
         uint8_t *p = bgr + ptrdiff_t(y) * stride;
         for (int x = 0; x < width; ++x, p += 3) {
-            const int fb = p[0] & 15, fg = p[1] & 15, fr = p[2] & 15;
+            const uint64_t fb = p[0] & 15, fg = p[1] & 15, fr = p[2] & 15;
+            const uint64_t gb = 16 - fb, gg = 16 - fg, gr = 16 - fr;
             const uint64_t *n = node + (p[0] >> 4) + 17 * (p[1] >> 4) + 289 * (p[2] >> 4);
-            const int wb0 = 16 - fb, wg0 = 16 - fg, wr0 = 16 - fr;
-            const int w00 = wg0 * wr0, w10 = fg * wr0, w01 = wg0 * fr, w11 = fg * fr;
-            const uint64_t sum = n[0] * uint64_t(wb0 * w00) + n[1] * uint64_t(fb * w00) +
-                                 n[17] * uint64_t(wb0 * w10) + n[18] * uint64_t(fb * w10) +
-                                 n[289] * uint64_t(wb0 * w01) + n[290] * uint64_t(fb * w01) +
-                                 n[306] * uint64_t(wb0 * w11) + n[307] * uint64_t(fb * w11);
+            // Blend along B, then G, then R; the weights multiply out to the eight
+            // corner weights of the trilinear sum.
+            const uint64_t b00 = n[0] * gb + n[1] * fb;
+            const uint64_t b10 = n[17] * gb + n[18] * fb;
+            const uint64_t b01 = n[289] * gb + n[290] * fb;
+            const uint64_t b11 = n[306] * gb + n[307] * fb;
+            const uint64_t sum = (b00 * gg + b10 * fg) * gr + (b01 * gg + b11 * fg) * fr;
             p[0] = uint8_t((sum & kLane) >> 12);
             p[1] = uint8_t(((sum >> 21) & kLane) >> 12);
             p[2] = uint8_t((sum >> 42) >> 12);

@@ -71,35 +71,63 @@ int clipLevel(double c)
     return c < 0 ? 0 : int(c * 4095 + 0.5);
 }
 
+// Decoded, clipped values and matrix entries in T: int16_t whenever the entries fit,
+// which lets the matrix step run on 16-bit lanes. Pixels go in chunks through three
+// small passes (decode, matrix, encode) so that the middle one vectorises.
+template <typename T>
+void applyMatrix(const uint8_t *enc, const int (&w)[3][3], const int (&clip)[3], const uint16_t *decode,
+                 uint8_t *data, int width, int height, int stride)
+{
+    T lin[3][256]; // R, G, B
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 256; ++b)
+            lin[k][b] = T(std::min<int>(decode[b], clip[k]));
+    const T w00 = T(w[0][0]), w01 = T(w[0][1]), w02 = T(w[0][2]);
+    const T w10 = T(w[1][0]), w11 = T(w[1][1]), w12 = T(w[1][2]);
+    const T w20 = T(w[2][0]), w21 = T(w[2][1]), w22 = T(w[2][2]);
+
+    constexpr int kChunk = 256;
+    T r[kChunk], g[kChunk], b[kChunk];
+    int32_t outR[kChunk], outG[kChunk], outB[kChunk];
+    for (int y = 0; y < height; ++y) {
+        uint8_t *row = data + ptrdiff_t(y) * stride;
+        for (int x0 = 0; x0 < width; x0 += kChunk) {
+            const int n = std::min(kChunk, width - x0);
+            uint8_t *p = row + ptrdiff_t(x0) * 3;
+            for (int i = 0; i < n; ++i) {
+                b[i] = lin[2][p[3 * i]];
+                g[i] = lin[1][p[3 * i + 1]];
+                r[i] = lin[0][p[3 * i + 2]];
+            }
+            for (int i = 0; i < n; ++i) {
+                outR[i] = std::clamp((w00 * r[i] + w01 * g[i] + w02 * b[i]) >> 10, 0, 4095);
+                outG[i] = std::clamp((w10 * r[i] + w11 * g[i] + w12 * b[i]) >> 10, 0, 4095);
+                outB[i] = std::clamp((w20 * r[i] + w21 * g[i] + w22 * b[i]) >> 10, 0, 4095);
+            }
+            for (int i = 0; i < n; ++i) {
+                p[3 * i] = enc[outB[i]];
+                p[3 * i + 1] = enc[outG[i]];
+                p[3 * i + 2] = enc[outR[i]];
+            }
+        }
+    }
+}
+
 void applyTransform(const fx_wb_context *ctx, const fx_wb_transform &t, uint8_t *data, int width, int height,
                     int stride)
 {
     int w[3][3];
+    bool narrow = true;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
+        for (int j = 0; j < 3; ++j) {
             w[i][j] = int(t.matrix.m[i][j] * 1024 + 0.5);
-
-    // Decoded values already lowered to the clip level of their channel.
-    int32_t lin[3][256]; // R, G, B
-    for (int k = 0; k < 3; ++k) {
-        const int clip = clipLevel(t.clip.v[k]);
-        for (int b = 0; b < 256; ++b)
-            lin[k][b] = std::min<int32_t>(ctx->decode[b], clip);
-    }
-    const uint8_t *enc = ctx->encode;
-    auto out = [enc](int32_t v) { return enc[std::clamp(v >> 10, 0, 4095)]; };
-
-    for (int y = 0; y < height; ++y) {
-        uint8_t *p = data + ptrdiff_t(y) * stride;
-        for (int x = 0; x < width; ++x, p += 3) {
-            const int32_t r = lin[0][p[2]];
-            const int32_t g = lin[1][p[1]];
-            const int32_t b = lin[2][p[0]];
-            p[2] = out(w[0][0] * r + w[0][1] * g + w[0][2] * b);
-            p[1] = out(w[1][0] * r + w[1][1] * g + w[1][2] * b);
-            p[0] = out(w[2][0] * r + w[2][1] * g + w[2][2] * b);
+            narrow = narrow && w[i][j] >= INT16_MIN && w[i][j] <= INT16_MAX;
         }
-    }
+    const int clip[3] = {clipLevel(t.clip.v[0]), clipLevel(t.clip.v[1]), clipLevel(t.clip.v[2])};
+    if (narrow)
+        applyMatrix<int16_t>(ctx->encode, w, clip, ctx->decode, data, width, height, stride);
+    else
+        applyMatrix<int32_t>(ctx->encode, w, clip, ctx->decode, data, width, height, stride);
 }
 
 } // namespace

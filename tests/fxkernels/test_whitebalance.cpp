@@ -285,6 +285,22 @@ TEST(WhiteBalance, AutomaticModeNeutralisesACastWithinItsLimits)
               balanced(wb.get(), strong, FX_WB_CUSTOM, 3800, std::max(n, 0)).pixels);
 }
 
+TEST(WhiteBalance, MatrixEntriesStayWithinSixteenBitsOverTheControlRange)
+{
+    // The pixel pass runs on 16-bit lanes when every entry in 1/1024 fits.
+    int largest = 0;
+    for (int temperature = 2000; temperature <= 12000; temperature += 100)
+        for (int tint = -150; tint <= 150; tint += 10) {
+            fx_wb_transform t;
+            fx_wb_prepare(temperature, tint, &t);
+            for (const auto &row : t.matrix.m)
+                for (double w : row)
+                    largest = std::max(largest, std::abs(int(w * 1024 + 0.5)));
+        }
+    EXPECT_LT(largest, 32768);
+    EXPECT_GT(largest, 1024 * 10); // the far corners of the range are strong corrections
+}
+
 TEST(WhiteBalance, ConcurrentRunsWithDifferentSettingsDoNotMix)
 {
     // The matrix is prepared per call: two threads sharing one context stay independent.

@@ -1,19 +1,29 @@
-// Renders a mock tool panel built from the panel controls and writes it to the output
-// folder (panel_controls_<ratio>x.png); under Xvfb with QT_QPA_PLATFORM=xcb and
-// QT_SCALE_FACTOR=2 this gives the dense-screen picture.
+// Renders a mock tool panel built from the panel controls, and each overlay, and writes
+// them to the output folder (<name>_<ratio>x.png); under Xvfb with QT_QPA_PLATFORM=xcb
+// and QT_SCALE_FACTOR=2 this gives the dense-screen pictures.
+#include "aboutbox.h"
 #include "pixmaptextbutton.h"
+#include "qhistogramwidget.h"
 #include "qonoffwidget.h"
 #include "qsliderwidget.h"
+#include "qtoast.h"
 #include "qtoolboxwidget.h"
+#include "qwaitingdialog.h"
 #include "testutil.h"
 #include "widgettest.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
+#include <QImageReader>
+#include <QLabel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -119,6 +129,67 @@ TEST(Screenshot, MockToolPanel)
     const QImage image = shot.toImage();
     const QPoint header = adjust->mapTo(&panel, QPoint(adjust->width() - 40, 4)) * ratio;
     EXPECT_TRUE(near(image.pixel(header), QColor("#303030"), 0)) << std::hex << image.pixel(header);
+}
+
+QString shotPath(const QString &name, const QWidget *widget)
+{
+    return testutil::outputPath(QStringLiteral("%1_%2x.png").arg(name).arg(widget->devicePixelRatioF()));
+}
+
+TEST(Screenshot, Overlays)
+{
+    // The toast over a photograph, once faded in.
+    QImageReader reader(testutil::dataPath(QStringLiteral("fruits.jpg")));
+    reader.setAutoTransform(true);
+    const QImage photo = reader.read();
+    ASSERT_FALSE(photo.isNull());
+    QLabel host;
+    host.setPixmap(QPixmap::fromImage(photo.scaled(480, 320, Qt::KeepAspectRatioByExpanding)));
+    host.resize(480, 320);
+    ASSERT_TRUE(showAndWait(&host));
+    QToast::showText(
+        QStringLiteral("The current file cannot be opened. It is either damaged or unsupported."), 600, 0.5,
+        0.5, &host);
+    auto *toast = host.findChild<QToast *>();
+    ASSERT_TRUE(toast);
+    for (QPropertyAnimation *animation : toast->findChildren<QPropertyAnimation *>())
+        if (animation->endValue().toDouble() == 1.0)
+            animation->setCurrentTime(animation->duration());
+    EXPECT_TRUE(host.grab().save(shotPath(QStringLiteral("toast"), &host)));
+    delete toast;
+
+    // The waiting dialog on a mid grey, so that its translucent panel shows.
+    QWaitingDialog dialog;
+    dialog.resize(104, 104);
+    QPixmap panel = dialog.grab();
+    QPixmap backdrop(panel.size());
+    backdrop.setDevicePixelRatio(panel.devicePixelRatio());
+    backdrop.fill(QColor(150, 150, 150));
+    QPainter(&backdrop).drawPixmap(0, 0, panel);
+    EXPECT_TRUE(backdrop.save(shotPath(QStringLiteral("waiting_dialog"), &dialog)));
+
+    QHistogramWidget histogram;
+    histogram.resize(220, 100);
+    histogram.setImage(photo);
+    EXPECT_TRUE(histogram.grab().save(shotPath(QStringLiteral("histogram"), &histogram)));
+
+    QWidget owner;
+    showAboutBox(&owner,
+                 {{0, QStringLiteral("Corvane AI Glossmere")},
+                  {1, QStringLiteral("Version: 1.0.0")},
+                  {2, QStringLiteral("<a style='color: #3399FF;' href=\"https://glossmere.example\">"
+                                     "https://glossmere.example</a>")},
+                  {3, QStringLiteral("<a style='color: #3399FF;' href=\"https://glossmere.example/support\">"
+                                     "https://glossmere.example/support</a>")},
+                  {4, QStringLiteral("Copyright © 2025 Corvane. All rights reserved.")},
+                  {5, QStringLiteral(":/cg/icon/icon_retouch.png")}},
+                 false);
+    auto *box = owner.findChild<QMessageBox *>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(box->grab().save(shotPath(QStringLiteral("about_box"), box)));
+    delete box;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ QStringList caught;
 
 void catchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (catching && type >= QtWarningMsg)
+    // The offscreen platform reports each top-level window it cannot size by hints.
+    if (catching && type >= QtWarningMsg && !message.contains(QLatin1String("propagateSizeHints")))
         caught.append(message);
     if (chained)
         chained(type, context, message);

@@ -37,6 +37,20 @@ QImage render(QWidget *widget);
 
 bool near(QRgb actual, const QColor &expected, int tolerance);
 
+template <typename Pred> bool allOf(const QImage &image, Pred pred)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!pred(image.pixel(x, y)))
+                return false;
+    return true;
+}
+
+template <typename Pred> bool anyOf(const QImage &image, Pred pred)
+{
+    return !allOf(image, [&pred](QRgb p) { return !pred(p); });
+}
+
 // Shows the widget and waits until it is exposed.
 bool showAndWait(QWidget *widget);
 

@@ -33,9 +33,11 @@ QTimeLine *runningTimeLine(QWidget *viewer)
     return nullptr;
 }
 
-// Runs a time line to its end as its timer would.
+// Moves a time line to its end. Its own timer is paused first: a tick arriving while
+// the last frame processes events would put it back to an earlier frame.
 void finish(QTimeLine *timeLine)
 {
+    timeLine->setPaused(true);
     timeLine->setCurrentTime(timeLine->duration());
 }
 

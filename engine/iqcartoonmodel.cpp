@@ -59,12 +59,8 @@ void IQCartoonModel::runNet(cv::dnn::Net &net, const cv::Mat &bgr, cv::Mat &dst)
 cv::Mat IQCartoonModel::inputBlob(const cv::Mat &bgr) const
 {
     CV_Assert(bgr.type() == CV_8UC3);
-    // Mapped to -1..1 first, then stretched to the input size whatever the aspect.
-    cv::Mat values;
-    bgr.convertTo(values, CV_32F, kInScale, kInOffset);
-    if (values.size() != m_inputSize)
-        cv::resize(values, values, m_inputSize, 0, 0, cv::INTER_LINEAR);
-    return iqnet::makeBlob(values, 1.f, 0.f, m_inputSize);
+    // Mapped to -1..1 and stretched to the input size whatever the aspect.
+    return iqnet::makeStretchedBlob(bgr, kInScale, kInOffset, m_inputSize);
 }
 
 void IQCartoonModel::outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::Mat &dst) const

@@ -67,9 +67,10 @@ void IQCartoonTFModel::pasteTile(const cv::Mat &netOutput, cv::Mat &result,
 cv::Mat IQCartoonTFModel::inputBlob(const cv::Mat &bgr) const
 {
     CV_Assert(bgr.type() == CV_8UC3);
-    cv::Mat padded;
-    cv::copyMakeBorder(bgr, padded, kBorder, kBorder, kBorder, kBorder, cv::BORDER_REPLICATE);
-    return iqnet::makeBlob(padded, kInScale, kInOffset, padded.size());
+    // 32 pixels on every side repeat the edge pixels.
+    const cv::Size padded(bgr.cols + 2 * kBorder, bgr.rows + 2 * kBorder);
+    return iqnet::makeBlob(bgr, kInScale, kInOffset, padded, cv::Point(kBorder, kBorder),
+                           iqnet::Border::Replicate);
 }
 
 void IQCartoonTFModel::outputImage(const cv::Mat &netOutput, cv::Mat &dst) const

@@ -54,18 +54,22 @@ cv::Size workingSize(cv::Size size, int64_t limit)
     return cv::Size(size.width / 2, size.height / 2);
 }
 
-cv::Mat makeBlob(const cv::Mat &image, float scale, float offset, cv::Size blobSize, cv::Point at)
+cv::Mat makeBlob(const cv::Mat &image, float scale, float offset, cv::Size blobSize, cv::Point at,
+                 Border border)
 {
     CV_Assert(image.type() == CV_8UC3 || image.type() == CV_32FC3);
     const cv::Rect inside(at, image.size());
     CV_Assert(blobSize.width >= 0 && blobSize.height >= 0);
     CV_Assert((inside & cv::Rect(cv::Point(), blobSize)) == inside);
+    const bool replicate = border == Border::Replicate;
+    CV_Assert(!replicate || !image.empty());
     const int dims[4] = {1, 3, blobSize.height, blobSize.width};
     cv::Mat blob(4, dims, CV_32F);
     if (blob.empty())
         return blob;
     float *planes[3] = {blob.ptr<float>(0, 0), blob.ptr<float>(0, 1), blob.ptr<float>(0, 2)};
     const int width = blobSize.width;
+    const int right = inside.x + inside.width;
     const bool bytes = image.depth() == CV_8U;
     parallelRanges(blobSize.height, kRowGrain, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
@@ -73,24 +77,107 @@ cv::Mat makeBlob(const cv::Mat &image, float scale, float offset, cv::Size blobS
             float *r = planes[0] + row;
             float *g = planes[1] + row;
             float *b = planes[2] + row;
-            if (y < inside.y || y >= inside.y + inside.height || inside.width == 0) {
+            const bool outside = y < inside.y || y >= inside.y + inside.height || inside.width == 0;
+            if (outside && !replicate) {
                 zero(r, width);
                 zero(g, width);
                 zero(b, width);
                 continue;
             }
-            const int right = inside.x + inside.width;
-            for (float *p : {r, g, b}) {
-                zero(p, inside.x);
-                zero(p + right, width - right);
-            }
-            const int sy = y - inside.y;
+            const int sy = std::clamp(y - inside.y, 0, image.rows - 1);
             if (bytes)
                 fillRow(image.ptr<uchar>(sy), inside.width, scale, offset, r + inside.x, g + inside.x,
                         b + inside.x);
             else
                 fillRow(image.ptr<float>(sy), inside.width, scale, offset, r + inside.x, g + inside.x,
                         b + inside.x);
+            for (float *p : {r, g, b}) {
+                if (replicate) {
+                    std::fill(p, p + inside.x, p[inside.x]);
+                    std::fill(p + right, p + width, p[right - 1]);
+                } else {
+                    zero(p, inside.x);
+                    zero(p + right, width - right);
+                }
+            }
+        }
+    });
+    return blob;
+}
+
+namespace {
+
+// Source pixel and weight of the second tap for each destination position, as
+// cv::resize places them for INTER_LINEAR.
+struct Tap
+{
+    int first;
+    int second;
+    float weight;
+};
+
+std::vector<Tap> linearTaps(int source, int destination)
+{
+    const double scale = 1.0 / (double(destination) / double(source));
+    std::vector<Tap> taps(static_cast<size_t>(destination));
+    for (int d = 0; d < destination; ++d) {
+        float f = float((d + 0.5) * scale - 0.5);
+        int s = cvFloor(f);
+        f -= float(s);
+        if (s < 0) {
+            s = 0;
+            f = 0;
+        }
+        if (s >= source - 1) {
+            s = source - 1;
+            f = 0;
+        }
+        taps[size_t(d)] = {s, std::min(s + 1, source - 1), f};
+    }
+    return taps;
+}
+
+} // namespace
+
+cv::Mat makeStretchedBlob(const cv::Mat &bgr, float scale, float offset, cv::Size blobSize)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && !bgr.empty());
+    if (bgr.size() == blobSize)
+        return makeBlob(bgr, scale, offset, blobSize);
+    const int dims[4] = {1, 3, blobSize.height, blobSize.width};
+    cv::Mat blob(4, dims, CV_32F);
+    if (blob.empty())
+        return blob;
+    const std::vector<Tap> xs = linearTaps(bgr.cols, blobSize.width);
+    const std::vector<Tap> ys = linearTaps(bgr.rows, blobSize.height);
+    float *planes[3] = {blob.ptr<float>(0, 0), blob.ptr<float>(0, 1), blob.ptr<float>(0, 2)};
+    parallelRanges(blobSize.height, kRowGrain, [&](int begin, int end) {
+        std::vector<float> upper(size_t(blobSize.width) * 3);
+        std::vector<float> lower(size_t(blobSize.width) * 3);
+        // One row of horizontally interpolated, mapped values, B, G, R interleaved.
+        auto horizontal = [&](int y, std::vector<float> &out) {
+            const uchar *row = bgr.ptr<uchar>(y);
+            for (int x = 0; x < blobSize.width; ++x) {
+                const Tap &t = xs[size_t(x)];
+                const uchar *a = row + size_t(t.first) * 3;
+                const uchar *b = row + size_t(t.second) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    const float va = float(a[c]) * scale + offset;
+                    const float vb = float(b[c]) * scale + offset;
+                    out[size_t(x) * 3 + size_t(c)] = va * (1.f - t.weight) + vb * t.weight;
+                }
+            }
+        };
+        for (int y = begin; y < end; ++y) {
+            const Tap &t = ys[size_t(y)];
+            horizontal(t.first, upper);
+            horizontal(t.second, lower);
+            const size_t row = size_t(y) * size_t(blobSize.width);
+            for (int x = 0; x < blobSize.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = size_t(x) * 3 + size_t(c);
+                    planes[2 - c][row + size_t(x)] = upper[i] * (1.f - t.weight) + lower[i] * t.weight;
+                }
         }
     });
     return blob;

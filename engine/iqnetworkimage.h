@@ -23,11 +23,24 @@ void checkWrittenInPlace(const cv::Mat &view, const uchar *data);
 // else both sides halved (rounded down), once.
 cv::Size workingSize(cv::Size size, int64_t limit);
 
+// What a blob holds around the image placed in it.
+enum class Border
+{
+    Zero,     // 0, after the mapping
+    Replicate // the nearest edge pixel of the image
+};
+
 // A blob of blobSize whose planes hold R, G, B of image (CV_8UC3 or CV_32FC3, B, G, R
-// order) mapped by v * scale + offset, placed with its top-left corner at at; the
-// rest of the blob is 0.
+// order) mapped by v * scale + offset, placed with its top-left corner at at, and
+// border around it.
 cv::Mat makeBlob(const cv::Mat &image, float scale, float offset, cv::Size blobSize,
-                 cv::Point at = cv::Point());
+                 cv::Point at = cv::Point(), Border border = Border::Zero);
+
+// A blob of blobSize holding the 8-bit image stretched to that size by linear
+// interpolation at cv::resize's INTER_LINEAR sample positions, of the values
+// v * scale + offset: what resizing the mapped float image would give, without
+// mapping every pixel of a large image first.
+cv::Mat makeStretchedBlob(const cv::Mat &bgr, float scale, float offset, cv::Size blobSize);
 
 // The part rect of a network output blob (1 x 3 x H x W float, R, G, B) as B, G, R
 // bytes: round(v * scale + offset) clamped to 0..255. Pixels of rect outside the

@@ -69,6 +69,30 @@ TEST(StyleNetworks, PortraitStretchesToItsInputSizeAndBack)
     }
 }
 
+TEST(StyleNetworks, PortraitInputIsTheMappedImageStretched)
+{
+    // The same as mapping every pixel to -1..1 and resizing that linearly.
+    struct Case
+    {
+        cv::Size src;
+        int side;
+    };
+    const Case cases[] = {{{300, 200}, 512}, {{1000, 700}, 96}, {{1024, 1024}, 512}, {{1, 1}, 96},
+                          {{96, 64}, 96},    {{7, 1300}, 512},  {{512, 512}, 512}};
+    int seed = 50;
+    for (const Case &c : cases) {
+        const cv::Mat src = netfix::randomImage(c.src, ++seed);
+        cv::Mat mapped;
+        src.convertTo(mapped, CV_32F, 2.0 / 255.0, -1.0);
+        const cv::Mat reference =
+            cv::dnn::blobFromImage(mapped, 1.0, cv::Size(c.side, c.side), cv::Scalar(), true, false, CV_32F);
+        const cv::Mat blob = IQCartoonModel(cv::Size(c.side, c.side)).inputBlob(src);
+        ASSERT_EQ(blob.dims, 4);
+        ASSERT_EQ(blob.total(), reference.total()) << c.src;
+        EXPECT_LE(cv::norm(blob.reshape(1, 1), reference.reshape(1, 1), cv::NORM_INF), 1e-5) << c.src;
+    }
+}
+
 TEST(StyleNetworks, PortraitAtItsOwnSizeFollowsThePattern)
 {
     const QByteArray bytes = netfix::cartoonModel("cartoon_portrait_fixed_96.onnx");
@@ -95,7 +119,7 @@ TEST(StyleNetworks, LifestyleSeesReplicatedEdges)
     }
 }
 
-TEST(StyleNetworks, LifestyleInputOfAOnePixelImage)
+TEST(StyleNetworks, LifestyleInputRepeatsTheEdges)
 {
     const cv::Mat blob = IQCartoonTFModel().inputBlob(netfix::flatImage({1, 1}, {0, 51, 255}));
     ASSERT_EQ(blob.dims, 4);
@@ -111,6 +135,17 @@ TEST(StyleNetworks, LifestyleInputOfAOnePixelImage)
         EXPECT_NEAR(lo, expected[p], 1e-6) << p;
         EXPECT_NEAR(hi, expected[p], 1e-6) << p;
     }
+
+    // Any image: the edges repeated 32 times on each side, mapped to -1..1.
+    const cv::Mat src = netfix::randomImage({5, 3}, 21);
+    cv::Mat padded;
+    cv::copyMakeBorder(src, padded, 32, 32, 32, 32, cv::BORDER_REPLICATE);
+    padded.convertTo(padded, CV_32F, 2.0 / 255.0, -1.0);
+    const cv::Mat reference =
+        cv::dnn::blobFromImage(padded, 1.0, cv::Size(), cv::Scalar(), true, false, CV_32F);
+    const cv::Mat input = IQCartoonTFModel().inputBlob(src);
+    ASSERT_EQ(input.total(), reference.total());
+    EXPECT_LE(cv::norm(input.reshape(1, 1), reference.reshape(1, 1), cv::NORM_INF), 1e-6);
 }
 
 TEST(StyleNetworks, StyleNetworksClampAndKeepChannelOrder)

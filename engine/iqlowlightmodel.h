@@ -1,0 +1,34 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <vector>
+
+// Lowlight recovery by one pass of an ONNX network given as bytes. Images are 8-bit
+// B, G, R; the network sees R, G, B in 0..1 with sides padded to multiples of 12.
+// Stateless: any number of calls may run at once. OpenCV's exceptions (unparsable
+// bytes, a network that rejects its input) reach the caller, with dst unwritten.
+class IQLowlightModel
+{
+public:
+    // Above this many pixels the image is halved once before the network.
+    static constexpr int64_t kPixelLimit = 5760000;
+    // The padded sides are multiples of this, 1 to 12 larger than the working image.
+    static constexpr int kSideMultiple = 12;
+
+    IQLowlightModel() = default;
+    ~IQLowlightModel() = default;
+
+    // Both buffers are rows of width * 3 bytes at their own stride, of equal size.
+    void run(const uchar *model, size_t modelLength, const uchar *src, int srcWidth, int srcHeight,
+             int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride);
+    // dst becomes src's size and CV_8UC3, in its own memory when it already is.
+    void runMat(const uchar *model, size_t modelLength, const cv::Mat &src, cv::Mat &dst);
+    void pasteTile(const cv::Mat &netOutput, cv::Mat &result, const std::vector<cv::Rect> &rects);
+
+    // The pipeline around the forward pass: the network's input for src, and dst
+    // (src's size) from the network's output for that input.
+    cv::Mat inputBlob(const cv::Mat &src) const;
+    void outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::Mat &dst) const;
+};

@@ -28,7 +28,7 @@ public:
     static bool contains(int language);
 };
 
-// The default locale's language, which is the system's unless a test changed it.
+// The default locale's language: the system's unless QLocale::setDefault changed it.
 QLocale::Language systemLanguage();
 
 // The Language menu's text; "English" for any value not in the table.

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The product's identity.
+QString productDisplayName(); // "Corvane AI Glossmere"
+int updateChannel();          // the channel the update checker registers
+QString copyrightLine();      // for the About box, with the current year
+
+// This product's number among the vendor's products (web pages, application identifier).
+inline constexpr int glossmereProductIndex = 7;

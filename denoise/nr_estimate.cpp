@@ -175,6 +175,7 @@ int64_t nr_profile_tile_bytes(int32_t tw, int32_t th, int32_t lumaLevels, int32_
 {
     const int32_t L = lumaLevels, C = std::max(chromaLevels, 0);
     const int M = std::max(L, C);
+    // Histograms at their real size: 32-bit counters, 64 KiB a band.
     int64_t bytes = int64_t(L + 2 * C) * NR_HIST_COUNTERS * int64_t(sizeof(uint32_t));
     auto levels = [&](int32_t n) {
         int64_t sum = 0;

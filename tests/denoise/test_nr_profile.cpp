@@ -600,6 +600,23 @@ TEST(NoiseProfile, AccumulatingEstimation)
     EXPECT_EQ(ctx.ctx.stats->band_count[1], 4); // 4:4:4 keeps four chroma bands
 }
 
+TEST(NoiseProfile, HistogramCountersDoNotWrap)
+{
+    // 512 x 512 of constant luma: all 262,144 level-0 windows fall into one counter
+    // (brightness 90, variance 0), beyond what 16 bits hold.
+    const YuyvImage flat(
+        512, 512,
+        [](double, double) {
+            return nrtest::Yuv{90, 128, 128};
+        },
+        0.0);
+    Context c;
+    const int32_t origin[2] = {0, 0}, all[4] = {0, 0, 512, 512};
+    ASSERT_EQ(nr_profile_accumulate(&c.ctx, &flat.img, origin, all), 0);
+    EXPECT_EQ(c.ctx.stats->counts[0][0][90 * NR_HIST_VARIANCES + 0], 512u * 512u);
+    EXPECT_EQ(c.ctx.stats->counts[1][0][90 * NR_HIST_VARIANCES + 0], 256u * 256u);
+}
+
 TEST(NoiseProfile, CurveHelpers)
 {
     // Floor.

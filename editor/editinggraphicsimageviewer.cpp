@@ -82,6 +82,10 @@ void EditingGraphicsImageViewer::onFaceItemDoubleClicked(IQGraphicsRectItem *ite
 
 void EditingGraphicsImageViewer::ensureCropItem()
 {
+    // The overlay keeps the geometry of the image it was built over; a different image
+    // (revert after a rotation) gets a new one.
+    if (m_cropItem && !m_cropItem->isBuiltFor(pixmapItem))
+        removeCropItem();
     if (m_cropItem)
         return;
     m_cropItem = new IQCropItem(pixmapItem);

@@ -132,6 +132,11 @@ IQCropItem::~IQCropItem()
     qDeleteAll(owned);
 }
 
+bool IQCropItem::isBuiltFor(const QGraphicsPixmapItem *item) const
+{
+    return item && item->boundingRect() == bounds && item->pixmap().size() == imageSize;
+}
+
 double IQCropItem::left() const
 {
     return handles.value(LeftEdge)->pos().x();

@@ -46,6 +46,9 @@ public:
     QRectF imageCropRect() const;
 
     QGraphicsItem *handle(int position) const { return handles.value(position); }
+    // Whether the overlay was built over this pixmap item as it now stands (same bounds,
+    // same pixel size).
+    bool isBuiltFor(const QGraphicsPixmapItem *item) const;
     bool isRatioFixed() const { return fixedRatio; }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -5,6 +5,7 @@
 #include "editinggraphicsimageviewer.h"
 #include "testutil.h"
 
+#include <QCoreApplication>
 #include <QGraphicsItem>
 #include <QGraphicsPixmapItem>
 #include <QPixmap>
@@ -57,6 +58,9 @@ struct Host
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+
+    // Face boxes taken off are deleted later; they go with the test.
+    ~Host() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QWidget window;
     ProbeViewer *viewer = nullptr;

@@ -347,8 +347,9 @@ TEST_P(CropDrag, ReportsTheDraggedRectangle)
     EXPECT_LE(std::abs(actual.top() - c.expected.top()), tolerance) << actual.top();
     EXPECT_LE(std::abs(actual.width() - c.expected.width()), tolerance) << actual.width();
     EXPECT_LE(std::abs(actual.height() - c.expected.height()), tolerance) << actual.height();
-    if (c.expected != placed)
+    if (c.expected != placed) {
         EXPECT_FALSE(reports.isEmpty());
+    }
     expectLaidOut(overlay);
 }
 

@@ -1,10 +1,12 @@
 // The result pane: face boxes at their places, in their colours, answering a real double
 // click; the crop overlay put on and taken off.
+#include "baimageviewerwidget.h"
 #include "editortesthelpers.h"
 #include "iqcropitem.h"
 #include "iqgraphicsrectitem.h"
 
 #include <QCoreApplication>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QWindow>
@@ -233,6 +235,25 @@ TEST(EditingViewerCrop, BeginCropTwiceLeavesOneOverlayThatReportsAtOnce)
     EXPECT_EQ(viewer->cropRect(), QRect(100, 100, 300, 200));
 }
 
+// After a revert of a rotated image the shown picture has other dimensions; an overlay
+// kept from before would measure the new rectangle against the old image.
+TEST(EditingViewerCrop, BeginCropOnAnImageOfAnotherSizeRebuildsTheOverlay)
+{
+    Host host(QSize(640, 480));
+    ProbeViewer *viewer = host.viewer;
+    viewer->showImage(picture(800, 600));
+    viewer->beginCrop(QRect(0, 0, 800, 600));
+    viewer->showImage(picture(600, 800));
+    QSignalSpy reports(viewer, &EditingGraphicsImageViewer::cropRectChanged);
+    viewer->beginCrop(QRect(0, 0, 600, 800));
+
+    ASSERT_EQ(overlaysOf(viewer).size(), 1);
+    EXPECT_EQ(viewer->cropItem()->rect(), viewer->pixmapItem->boundingRect());
+    EXPECT_EQ(viewer->cropRect(), QRect(0, 0, 600, 800));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last().at(0).toRect(), QRect(0, 0, 600, 800));
+}
+
 TEST(EditingViewerCrop, RemoveCropItemTakesTheOverlayOffAndStopsReports)
 {
     Host host(QSize(640, 480));
@@ -282,6 +303,46 @@ TEST(EditingViewerCrop, ZoomingWithTheOverlayShownRepaintsTheWholeScene)
     EXPECT_TRUE(hasWholeSceneUpdate(changes, viewer->scene()->sceneRect()));
     // The overlay scales with the image and still covers the same pixels.
     EXPECT_EQ(viewer->cropRect(), QRect(0, 0, 1600, 1200));
+}
+
+} // namespace
+
+namespace {
+
+// As the editor page holds it: the result pane on the right of the before/after pair.
+TEST(EditingViewerInPair, PairCallsKeepOrDropTheBoxesAndDragsReachTheOverlay)
+{
+    QWidget window;
+    window.resize(900, 400);
+    auto *result = new ProbeViewer;
+    auto *pair = new BAImageViewerWidget(new GraphicsImageViewer, result, &window);
+    pair->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    ASSERT_TRUE(pair->setImages(picture(1000, 600), picture(1000, 600)));
+    result->setFaceRects({QRect(100, 100, 200, 200)});
+    pair->setAfterImage(picture(1000, 600), false);
+    EXPECT_EQ(result->faceItems().size(), 1);
+    pair->setAfterImage(picture(1000, 600), true);
+    EXPECT_TRUE(result->faceItems().isEmpty());
+    result->setFaceRects({QRect(100, 100, 200, 200)});
+    ASSERT_TRUE(pair->setImages(picture(1000, 600), picture(1000, 600)));
+    EXPECT_TRUE(result->faceItems().isEmpty());
+
+    result->beginCrop(QRect(0, 0, 1000, 600));
+    QSignalSpy reports(result, &EditingGraphicsImageViewer::cropRectChanged);
+    QGraphicsItem *edge = result->cropItem()->handle(IQCropItem::RightEdge);
+    const QLineF line = static_cast<QGraphicsLineItem *>(edge)->line();
+    const auto from = pressPointFor(result, edge, result->viewPointOf(edge, line.center()));
+    ASSERT_TRUE(from);
+    drag(result->viewport(), *from, QPoint(-100, 0));
+    ASSERT_FALSE(reports.isEmpty());
+    const QRect last = reports.last().at(0).toRect();
+    EXPECT_EQ(last.topLeft(), QPoint(0, 0));
+    EXPECT_LT(last.width(), 1000);
+    EXPECT_EQ(last.height(), 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -468,4 +468,21 @@ TEST(CropOverlay, AFreeRatioNoLongerMovesTheDependentSide)
     EXPECT_EQ(viewer->cropRect(), QRect(160, 180, 1440, 720));
 }
 
+// A ratio fixed from an empty rectangle has no proportions to keep (0 : 0 would divide
+// by zero and put the handles at NaN); the rectangle then resizes freely.
+TEST(CropOverlay, ARatioFromAnEmptyRectangleKeepsNothing)
+{
+    CropScene scene(kWide, ZoomOne);
+    ProbeViewer *viewer = scene.viewer;
+    viewer->setCropRect(QRect(100, 100, 0, 0), true);
+    QGraphicsItem *corner = viewer->cropItem()->handle(IQCropItem::BottomRightCorner);
+    const auto from = pressPointFor(
+        viewer, corner, viewer->viewPointOf(corner, grabPoint(corner, IQCropItem::BottomRightCorner)));
+    ASSERT_TRUE(from);
+    const int by = qRound(300 / scene.pixelsPerViewPixel());
+    drag(viewer->viewport(), *from, QPoint(by, by));
+    EXPECT_EQ(viewer->cropRect(), QRect(100, 100, 300, 300));
+    expectLaidOut(viewer->cropItem());
+}
+
 } // namespace

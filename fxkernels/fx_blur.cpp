@@ -19,57 +19,78 @@ template <typename T> std::unique_ptr<T[]> allocate(size_t n)
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
-// Residual of a level (Step apart values) against the enlargement of the next level,
-// smoothed exactly as fx_smooth_residual does it: row y is finished once the raw
-// residual of row y + 1 has been filtered horizontally.
-template <int Step>
-void buildResidual(const uint8_t *level, ptrdiff_t pitch, int w, int h, const uint8_t *coarse, int cw, int ch,
-                   int16_t *res, uint8_t *up, int32_t *ring)
+// Row buffers of one level pass, sized for the widest level (width x 3 values).
+struct LevelRows
 {
-    auto raw = [&](int y) {
-        const uint8_t *s0;
-        const uint8_t *s1;
-        upSources(coarse, cw, ch, y, &s0, &s1);
-        upRow(s0, s1, (y & 1) != 0, w, up);
-        const uint8_t *l = level + ptrdiff_t(y) * pitch;
-        int16_t *r = res + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            r[x] = int16_t(l[x * Step] - up[x]);
-        return r;
-    };
-    if (w < 3 || h < 3) {
-        for (int y = 0; y < h; ++y)
-            raw(y);
-        return;
+    explicit LevelRows(size_t n)
+        : up(allocate<uint8_t>(n)), rebuilt(allocate<uint8_t>(n)), out(allocate<uint8_t>(n)),
+          raw(allocate<int16_t>(3 * n)), smooth(allocate<int32_t>(3 * n)), sums(allocate<uint16_t>(n)), n(n)
+    {
     }
-    int32_t *slots[3] = {ring, ring + w, ring + 2 * w};
-    smoothRow(raw(0), w, slots[0], 4);
-    smoothRow(raw(1), w, slots[1], 4);
-    for (int y = 1; y < h - 1; ++y) {
-        // slots hold rows y - 1, y, y + 1 in turn.
-        int32_t *next = slots[(y + 1) % 3];
-        smoothRow(raw(y + 1), w, next, 4);
-        const int32_t *a = slots[(y - 1) % 3];
-        const int32_t *b = slots[y % 3];
-        int16_t *r = res + size_t(y) * size_t(w);
-        for (int x = 1; x < w - 1; ++x)
-            r[x] = int16_t((a[x] + 2 * b[x] + next[x]) >> 4);
-    }
-}
+    bool ok() const { return up && rebuilt && out && raw && smooth && sums; }
+    int16_t *rawRow(int y) const { return raw.get() + size_t(y % 3) * n; }
+    int32_t *smoothRow(int y) const { return smooth.get() + size_t(y % 3) * n; }
 
-// Level j = enlargement of level j + 1 plus the residual, row by row into sink(y, row).
-template <typename Sink>
-void rebuild(const uint8_t *coarse, int cw, int ch, const int16_t *res, int w, int h, uint8_t *row, Sink &&sink)
+    std::unique_ptr<uint8_t[]> up, rebuilt, out;
+    std::unique_ptr<int16_t[]> raw;
+    std::unique_ptr<int32_t[]> smooth;
+    std::unique_ptr<uint16_t[]> sums;
+    size_t n;
+};
+
+// One level of the reconstruction, row by row into sink(y, row): the enlargement of the
+// rebuilt coarser level plus the residual (this level minus the enlargement of the
+// original coarser level) smoothed as fx_smooth_residual does it. The residual of row
+// y + 1 is made before row y is finished, so no residual plane is kept.
+template <int C, typename Sink>
+void rebuildLevel(const uint8_t *fine, ptrdiff_t finePitch, int w, int h, const uint8_t *coarse,
+                  const uint8_t *rebuiltCoarse, int cw, int ch, LevelRows &rows, Sink &&sink)
 {
-    for (int y = 0; y < h; ++y) {
+    const int n = w * C;
+    const ptrdiff_t coarsePitch = ptrdiff_t(cw) * C;
+    const bool smooth = w >= 3 && h >= 3;
+    auto residual = [&](int y) {
         const uint8_t *s0;
         const uint8_t *s1;
-        upSources(coarse, cw, ch, y, &s0, &s1);
-        upRow(s0, s1, (y & 1) != 0, w, row);
-        const int16_t *r = res + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            row[x] = clampByte(row[x] + r[x]);
-        sink(y, row);
+        upSources(coarse, coarsePitch, ch, y, &s0, &s1);
+        uint8_t *up = rows.up.get();
+        upRow<C>(s0, s1, (y & 1) != 0, w, up);
+        const uint8_t *l = fine + ptrdiff_t(y) * finePitch;
+        int16_t *r = rows.rawRow(y);
+        for (int i = 0; i < n; ++i)
+            r[i] = int16_t(l[i] - up[i]);
+        if (smooth)
+            smoothRow<C>(r, w, rows.smoothRow(y), 4);
+    };
+
+    residual(0);
+    if (h > 1)
+        residual(1);
+    uint8_t *out = rows.out.get();
+    uint8_t *up = rows.rebuilt.get();
+    for (int y = 0; y < h; ++y) {
+        if (y >= 1 && y + 1 < h)
+            residual(y + 1);
+        const uint8_t *s0;
+        const uint8_t *s1;
+        upSources(rebuiltCoarse, coarsePitch, ch, y, &s0, &s1);
+        upRow<C>(s0, s1, (y & 1) != 0, w, up);
+        const int16_t *r = rows.rawRow(y);
+        if (smooth && y > 0 && y + 1 < h) {
+            const int32_t *a = rows.smoothRow(y - 1);
+            const int32_t *b = rows.smoothRow(y);
+            const int32_t *c = rows.smoothRow(y + 1);
+            for (int i = 0; i < C; ++i)
+                out[i] = clampByte(up[i] + r[i]);
+            for (int i = C; i < n - C; ++i)
+                out[i] = clampByte(up[i] + ((a[i] + 2 * b[i] + c[i]) >> 4));
+            for (int i = n - C; i < n; ++i)
+                out[i] = clampByte(up[i] + r[i]);
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = clampByte(up[i] + r[i]);
+        }
+        sink(y, out);
     }
 }
 
@@ -138,69 +159,67 @@ int fx_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst,
         return 1;
     }
 
-    std::vector<int> w(size_t(n) + 1);
-    std::vector<int> h(size_t(n) + 1);
+    // The three channels are filtered side by side, each on its own. Level 0 is the
+    // image itself; levels 1..n are packed, kept as made (for the residuals) and, for
+    // 1..n - 1, rebuilt from the coarsest one up.
+    const size_t depth = size_t(n);
+    std::vector<int> w(depth + 1);
+    std::vector<int> h(depth + 1);
     w[0] = width;
     h[0] = height;
-    for (int i = 1; i <= n; ++i) {
-        w[size_t(i)] = (w[size_t(i) - 1] + 1) >> 1;
-        h[size_t(i)] = (h[size_t(i) - 1] + 1) >> 1;
+    for (size_t i = 1; i <= depth; ++i) {
+        w[i] = (w[i - 1] + 1) >> 1;
+        h[i] = (h[i - 1] + 1) >> 1;
     }
-    auto area = [&](int i) { return size_t(w[size_t(i)]) * size_t(h[size_t(i)]); };
-
-    // Level 0 is read from the image itself; levels 1..n are packed planes, rebuilt in
-    // place from the coarsest one up.
-    const size_t depth = size_t(n);
+    auto values = [&](size_t i) { return size_t(w[i]) * size_t(h[i]) * 3; };
     std::vector<std::unique_ptr<uint8_t[]>> level(depth + 1);
-    std::vector<std::unique_ptr<int16_t[]>> residual(depth);
-    for (int i = 0; i <= n; ++i) {
-        if (i > 0 && !(level[size_t(i)] = allocate<uint8_t>(area(i))))
+    std::vector<std::unique_ptr<uint8_t[]>> rebuilt(depth);
+    for (size_t i = 1; i <= depth; ++i) {
+        if (!(level[i] = allocate<uint8_t>(values(i))))
             return 0;
-        if (i < n && !(residual[size_t(i)] = allocate<int16_t>(area(i))))
+        if (i < depth && !(rebuilt[i] = allocate<uint8_t>(values(i))))
             return 0;
     }
-    auto row = allocate<uint8_t>(size_t(width));
-    auto sums = allocate<uint16_t>(size_t(width));
-    auto ring = allocate<int32_t>(3 * size_t(width));
+    LevelRows rows(size_t(width) * 3);
     const int columns = fx_radial_grid_columns(width);
     auto grid = allocate<int32_t>(size_t(columns) * size_t(fx_radial_grid_rows(height)));
-    if (!row || !sums || !ring || !grid)
+    auto weights = allocate<uint16_t>(size_t(width) * 3);
+    if (!rows.ok() || !grid || !weights)
         return 0;
     fx_radial_grid(width, height, strength, 0.9, grid.get());
 
-    for (int c = 0; c < 3; ++c) {
-        halve<3>(src + c, stride, width, height, level[1].get(), w[1], sums.get());
-        for (int i = 1; i < n; ++i)
-            halve<1>(level[size_t(i)].get(), w[size_t(i)], w[size_t(i)], h[size_t(i)], level[size_t(i) + 1].get(),
-                     w[size_t(i) + 1], sums.get());
+    halve<3>(src, stride, width, height, level[1].get(), ptrdiff_t(w[1]) * 3, rows.sums.get());
+    for (size_t i = 1; i < depth; ++i)
+        halve<3>(level[i].get(), ptrdiff_t(w[i]) * 3, w[i], h[i], level[i + 1].get(), ptrdiff_t(w[i + 1]) * 3,
+                 rows.sums.get());
 
-        buildResidual<3>(src + c, stride, width, height, level[1].get(), w[1], h[1], residual[0].get(), row.get(),
-                         ring.get());
-        for (int i = 1; i < n; ++i)
-            buildResidual<1>(level[size_t(i)].get(), w[size_t(i)], w[size_t(i)], h[size_t(i)],
-                             level[size_t(i) + 1].get(), w[size_t(i) + 1], h[size_t(i) + 1],
-                             residual[size_t(i)].get(), row.get(), ring.get());
-
-        for (int j = n - 1; j >= 1; --j) {
-            uint8_t *target = level[size_t(j)].get();
-            const int tw = w[size_t(j)];
-            rebuild(level[size_t(j) + 1].get(), w[size_t(j) + 1], h[size_t(j) + 1], residual[size_t(j)].get(), tw,
-                    h[size_t(j)], row.get(), [&](int y, const uint8_t *r) {
-                        std::memcpy(target + size_t(y) * size_t(tw), r, size_t(tw));
-                    });
-        }
-
-        rebuild(level[1].get(), w[1], h[1], residual[0].get(), width, height, row.get(),
-                [&](int y, const uint8_t *r) {
-                    const uint8_t *s = src + ptrdiff_t(y) * stride + c;
-                    uint8_t *d = dst + ptrdiff_t(y) * stride + c;
-                    const int32_t *g = grid.get() + size_t(y >> 4) * size_t(columns);
-                    for (int x = 0; x < width; ++x) {
-                        const int wt = g[x >> 4];
-                        d[3 * x] = uint8_t((wt * r[x] + (256 - wt) * s[3 * x]) >> 8);
-                    }
-                });
+    for (size_t j = depth - 1; j >= 1; --j) {
+        const uint8_t *coarseRebuilt = j + 1 == depth ? level[j + 1].get() : rebuilt[j + 1].get();
+        uint8_t *target = rebuilt[j].get();
+        const size_t pitch = size_t(w[j]) * 3;
+        rebuildLevel<3>(level[j].get(), ptrdiff_t(pitch), w[j], h[j], level[j + 1].get(), coarseRebuilt, w[j + 1],
+                        h[j + 1], rows,
+                        [&](int y, const uint8_t *r) { std::memcpy(target + size_t(y) * pitch, r, pitch); });
     }
+
+    // Level 0 goes straight into dst, blended with the source by the grid's weights.
+    const uint8_t *coarseRebuilt = depth == 1 ? level[1].get() : rebuilt[1].get();
+    int weightRow = -1;
+    rebuildLevel<3>(src, stride, width, height, level[1].get(), coarseRebuilt, w[1], h[1], rows,
+                    [&](int y, const uint8_t *r) {
+                        if ((y >> 4) != weightRow) {
+                            weightRow = y >> 4;
+                            const int32_t *g = grid.get() + size_t(weightRow) * size_t(columns);
+                            for (int x = 0; x < width; ++x)
+                                weights[3 * size_t(x)] = weights[3 * size_t(x) + 1] = weights[3 * size_t(x) + 2] =
+                                    uint16_t(std::clamp(g[x >> 4], 0, 256));
+                        }
+                        const uint8_t *s = src + ptrdiff_t(y) * stride;
+                        uint8_t *d = dst + ptrdiff_t(y) * stride;
+                        const uint16_t *wt = weights.get();
+                        for (int i = 0; i < 3 * width; ++i)
+                            d[i] = uint8_t((wt[i] * r[i] + (256 - wt[i]) * s[i]) >> 8);
+                    });
     return 1;
 }
 
@@ -222,16 +241,32 @@ int fx_vignette(uint8_t *bgr, int width, int height, int stride, int amount)
         gain[t] = uint16_t(int(std::min(g, 65535.0)));
     }
 
+    // Squared horizontal distances once; a row adds its own.
+    std::vector<int64_t> dx2;
+    try {
+        dx2.resize(size_t(width));
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    for (int x = 0; x < width; ++x)
+        dx2[size_t(x)] = (x - cx) * (x - cx);
+    const bool brighten = amount < 0;
     for (int y = 0; y < height; ++y) {
         uint8_t *p = bgr + ptrdiff_t(y) * stride;
-        const int64_t dy = y - cy;
-        const int64_t dy2 = dy * dy;
+        const int64_t dy2 = (y - cy) * (y - cy);
         for (int x = 0; x < width; ++x, p += 3) {
-            const int64_t dx = x - cx;
-            const uint32_t g = gain[size_t((dx * dx + dy2) >> shift)];
-            p[0] = uint8_t(std::min<uint32_t>((p[0] * g) >> 10, 255));
-            p[1] = uint8_t(std::min<uint32_t>((p[1] * g) >> 10, 255));
-            p[2] = uint8_t(std::min<uint32_t>((p[2] * g) >> 10, 255));
+            const uint32_t g = gain[size_t((dx2[size_t(x)] + dy2) >> shift)];
+            uint32_t b = (p[0] * g) >> 10;
+            uint32_t gr = (p[1] * g) >> 10;
+            uint32_t r = (p[2] * g) >> 10;
+            if (brighten) {
+                b = std::min<uint32_t>(b, 255);
+                gr = std::min<uint32_t>(gr, 255);
+                r = std::min<uint32_t>(r, 255);
+            }
+            p[0] = uint8_t(b);
+            p[1] = uint8_t(gr);
+            p[2] = uint8_t(r);
         }
     }
     return 1;

@@ -23,10 +23,10 @@ template <typename T> int smoothInterior(T *plane, int pitch, int width, int hei
     auto slot = [&](int y) { return ring.get() + size_t(y % 3) * w; };
     auto row = [&](int y) { return plane + ptrdiff_t(y) * pitch; };
 
-    smoothRow(row(0), width, slot(0), shift);
-    smoothRow(row(1), width, slot(1), shift);
+    smoothRow<1>(row(0), width, slot(0), shift);
+    smoothRow<1>(row(1), width, slot(1), shift);
     for (int y = 1; y < height - 1; ++y) {
-        smoothRow(row(y + 1), width, slot(y + 1), shift);
+        smoothRow<1>(row(y + 1), width, slot(y + 1), shift);
         const int32_t *a = slot(y - 1);
         const int32_t *b = slot(y);
         const int32_t *c = slot(y + 1);
@@ -59,7 +59,7 @@ int fx_pyr_up(uint8_t *dst, int dstPitch, int width, int height, const uint8_t *
         const uint8_t *s0;
         const uint8_t *s1;
         upSources(src, srcPitch, sourceHeight, y, &s0, &s1);
-        upRow(s0, s1, (y & 1) != 0, width, dst + ptrdiff_t(y) * dstPitch);
+        upRow<1>(s0, s1, (y & 1) != 0, width, dst + ptrdiff_t(y) * dstPitch);
     }
     return 1;
 }

@@ -146,7 +146,8 @@ void IQAdjustEngine::vibrance(const uchar *src, uchar *dst, int width, int heigh
             const int r = s[2];
             const int m = std::max({b, g, r});
             const int f = k * (m - ((b + 2 * g + r) >> 2));
-            auto move = [m, f](int c) { return c == m ? uchar(c) : uchar(std::clamp(c + (((m - c) * f) >> 14), 0, 255)); };
+            // The largest channel itself moves by 0.
+            auto move = [m, f](int c) { return uchar(std::clamp(c + (((m - c) * f) >> 14), 0, 255)); };
             d[0] = move(b);
             d[1] = move(g);
             d[2] = move(r);

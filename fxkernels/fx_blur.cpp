@@ -24,16 +24,17 @@ struct LevelRows
 {
     explicit LevelRows(size_t n)
         : up(allocate<uint8_t>(n)), rebuilt(allocate<uint8_t>(n)), out(allocate<uint8_t>(n)),
-          raw(allocate<int16_t>(3 * n)), smooth(allocate<int32_t>(3 * n)), sums(allocate<uint16_t>(n)), n(n)
+          raw(allocate<int16_t>(3 * n)), smooth(allocate<int16_t>(3 * n)), sums(allocate<uint16_t>(n)), n(n)
     {
     }
     bool ok() const { return up && rebuilt && out && raw && smooth && sums; }
     int16_t *rawRow(int y) const { return raw.get() + size_t(y % 3) * n; }
-    int32_t *smoothRow(int y) const { return smooth.get() + size_t(y % 3) * n; }
+    int16_t *smoothRow(int y) const { return smooth.get() + size_t(y % 3) * n; }
 
     std::unique_ptr<uint8_t[]> up, rebuilt, out;
     std::unique_ptr<int16_t[]> raw;
-    std::unique_ptr<int32_t[]> smooth;
+    // Horizontally smoothed residuals: |raw| <= 255, so these stay within +-64.
+    std::unique_ptr<int16_t[]> smooth;
     std::unique_ptr<uint16_t[]> sums;
     size_t n;
 };
@@ -77,13 +78,13 @@ void rebuildLevel(const uint8_t *fine, ptrdiff_t finePitch, int w, int h, const 
         upRow<C>(s0, s1, (y & 1) != 0, w, up);
         const int16_t *r = rows.rawRow(y);
         if (smooth && y > 0 && y + 1 < h) {
-            const int32_t *a = rows.smoothRow(y - 1);
-            const int32_t *b = rows.smoothRow(y);
-            const int32_t *c = rows.smoothRow(y + 1);
+            const int16_t *a = rows.smoothRow(y - 1);
+            const int16_t *b = rows.smoothRow(y);
+            const int16_t *c = rows.smoothRow(y + 1);
             for (int i = 0; i < C; ++i)
                 out[i] = clampByte(up[i] + r[i]);
             for (int i = C; i < n - C; ++i)
-                out[i] = clampByte(up[i] + ((a[i] + 2 * b[i] + c[i]) >> 4));
+                out[i] = clampByte(up[i] + int16_t(int16_t(a[i] + 2 * b[i] + c[i]) >> 4));
             for (int i = n - C; i < n; ++i)
                 out[i] = clampByte(up[i] + r[i]);
         } else {

@@ -125,10 +125,10 @@ inline void upSources(const uint8_t *src, ptrdiff_t pitch, int sourceHeight, int
 }
 
 // Horizontal (a + 2b + c) >> shift of the values of the interior pixels 1 .. width - 2.
-template <int C, typename T> inline void smoothRow(const T *row, int width, int32_t *out, int shift)
+template <int C, typename T, typename O> inline void smoothRow(const T *row, int width, O *out, int shift)
 {
     for (int x = C; x < (width - 1) * C; ++x)
-        out[x] = (int32_t(row[x - C]) + 2 * int32_t(row[x]) + int32_t(row[x + C])) >> shift;
+        out[x] = O((int32_t(row[x - C]) + 2 * int32_t(row[x]) + int32_t(row[x + C])) >> shift);
 }
 
 } // namespace fx_rows

@@ -12,19 +12,26 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kOmega = 0.95;
 constexpr double kEpsilon = 0.00001;
 constexpr double kPowBias = 1072632447.0;
+constexpr double kWordMin = -2147483648.0;
+constexpr double kWordMax = 2147483647.0;
 
-// fastPow (iqcvutils) of a byte's c / 255 in two halves: the exponent bits of the base,
-// read once per byte value, and the scaling by the exponent. Bit for bit the same result.
-struct BytePowers
+// fastPow (iqcvutils) of a byte's c / 255 split in two: the exponent bits of the base,
+// read once per byte value (offset), and the scaling by the exponent. Bit for bit the
+// same result.
+struct PowOffsets
 {
     std::array<double, 256> offset{};
 
-    BytePowers()
+    PowOffsets()
     {
         for (int c = 0; c < 256; ++c) {
             const double base = double(float(c) / 255.0f);
@@ -33,26 +40,26 @@ struct BytePowers
             offset[size_t(c)] = double(int32_t(uint32_t(bits >> 32))) - kPowBias;
         }
     }
-
-    double pow(int c, double exponent) const
-    {
-        const double v = offset[size_t(c)] * exponent + kPowBias;
-        int32_t word;
-        if (v < 2147483647.0 && v > -2147483648.0)
-            word = int32_t(v);
-        else
-            word = v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
-        const uint64_t out = uint64_t(uint32_t(word)) << 32;
-        double result;
-        std::memcpy(&result, &out, sizeof result);
-        return result;
-    }
 };
 
-const BytePowers &bytePowers()
+const double *powOffsets()
 {
-    static const BytePowers powers;
-    return powers;
+    static const PowOffsets table;
+    return table.offset.data();
+}
+
+double powFromOffset(double offset, double exponent)
+{
+    const double v = offset * exponent + kPowBias;
+    int32_t word;
+    if (v < kWordMax && v > kWordMin)
+        word = int32_t(v);
+    else
+        word = v > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    const uint64_t out = uint64_t(uint32_t(word)) << 32;
+    double result;
+    std::memcpy(&result, &out, sizeof result);
+    return result;
 }
 
 float reciprocal(float v)
@@ -64,6 +71,111 @@ float reciprocal(float v)
 uchar toByte(float v)
 {
     return v > 1.0f ? uchar(255) : v > 0.0f ? uchar(int(v * 255.0f)) : uchar(0);
+}
+
+// The constants of one highlight or shadow pass.
+struct Tone
+{
+    double fullExponent; // 1 / g under the mask
+    double fullGain;     // 1 / (1 - f)
+    double rise;         // (g - 1) / mean: E = rise H + 1 below the mean
+    double inverseMean;  // K = (1 / mean) H f
+    double lift;         // f
+};
+
+// One pixel: exponent and gain from its weight, then each channel through fastPow.
+inline void tonePixel(uchar *p, bool masked, float weight, const Tone &t, const double *offset)
+{
+    double e = t.fullExponent;
+    double k = t.fullGain;
+    if (!masked) {
+        const double h = weight;
+        e = reciprocal(float(t.rise * h + 1.0));
+        k = 1.0 / double(1.0f - float(t.inverseMean * h * t.lift));
+    }
+    for (int c = 0; c < 3; ++c)
+        p[c] = toByte(float(powFromOffset(offset[p[c]], e) * k));
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Four pixels at a time, each step the same IEEE operation as in tonePixel. Weights of
+// masked pixels are computed too and then discarded, so infinities there do no harm.
+int toneRowSse2(uchar *p, const uchar *mask, const float *weight, int cols, const Tone &t, const double *offset)
+{
+    const __m128d rise = _mm_set1_pd(t.rise);
+    const __m128d inverseMean = _mm_set1_pd(t.inverseMean);
+    const __m128d lift = _mm_set1_pd(t.lift);
+    const __m128d fullExponent = _mm_set1_pd(t.fullExponent);
+    const __m128d fullGain = _mm_set1_pd(t.fullGain);
+    const __m128d oneD = _mm_set1_pd(1.0);
+    const __m128 oneF = _mm_set1_ps(1.0f);
+    const __m128d bias = _mm_set1_pd(kPowBias);
+    const __m128d wordMin = _mm_set1_pd(kWordMin);
+    const __m128d wordMax = _mm_set1_pd(kWordMax);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 scale = _mm_set1_ps(255.0f);
+
+    // Two channel values with their exponents and gains: two floats v.
+    auto pair = [&](const uchar *q, __m128d e, __m128d k) {
+        __m128d v = _mm_loadh_pd(_mm_load_sd(offset + q[0]), offset + q[1]);
+        v = _mm_add_pd(_mm_mul_pd(v, e), bias);
+        // Out-of-range words saturate, NaN goes low (max returns its second operand).
+        v = _mm_min_pd(_mm_max_pd(v, wordMin), wordMax);
+        const __m128i words = _mm_cvttpd_epi32(v);
+        const __m128d power = _mm_castsi128_pd(_mm_unpacklo_epi32(_mm_setzero_si128(), words));
+        return _mm_cvtpd_ps(_mm_mul_pd(power, k));
+    };
+    // Bytes of four v: 255 above 1, 0 at or below 0 (and for NaN), else (int)(v x 255).
+    auto bytes = [&](__m128 v) {
+        v = _mm_min_ps(_mm_max_ps(v, zero), oneF);
+        return _mm_cvttps_epi32(_mm_mul_ps(v, scale));
+    };
+    auto select = [](bool a, bool b, __m128d full, __m128d own) {
+        const __m128d m = _mm_castsi128_pd(_mm_set_epi64x(b ? -1 : 0, a ? -1 : 0));
+        return _mm_or_pd(_mm_and_pd(m, full), _mm_andnot_pd(m, own));
+    };
+
+    int x = 0;
+    for (; x + 4 <= cols; x += 4, p += 12) {
+        const __m128 h = _mm_loadu_ps(weight + x);
+        const __m128d h01 = _mm_cvtps_pd(h);
+        const __m128d h23 = _mm_cvtps_pd(_mm_movehl_ps(h, h));
+        const __m128 E = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(rise, h01), oneD)),
+                                       _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(rise, h23), oneD)));
+        const __m128 K = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(inverseMean, h01), lift)),
+                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(inverseMean, h23), lift)));
+        const __m128 e = _mm_div_ps(oneF, E);
+        const __m128 rest = _mm_sub_ps(oneF, K);
+        const bool m0 = mask[x] != 0, m1 = mask[x + 1] != 0, m2 = mask[x + 2] != 0, m3 = mask[x + 3] != 0;
+        const __m128d e01 = select(m0, m1, fullExponent, _mm_cvtps_pd(e));
+        const __m128d e23 = select(m2, m3, fullExponent, _mm_cvtps_pd(_mm_movehl_ps(e, e)));
+        const __m128d k01 = select(m0, m1, fullGain, _mm_div_pd(oneD, _mm_cvtps_pd(rest)));
+        const __m128d k23 = select(m2, m3, fullGain, _mm_div_pd(oneD, _mm_cvtps_pd(_mm_movehl_ps(rest, rest))));
+
+        // Twelve values: B G | R B | G R of pixels 0 and 1, then of pixels 2 and 3.
+        const __m128i v0 = bytes(_mm_movelh_ps(pair(p, _mm_unpacklo_pd(e01, e01), _mm_unpacklo_pd(k01, k01)),
+                                               pair(p + 2, e01, k01)));
+        const __m128i v1 = bytes(_mm_movelh_ps(pair(p + 4, _mm_unpackhi_pd(e01, e01), _mm_unpackhi_pd(k01, k01)),
+                                               pair(p + 6, _mm_unpacklo_pd(e23, e23), _mm_unpacklo_pd(k23, k23))));
+        const __m128i v2 = bytes(_mm_movelh_ps(pair(p + 8, e23, k23),
+                                               pair(p + 10, _mm_unpackhi_pd(e23, e23), _mm_unpackhi_pd(k23, k23))));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v2));
+        alignas(16) uchar out[16];
+        _mm_store_si128(reinterpret_cast<__m128i *>(out), packed);
+        std::memcpy(p, out, 12);
+    }
+    return x;
+}
+#endif
+
+void toneRow(uchar *p, const uchar *mask, const float *weight, int cols, const Tone &t, const double *offset)
+{
+    int x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    x = toneRowSse2(p, mask, weight, cols, t, offset);
+#endif
+    for (p += 3 * x; x < cols; ++x, p += 3)
+        tonePixel(p, mask[x] != 0, weight[x], t, offset);
 }
 
 template <typename F> void forEachRow(int rows, const F &body)
@@ -157,41 +269,17 @@ void IQDehazeEngine::applyTone(cv::Mat &dst, int amount, const cv::Mat &mask, co
 {
     if (dst.type() != CV_8UC3 || dst.size() != mask.size() || mask.empty())
         return;
-    const BytePowers &powers = bytePowers();
     const float f = (float(amount) / 100.0f) * 0.25f;
     const float g = 4.0f * f + 1.0f;
-
-    // Under the mask exponent and lift are g and f for every pixel: one table.
-    std::array<uchar, 256> full{};
-    {
-        const double e = reciprocal(g);
-        const double k = 1.0 / double(1.0f - f);
-        for (int c = 0; c < 256; ++c)
-            full[size_t(c)] = toByte(float(powers.pow(c, e) * k));
-    }
-
-    const int cols = dst.cols;
+    // Under the mask E = g and K = f; below the mean E = 1 + 4 f q and K = f q with
+    // q = H / mean, as (g - 1) / mean x H + 1 and (1 / mean) x H x f in double.
+    // A mean of 0 (a black image for highlights) puts every pixel under the mask.
+    const double rise = mean > 0 ? double(g - 1.0f) / mean : 0.0;
+    const double inverseMean = mean > 0 ? 1.0 / mean : 0.0;
+    const Tone tone{reciprocal(g), 1.0 / double(1.0f - f), rise, inverseMean, double(f)};
+    const double *offset = powOffsets();
     forEachRow(dst.rows, [&](int y) {
-        const uchar *m = mask.ptr(y);
-        const float *w = weight.ptr<float>(y);
-        uchar *p = dst.ptr(y);
-        for (int x = 0; x < cols; ++x, p += 3) {
-            if (m[x]) {
-                p[0] = full[p[0]];
-                p[1] = full[p[1]];
-                p[2] = full[p[2]];
-                continue;
-            }
-            // Below the mean: E = 1 + 4 f q and K = f q with q = H / mean.
-            const double h = w[x];
-            const float exponent = float(double(g - 1.0f) / mean * h + 1.0);
-            const float lift = float((1.0 / mean) * h * double(f));
-            const double e = reciprocal(exponent);
-            const double k = 1.0 / double(1.0f - lift);
-            p[0] = toByte(float(powers.pow(p[0], e) * k));
-            p[1] = toByte(float(powers.pow(p[1], e) * k));
-            p[2] = toByte(float(powers.pow(p[2], e) * k));
-        }
+        toneRow(dst.ptr(y), mask.ptr(y), weight.ptr<float>(y), dst.cols, tone, offset);
     });
 }
 

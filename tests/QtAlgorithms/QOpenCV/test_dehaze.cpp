@@ -102,17 +102,24 @@ TEST(DehazeEngine, HighlightWorkedValueOnAFlatImage)
 
 TEST(DehazeEngine, HighlightAndShadowMatchTheirDescription)
 {
+    // Four pixels at a time and one by one at the row ends (width 37).
+    for (const cv::Mat &src : {photo(), photo(37, 21)}) {
+        IQDehazeEngine engine;
+        engine.setImage(src.data, src.cols, src.rows, int(src.step));
+        for (int amount : {-100, -63, -1, 30, 77, 100}) {
+            EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {amount, 0, 0, 0}),
+                                              referenceTone(src, src, amount, true)),
+                      "")
+                << "highlight " << amount << " width " << src.cols;
+            EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {0, amount, 0, 0}),
+                                              referenceTone(src, src, amount, false)),
+                      "")
+                << "shadow " << amount << " width " << src.cols;
+        }
+    }
     const cv::Mat src = photo();
     IQDehazeEngine engine;
     engine.setImage(src.data, src.cols, src.rows, int(src.step));
-    for (int amount : {-100, -63, -1, 30, 77, 100}) {
-        EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {amount, 0, 0, 0}), referenceTone(src, src, amount, true)),
-                  "")
-            << "highlight " << amount;
-        EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {0, amount, 0, 0}), referenceTone(src, src, amount, false)),
-                  "")
-            << "shadow " << amount;
-    }
     // Both: the shadow pass works on the highlight pass's result, masks from the source.
     const cv::Mat both = referenceTone(src, referenceTone(src, src, 40, true), -25, false);
     EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {40, -25, 0, 0}), both), "");

@@ -25,8 +25,7 @@ struct LevelRows
     explicit LevelRows(size_t n)
         : up(allocate<uint8_t>(n)), rebuilt(allocate<uint8_t>(n)), out(allocate<uint8_t>(n)),
           raw(allocate<int16_t>(3 * n)), smooth(allocate<int16_t>(3 * n)), sums(allocate<uint16_t>(n)), n(n)
-    {
-    }
+    {}
     bool ok() const { return up && rebuilt && out && raw && smooth && sums; }
     int16_t *rawRow(int y) const { return raw.get() + size_t(y % 3) * n; }
     int16_t *smoothRow(int y) const { return smooth.get() + size_t(y % 3) * n; }
@@ -144,7 +143,8 @@ void fx_radial_grid(int width, int height, int strength, double edge, int32_t *w
         for (int u = 0; u < columns; ++u) {
             const double x = 16.0 * u - cx;
             const double s = norm > 0 ? std::sqrt((x * x + y * y) / norm) : 0.0;
-            weights[size_t(v) * size_t(columns) + size_t(u)] = int32_t(((1 - s) * centre + s * edge) * 256 + 0.5);
+            weights[size_t(v) * size_t(columns) + size_t(u)] =
+                int32_t(((1 - s) * centre + s * edge) * 256 + 0.5);
         }
     }
 }
@@ -198,8 +198,8 @@ int fx_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst,
         const uint8_t *coarseRebuilt = j + 1 == depth ? level[j + 1].get() : rebuilt[j + 1].get();
         uint8_t *target = rebuilt[j].get();
         const size_t pitch = size_t(w[j]) * 3;
-        rebuildLevel<3>(level[j].get(), ptrdiff_t(pitch), w[j], h[j], level[j + 1].get(), coarseRebuilt, w[j + 1],
-                        h[j + 1], rows,
+        rebuildLevel<3>(level[j].get(), ptrdiff_t(pitch), w[j], h[j], level[j + 1].get(), coarseRebuilt,
+                        w[j + 1], h[j + 1], rows,
                         [&](int y, const uint8_t *r) { std::memcpy(target + size_t(y) * pitch, r, pitch); });
     }
 
@@ -212,8 +212,8 @@ int fx_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst,
                             weightRow = y >> 4;
                             const int32_t *g = grid.get() + size_t(weightRow) * size_t(columns);
                             for (int x = 0; x < width; ++x)
-                                weights[3 * size_t(x)] = weights[3 * size_t(x) + 1] = weights[3 * size_t(x) + 2] =
-                                    uint16_t(std::clamp(g[x >> 4], 0, 256));
+                                weights[3 * size_t(x)] = weights[3 * size_t(x) + 1] =
+                                    weights[3 * size_t(x) + 2] = uint16_t(std::clamp(g[x >> 4], 0, 256));
                         }
                         const uint8_t *s = src + ptrdiff_t(y) * stride;
                         uint8_t *d = dst + ptrdiff_t(y) * stride;

@@ -64,8 +64,8 @@ template <int C> inline void downRow(const uint16_t *sums, int width, uint8_t *o
 
 // Halves rows of width x C values into rows of the halved width; sums holds width x C.
 template <int C>
-inline void halve(const uint8_t *src, ptrdiff_t pitch, int width, int height, uint8_t *dst, ptrdiff_t dstPitch,
-                  uint16_t *sums)
+inline void halve(const uint8_t *src, ptrdiff_t pitch, int width, int height, uint8_t *dst,
+                  ptrdiff_t dstPitch, uint16_t *sums)
 {
     const int outHeight = (height + 1) >> 1;
     for (int j = 0; j < outHeight; ++j) {

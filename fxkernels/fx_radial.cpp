@@ -90,7 +90,8 @@ bool gridWarp(int width, int height, double norm2, Scale &&scale, Write &&write)
             const int64_t *n10 = n00 + 2;
             const int64_t *n01 = n00 + 2 * size_t(columns);
             const int64_t *n11 = n01 + 2;
-            const int64_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy), w01 = (16 - fx) * fy, w11 = fx * fy;
+            const int64_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy), w01 = (16 - fx) * fy,
+                          w11 = fx * fy;
             const int64_t sx = (w00 * n00[0] + w10 * n10[0] + w01 * n01[0] + w11 * n11[0]) >> 8;
             const int64_t sy = (w00 * n00[1] + w10 * n10[1] + w01 * n01[1] + w11 * n11[1]) >> 8;
             write(x, y, sx, sy);
@@ -125,7 +126,8 @@ bool blendRadial(const uint8_t *src, const uint8_t *processed, int processedStri
 // Zoom blur at the image's own scale into dst (dstStride apart rows).
 void zoomCells(const Image &img, uint8_t *dst, int dstStride, int amount, int inner)
 {
-    static const int directions[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    static const int directions[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     const int cx = (img.width + 1) >> 1;
     const int cy = (img.height + 1) >> 1;
     const double radius = std::sqrt(double(cx) * cx + double(cy) * cy);
@@ -224,7 +226,8 @@ int fx_circle_warp(const uint8_t *src, int width, int height, int stride, uint8_
     return ok ? 1 : 0;
 }
 
-int fx_focus_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst, double sigma, int strength)
+int fx_focus_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst, double sigma,
+                  int strength)
 {
     if (width <= 0 || height <= 0)
         return 1;

@@ -45,7 +45,8 @@ void fx_radial_grid(int width, int height, int strength, double edge, int32_t *w
 // positions on the 16-pixel grid in 1/256 pixel, bilinear inside the cells and in the
 // sampling; destination pixels whose source lies outside the image are not written.
 // Amount 0 copies height x stride bytes.
-int fx_lens_warp(const uint8_t *src, int width, int height, int stride, uint8_t *dst, int amount, int balance);
+int fx_lens_warp(const uint8_t *src, int width, int height, int stride, uint8_t *dst, int amount,
+                 int balance);
 
 // Bulges the image into a circle whose radius runs from the larger half-size (amount 0)
 // to the smaller one (amount 100); outside the circle black. Amount 0 copies.

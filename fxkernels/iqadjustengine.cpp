@@ -109,14 +109,15 @@ int IQAdjustEngine::apply(uchar *bgr, int width, int height, int stride)
         break;
     }
     if (p.filterR != 255 || p.filterB != 255 || p.filterG != 255)
-        fx_color_filter(bgr, width, height, stride, uint8_t(p.filterR), uint8_t(p.filterG), uint8_t(p.filterB),
-                        p.filterOpacity, p.filterFlag ? 1 : 0);
+        fx_color_filter(bgr, width, height, stride, uint8_t(p.filterR), uint8_t(p.filterG),
+                        uint8_t(p.filterB), p.filterOpacity, p.filterFlag ? 1 : 0);
     if (p.blur > 0) {
         // The copy follows the image actually given, whatever size the engine was made for.
         const size_t bytes = size_t(height) * size_t(stride);
         if (m_scratchSize < bytes) {
             // At least the rows of the size the engine was made for (rounded up to 4 bytes).
-            const size_t planned = size_t(std::max(m_height, 0)) * ((size_t(std::max(m_width, 0)) * 3 + 3) & ~size_t(3));
+            const size_t planned =
+                size_t(std::max(m_height, 0)) * ((size_t(std::max(m_width, 0)) * 3 + 3) & ~size_t(3));
             const size_t size = std::max(bytes, planned);
             m_scratch.reset(new (std::nothrow) uchar[size]);
             m_scratchSize = m_scratch ? size : 0;

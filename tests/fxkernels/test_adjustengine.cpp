@@ -141,7 +141,9 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
     };
     const std::vector<Case> cases = {
         {"vibrance", [](IQAdjustParams &p) { p.vibrance = 60; },
-         [](fxtest::Bgr &i) { IQAdjustEngine::vibrance(i.data(), i.data(), i.width, i.height, i.stride, 60); }},
+         [](fxtest::Bgr &i) {
+             IQAdjustEngine::vibrance(i.data(), i.data(), i.width, i.height, i.stride, 60);
+         }},
         {"contrast", [](IQAdjustParams &p) { p.contrast = -35; },
          [](fxtest::Bgr &i) { fx_contrast_saturation(i.data(), i.width, i.height, i.stride, -35, 0); }},
         {"saturation", [](IQAdjustParams &p) { p.saturation = 45; },
@@ -156,7 +158,8 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
                                    IQAdjustEngine::gammaExponent(40));
          }},
         // Tint 0 is not neutral: with 5000 K the white balance runs.
-        {"tint 0", [](IQAdjustParams &p) { p.tint = 0; }, [&](fxtest::Bgr &i) { k.whiteBalance(i, 5000, 0); }},
+        {"tint 0", [](IQAdjustParams &p) { p.tint = 0; },
+         [&](fxtest::Bgr &i) { k.whiteBalance(i, 5000, 0); }},
         {"temperature", [](IQAdjustParams &p) { p.temperature = 3200; },
          [&](fxtest::Bgr &i) { k.whiteBalance(i, 3200, 10); }},
         {"preset", [](IQAdjustParams &p) { p.mode = 1; },
@@ -166,7 +169,8 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
         {"sepia", [](IQAdjustParams &p) { p.mode = 3; },
          [](fxtest::Bgr &i) { IQAdjustEngine::sepia(i.data(), i.width, i.height, i.stride); }},
         // Fields B, G, R go to the kernel's r, g, b arguments as R, G, B.
-        {"filter", [](IQAdjustParams &p) { p.filterB = 30, p.filterG = 140, p.filterR = 250, p.filterOpacity = 70; },
+        {"filter",
+         [](IQAdjustParams &p) { p.filterB = 30, p.filterG = 140, p.filterR = 250, p.filterOpacity = 70; },
          [](fxtest::Bgr &i) { fx_color_filter(i.data(), i.width, i.height, i.stride, 250, 140, 30, 70, 1); }},
         {"filter, luminance too",
          [](IQAdjustParams &p) { p.filterB = 200, p.filterG = 60, p.filterFlag = false; },
@@ -183,7 +187,8 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
         fxtest::Bgr expected = src;
         c.direct(expected);
         EXPECT_NE(expected.pixels, src.pixels) << c.name << " changes nothing here";
-        EXPECT_EQ(fxtest::firstDifference(expected, applied(p, src), QString::fromStdString("step-" + c.name)), "")
+        EXPECT_EQ(
+            fxtest::firstDifference(expected, applied(p, src), QString::fromStdString("step-" + c.name)), "")
             << c.name;
     }
 }
@@ -295,13 +300,11 @@ TEST(AdjustEngine, Vibrance)
     };
     const Case cases[] = {
         // k = -128, m = 200, luma 150, f = -6400: the smaller channels fall.
-        {100, {100, 150, 200}, {60, 130, 200}},
-        {150, {100, 150, 200}, {60, 130, 200}}, // clamped to 100
-        {-100, {100, 150, 200}, {139, 169, 200}},
-        {0, {100, 150, 200}, {100, 150, 200}},
-        {100, {90, 90, 90}, {90, 90, 90}},       // grey: m equals the luma
-        {100, {0, 255, 10}, {0, 255, 0}},        // clamped at 0
-        {-100, {0, 255, 0}, {255, 255, 255}},     // f = 128 x 128 lifts them all the way
+        {100, {100, 150, 200}, {60, 130, 200}},   {150, {100, 150, 200}, {60, 130, 200}}, // clamped to 100
+        {-100, {100, 150, 200}, {139, 169, 200}}, {0, {100, 150, 200}, {100, 150, 200}},
+        {100, {90, 90, 90}, {90, 90, 90}},    // grey: m equals the luma
+        {100, {0, 255, 10}, {0, 255, 0}},     // clamped at 0
+        {-100, {0, 255, 0}, {255, 255, 255}}, // f = 128 x 128 lifts them all the way
     };
     for (const Case &c : cases) {
         fxtest::Bgr img = fxtest::pixel(c.in[0], c.in[1], c.in[2]);
@@ -354,7 +357,8 @@ TEST(AdjustEngine, GammaSepiaAndHelpers)
     img.set(0, 0, 10, 20, 30);
     img.set(1, 0, 255, 255, 255);
     IQAdjustEngine::sepia(img.data(), 2, 1, img.stride);
-    EXPECT_EQ((std::vector<int>{img.at(0, 0)[0], img.at(0, 0)[1], img.at(0, 0)[2]}), (std::vector<int>{20, 25, 29}));
+    EXPECT_EQ((std::vector<int>{img.at(0, 0)[0], img.at(0, 0)[1], img.at(0, 0)[2]}),
+              (std::vector<int>{20, 25, 29}));
     EXPECT_EQ((std::vector<int>{img.at(1, 0)[0], img.at(1, 0)[1], img.at(1, 0)[2]}),
               (std::vector<int>{238, 255, 255}));
 

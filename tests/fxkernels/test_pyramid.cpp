@@ -133,7 +133,8 @@ TEST(PyramidSteps, PlaneSmoothingIsNormalised)
     std::vector<uint8_t> p(25, 0);
     p[12] = 64;
     EXPECT_EQ(fx_smooth_plane(p.data(), 5, 5, 5), 1);
-    EXPECT_EQ(p, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 4, 8, 4, 0, 0, 8, 16, 8, 0, 0, 4, 8, 4, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 4, 8, 4, 0, 0, 8, 16,
+                                       8, 0, 0, 4, 8, 4, 0, 0, 0, 0, 0, 0}));
 
     std::vector<uint8_t> flat(6 * 4, 90);
     EXPECT_EQ(fx_smooth_plane(flat.data(), 6, 6, 4), 1);
@@ -242,8 +243,8 @@ TEST(PyramidBlur, MatchesTheLevelByLevelPyramid)
         int w, h, levels, padding;
     };
     const Case cases[] = {
-        {1, 1, 5, 0},    {3, 3, 5, 0},  {2, 7, 3, 1},    {7, 4, 3, 0},    {5, 9, 8, 2},
-        {37, 23, 4, 3},  {64, 48, 8, 0}, {33, 65, 2, 1}, {200, 130, 12, 0}, {301, 17, 7, 5},
+        {1, 1, 5, 0},   {3, 3, 5, 0},   {2, 7, 3, 1},   {7, 4, 3, 0},      {5, 9, 8, 2},
+        {37, 23, 4, 3}, {64, 48, 8, 0}, {33, 65, 2, 1}, {200, 130, 12, 0}, {301, 17, 7, 5},
     };
     for (const Case &c : cases) {
         const fxtest::Bgr src = fxtest::pattern(c.w, c.h, c.padding);
@@ -263,11 +264,12 @@ TEST(PyramidBlur, DepthOfThePyramid)
         int w, h, levels, depth;
     };
     const Case cases[] = {
-        {100, 100, 0, 0}, {100, 100, 1, 0}, {100, 100, -4, 0}, {3, 3, 5, 1},     {7, 7, 5, 3},
+        {100, 100, 0, 0}, {100, 100, 1, 0}, {100, 100, -4, 0}, {3, 3, 5, 1},      {7, 7, 5, 3},
         {4, 100, 8, 2},   {256, 256, 7, 6}, {256, 256, 8, 7},  {256, 256, 12, 7}, {6000, 4000, 7, 6},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(fx_blur_depth(c.w, c.h, c.levels), c.depth) << c.w << " x " << c.h << " levels " << c.levels;
+        EXPECT_EQ(fx_blur_depth(c.w, c.h, c.levels), c.depth)
+            << c.w << " x " << c.h << " levels " << c.levels;
     // Levels above 8 count as 8.
     const fxtest::Bgr src = fxtest::pattern(256, 256);
     EXPECT_EQ(blurred(src, 12).pixels, blurred(src, 8).pixels);
@@ -344,7 +346,8 @@ TEST(Vignette, MatchesTheGainTable)
     for (int y = 0; y < h; y += 3)
         for (int x = 0; x < w; x += 5) {
             const int t = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) >> shift;
-            const int gain = int(std::pow(4.0, (double(t) * (1 << shift) / r2) * (-0.02 * amount)) * 1024 + 0.5);
+            const int gain =
+                int(std::pow(4.0, (double(t) * (1 << shift) / r2) * (-0.02 * amount)) * 1024 + 0.5);
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(img.at(x, y)[c], (src.at(x, y)[c] * gain) >> 10) << x << "," << y;
         }
@@ -439,7 +442,9 @@ TEST(RadialEffects, SqueezeWarp)
 {
     const fxtest::Bgr src = fxtest::pattern(50, 40, 1);
     auto squeeze = [](int a, int b) {
-        return [=](const uint8_t *s, int w, int h, int st, uint8_t *d) { return fx_squeeze_warp(s, w, h, st, d, a, b); };
+        return [=](const uint8_t *s, int w, int h, int st, uint8_t *d) {
+            return fx_squeeze_warp(s, w, h, st, d, a, b);
+        };
     };
     EXPECT_EQ(fxtest::firstDifference(src, run(src, squeeze(0, 0)), "squeeze"), "");
     const fxtest::Bgr out = run(src, squeeze(100, 100));

@@ -169,8 +169,8 @@ void HazeRemover::atmosphericLight()
     cv::meanStdDev(m_image(chosen), mean, sd);
     m_airlight = cv::Vec3f(float(mean[0]), float(mean[1]), float(mean[2]));
 
-    std::cout << "atmosphericLight" << "[" << m_airlight[0] << ", " << m_airlight[1] << ", " << m_airlight[2] << "]"
-              << std::endl;
+    std::cout << "atmosphericLight"
+              << "[" << m_airlight[0] << ", " << m_airlight[1] << ", " << m_airlight[2] << "]" << std::endl;
     std::cout << "估计大气光耗时：" << timer.milliseconds() << "ms" << std::endl;
 }
 

@@ -100,7 +100,8 @@ inline void tonePixel(uchar *p, bool masked, float weight, const Tone &t, const 
 #if defined(__SSE2__) || defined(_M_X64)
 // Four pixels at a time, each step the same IEEE operation as in tonePixel. Weights of
 // masked pixels are computed too and then discarded, so infinities there do no harm.
-int toneRowSse2(uchar *p, const uchar *mask, const float *weight, int cols, const Tone &t, const double *offset)
+int toneRowSse2(uchar *p, const uchar *mask, const float *weight, int cols, const Tone &t,
+                const double *offset)
 {
     const __m128d rise = _mm_set1_pd(t.rise);
     const __m128d inverseMean = _mm_set1_pd(t.inverseMean);
@@ -150,15 +151,17 @@ int toneRowSse2(uchar *p, const uchar *mask, const float *weight, int cols, cons
         const __m128d e01 = select(m0, m1, fullExponent, _mm_cvtps_pd(e));
         const __m128d e23 = select(m2, m3, fullExponent, _mm_cvtps_pd(_mm_movehl_ps(e, e)));
         const __m128d k01 = select(m0, m1, fullGain, _mm_div_pd(oneD, _mm_cvtps_pd(rest)));
-        const __m128d k23 = select(m2, m3, fullGain, _mm_div_pd(oneD, _mm_cvtps_pd(_mm_movehl_ps(rest, rest))));
+        const __m128d k23 =
+            select(m2, m3, fullGain, _mm_div_pd(oneD, _mm_cvtps_pd(_mm_movehl_ps(rest, rest))));
 
         // Twelve values: B G | R B | G R of pixels 0 and 1, then of pixels 2 and 3.
         const __m128i v0 = bytes(_mm_movelh_ps(pair(p, _mm_unpacklo_pd(e01, e01), _mm_unpacklo_pd(k01, k01)),
                                                pair(p + 2, e01, k01)));
-        const __m128i v1 = bytes(_mm_movelh_ps(pair(p + 4, _mm_unpackhi_pd(e01, e01), _mm_unpackhi_pd(k01, k01)),
-                                               pair(p + 6, _mm_unpacklo_pd(e23, e23), _mm_unpacklo_pd(k23, k23))));
-        const __m128i v2 = bytes(_mm_movelh_ps(pair(p + 8, e23, k23),
-                                               pair(p + 10, _mm_unpackhi_pd(e23, e23), _mm_unpackhi_pd(k23, k23))));
+        const __m128i v1 =
+            bytes(_mm_movelh_ps(pair(p + 4, _mm_unpackhi_pd(e01, e01), _mm_unpackhi_pd(k01, k01)),
+                                pair(p + 6, _mm_unpacklo_pd(e23, e23), _mm_unpacklo_pd(k23, k23))));
+        const __m128i v2 = bytes(_mm_movelh_ps(
+            pair(p + 8, e23, k23), pair(p + 10, _mm_unpackhi_pd(e23, e23), _mm_unpackhi_pd(k23, k23))));
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v2));
         alignas(16) uchar out[16];
         _mm_store_si128(reinterpret_cast<__m128i *>(out), packed);
@@ -265,7 +268,8 @@ void IQDehazeEngine::applyShadow(cv::Mat &dst, int amount)
     applyTone(dst, amount, m_shadowMask, m_shadowWeight, m_shadowMean[0]);
 }
 
-void IQDehazeEngine::applyTone(cv::Mat &dst, int amount, const cv::Mat &mask, const cv::Mat &weight, double mean)
+void IQDehazeEngine::applyTone(cv::Mat &dst, int amount, const cv::Mat &mask, const cv::Mat &weight,
+                               double mean)
 {
     if (dst.type() != CV_8UC3 || dst.size() != mask.size() || mask.empty())
         return;

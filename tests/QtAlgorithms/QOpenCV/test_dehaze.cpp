@@ -168,7 +168,8 @@ TEST(DehazeEngine, ProcessCopiesAndChecksItsBuffers)
     EXPECT_EQ(cvtest::firstDifference(out, other), "");
     EXPECT_EQ(engine.process(other.data, 48, 30, int(other.step), out.data, 40, 30, int(out.step)),
               IQDehazeEngine::BadArgument);
-    EXPECT_EQ(engine.process(nullptr, 48, 30, 144, out.data, 48, 30, int(out.step)), IQDehazeEngine::BadArgument);
+    EXPECT_EQ(engine.process(nullptr, 48, 30, 144, out.data, 48, 30, int(out.step)),
+              IQDehazeEngine::BadArgument);
     // Without an image there are no masks.
     IQDehazeEngine empty;
     cv::Mat copy = src.clone();
@@ -184,8 +185,8 @@ TEST(DehazeEngine, PatchRadiusOfTheHazeAmount)
     {
         int haze, radius;
     };
-    for (const Case &c : {Case{-3, 0}, Case{0, 0}, Case{1, 0}, Case{2, 24}, Case{3, 24}, Case{4, 23}, Case{30, 10},
-                          Case{48, 1}, Case{49, 1}, Case{50, 1}, Case{120, 1}})
+    for (const Case &c : {Case{-3, 0}, Case{0, 0}, Case{1, 0}, Case{2, 24}, Case{3, 24}, Case{4, 23},
+                          Case{30, 10}, Case{48, 1}, Case{49, 1}, Case{50, 1}, Case{120, 1}})
         EXPECT_EQ(IQDehazeEngine::patchRadius(c.haze), c.radius) << c.haze;
     EXPECT_EQ(HazeRemover(0, 0.95, 1e-5).radius(), 1);
 }

@@ -3,6 +3,7 @@
 #include "fx_pyramid_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -135,7 +136,7 @@ void fx_radial_grid(int width, int height, int strength, double edge, int32_t *w
     const int cx = (width + 1) >> 1;
     const int cy = (height + 1) >> 1;
     const double norm = double(cx) * cx + double(cy) * cy;
-    const double centre = ((100 - strength) * edge + strength * 0.2) * 0.01;
+    const double centre = (100 - strength) * edge + strength * 0.2;
     const int columns = fx_radial_grid_columns(width);
     const int rows = fx_radial_grid_rows(height);
     for (int v = 0; v < rows; ++v) {
@@ -144,7 +145,7 @@ void fx_radial_grid(int width, int height, int strength, double edge, int32_t *w
             const double x = 16.0 * u - cx;
             const double s = norm > 0 ? std::sqrt((x * x + y * y) / norm) : 0.0;
             weights[size_t(v) * size_t(columns) + size_t(u)] =
-                int32_t(((1 - s) * centre + s * edge) * 256 + 0.5);
+                int32_t(((1 - s) * centre * 0.01 + s * edge) * 256 + 0.5);
         }
     }
 }
@@ -164,8 +165,9 @@ int fx_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst,
     // image itself; levels 1..n are packed, kept as made (for the residuals) and, for
     // 1..n - 1, rebuilt from the coarsest one up.
     const size_t depth = size_t(n);
-    std::vector<int> w(depth + 1);
-    std::vector<int> h(depth + 1);
+    // The depth is at most 7.
+    std::array<int, 8> w{};
+    std::array<int, 8> h{};
     w[0] = width;
     h[0] = height;
     for (size_t i = 1; i <= depth; ++i) {
@@ -173,8 +175,8 @@ int fx_blur(const uint8_t *src, int width, int height, int stride, uint8_t *dst,
         h[i] = (h[i - 1] + 1) >> 1;
     }
     auto values = [&](size_t i) { return size_t(w[i]) * size_t(h[i]) * 3; };
-    std::vector<std::unique_ptr<uint8_t[]>> level(depth + 1);
-    std::vector<std::unique_ptr<uint8_t[]>> rebuilt(depth);
+    std::array<std::unique_ptr<uint8_t[]>, 8> level;
+    std::array<std::unique_ptr<uint8_t[]>, 8> rebuilt;
     for (size_t i = 1; i <= depth; ++i) {
         if (!(level[i] = allocate<uint8_t>(values(i))))
             return 0;

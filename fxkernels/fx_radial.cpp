@@ -3,6 +3,7 @@
 #include "fx_pyramid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -344,14 +345,15 @@ int fx_zoom_blur(const uint8_t *src, int width, int height, int stride, uint8_t 
     }
 
     // Channel planes of every size from the image down to the reduced one.
-    std::vector<int> w{width}, h{height};
-    for (int i = 0; i < halvings; ++i) {
-        w.push_back((w.back() + 1) >> 1);
-        h.push_back((h.back() + 1) >> 1);
+    std::array<int, 5> w{width};
+    std::array<int, 5> h{height};
+    for (size_t i = 1; i <= size_t(halvings); ++i) {
+        w[i] = (w[i - 1] + 1) >> 1;
+        h[i] = (h[i - 1] + 1) >> 1;
     }
     const size_t full = size_t(width) * size_t(height);
-    const int sw = w.back();
-    const int sh = h.back();
+    const int sw = w[size_t(halvings)];
+    const int sh = h[size_t(halvings)];
     auto planeA = allocate<uint8_t>(full);
     auto planeB = allocate<uint8_t>(full);
     auto small = allocate<uint8_t>(size_t(sw) * size_t(sh) * 3);

@@ -8,14 +8,19 @@
 
 QByteArray updateSigningKey()
 {
-    const QByteArray hex = QByteArrayLiteral(GLOSSMERE_UPDATE_PUBLIC_KEY).trimmed();
-    if (hex.size() != 2 * int(crypto_sign_PUBLICKEYBYTES))
+    return parseSigningKey(QByteArrayLiteral(GLOSSMERE_UPDATE_PUBLIC_KEY));
+}
+
+QByteArray parseSigningKey(const QByteArray &hex)
+{
+    const QByteArray digits = hex.trimmed();
+    if (digits.size() != 2 * int(crypto_sign_PUBLICKEYBYTES))
         return QByteArray();
-    for (const char c : hex) {
+    for (const char c : digits) {
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             return QByteArray();
     }
-    return QByteArray::fromHex(hex);
+    return QByteArray::fromHex(digits);
 }
 
 bool verifyFileSignature(const QString &path, const QByteArray &signature, const QByteArray &publicKey)

@@ -1,0 +1,197 @@
+#include "aboutbox.h"
+#include "baimageviewerwidget.h"
+#include "imageviewerwidget.h"
+#include "iqsettings.h"
+#include "pixmapbutton.h"
+#include "pixmaptextbutton.h"
+#include "qcontinuesslider.h"
+#include "qdoubleslider.h"
+#include "qhistogramwidget.h"
+#include "qonoffwidget.h"
+#include "qsliderwidget.h"
+#include "qtoast.h"
+#include "qtoolboxwidget.h"
+#include "qwaitingdialog.h"
+#include "settingsfixture.h"
+#include "translationtestsupport.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace translationtest;
+
+namespace {
+
+// Every page, panel, dialog and control of the interface, built as the application builds
+// it. Each new one joins this table.
+struct Surface
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> build;
+};
+
+template <typename W> std::unique_ptr<QWidget> plain()
+{
+    return std::make_unique<W>();
+}
+
+const Surface surfaces[] = {
+    {"QSliderWidget",
+     [] {
+         auto row = std::make_unique<QSliderWidget>();
+         row->setDescription(QStringLiteral("Row"));
+         return std::unique_ptr<QWidget>(std::move(row));
+     }},
+    {"QOnOffWidget",
+     [] {
+         auto row = std::make_unique<QOnOffWidget>();
+         row->setDescription(QStringLiteral("Row"));
+         return std::unique_ptr<QWidget>(std::move(row));
+     }},
+    {"QToolBoxWidget",
+     [] {
+         auto group = std::make_unique<QToolBoxWidget>(nullptr, 0);
+         group->setup(QStringLiteral("Group"), new QWidget, true);
+         return std::unique_ptr<QWidget>(std::move(group));
+     }},
+    {"PixmapButton", plain<PixmapButton>},
+    {"PixmapTextButton", plain<PixmapTextButton>},
+    {"QDoubleSlider", plain<QDoubleSlider>},
+    {"QContinuesSlider", plain<QContinuesSlider>},
+    {"QHistogramWidget",
+     [] {
+         auto histogram = std::make_unique<QHistogramWidget>();
+         QImage image(16, 16, QImage::Format_RGB32);
+         image.fill(Qt::gray);
+         histogram->setImage(image);
+         return std::unique_ptr<QWidget>(std::move(histogram));
+     }},
+    {"ImageViewerWidget", plain<ImageViewerWidget>},
+    {"BAImageViewerWidget", plain<BAImageViewerWidget>},
+    {"QWaitingDialog", plain<QWaitingDialog>},
+    {"QToast",
+     [] {
+         auto parent = std::make_unique<QWidget>();
+         QToast::showText(QStringLiteral("Toast"), 600, 0.5, 0.5, parent.get());
+         return parent;
+     }},
+    {"About box",
+     [] {
+         auto parent = std::make_unique<QWidget>();
+         showAboutBox(parent.get(),
+                      {{AboutName, QStringLiteral("Product")},
+                       {AboutVersion, QStringLiteral("Version: 1.0")},
+                       {AboutHomePage, QStringLiteral("<a href=\"https://example.invalid\">home</a>")},
+                       {AboutSupport, QStringLiteral("<a href=\"https://example.invalid/support\">help</a>")},
+                       {AboutNotice, QStringLiteral("Notice")},
+                       {AboutIcon, QStringLiteral(":/cg/icon/icon_retouch.png")}},
+                      false);
+         return parent;
+     }},
+};
+
+// Sources whose German text differs from them, in any context.
+QSet<QString> germanChangedSources()
+{
+    QSet<QString> sources;
+    for (const QString &kind : {QStringLiteral("language"), QStringLiteral("update")}) {
+        for (const TsMessage &message : readTs(tsPath(kind, QStringLiteral("de")))) {
+            if (message.translation != message.source)
+                sources.insert(message.source);
+        }
+    }
+    return sources;
+}
+
+QString shownText(const QString &entry)
+{
+    return entry.mid(entry.indexOf(QLatin1String(": ")) + 2);
+}
+
+// Texts that show an interface key instead of its text.
+QStringList keysShown(QWidget *root)
+{
+    QStringList found;
+    for (const QString &entry : screenTexts(root)) {
+        if (shownText(entry).contains(QLatin1String("IDS_")))
+            found.append(entry);
+    }
+    return found;
+}
+
+// Texts still in English although the German translation has a text for them: a widget that
+// translates in a context the catalogue does not use, or not at all.
+QStringList untranslatedInGerman(QWidget *root, const QSet<QString> &changed)
+{
+    QStringList found;
+    for (const QString &entry : screenTexts(root)) {
+        if (changed.contains(shownText(entry)))
+            found.append(entry);
+    }
+    return found;
+}
+
+class TranslationCoverage : public testutil::SettingsTest
+{};
+
+TEST_F(TranslationCoverage, FindsKeysAndUntranslatedTextsOnScreen)
+{
+    QWidget root;
+    auto *layout = new QVBoxLayout(&root);
+    layout->addWidget(new QLabel(QStringLiteral("IDS_HELP")));
+    auto *button = new QPushButton(QStringLiteral("Import"));
+    button->setToolTip(QStringLiteral("IDS_ABOUT"));
+    layout->addWidget(button);
+    auto *combo = new QComboBox;
+    combo->addItems({QStringLiteral("Fine"), QStringLiteral("Crop")});
+    layout->addWidget(combo);
+    auto *menu = new QMenu(QStringLiteral("Menu"), &root);
+    menu->addAction(QStringLiteral("IDS_MENU_FAQ"));
+    root.addAction(menu->menuAction());
+    auto *hidden = new QLabel(QStringLiteral("IDS_PIX"));
+    layout->addWidget(hidden);
+    hidden->hide();
+
+    EXPECT_EQ(keysShown(&root).size(), 3) << keysShown(&root).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(untranslatedInGerman(&root, germanChangedSources()),
+              (QStringList{QStringLiteral("QAction : Menu"), QStringLiteral("QMenu : Menu"),
+                           QStringLiteral("QAction : IDS_MENU_FAQ"), QStringLiteral("QLabel : IDS_HELP"),
+                           QStringLiteral("QPushButton : IDS_ABOUT"), QStringLiteral("QPushButton : Import"),
+                           QStringLiteral("QComboBox : Crop")}));
+}
+
+TEST_F(TranslationCoverage, EnglishShowsNoKeys)
+{
+    IQSettings::instance()->setLanguage(QLocale::English);
+    ScopedTranslators translators;
+    for (const Surface &surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        const std::unique_ptr<QWidget> root = surface.build();
+        const QStringList keys = keysShown(root.get());
+        EXPECT_TRUE(keys.isEmpty()) << keys.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(TranslationCoverage, GermanTranslatesEveryCatalogueText)
+{
+    const QSet<QString> changed = germanChangedSources();
+    IQSettings::instance()->setLanguage(QLocale::German);
+    ScopedTranslators translators;
+    for (const Surface &surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        const std::unique_ptr<QWidget> root = surface.build();
+        const QStringList missed = untranslatedInGerman(root.get(), changed);
+        EXPECT_TRUE(missed.isEmpty()) << missed.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace

@@ -279,11 +279,11 @@
     </message>
     <message>
         <source>X:</source>
-        <translation type="unfinished">س:</translation>
+        <translation type="unfinished">X:</translation>
     </message>
     <message>
         <source>Y:</source>
-        <translation type="unfinished">ص:</translation>
+        <translation type="unfinished">Y:</translation>
     </message>
     <message>
         <source>Ratio</source>

@@ -120,6 +120,14 @@
         <translation type="unfinished">تعذر العثور على التحديث الذي تم تنزيله!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">تعذرت كتابة التحديث في %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">تعذر التحقق من الملف الذي تم تنزيله ولم يتم تشغيله. وهو محفوظ في %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">هل تريد بالتأكيد إلغاء التنزيل؟</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">找不到已下載的更新！</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">無法將更新寫入 %1。</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">無法驗證已下載的檔案，因此未啟動。檔案保留在 %1。</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">確定要取消下載嗎？</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Den hentede opdatering blev ikke fundet!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Opdateringen kunne ikke skrives til %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Den hentede fil kunne ikke bekræftes og blev ikke startet. Den ligger i %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Er du sikker på, at du vil annullere hentningen?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Die heruntergeladene Aktualisierung wurde nicht gefunden!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Die Aktualisierung konnte nicht nach %1 geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Die heruntergeladene Datei konnte nicht überprüft werden und wurde nicht gestartet. Sie liegt in %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Möchten Sie den Download wirklich abbrechen?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Kan de gedownloade update niet vinden!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">De update kon niet naar %1 worden geschreven.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Het gedownloade bestand kon niet worden geverifieerd en is niet gestart. Het staat in %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Weet u zeker dat u de download wilt annuleren?</translation>
     </message>

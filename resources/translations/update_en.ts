@@ -120,6 +120,14 @@
         <translation>Cannot find downloaded update!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation>The update could not be written to %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation>The downloaded file could not be verified and was not started. It is kept in %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation>Are you sure you want to cancel the download?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Mise à jour téléchargée introuvable !</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Impossible d'écrire la mise à jour dans %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Le fichier téléchargé n'a pas pu être vérifié et n'a pas été lancé. Il se trouve dans %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Voulez-vous vraiment annuler le téléchargement ?</translation>
     </message>

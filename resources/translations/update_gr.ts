@@ -120,6 +120,14 @@
         <translation type="unfinished">Η ενημέρωση που λήφθηκε δεν βρέθηκε!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Δεν ήταν δυνατή η εγγραφή της ενημέρωσης στο %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Δεν ήταν δυνατή η επαλήθευση του αρχείου που λήφθηκε και δεν εκκινήθηκε. Βρίσκεται στο %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Θέλετε σίγουρα να ακυρώσετε τη λήψη;</translation>
     </message>

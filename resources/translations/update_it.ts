@@ -120,6 +120,14 @@
         <translation type="unfinished">Impossibile trovare l'aggiornamento scaricato!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Impossibile scrivere l'aggiornamento in %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Non è stato possibile verificare il file scaricato, che non è stato avviato. Si trova in %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Vuoi davvero annullare il download?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">ダウンロードしたアップデートが見つかりません!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">アップデートを %1 に書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">ダウンロードしたファイルを検証できなかったため、起動しませんでした。ファイルは %1 にあります。</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">ダウンロードをキャンセルしますか?</translation>
     </message>

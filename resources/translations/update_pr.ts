@@ -120,6 +120,14 @@
         <translation type="unfinished">Não foi possível encontrar a atualização transferida!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Não foi possível escrever a atualização em %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Não foi possível verificar o ficheiro transferido, que não foi iniciado. Encontra-se em %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Tem a certeza de que pretende cancelar a transferência?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Загруженное обновление не найдено!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Не удалось записать обновление в %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Не удалось проверить загруженный файл, поэтому он не был запущен. Он сохранён в %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Отменить загрузку?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">¡No se encuentra la actualización descargada!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">No se pudo escribir la actualización en %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">No se pudo verificar el archivo descargado y no se ha iniciado. Se conserva en %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">¿Seguro que desea cancelar la descarga?</translation>
     </message>

@@ -120,6 +120,14 @@
         <translation type="unfinished">Den hämtade uppdateringen hittades inte!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Uppdateringen kunde inte skrivas till %1.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">Den hämtade filen kunde inte verifieras och startades inte. Den finns kvar i %1.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">Vill du verkligen avbryta hämtningen?</translation>
     </message>

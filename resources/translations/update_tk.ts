@@ -120,6 +120,14 @@
         <translation type="unfinished">İndirilen güncelleme bulunamadı!</translation>
     </message>
     <message>
+        <source>The update could not be written to %1.</source>
+        <translation type="unfinished">Güncelleme %1 konumuna yazılamadı.</translation>
+    </message>
+    <message>
+        <source>The downloaded file could not be verified and was not started. It is kept in %1.</source>
+        <translation type="unfinished">İndirilen dosya doğrulanamadı ve başlatılmadı. Dosya %1 konumunda duruyor.</translation>
+    </message>
+    <message>
         <source>Are you sure you want to cancel the download?</source>
         <translation type="unfinished">İndirmeyi iptal etmek istediğinizden emin misiniz?</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "aboutbox.h"
 #include "baimageviewerwidget.h"
+#include "downloader.h"
+#include "editinggraphicsimageviewer.h"
 #include "imageviewerwidget.h"
 #include "iqsettings.h"
 #include "pixmapbutton.h"
@@ -97,6 +99,8 @@ const Surface surfaces[] = {
                       false);
          return parent;
      }},
+    {"EditingGraphicsImageViewer", plain<EditingGraphicsImageViewer>},
+    {"Downloader", plain<Downloader>},
 };
 
 // Sources whose German text differs from them, in any context.

@@ -231,6 +231,12 @@ QImage IQBaseEngineController::displayImage(const IQImageTransform &transform) c
     return detached(image, m_source->data);
 }
 
+QImage IQBaseEngineController::transformedPreview(const IQBGRData &buffer, QSize size,
+                                                  const IQImageTransform &transform)
+{
+    return ::transformedPreview(buffer, size, transform);
+}
+
 QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTransform &transform)
 {
     if (buffer.isEmpty())

@@ -53,6 +53,8 @@ public:
 
     // The source masked, cropped and rotated for the viewer; owns its pixels.
     QImage displayImage(const IQImageTransform &transform) const;
+    // The free transformedPreview below, for callers that reach it through the class.
+    static QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTransform &transform);
 
     const IQBGRData *source() const { return m_source.get(); }
     const IQOffscreenImage *sourceYuyv() const { return m_sourceYuyv.get(); }

@@ -99,6 +99,7 @@ TEST(Controller, TransformedPreviewFitsTheSize)
     t.rotation = 90;
     preview = transformedPreview(*buffer, QSize(96, 96), t);
     EXPECT_EQ(preview.size(), QSize(48, 96));
+    EXPECT_EQ(IQBaseEngineController::transformedPreview(*buffer, QSize(96, 96), t), preview);
 }
 
 TEST(Controller, ModelPathAndPlainModels)

@@ -1,0 +1,192 @@
+#include "iqcropframe.h"
+
+#include "iqcropenginecontroller.h"
+#include "iqeditingframe.h"
+#include "iqenginedatasource.h"
+#include "iqgeometry.h"
+#include "iqtoolsframe.h"
+#include "qtoolboxwidget.h"
+#include "ui_iqcropframe.h"
+
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QSizeF>
+
+namespace {
+
+struct Ratio
+{
+    int width;
+    int height;
+};
+
+// Indexed by IQCropRatio; Free has none.
+const Ratio kRatios[] = {{0, 0}, {1, 1}, {3, 2}, {2, 3}, {4, 3}, {3, 4}, {7, 5}, {5, 7}, {16, 9}, {16, 10}};
+
+} // namespace
+
+IQCropFrame::IQCropFrame(QWidget *parent) : IQProcessingFrame(parent), ui(std::make_unique<Ui::IQCropFrame>())
+{
+    buildPanel();
+}
+
+IQCropFrame::~IQCropFrame() = default;
+
+void IQCropFrame::buildPanel()
+{
+    ui->setupUi(this);
+    cropGroup = new QToolBoxWidget(nullptr, 0);
+    cropGroup->setup(tr("Crop"), ui->faceMasoicWidget, true);
+    cropGroup->actionName = QStringLiteral("crop");
+    connect(cropGroup, &QToolBoxWidget::actionTrigged, this, &IQCropFrame::onPropertyActionTrigged);
+    // Above the form's closing spacer.
+    ui->scrollLayout->insertWidget(0, cropGroup);
+
+    ui->comboBox->addItem(tr("Free"));
+    ui->comboBox->addItem(tr("Square"));
+    for (const char *text : {"3:2", "2:3", "4:3", "3:4", "7:5", "5:7", "16:9", "16:10"})
+        ui->comboBox->addItem(QString::fromLatin1(text));
+    connect(ui->comboBox, &QComboBox::currentIndexChanged, this, &IQCropFrame::onCropRatioChanged);
+}
+
+IQEditingFrame *IQCropFrame::editor() const
+{
+    return toolsFrame ? toolsFrame->editor.data() : nullptr;
+}
+
+std::shared_ptr<IQCropEngineController> IQCropFrame::cropController()
+{
+    if (!dataSource)
+        return nullptr;
+    if (!controller) {
+        auto made = std::make_shared<IQCropEngineController>();
+        // The working buffer is copied under the lock that runs hold while they write it.
+        QMutexLocker locker(&dataSource->mutex());
+        made->setData(dataSource->working(), dataSource->mask());
+        controller = made;
+    }
+    return std::static_pointer_cast<IQCropEngineController>(controller);
+}
+
+QSize IQCropFrame::rotatedSize()
+{
+    const auto crop = cropController();
+    if (!crop || !crop->source())
+        return QSize();
+    const QSize size(crop->source()->width, crop->source()->height);
+    const int rotation = dataSource->transform().rotation;
+    return rotation == 90 || rotation == 270 ? size.transposed() : size;
+}
+
+void IQCropFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
+{
+    disconnectSource();
+    IQProcessingFrame::attachDataSource(std::move(source));
+    if (!dataSource)
+        return;
+    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this, SLOT(onDataSourceRunFinished(QImage, int)));
+    connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
+    connect(dataSource.get(), SIGNAL(transformChanged()), this, SLOT(onDataSourceTransformChanged()));
+    cropGroup->setContentEnabled(true);
+    onDataSourceRestored();
+}
+
+void IQCropFrame::activate() {}
+
+void IQCropFrame::disconnectSource()
+{
+    if (dataSource)
+        disconnect(dataSource.get(), nullptr, this, nullptr);
+}
+
+void IQCropFrame::detachDataSource()
+{
+    if (!dataSource)
+        return;
+    disconnectSource();
+    dataSource.reset();
+    controller.reset();
+    if (IQEditingFrame *page = editor())
+        page->endCrop();
+    resetRatio();
+}
+
+void IQCropFrame::resetRatio()
+{
+    const QSignalBlocker blocker(ui->comboBox);
+    ui->comboBox->setCurrentIndex(IQCropRatioFree);
+}
+
+void IQCropFrame::onDataSourceRestored()
+{
+    if (!dataSource)
+        return;
+    controller.reset();
+    const IQImageTransform current = dataSource->transform();
+    IQImageTransform whole;
+    whole.rotation = current.rotation;
+    whole.crop = QRect(0, 0, -1, -1);
+    const auto crop = cropController();
+    ui->histWidget->setImage(crop->displayImage(whole));
+
+    if (const IQBGRData *source = crop->source())
+        m_cropRect = rotateRect(source->width, source->height, current.crop, current.rotation, true);
+    if (IQEditingFrame *page = editor())
+        page->beginCrop(m_cropRect);
+    resetRatio();
+}
+
+void IQCropFrame::onDataSourceTransformChanged()
+{
+    if (!dataSource)
+        return;
+    const IQImageTransform transform = dataSource->transform();
+    const QSize size = dataSource->original().size();
+    m_cropRect = rotateRect(size.width(), size.height(), transform.crop, transform.rotation, true);
+    ui->widthEdit->setText(QString::number(m_cropRect.right() - m_cropRect.left() + 1));
+    ui->heightEdit->setText(QString::number(m_cropRect.bottom() - m_cropRect.top() + 1));
+    ui->xPosEdit->setText(QString::number(m_cropRect.left()));
+    ui->yPosEdit->setText(QString::number(m_cropRect.top()));
+}
+
+QRect IQCropFrame::fittedToRatio(const QRect &crop, int ratioWidth, int ratioHeight, QSize imageSize)
+{
+    const int x = crop.left();
+    const int y = crop.top();
+    const double cw = crop.right() - crop.left() + 1;
+    const int maxX = imageSize.width() - 1;
+    const int maxY = imageSize.height() - 1;
+    const QSizeF wanted(cw, cw / ratioWidth * ratioHeight);
+    const QSizeF bound(std::min(cw, double(maxX - x + 1)), double(maxY - y + 1));
+    const QSizeF fitted = wanted.scaled(bound, Qt::KeepAspectRatio);
+    return QRect(QPoint(x, y), QPoint(x + qRound(fitted.width()) - 1, y + qRound(fitted.height()) - 1));
+}
+
+void IQCropFrame::onCropRatioChanged(int index)
+{
+    IQEditingFrame *page = editor();
+    if (!dataSource || !page || index < 0 || index > IQCropRatio16x10)
+        return;
+    if (index == IQCropRatioFree) {
+        page->setCropRect(m_cropRect, false);
+        return;
+    }
+    const Ratio ratio = kRatios[index];
+    page->setCropRect(fittedToRatio(m_cropRect, ratio.width, ratio.height, rotatedSize()), true);
+}
+
+void IQCropFrame::onPropertyActionTrigged(QString actionName)
+{
+    IQEditingFrame *page = editor();
+    if (actionName != QLatin1String("crop") || !dataSource || !page)
+        return;
+    const QSize size = rotatedSize();
+    page->setCropRect(QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)), false);
+    resetRatio();
+}
+
+void IQCropFrame::onDataSourceRunFinished(QImage image, int)
+{
+    if (dataSource)
+        ui->histWidget->setImage(image);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+
+#include <memory>
+
+class IQBaseEngineController;
+class IQEngineDataSource;
+class IQToolsFrame;
+
+// Base of the tool panels. The tool dock binds the current panel to the opened image in
+// three steps: attachDataSource, activate, detachDataSource. A panel makes its controller
+// lazily from the attached image and drops it on detach; while detached it does nothing.
+// GUI thread only.
+class IQProcessingFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit IQProcessingFrame(QWidget *parent = nullptr);
+    ~IQProcessingFrame() override;
+
+    // The base keeps the pointer, releasing any previous one.
+    virtual void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource);
+    virtual void activate();
+    // Must be accepted when nothing is attached.
+    virtual void detachDataSource();
+    virtual bool isAvailable();
+
+    // The dock that owns the panel; set by the dock.
+    IQToolsFrame *toolsFrame = nullptr;
+
+protected:
+    std::shared_ptr<IQBaseEngineController> controller;
+    std::shared_ptr<IQEngineDataSource> dataSource;
+};

@@ -84,7 +84,8 @@ void IQCropFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
     IQProcessingFrame::attachDataSource(std::move(source));
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this, SLOT(onDataSourceRunFinished(QImage, int)));
+    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
+            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     connect(dataSource.get(), SIGNAL(transformChanged()), this, SLOT(onDataSourceTransformChanged()));
     cropGroup->setContentEnabled(true);

@@ -19,15 +19,16 @@ public:
     explicit IQProcessingFrame(QWidget *parent = nullptr);
     ~IQProcessingFrame() override;
 
+    // The dock that owns the panel; set by the dock.
+    IQToolsFrame *toolsFrame = nullptr;
+
+public slots:
     // The base keeps the pointer, releasing any previous one.
     virtual void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource);
     virtual void activate();
     // Must be accepted when nothing is attached.
     virtual void detachDataSource();
     virtual bool isAvailable();
-
-    // The dock that owns the panel; set by the dock.
-    IQToolsFrame *toolsFrame = nullptr;
 
 protected:
     std::shared_ptr<IQBaseEngineController> controller;

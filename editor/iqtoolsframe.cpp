@@ -77,8 +77,8 @@ void IQToolsFrame::build(const PanelFactory &factory)
     stack->setCurrentIndex(current);
     connect(stack, SIGNAL(currentChanged(int)), this, SLOT(onFrameChanged(int)));
 
-    const QString tooltips[IQToolCount] = {tr("Adjust"), tr("Face Clean"), tr("Face Mosaic"),
-                                           tr("Filters"), tr("AI Style Transfer"), tr("Crop"),
+    const QString tooltips[IQToolCount] = {tr("Adjust"),     tr("Face Clean"),        tr("Face Mosaic"),
+                                           tr("Filters"),    tr("AI Style Transfer"), tr("Crop"),
                                            tr("AI Retouch"), tr("AI Cartoonization")};
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);

@@ -34,10 +34,14 @@ inline std::shared_ptr<IQEngineDataSource> openImage(const QImage &picture, cons
     const int width = (image.width() + 3) / 4 * 4;
     if (width != image.width())
         image = image.scaled(width, image.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool transparent = image.hasAlphaChannel();
+    QImage mask;
+    if (image.hasAlphaChannel()) {
+        mask = image.createAlphaMask();
+        mask.invertPixels();
+    }
     image = image.convertToFormat(QImage::Format_ARGB32);
     auto source = std::make_shared<IQEngineDataSource>();
-    source->setImage(name, image, transparent ? alphaToMonoMask(image) : QImage());
+    source->setImage(name, image, mask);
     return source;
 }
 
@@ -60,8 +64,7 @@ class FillController : public IQBaseEngineController
 public:
     explicit FillController(QRgb colour, int delayMs = 0, int code = 0)
         : colour(colour), delayMs(delayMs), code(code)
-    {
-    }
+    {}
 
     int process(IQBGRData *dst, const IQImageTransform *) override
     {

@@ -74,7 +74,8 @@ TEST(EditingFrame, ToolResultsAppearInTheResultPane)
     ASSERT_EQ(processed.count(), 1);
     EXPECT_TRUE(rig.page->isModified());
     EXPECT_EQ(afterImage(rig.page).pixel(5, 5), qRgb(10, 200, 30));
-    EXPECT_TRUE(samePixels(beforeImage(rig.page), source->original())) << "the before pane keeps the original";
+    EXPECT_TRUE(samePixels(beforeImage(rig.page), source->original()))
+        << "the before pane keeps the original";
 }
 
 TEST(EditingFrame, QuarterTurnsRotateBothPanesAndMarkTheDocumentUntilBackAtTheStart)
@@ -190,6 +191,35 @@ TEST(EditingFrame, VisitingCropUntouchedKeepsTheWholeImage)
             EXPECT_TRUE(samePixels(afterImage(rig.page), shownBefore));
         }
     }
+}
+
+// A picture with a transparent hole: the rotation preview and a run's result agree pixel
+// for pixel, alpha included.
+TEST(EditingFrame, PreviewsOfTransparentImagesLineUpWithRunResults)
+{
+    QImage picture = testutil::patternImage(300, 240);
+    for (int y = 40; y < 120; ++y)
+        for (int x = 30; x < 170; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+    EditorRig rig;
+    const auto source = openImage(picture);
+    ASSERT_FALSE(source->mask().isNull());
+    rig.page->setDataSource(source);
+    rig.page->beginCrop(QRect(13, 21, 250, 210));
+    rig.page->endCrop();
+    rig.page->rotateRight();
+    const auto premultiplied = [](const QImage &image) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage preview = premultiplied(afterImage(rig.page));
+    EXPECT_EQ(qAlpha(preview.pixel(210 - 1 - (60 - 21), 60 - 13)), 0) << "inside the hole";
+    EXPECT_EQ(qAlpha(preview.pixel(5, 200)), 255);
+
+    // A tool that changes nothing delivers the same picture.
+    rig.runAndWait(std::make_shared<IQBaseEngineController>(), source);
+    const QImage result = premultiplied(afterImage(rig.page));
+    EXPECT_TRUE(samePixels(result, preview));
+    EXPECT_TRUE(samePixels(result, premultiplied(turned(picture.copy(13, 21, 250, 210), 90))));
 }
 
 TEST(EditingFrame, CropEditingHidesTheBeforePaneAndLeavesItHidden)

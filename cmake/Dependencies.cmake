@@ -2,6 +2,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Cor
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc photo dnn xphoto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# The thread-safe LibRaw: several threads decode camera RAW files at once.
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+pkg_check_modules(AVIF REQUIRED IMPORTED_TARGET libavif)
 
 # libyuv ships no pkg-config file.
 find_library(YUV_LIBRARY NAMES yuv REQUIRED)

@@ -10,6 +10,7 @@ packages=(
   libopencv-dev libopencv-contrib-dev
   libyuv-dev libsodium-dev
   libexiv2-dev libraw-dev libheif-dev libavif-dev libwebp-dev zlib1g-dev
+  libheif-examples libavif-bin exiv2
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb xauth python3-onnx python3-numpy python3-protobuf openssl
 )

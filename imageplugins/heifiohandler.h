@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImageIOHandler>
+
+#include <memory>
+
+// Reads the primary image of a HEIF/HEIC file with libheif. libheif applies the file's
+// rotation, mirroring and crop while decoding, so the handler offers no transformation for
+// Qt to apply again, and Size is the size after them. The whole file is held in memory from
+// the first opening until the handler is destroyed.
+class HeifIOHandler : public QImageIOHandler
+{
+public:
+    HeifIOHandler();
+    ~HeifIOHandler() override;
+
+    // Whether the device starts like an HEVC-coded HEIF file; sets the format "heif".
+    bool canRead() const override;
+    // 8-bit RGBA8888 (unpremultiplied or premultiplied as stored) when the image has alpha,
+    // RGB888 otherwise; scaled to exactly the ScaledSize when one is set.
+    bool read(QImage *image) override;
+
+    QVariant option(ImageOption option) const override;
+    void setOption(ImageOption option, const QVariant &value) override;
+    bool supportsOption(ImageOption option) const override;
+
+    // The content test without a handler, from the first bytes of the device.
+    static bool canRead(QIODevice *device);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

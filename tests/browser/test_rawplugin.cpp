@@ -1,0 +1,364 @@
+#include "dngwriter.h"
+#include "qrawplugin.h"
+#include "rawiohandler.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using testutil::DngOptions;
+
+namespace {
+
+// Collects the debug messages of the handlers (from any thread) while it lives.
+class DebugCapture
+{
+public:
+    DebugCapture()
+    {
+        QMutexLocker lock(&mutex());
+        messageList().clear();
+        previous() = qInstallMessageHandler(&DebugCapture::handle);
+    }
+    ~DebugCapture() { qInstallMessageHandler(previous()); }
+
+    QStringList messages() const
+    {
+        QMutexLocker lock(&mutex());
+        return messageList();
+    }
+
+private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &messageList()
+    {
+        static QStringList list;
+        return list;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&mutex());
+            messageList() << message;
+        }
+        if (type != QtDebugMsg && previous())
+            previous()(type, context, message);
+    }
+};
+
+struct RawRead
+{
+    bool ok = false;
+    QImage image;
+    QStringList messages;
+};
+
+RawRead readRaw(const QByteArray &data, std::optional<QSize> scaled = std::nullopt)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    RawIOHandler handler;
+    handler.setDevice(&buffer);
+    if (scaled)
+        handler.setOption(QImageIOHandler::ScaledSize, *scaled);
+    RawRead result;
+    DebugCapture capture;
+    result.ok = handler.read(&result.image);
+    result.messages = capture.messages();
+    return result;
+}
+
+const QString thumbnailMessage = QStringLiteral("Using thumbnail");
+const QString developMessage = QStringLiteral("Decoding raw data");
+
+DngOptions orientedDng(int orientation, DngOptions::Preview preview = DngOptions::Preview::Jpeg)
+{
+    DngOptions options;
+    options.orientation = orientation;
+    options.preview = preview;
+    return options;
+}
+
+} // namespace
+
+TEST(RawPlugin, CapabilitiesByFormatName)
+{
+    QRawPlugin plugin;
+    for (const char *format : {"crw", "cr2", "cr3", "arw", "sr2", "srf", "nef", "nrw", "raf", "orf", "dng",
+                               "pef", "mrw", "x3f", "rw2", "raw", "tif", "tiff"})
+        EXPECT_EQ(plugin.capabilities(nullptr, format), QImageIOPlugin::CanRead) << format;
+    // Case-sensitive, and nothing for other names, even with a RAW file behind it.
+    QBuffer dng;
+    dng.setData(testutil::makeDng());
+    dng.open(QIODevice::ReadOnly);
+    for (const char *format : {"CR2", "Dng", "jpg", "heic", "png"})
+        EXPECT_EQ(plugin.capabilities(&dng, format), QImageIOPlugin::Capabilities()) << format;
+}
+
+TEST(RawPlugin, ContentTestForAnEmptyFormat)
+{
+    QRawPlugin plugin;
+    QBuffer dng;
+    dng.setData(testutil::makeDng());
+    dng.open(QIODevice::ReadOnly);
+    dng.seek(5);
+    EXPECT_EQ(plugin.capabilities(&dng, QByteArray()), QImageIOPlugin::CanRead);
+    EXPECT_EQ(dng.pos(), 5) << "the content test leaves the device where it was";
+
+    QBuffer png;
+    QImage(8, 8, QImage::Format_RGB32).save(&png, "PNG");
+    png.open(QIODevice::ReadOnly);
+    EXPECT_EQ(plugin.capabilities(&png, QByteArray()), QImageIOPlugin::Capabilities());
+    EXPECT_EQ(png.pos(), 0);
+
+    QBuffer unopened;
+    unopened.setData(testutil::makeDng());
+    EXPECT_EQ(plugin.capabilities(&unopened, QByteArray()), QImageIOPlugin::Capabilities());
+    EXPECT_EQ(plugin.capabilities(nullptr, QByteArray()), QImageIOPlugin::Capabilities());
+}
+
+TEST(RawPlugin, CreateSetsDeviceAndFormat)
+{
+    QRawPlugin plugin;
+    QBuffer buffer;
+    std::unique_ptr<QImageIOHandler> handler(plugin.create(&buffer, "nef"));
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(handler->device(), &buffer);
+    EXPECT_EQ(handler->format(), QByteArray("nef"));
+}
+
+TEST(RawIOHandler, CanReadSetsTheFormatRaw)
+{
+    QBuffer dng;
+    dng.setData(testutil::makeDng());
+    dng.open(QIODevice::ReadOnly);
+    RawIOHandler handler;
+    EXPECT_FALSE(handler.canRead());
+    handler.setDevice(&dng);
+    EXPECT_TRUE(handler.canRead());
+    EXPECT_EQ(handler.format(), QByteArray("raw"));
+    EXPECT_FALSE(RawIOHandler::canRead(nullptr));
+}
+
+TEST(RawIOHandler, Options)
+{
+    QBuffer dng;
+    dng.setData(testutil::makeDng(orientedDng(6)));
+    dng.open(QIODevice::ReadOnly);
+    RawIOHandler handler;
+    handler.setDevice(&dng);
+
+    EXPECT_TRUE(handler.supportsOption(QImageIOHandler::Size));
+    EXPECT_TRUE(handler.supportsOption(QImageIOHandler::ScaledSize));
+    EXPECT_TRUE(handler.supportsOption(QImageIOHandler::ImageFormat));
+    for (auto option : {QImageIOHandler::ImageTransformation, QImageIOHandler::ClipRect,
+                        QImageIOHandler::Quality, QImageIOHandler::Gamma})
+        EXPECT_FALSE(handler.supportsOption(option)) << option;
+
+    EXPECT_EQ(handler.option(QImageIOHandler::ScaledSize).toSize(), QSize(-1, -1));
+    // Size opens the file; a quarter turn exchanges the sensor's width and height.
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(160, 240));
+    EXPECT_EQ(handler.option(QImageIOHandler::ImageFormat).toInt(), int(QImage::Format_RGB32));
+    EXPECT_FALSE(handler.option(QImageIOHandler::Description).isValid());
+
+    handler.setOption(QImageIOHandler::ScaledSize, QSize(30, 20));
+    handler.setOption(QImageIOHandler::Quality, 5);
+    EXPECT_EQ(handler.option(QImageIOHandler::ScaledSize).toSize(), QSize(30, 20));
+    EXPECT_FALSE(handler.option(QImageIOHandler::Quality).isValid());
+}
+
+// Which picture a read develops and what size it delivers, for the scaled size asked.
+struct TargetCase
+{
+    const char *name;
+    DngOptions options;
+    std::optional<QSize> scaled;
+    bool fromPreview;
+    QSize size;
+};
+
+class RawTarget : public ::testing::TestWithParam<TargetCase>
+{};
+
+TEST_P(RawTarget, PicksPreviewOrSensorData)
+{
+    const TargetCase &c = GetParam();
+    const RawRead read = readRaw(testutil::makeDng(c.options), c.scaled);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.messages.contains(thumbnailMessage), c.fromPreview)
+        << read.messages.join('|').toStdString();
+    EXPECT_EQ(read.messages.contains(developMessage), !c.fromPreview);
+    EXPECT_EQ(read.image.size(), c.size);
+    EXPECT_EQ(read.image.format(), QImage::Format_RGB32);
+    // Turned like the developed picture.
+    const QString expected = c.options.orientation == 6 ? QStringLiteral("BRWG") : QStringLiteral("RGBW");
+    EXPECT_EQ(testutil::quadrantCode(read.image), expected);
+}
+
+DngOptions previewOf(QSize size, DngOptions::Preview kind = DngOptions::Preview::Jpeg)
+{
+    DngOptions options;
+    options.preview = kind;
+    options.previewSize = size;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, RawTarget,
+    ::testing::Values(TargetCase{"SmallerThanPreview", {}, QSize(120, 80), true, QSize(120, 80)},
+                      TargetCase{"NoScaledSize", {}, std::nullopt, false, QSize(240, 160)},
+                      TargetCase{"NegativeWidthMeansDefault", {}, QSize(-1, 50), false, QSize(240, 160)},
+                      TargetCase{"AsLargeAsPreview", {}, QSize(180, 120), false, QSize(180, 120)},
+                      TargetCase{"OneSideSmaller", {}, QSize(200, 100), true, QSize(150, 100)},
+                      // The preview keeps its aspect ratio inside the box asked for.
+                      TargetCase{"PreviewKeepsAspect", previewOf(QSize(160, 120)), QSize(120, 80), true,
+                                 QSize(106, 80)},
+                      TargetCase{"BitmapPreview", previewOf(QSize(180, 120), DngOptions::Preview::Bitmap),
+                                 QSize(60, 40), true, QSize(60, 40)},
+                      TargetCase{"NoPreview", previewOf(QSize(), DngOptions::Preview::None), QSize(120, 80),
+                                 false, QSize(120, 80)},
+                      TargetCase{"NoPreviewNoScale", previewOf(QSize(), DngOptions::Preview::None),
+                                 std::nullopt, false, QSize(240, 160)},
+                      TargetCase{"QuarterTurnSmall", orientedDng(6), QSize(80, 120), true, QSize(80, 120)},
+                      TargetCase{"QuarterTurnDefault", orientedDng(6), std::nullopt, false, QSize(160, 240)},
+                      // The preview is compared as shown: 130 x 200 is larger than the turned 120 x 180.
+                      TargetCase{"QuarterTurnLargerThanTurnedPreview", orientedDng(6), QSize(130, 200), false,
+                                 QSize(130, 200)}),
+    [](const ::testing::TestParamInfo<TargetCase> &info) { return std::string(info.param.name); });
+
+// For every orientation the preview (JPEG or bitmap) is turned like LibRaw turns the
+// developed picture, and the default size follows the turn.
+struct OrientationCase
+{
+    int orientation;
+    const char *quadrants; // top-left, top-right, bottom-left, bottom-right of the shown picture
+    bool exchanged;
+};
+
+class RawOrientation : public ::testing::TestWithParam<std::tuple<OrientationCase, DngOptions::Preview>>
+{};
+
+TEST_P(RawOrientation, PreviewTurnedLikeTheDevelopedPicture)
+{
+    const auto &[c, preview] = GetParam();
+    const QByteArray dng = testutil::makeDng(orientedDng(c.orientation, preview));
+    const QSize shown = c.exchanged ? QSize(160, 240) : QSize(240, 160);
+
+    const RawRead full = readRaw(dng);
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(full.image.size(), shown);
+    EXPECT_EQ(testutil::quadrantCode(full.image), QString::fromLatin1(c.quadrants));
+
+    const QSize small = shown / 4;
+    const RawRead thumb = readRaw(dng, small);
+    ASSERT_TRUE(thumb.ok);
+    ASSERT_TRUE(thumb.messages.contains(thumbnailMessage));
+    EXPECT_EQ(thumb.image.size(), small);
+    EXPECT_EQ(testutil::quadrantCode(thumb.image), QString::fromLatin1(c.quadrants));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flips, RawOrientation,
+    ::testing::Combine(::testing::Values(OrientationCase{1, "RGBW", false}, OrientationCase{2, "GRWB", false},
+                                         OrientationCase{3, "WBGR", false}, OrientationCase{4, "BWRG", false},
+                                         OrientationCase{5, "RBGW", true}, OrientationCase{6, "BRWG", true},
+                                         OrientationCase{7, "WGBR", true}, OrientationCase{8, "GWRB", true}),
+                       ::testing::Values(DngOptions::Preview::Jpeg, DngOptions::Preview::Bitmap)));
+
+TEST(RawIOHandler, DevelopedColoursFollowTheMosaic)
+{
+    // Camera white balance and the sRGB colour matrix keep the scene's colours close.
+    const RawRead read = readRaw(testutil::makeDng());
+    ASSERT_TRUE(read.ok);
+    const QRgb red = read.image.pixel(60, 40);
+    const QRgb white = read.image.pixel(180, 120);
+    EXPECT_GT(qRed(red), 200);
+    EXPECT_LT(qGreen(red), 60);
+    EXPECT_LT(qBlue(red), 60);
+    EXPECT_GT(qGray(white), 210);
+}
+
+TEST(RawIOHandler, UnreadableDevices)
+{
+    // Not a RAW file: read and canRead fail and the device position is restored.
+    QBuffer png;
+    QImage(8, 8, QImage::Format_RGB32).save(&png, "PNG");
+    png.open(QIODevice::ReadOnly);
+    png.seek(3);
+    RawIOHandler handler;
+    handler.setDevice(&png);
+    QImage image;
+    EXPECT_FALSE(handler.read(&image));
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(png.pos(), 3);
+    EXPECT_FALSE(handler.canRead());
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(-1, -1));
+
+    // Sequential devices cannot be read, even with a RAW file behind them.
+    class Sequential : public QBuffer
+    {
+    public:
+        bool isSequential() const override { return true; }
+    } pipe;
+    pipe.setData(testutil::makeDng());
+    pipe.open(QIODevice::ReadOnly);
+    RawIOHandler sequential;
+    sequential.setDevice(&pipe);
+    EXPECT_FALSE(sequential.canRead());
+    EXPECT_FALSE(sequential.read(&image));
+
+    RawIOHandler empty;
+    QBuffer nothing;
+    nothing.open(QIODevice::ReadOnly);
+    empty.setDevice(&nothing);
+    EXPECT_FALSE(empty.read(&image));
+    RawIOHandler noDevice;
+    EXPECT_FALSE(noDevice.read(&image));
+}
+
+TEST(RawIOHandler, DamagedPreviewIsAReadError)
+{
+    // Garbage in place of the JPEG preview: the thumbnail read fails instead of answering
+    // true with a null picture; the developed picture is still there.
+    DngOptions options;
+    QByteArray dng = testutil::makeDng(options);
+    const int start = dng.indexOf(QByteArray("\xff\xd8\xff", 3));
+    ASSERT_GT(start, 0);
+    for (int i = start + 2; i < start + 400; ++i)
+        dng[i] = char(0x5a);
+    EXPECT_FALSE(readRaw(dng, QSize(60, 40)).ok);
+    EXPECT_TRUE(readRaw(dng).ok);
+}
+
+TEST(RawIOHandler, ReadsTwiceWithOneHandler)
+{
+    QBuffer dng;
+    dng.setData(testutil::makeDng());
+    dng.open(QIODevice::ReadOnly);
+    RawIOHandler handler;
+    handler.setDevice(&dng);
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(240, 160));
+    QImage first;
+    QImage second;
+    ASSERT_TRUE(handler.read(&first));
+    handler.setOption(QImageIOHandler::ScaledSize, QSize(90, 60));
+    ASSERT_TRUE(handler.read(&second));
+    EXPECT_EQ(first.size(), QSize(240, 160));
+    EXPECT_EQ(second.size(), QSize(90, 60));
+}

@@ -1,0 +1,239 @@
+#include "dngwriter.h"
+#include "heifiohandler.h"
+#include "imagefixtures.h"
+#include "iqimageplugins.h"
+#include "pluginstestsupport.h"
+#include "qheifplugin.h"
+#include "testutil.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <libheif/heif.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using pluginstest::readFile;
+using pluginstest::readWith;
+
+namespace {
+
+heif_error appendToArray(heif_context *, const void *data, size_t size, void *userData)
+{
+    static_cast<QByteArray *>(userData)->append(static_cast<const char *>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// Encodes an RGB picture as HEIC with the given orientation, which libheif stores as irot
+// and imir properties; heif-enc has no switch for them.
+QByteArray encodeOriented(const QImage &picture, heif_orientation orientation)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // x265 keeps a few blocks of its own for the life of the process.
+    __lsan::ScopedDisabler encoderAllocations;
+#endif
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray out;
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *image = nullptr;
+    heif_encoding_options *options = heif_encoding_options_alloc();
+    bool ok =
+        heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+    ok = ok && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                                 &image)
+                       .code == heif_error_Ok;
+    ok = ok && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code ==
+                   heif_error_Ok;
+    if (ok) {
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        heif_encoder_set_lossy_quality(encoder, 95);
+        options->image_orientation = orientation;
+        ok = heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok;
+    }
+    heif_writer writer{1, &appendToArray};
+    if (ok)
+        ok = heif_context_write(context, &writer, &out).code == heif_error_Ok;
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok ? out : QByteArray();
+}
+
+class HeifPlugin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerImagePlugins();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QByteArray encoded(const QImage &image, const QString &name, const QStringList &extra = {})
+    {
+        const QString file = dir.filePath(name);
+        const QString error = testutil::encodeHeic(image, file, extra);
+        EXPECT_EQ(error, QString());
+        return readFile(file);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(HeifPlugin, Capabilities)
+{
+    QHeifPlugin plugin;
+    EXPECT_EQ(plugin.capabilities(nullptr, "heic"), QImageIOPlugin::CanRead);
+    EXPECT_EQ(plugin.capabilities(nullptr, "heif"), QImageIOPlugin::CanRead);
+    for (const char *format : {"avif", "HEIC", "jpg", "dng"})
+        EXPECT_EQ(plugin.capabilities(nullptr, format), QImageIOPlugin::Capabilities()) << format;
+
+    // By content: HEVC-coded HEIF only; AVIF belongs to the AVIF plug-in.
+    QBuffer heic;
+    heic.setData(encoded(testutil::patternImage(32, 16), QStringLiteral("c.heic")));
+    heic.open(QIODevice::ReadOnly);
+    EXPECT_EQ(plugin.capabilities(&heic, QByteArray()), QImageIOPlugin::CanRead);
+    EXPECT_EQ(heic.pos(), 0);
+    const QString avifFile = dir.filePath(QStringLiteral("c.avif"));
+    ASSERT_EQ(testutil::encodeAvif(testutil::patternImage(32, 16), avifFile), QString());
+    QBuffer avif;
+    avif.setData(readFile(avifFile));
+    avif.open(QIODevice::ReadOnly);
+    QBuffer dng;
+    dng.setData(testutil::makeDng());
+    dng.open(QIODevice::ReadOnly);
+    QBuffer tiny;
+    tiny.setData("ftyp");
+    tiny.open(QIODevice::ReadOnly);
+    for (QBuffer *other : {&avif, &dng, &tiny})
+        EXPECT_EQ(plugin.capabilities(other, QByteArray()), QImageIOPlugin::Capabilities());
+    EXPECT_EQ(plugin.capabilities(nullptr, QByteArray()), QImageIOPlugin::Capabilities());
+
+    HeifIOHandler handler;
+    handler.setDevice(&heic);
+    EXPECT_TRUE(handler.canRead());
+    EXPECT_EQ(handler.format(), QByteArray("heif"));
+}
+
+TEST_F(HeifPlugin, ReadsAlpha)
+{
+    const QImage source = testutil::alphaPattern(64, 48);
+    QBuffer buffer;
+    buffer.setData(encoded(source, QStringLiteral("alpha.heic")));
+    buffer.open(QIODevice::ReadOnly);
+    HeifIOHandler handler;
+    handler.setDevice(&buffer);
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(64, 48));
+    EXPECT_EQ(handler.option(QImageIOHandler::ImageFormat).toInt(), int(QImage::Format_RGBA8888));
+    QImage image;
+    ASSERT_TRUE(handler.read(&image));
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
+    EXPECT_EQ(qAlpha(image.pixel(3, 10)), 0);
+    EXPECT_NEAR(qAlpha(image.pixel(24, 10)), 128, 8);
+    EXPECT_EQ(qAlpha(image.pixel(50, 40)), 255);
+    EXPECT_LE(testutil::maxChannelDifference(image, source), 24);
+}
+
+TEST_F(HeifPlugin, ReadsOpaqueAndScaled)
+{
+    const QImage source = pluginstest::gradientImage(64, 48);
+    const QByteArray data = encoded(source, QStringLiteral("plain.heic"));
+    QImage image;
+    ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
+    EXPECT_EQ(image.format(), QImage::Format_RGB888);
+    EXPECT_FALSE(image.hasAlphaChannel());
+    const int difference = testutil::maxChannelDifference(image, source);
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, 16);
+
+    QImage scaled;
+    ASSERT_TRUE(readWith<HeifIOHandler>(data, &scaled, QSize(20, 30)));
+    EXPECT_EQ(scaled.size(), QSize(20, 30)) << "the scaled size is honoured exactly";
+}
+
+TEST_F(HeifPlugin, UnreadableInput)
+{
+    QImage image;
+    EXPECT_FALSE(readWith<HeifIOHandler>(QByteArray(), &image));
+    EXPECT_FALSE(readWith<HeifIOHandler>(QByteArray("not a heif file at all"), &image));
+    QBuffer png;
+    testutil::patternImage(8, 8).save(&png, "PNG");
+    EXPECT_FALSE(readWith<HeifIOHandler>(png.data(), &image));
+    EXPECT_TRUE(image.isNull());
+
+    HeifIOHandler noDevice;
+    EXPECT_FALSE(noDevice.read(&image));
+    EXPECT_EQ(noDevice.option(QImageIOHandler::Size).toSize(), QSize(-1, -1));
+    EXPECT_FALSE(noDevice.canRead());
+}
+
+// The file's rotation and mirroring are applied once, by libheif, whether or not Qt's
+// automatic orientation is on.
+struct HeifOrientationCase
+{
+    heif_orientation orientation;
+    const char *quadrants;
+    QSize size;
+};
+
+class HeifOrientation : public HeifPlugin, public ::testing::WithParamInterface<HeifOrientationCase>
+{};
+
+TEST_P(HeifOrientation, AppliedOnce)
+{
+    const HeifOrientationCase &c = GetParam();
+    const QByteArray data = encodeOriented(testutil::dngScene(QSize(64, 32)), c.orientation);
+    ASSERT_FALSE(data.isEmpty());
+    const QString file = dir.filePath(QStringLiteral("oriented.heic"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+    out.close();
+
+    QImageReader reader(file);
+    EXPECT_EQ(reader.size(), c.size);
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone);
+    for (bool autoTransform : {true, false}) {
+        const QImage image = pluginstest::readerImage(file, autoTransform);
+        EXPECT_EQ(image.size(), c.size) << autoTransform;
+        EXPECT_EQ(testutil::quadrantCode(image), QString::fromLatin1(c.quadrants)) << autoTransform;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, HeifOrientation,
+    ::testing::Values(HeifOrientationCase{heif_orientation_normal, "RGBW", {64, 32}},
+                      HeifOrientationCase{heif_orientation_flip_horizontally, "GRWB", {64, 32}},
+                      HeifOrientationCase{heif_orientation_rotate_180, "WBGR", {64, 32}},
+                      HeifOrientationCase{heif_orientation_rotate_90_cw, "BRWG", {32, 64}},
+                      HeifOrientationCase{heif_orientation_rotate_270_cw, "GWRB", {32, 64}}));
+
+TEST_F(HeifPlugin, ExifOrientationIsNotAppliedOnTop)
+{
+    // heif-enc copies a JPEG's Exif block, orientation 6 included, without rotation
+    // properties: the picture is shown as stored.
+    const QString jpeg = dir.filePath(QStringLiteral("turned.jpg"));
+    ASSERT_TRUE(testutil::dngScene(QSize(64, 32)).save(jpeg, "JPEG", 95));
+    ASSERT_EQ(testutil::setExifOrientation(jpeg, 6), QString());
+    const QString heic = dir.filePath(QStringLiteral("turned.heic"));
+    ASSERT_EQ(testutil::runTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"), jpeg,
+                                                             QStringLiteral("-o"), heic}),
+              QString());
+    const QImage image = pluginstest::readerImage(heic, true);
+    EXPECT_EQ(image.size(), QSize(64, 32));
+    EXPECT_EQ(testutil::quadrantCode(image), QStringLiteral("RGBW"));
+}

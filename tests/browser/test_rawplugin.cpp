@@ -362,3 +362,22 @@ TEST(RawIOHandler, ReadsTwiceWithOneHandler)
     EXPECT_EQ(first.size(), QSize(240, 160));
     EXPECT_EQ(second.size(), QSize(90, 60));
 }
+
+TEST(RawIOHandler, OverstatedPreviewAtTheEndOfTheFile)
+{
+    // Some cameras state a preview longer than the bytes left in the file. LibRaw reads what
+    // is there; a whole JPEG is shown, a cut-off one is a read error.
+    DngOptions options;
+    options.previewLast = true;
+    options.previewLengthExtra = 300;
+    const QByteArray dng = testutil::makeDng(options);
+    const RawRead whole = readRaw(dng, QSize(60, 40));
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.messages.contains(thumbnailMessage));
+    EXPECT_EQ(whole.image.size(), QSize(60, 40));
+    EXPECT_EQ(testutil::quadrantCode(whole.image), QStringLiteral("RGBW"));
+
+    EXPECT_FALSE(readRaw(dng.left(dng.size() - 200), QSize(60, 40)).ok);
+    // The mosaic before it is whole: the developed picture is still there.
+    EXPECT_TRUE(readRaw(dng.left(dng.size() - 200)).ok);
+}

@@ -244,8 +244,9 @@ QByteArray makeDng(const DngOptions &options)
     const bool hasPreview = options.preview != DngOptions::Preview::None;
     const QByteArray preview = hasPreview ? previewBytes(options) : QByteArray();
 
-    // Layout: header, first directory, sub-directory, preview strip, raw strip. Directory
-    // sizes do not depend on offsets, so a first pass with zero offsets measures them.
+    // Layout: header, first directory, sub-directory, preview strip, raw strip (or raw strip,
+    // preview strip). Directory sizes do not depend on offsets, so a first pass with zero
+    // offsets measures them.
     auto build = [&](uint32_t previewOffset, uint32_t rawOffset, uint32_t subOffset, Directory &first,
                      Directory &sub) {
         first = Directory();
@@ -253,7 +254,7 @@ QByteArray makeDng(const DngOptions &options)
         if (hasPreview) {
             const bool jpeg = options.preview == DngOptions::Preview::Jpeg;
             addImageTags(first, 1, options.previewSize, 8, 3, jpeg ? 7 : 1, jpeg ? 6 : 2, previewOffset,
-                         uint32_t(preview.size()));
+                         uint32_t(preview.size() + options.previewLengthExtra));
             addDngTags(first, options.orientation);
             first.add(longs(330, {subOffset}));
             addImageTags(sub, 0, options.sensorSize, 16, 1, 1, 32803, rawOffset, uint32_t(raw.size()));
@@ -270,19 +271,24 @@ QByteArray makeDng(const DngOptions &options)
     build(0, 0, 0, first, sub);
     const uint32_t firstOffset = 8;
     const uint32_t subOffset = firstOffset + first.size();
-    const uint32_t previewOffset = subOffset + (hasPreview ? sub.size() : 0);
-    const uint32_t rawOffset = previewOffset + uint32_t(preview.size() + (preview.size() & 1));
+    const uint32_t dataOffset = subOffset + (hasPreview ? sub.size() : 0);
+    const uint32_t paddedPreview = uint32_t(preview.size() + (preview.size() & 1));
+    const uint32_t previewOffset = options.previewLast ? dataOffset + uint32_t(raw.size()) : dataOffset;
+    const uint32_t rawOffset = options.previewLast ? dataOffset : dataOffset + paddedPreview;
     build(previewOffset, rawOffset, subOffset, first, sub);
 
+    QByteArray paddedPreviewBytes = preview;
+    if (preview.size() & 1)
+        paddedPreviewBytes.append('\0');
     QByteArray out("II*\0", 4);
     put32(out, firstOffset);
     out.append(first.write(firstOffset));
     if (hasPreview)
         out.append(sub.write(subOffset));
-    out.append(preview);
-    if (preview.size() & 1)
-        out.append('\0');
-    out.append(raw);
+    if (options.previewLast)
+        out.append(raw).append(preview);
+    else
+        out.append(paddedPreviewBytes).append(raw);
     return out;
 }
 

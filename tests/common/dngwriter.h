@@ -25,6 +25,10 @@ struct DngOptions
     Preview preview = Preview::Jpeg;
     QSize previewSize{180, 120};
     int orientation = 1; // TIFF orientation tag, 1 to 8
+    // The preview after the mosaic, at the end of the file, instead of before it.
+    bool previewLast = false;
+    // Added to the preview's stated byte count, as some cameras overstate it.
+    int previewLengthExtra = 0;
 };
 
 QByteArray makeDng(const DngOptions &options = {});

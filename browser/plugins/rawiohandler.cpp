@@ -55,7 +55,7 @@ bool hasMismatchedCfaPattern(const QByteArray &file)
     while (!pending.empty() && visited.size() < 256) {
         const uint32_t offset = pending.back();
         pending.pop_back();
-        if (offset == 0 || offset + 2 > size || !visited.insert(offset).second)
+        if (offset == 0 || size_t(offset) + 2 > size || !visited.insert(offset).second)
             continue;
         const uint32_t entries = u16(offset);
         uint32_t cfaCount = 0;

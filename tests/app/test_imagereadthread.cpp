@@ -81,6 +81,11 @@ struct ReadCase
     const char *quadrants; // of the delivered image, when given
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ImageReadThread : public ::testing::TestWithParam<ReadCase>
 {
 protected:

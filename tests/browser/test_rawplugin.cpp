@@ -193,6 +193,11 @@ struct TargetCase
     QSize size;
 };
 
+void PrintTo(const TargetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RawTarget : public ::testing::TestWithParam<TargetCase>
 {};
 
@@ -251,6 +256,11 @@ struct OrientationCase
     bool exchanged;
 };
 
+void PrintTo(const OrientationCase &c, std::ostream *os)
+{
+    *os << "orientation " << c.orientation;
+}
+
 class RawOrientation : public ::testing::TestWithParam<std::tuple<OrientationCase, DngOptions::Preview>>
 {};
 
@@ -273,13 +283,29 @@ TEST_P(RawOrientation, PreviewTurnedLikeTheDevelopedPicture)
     EXPECT_EQ(testutil::quadrantCode(thumb.image), QString::fromLatin1(c.quadrants));
 }
 
+namespace testutil {
+void PrintTo(DngOptions::Preview preview, std::ostream *os)
+{
+    *os << (preview == DngOptions::Preview::Jpeg ? "JPEG preview" : "bitmap preview");
+}
+} // namespace testutil
+
+// Test names: the orientation and the kind of preview.
+std::string
+orientationName(const ::testing::TestParamInfo<std::tuple<OrientationCase, DngOptions::Preview>> &info)
+{
+    const bool jpeg = std::get<1>(info.param) == DngOptions::Preview::Jpeg;
+    return "Orientation" + std::to_string(std::get<0>(info.param).orientation) + (jpeg ? "Jpeg" : "Bitmap");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Flips, RawOrientation,
     ::testing::Combine(::testing::Values(OrientationCase{1, "RGBW", false}, OrientationCase{2, "GRWB", false},
                                          OrientationCase{3, "WBGR", false}, OrientationCase{4, "BWRG", false},
                                          OrientationCase{5, "RBGW", true}, OrientationCase{6, "BRWG", true},
                                          OrientationCase{7, "WGBR", true}, OrientationCase{8, "GWRB", true}),
-                       ::testing::Values(DngOptions::Preview::Jpeg, DngOptions::Preview::Bitmap)));
+                       ::testing::Values(DngOptions::Preview::Jpeg, DngOptions::Preview::Bitmap)),
+    orientationName);
 
 TEST(RawIOHandler, DevelopedColoursFollowTheMosaic)
 {
@@ -380,4 +406,60 @@ TEST(RawIOHandler, OverstatedPreviewAtTheEndOfTheFile)
     EXPECT_FALSE(readRaw(dng.left(dng.size() - 200), QSize(60, 40)).ok);
     // The mosaic before it is whole: the developed picture is still there.
     EXPECT_TRUE(readRaw(dng.left(dng.size() - 200)).ok);
+}
+
+TEST(RawIOHandler, SixBySixPatternNeedsASixBySixRepeat)
+{
+    // A CFA pattern of 36 entries (X-Trans) with a 2 x 2 repeat size makes LibRaw overwrite
+    // its own state while identifying the file; such a file is refused. With a 6 x 6 repeat
+    // size it is identified as usual.
+    for (DngOptions::Preview kind : {DngOptions::Preview::None, DngOptions::Preview::Jpeg}) {
+        DngOptions options;
+        options.preview = kind;
+        const QByteArray dng = testutil::makeDng(options);
+        // Little-endian entries: tag 33422 (CFAPattern) and tag 33421 (CFARepeatPatternDim).
+        const int pattern = dng.indexOf(QByteArray("\x8e\x82\x01\x00", 4));
+        const int repeat = dng.indexOf(QByteArray("\x8d\x82\x03\x00", 4));
+        ASSERT_GT(pattern, 0);
+        ASSERT_GT(repeat, 0);
+        QByteArray mismatched = dng;
+        mismatched[pattern + 4] = char(36);
+
+        QBuffer buffer;
+        buffer.setData(mismatched);
+        buffer.open(QIODevice::ReadOnly);
+        RawIOHandler handler;
+        handler.setDevice(&buffer);
+        EXPECT_FALSE(handler.canRead());
+        EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(-1, -1));
+        EXPECT_FALSE(readRaw(mismatched).ok);
+
+        QByteArray xtrans = mismatched;
+        xtrans[repeat + 8] = char(6);
+        xtrans[repeat + 10] = char(6);
+        QBuffer xtransBuffer;
+        xtransBuffer.setData(xtrans);
+        xtransBuffer.open(QIODevice::ReadOnly);
+        RawIOHandler xtransHandler;
+        xtransHandler.setDevice(&xtransBuffer);
+        EXPECT_TRUE(xtransHandler.canRead());
+    }
+}
+
+TEST(RawIOHandler, LayeredPreviewIsNotUsed)
+{
+    // Compression 0 makes LibRaw read the bitmap preview as colour layers, trusting the
+    // stated length; it would write past its buffer. The sensor data is developed instead.
+    DngOptions options;
+    options.preview = DngOptions::Preview::Bitmap;
+    QByteArray dng = testutil::makeDng(options);
+    // The preview's directory comes first: tag 259 (Compression), SHORT, one value, 1.
+    const int compression = dng.indexOf(QByteArray("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10));
+    ASSERT_GT(compression, 0);
+    dng[compression + 8] = 0;
+    const RawRead read = readRaw(dng, QSize(60, 40));
+    ASSERT_TRUE(read.ok);
+    EXPECT_TRUE(read.messages.contains(developMessage));
+    EXPECT_EQ(read.image.size(), QSize(60, 40));
+    EXPECT_EQ(testutil::quadrantCode(read.image), QStringLiteral("RGBW"));
 }

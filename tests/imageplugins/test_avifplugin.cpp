@@ -134,6 +134,11 @@ struct AvifTransformCase
     QSize size;
 };
 
+void PrintTo(const AvifTransformCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AvifTransform : public AvifPlugin, public ::testing::WithParamInterface<AvifTransformCase>
 {};
 

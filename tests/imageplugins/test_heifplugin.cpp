@@ -190,6 +190,11 @@ struct HeifOrientationCase
     QSize size;
 };
 
+void PrintTo(const HeifOrientationCase &c, std::ostream *os)
+{
+    *os << "orientation " << int(c.orientation);
+}
+
 class HeifOrientation : public HeifPlugin, public ::testing::WithParamInterface<HeifOrientationCase>
 {};
 

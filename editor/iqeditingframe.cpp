@@ -3,12 +3,22 @@
 #include "baimageviewerwidget.h"
 #include "editinggraphicsimageviewer.h"
 #include "iqenginedatasource.h"
+#include "iqexportdialog.h"
 #include "iqgeometry.h"
 #include "iqquarterturn.h"
+#include "iqsettings.h"
 #include "iqtoolsframe.h"
 #include "ui_iqeditingframe.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QImageWriter>
+#include <QMessageBox>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QTransform>
 
 namespace {
@@ -56,6 +66,80 @@ IQImageTransform pristineTransform(const IQEngineDataSource &source)
 QSize rotatedSize(QSize size, int rotation)
 {
     return rotation == 90 || rotation == 270 ? size.transposed() : size;
+}
+
+// Passes an encoder's output on to a file and remembers whether any of it was lost. A file
+// reports a short write (full disk, size limit) as a byte count without an error, which an
+// encoder may ignore. After a loss the rest is discarded while the encoder is told all went
+// well: encoders that abort on a write error leak (Qt's PNG writer does).
+class CheckedOutput : public QIODevice
+{
+public:
+    explicit CheckedOutput(QFileDevice *file) : file(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    bool failed() const { return lost; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file->size(); }
+    bool seek(qint64 pos) override
+    {
+        if (!lost && !file->seek(pos))
+            lost = true;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        qint64 done = 0;
+        while (!lost && done < len) {
+            // After a short write the next call fails and sets the file's error text.
+            const qint64 n = file->write(data + done, len - done);
+            if (n <= 0)
+                lost = true;
+            else
+                done += n;
+        }
+        return len;
+    }
+
+private:
+    QFileDevice *file;
+    bool lost = false;
+};
+
+// Writes into a temporary file beside the target and renames it over the target only once
+// complete, so a failed write (full disk, folder gone) leaves an existing file as it was.
+bool writeExport(const QImage &image, const QString &path, const IQExportOptions &options, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    CheckedOutput output(&file);
+    // The path ends with the format's suffix, the writer's name for it.
+    QImageWriter writer(&output, IQExportDialog::suffixOf(options.format).toLatin1());
+    if (options.format == IQExportJpg)
+        writer.setQuality(options.jpegQuality);
+    else if (options.format == IQExportWebp)
+        writer.setQuality(options.webpQuality);
+    else if (options.format == IQExportTif && writer.supportsOption(QImageIOHandler::CompressionRatio))
+        writer.setCompression(options.tiffCompression);
+    const bool written = writer.write(image);
+    if (!written || output.failed()) {
+        *error = output.failed() ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -336,6 +420,46 @@ void IQEditingFrame::restore()
     modified = false;
     showingResult = true;
     keptResult = QImage();
+}
+
+int IQEditingFrame::saveAs()
+{
+    const auto source = dataSource;
+    if (!source || !viewerPair)
+        return 0;
+    IQSettings *settings = IQSettings::instance();
+    IQExportOptions options;
+    options.format = IQExportJpg;
+    options.jpegQuality = settings->jpegQuality();
+    options.webpQuality = settings->webpQuality();
+    options.tiffCompression = settings->tiffCompression();
+    options.outputDir = settings->lastSaveDir();
+    options.name = QFileInfo(source->fileName()).baseName();
+
+    IQExportDialog dialog(source->fileName(), options, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    options = dialog.options();
+    settings->setJpegQuality(options.jpegQuality);
+    settings->setWebpQuality(options.webpQuality);
+    settings->setTiffCompression(options.tiffCompression);
+
+    // Runs still queued or running deliver first, so the file holds the last edit.
+    source->waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (source != dataSource)
+        return 0;
+    const QImage image = showingResult ? viewerPair->afterImage() : keptResult;
+
+    const QString path = IQExportDialog::targetPath(options);
+    QString error;
+    if (!writeExport(image, path, options, &error)) {
+        QMessageBox::information(this, QGuiApplication::applicationDisplayName(),
+                                 tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), error),
+                                 QMessageBox::Ok);
+        return 0;
+    }
+    return 1;
 }
 
 void IQEditingFrame::toggleBeforeAndAfter()

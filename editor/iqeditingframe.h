@@ -61,6 +61,10 @@ signals:
     void imageProcessed(QImage image);
 
 public slots:
+    // Save As: asks for folder, name and format and writes the result pane's image. 1 when
+    // the file was written, 0 when the dialog was cancelled or writing failed (the user has
+    // been told; an existing file at the target is left as it was).
+    int saveAs();
     void toggleBeforeAndAfter();
     void toggleOriginalAndResult();
     void rotateLeft();

@@ -3,6 +3,7 @@
 #include "downloader.h"
 #include "editinggraphicsimageviewer.h"
 #include "imageviewerwidget.h"
+#include "iqexportdialog.h"
 #include "iqsettings.h"
 #include "pixmapbutton.h"
 #include "pixmaptextbutton.h"
@@ -101,6 +102,19 @@ const Surface surfaces[] = {
      }},
     {"EditingGraphicsImageViewer", plain<EditingGraphicsImageViewer>},
     {"Downloader", plain<Downloader>},
+    {"IQExportDialog",
+     [] {
+         return std::unique_ptr<QWidget>(std::make_unique<IQExportDialog>(QStringLiteral("/pics/holiday.jpg"),
+                                                                          IQExportOptions(), nullptr));
+     }},
+    {"IQExportDialog on TIF",
+     [] {
+         auto dialog = std::make_unique<IQExportDialog>(QStringLiteral("/pics/holiday.jpg"),
+                                                        IQExportOptions(), nullptr);
+         dialog->findChild<QComboBox *>(QStringLiteral("formatComboBox"))
+             ->setCurrentText(QStringLiteral("TIF"));
+         return std::unique_ptr<QWidget>(std::move(dialog));
+     }},
 };
 
 // Sources whose German text differs from them, in any context.

@@ -1,9 +1,12 @@
 #include "iqtoolsframe.h"
 
+#include "iqaiframe.h"
+#include "iqcartoonframe.h"
 #include "iqcropframe.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqprocessingframe.h"
+#include "iqstyleframe.h"
 #include "ui_iqtoolsframe.h"
 
 #include <QButtonGroup>
@@ -48,8 +51,14 @@ IQToolsFrame::~IQToolsFrame()
 IQProcessingFrame *IQToolsFrame::createPanel(int index)
 {
     switch (index) {
+    case IQToolStyleTransfer:
+        return new IQStyleFrame();
     case IQToolCrop:
         return new IQCropFrame();
+    case IQToolAIRetouch:
+        return new IQAIFrame();
+    case IQToolCartoon:
+        return new IQCartoonFrame();
     default:
         return nullptr;
     }

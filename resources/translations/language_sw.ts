@@ -518,6 +518,13 @@
     </message>
 </context>
 <context>
+    <name>IQPreviewFrame</name>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Modellen för det här verktyget är inte tillgänglig.</translation>
+    </message>
+</context>
+<context>
     <name>IQStyleFrame</name>
     <message>
         <source>AI Style Transfer</source>

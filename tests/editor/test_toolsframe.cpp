@@ -94,7 +94,10 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
     ASSERT_NE(qobject_cast<IQCropFrame *>(dock.frame(IQToolCrop)), nullptr);
     EXPECT_EQ(dock.frame(IQToolCrop)->toolsFrame, &dock);
     // The first tool that has a panel starts current and checked.
-    EXPECT_EQ(dock.currentFrame(), dock.frame(IQToolAdjust) ? int(IQToolAdjust) : int(IQToolCrop));
+    int first = 0;
+    while (!dock.frame(first))
+        ++first;
+    EXPECT_EQ(dock.currentFrame(), first);
     EXPECT_TRUE(dock.toolButton(dock.currentFrame())->isChecked());
     EXPECT_EQ(dock.findChild<QStackedLayout *>()->count(), int(IQToolCount));
 }

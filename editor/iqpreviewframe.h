@@ -1,0 +1,105 @@
+#pragma once
+
+#include "iqmodelfallback.h"
+#include "iqprocessingframe.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IQImageTransform;
+class PixmapTextButton;
+class QButtonGroup;
+class QHistogramWidget;
+class QToolBoxWidget;
+class QVBoxLayout;
+class QWaitingDialog;
+
+// Base of the panels of the network tools (AI Retouch, AI Cartoonization, AI Style
+// Transfer): a histogram over one group of checkable 210 × 56 buttons, one per controller
+// mode, each showing a 96 × 96 preview of the image in its mode. Checking a button runs
+// that mode on the image behind a modal waiting dialog. Every run starts from the
+// controller's copy of the image made at attach or revert, so the modes replace each
+// other. The previews are rendered in the GUI thread at attach, revert and every rotation
+// or crop change. GUI thread only.
+class IQPreviewFrame : public IQProcessingFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int kPreviewSide = 96;
+    static constexpr int kButtonWidth = 210;
+    static constexpr int kButtonHeight = 56;
+
+    ~IQPreviewFrame() override;
+
+    void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource) override;
+    void detachDataSource() override;
+
+    // The mode of the button checked last, handed to every run; 0 after attach and revert.
+    int chosenMode() const { return chosen; }
+    PixmapTextButton *button(int id) const { return buttons.value(id); }
+
+    // The mask as it lies under a preview of previewSize: cut to the crop, turned by the
+    // rotation (smooth) and scaled to previewSize (smooth). Null for a null mask.
+    static QImage previewMask(const QImage &mask, const IQImageTransform &transform, QSize previewSize);
+
+protected:
+    explicit IQPreviewFrame(QWidget *parent = nullptr);
+
+    // The group titled title at the top of layout, one button per id in the order given,
+    // captioned by name; histogram is the panel's. The group's idToggled(int, bool) goes
+    // to toggledSlot, a SLOT() signature of the panel.
+    void buildButtons(const QString &title, QVBoxLayout *layout, QHistogramWidget *histogram,
+                      const QList<int> &ids, const std::function<QString(int)> &name, const char *toggledSlot);
+
+    // The controller of the panel's tool, new and without data, made with
+    // makeFallbackController; the base gives it the image.
+    virtual std::shared_ptr<IQBaseEngineController> makeController() = 0;
+    virtual void setControllerMode(int mode) = 0;
+    // The image in the controller's current mode, in the calling thread.
+    virtual QImage renderPreview(const QImage &image) = 0;
+
+    // The panel's controller, made from the attached image on first use; null when
+    // nothing is attached.
+    std::shared_ptr<IQBaseEngineController> engineController();
+    // A Controller whose runs without a usable model give the source unchanged and make
+    // the panel say so.
+    template <class Controller> std::shared_ptr<IQBaseEngineController> makeFallbackController()
+    {
+        auto made = std::make_shared<IQModelFallback<Controller>>();
+        const QPointer<IQPreviewFrame> panel(this);
+        const IQBaseEngineController *from = made.get();
+        made->modelUnavailable = [panel, from] {
+            if (panel)
+                panel->reportModelUnavailable(from);
+        };
+        return made;
+    }
+
+    // The bodies of the panels' slots.
+    void modeToggled(int id, bool checked);
+    void runBegan();
+    void runFinished(const QImage &image);
+    void sourceRestored();
+    void updatePreviews();
+
+private:
+    // A toast over the window, when from is still the panel's controller.
+    void reportModelUnavailable(const IQBaseEngineController *from);
+    void disconnectSource();
+    void closeWaitingDialog();
+
+    QButtonGroup *buttonGroup = nullptr;
+    QToolBoxWidget *toolBox = nullptr;
+    QMap<int, PixmapTextButton *> buttons;
+    QHistogramWidget *histogram = nullptr;
+    // The dialog of the run in progress; null otherwise.
+    QPointer<QWaitingDialog> waitingDialog;
+    int chosen = 0;
+};

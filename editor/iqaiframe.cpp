@@ -21,12 +21,14 @@ void IQAIFrame::buildPanel()
 
 QString IQAIFrame::modelName(int id)
 {
-    // Translated once, for the whole process.
-    static const QMap<int, QString> names{{IQAIEngineController::ModeNone, tr("Original")},
-                                          {IQAIEngineController::ModeLowlight, tr("Lowlight Recovery")},
-                                          {IQAIEngineController::ModeNoiseReduction, tr("Noise Reduction")},
-                                          {IQAIEngineController::ModeHazeRemoval, tr("Haze Removal")}};
-    return names.value(id);
+    // Translated at each look-up: a panel built after a language change shows it.
+    static const QMap<int, const char *> names{
+        {IQAIEngineController::ModeNone, QT_TR_NOOP("Original")},
+        {IQAIEngineController::ModeLowlight, QT_TR_NOOP("Lowlight Recovery")},
+        {IQAIEngineController::ModeNoiseReduction, QT_TR_NOOP("Noise Reduction")},
+        {IQAIEngineController::ModeHazeRemoval, QT_TR_NOOP("Haze Removal")}};
+    const char *source = names.value(id);
+    return source ? tr(source) : QString();
 }
 
 QList<int> IQAIFrame::modelIds()

@@ -5,7 +5,8 @@
 
 #include <QMap>
 
-IQCartoonFrame::IQCartoonFrame(QWidget *parent) : IQPreviewFrame(parent), ui(std::make_unique<Ui::IQCartoonFrame>())
+IQCartoonFrame::IQCartoonFrame(QWidget *parent)
+    : IQPreviewFrame(parent), ui(std::make_unique<Ui::IQCartoonFrame>())
 {
     ui->setupUi(this);
     buildPanel();
@@ -15,17 +16,19 @@ IQCartoonFrame::~IQCartoonFrame() = default;
 
 void IQCartoonFrame::buildPanel()
 {
-    buildButtons(tr("AI Cartoonization"), ui->scrollLayout, ui->histWidget, effectIds(), &IQCartoonFrame::effectName,
-                 SLOT(onEffectToggled(int, bool)));
+    buildButtons(tr("AI Cartoonization"), ui->scrollLayout, ui->histWidget, effectIds(),
+                 &IQCartoonFrame::effectName, SLOT(onEffectToggled(int, bool)));
 }
 
 QString IQCartoonFrame::effectName(int id)
 {
-    // Translated once, for the whole process.
-    static const QMap<int, QString> names{{IQStylizeEngineController::ModeNone, tr("Original")},
-                                          {IQStylizeEngineController::ModeLifestyle, tr("Classic")},
-                                          {IQStylizeEngineController::ModePortrait, tr("Portrait")}};
-    return names.value(id);
+    // Translated at each look-up: a panel built after a language change shows it.
+    static const QMap<int, const char *> names{
+        {IQStylizeEngineController::ModeNone, QT_TR_NOOP("Original")},
+        {IQStylizeEngineController::ModeLifestyle, QT_TR_NOOP("Classic")},
+        {IQStylizeEngineController::ModePortrait, QT_TR_NOOP("Portrait")}};
+    const char *source = names.value(id);
+    return source ? tr(source) : QString();
 }
 
 QList<int> IQCartoonFrame::effectIds()

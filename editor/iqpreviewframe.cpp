@@ -26,9 +26,9 @@ IQPreviewFrame::IQPreviewFrame(QWidget *parent) : IQProcessingFrame(parent) {}
 
 IQPreviewFrame::~IQPreviewFrame() = default;
 
-void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout, QHistogramWidget *histogramWidget,
-                                  const QList<int> &ids, const std::function<QString(int)> &name,
-                                  const char *toggledSlot)
+void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout,
+                                  QHistogramWidget *histogramWidget, const QList<int> &ids,
+                                  const std::function<QString(int)> &name, const char *toggledSlot)
 {
     histogram = histogramWidget;
     buttonGroup = new QButtonGroup(this);
@@ -73,7 +73,8 @@ void IQPreviewFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source
         return;
     // The panel's slots, which each panel declares under these names.
     connect(dataSource.get(), SIGNAL(runBegan()), this, SLOT(onDataSourceBegan()));
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this, SLOT(onDataSourceRunFinished(QImage, int)));
+    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
+            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     connect(dataSource.get(), SIGNAL(transformChanged()), this, SLOT(onDataSourceTransformChanged()));
     sourceRestored();

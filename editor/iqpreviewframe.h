@@ -56,7 +56,8 @@ protected:
     // captioned by name; histogram is the panel's. The group's idToggled(int, bool) goes
     // to toggledSlot, a SLOT() signature of the panel.
     void buildButtons(const QString &title, QVBoxLayout *layout, QHistogramWidget *histogram,
-                      const QList<int> &ids, const std::function<QString(int)> &name, const char *toggledSlot);
+                      const QList<int> &ids, const std::function<QString(int)> &name,
+                      const char *toggledSlot);
 
     // The controller of the panel's tool, new and without data, made with
     // makeFallbackController; the base gives it the image.

@@ -15,21 +15,23 @@ IQStyleFrame::~IQStyleFrame() = default;
 
 void IQStyleFrame::buildPanel()
 {
-    buildButtons(tr("AI Style Transfer"), ui->scrollLayout, ui->histWidget, styleIds(), &IQStyleFrame::styleName,
-                 SLOT(onEffectToggled(int, bool)));
+    buildButtons(tr("AI Style Transfer"), ui->scrollLayout, ui->histWidget, styleIds(),
+                 &IQStyleFrame::styleName, SLOT(onEffectToggled(int, bool)));
 }
 
 QString IQStyleFrame::styleName(int id)
 {
-    // Translated once, for the whole process.
-    static const QMap<int, QString> names{{IQStylizeEngineController::ModeNone, tr("Original")},
-                                          {IQStylizeEngineController::ModeCandy, tr("Candy")},
-                                          {IQStylizeEngineController::ModeMosaic, tr("Mosaic")},
-                                          {IQStylizeEngineController::ModePointilism, tr("Pointillism")},
-                                          {IQStylizeEngineController::ModeRainPrincess, tr("Neon Light")},
-                                          {IQStylizeEngineController::ModeStarry, tr("Starry Night")},
-                                          {IQStylizeEngineController::ModeUdnie, tr("Udine")}};
-    return names.value(id);
+    // Translated at each look-up: a panel built after a language change shows it.
+    static const QMap<int, const char *> names{
+        {IQStylizeEngineController::ModeNone, QT_TR_NOOP("Original")},
+        {IQStylizeEngineController::ModeCandy, QT_TR_NOOP("Candy")},
+        {IQStylizeEngineController::ModeMosaic, QT_TR_NOOP("Mosaic")},
+        {IQStylizeEngineController::ModePointilism, QT_TR_NOOP("Pointillism")},
+        {IQStylizeEngineController::ModeRainPrincess, QT_TR_NOOP("Neon Light")},
+        {IQStylizeEngineController::ModeStarry, QT_TR_NOOP("Starry Night")},
+        {IQStylizeEngineController::ModeUdnie, QT_TR_NOOP("Udine")}};
+    const char *source = names.value(id);
+    return source ? tr(source) : QString();
 }
 
 QList<int> IQStyleFrame::styleIds()

@@ -3,8 +3,11 @@
 #include "downloader.h"
 #include "editinggraphicsimageviewer.h"
 #include "imageviewerwidget.h"
+#include "iqaiframe.h"
+#include "iqcartoonframe.h"
 #include "iqexportdialog.h"
 #include "iqsettings.h"
+#include "iqstyleframe.h"
 #include "pixmapbutton.h"
 #include "pixmaptextbutton.h"
 #include "qcontinuesslider.h"
@@ -115,6 +118,9 @@ const Surface surfaces[] = {
              ->setCurrentText(QStringLiteral("TIF"));
          return std::unique_ptr<QWidget>(std::move(dialog));
      }},
+    {"IQAIFrame", plain<IQAIFrame>},
+    {"IQCartoonFrame", plain<IQCartoonFrame>},
+    {"IQStyleFrame", plain<IQStyleFrame>},
 };
 
 // Sources whose German text differs from them, in any context.

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class IQImageTransform;
+struct IQImageTransform;
 class PixmapTextButton;
 class QButtonGroup;
 class QHistogramWidget;

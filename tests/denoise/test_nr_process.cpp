@@ -225,3 +225,28 @@ TEST(NoiseProcess, SizeSweep)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NoiseProcess, TwentyFourMegapixels)
+{
+    const int w = 6000, h = 4000;
+    Offscreen src(0x501, w, h), dst(0x501, w, h);
+    // Noise over a ramp, row by row (filling through the scene is slow at this size).
+    cv::RNG rng(9);
+    for (int y = 0; y < h; ++y) {
+        cv::Mat row(1, 2 * w, CV_8U, src.rec.plane[0] + size_t(y) * src.rec.pitch[0]);
+        rng.fill(row, cv::RNG::NORMAL, 128, 5);
+        for (int x = 0; x < 2 * w; ++x) {
+            const int base = x % 2 ? 128 : 40 + x * 160 / (2 * w); // luma ramp, grey chroma
+            row.at<uint8_t>(0, x) = uint8_t(std::clamp(row.at<uint8_t>(0, x) - 128 + base, 0, 255));
+        }
+    }
+    Engine e(50, 50);
+    ASSERT_EQ(e.run(src, dst), 0);
+    EXPECT_TRUE(dst.paddingIntact());
+    EXPECT_GT(differing(src, dst, 0), int64_t(w) * h / 2);
+    EXPECT_EQ(e.ctx->last_luma_levels, 4);
+}
+
+} // namespace

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t kMapMargin = 4;   // noise maps: grid positions around the coarsest core
-constexpr int32_t kEdgeMargin = 8;  // edge maps follow the coarsest level's border of 8
+constexpr int32_t kMapMargin = 4;  // noise maps: grid positions around the coarsest core
+constexpr int32_t kEdgeMargin = 8; // edge maps follow the coarsest level's border of 8
 constexpr int64_t kPartPixels = 16384;
 constexpr int64_t kEdgeExtra = 16384;
 constexpr int64_t kMaxCurveScale = 65536;
@@ -160,7 +160,8 @@ void fillKind(const nr_plane_settings &s, int32_t curve[4], int32_t strength[4],
         const int64_t v = int64_t(s.threshold) + s.threshold_offsets[i];
         curve[i] = v < 0 ? 0 : int32_t(std::min(v * v * 256 / 2500, kMaxCurveScale));
         strength[i] = int32_t((int64_t(s.strength) + s.strength_offsets[i]) * 256 / 100);
-        detail[i] = int32_t(std::max<int64_t>(0, (int64_t(s.detail) + s.detail_offsets[i]) * 256 / 100 + 256));
+        detail[i] =
+            int32_t(std::max<int64_t>(0, (int64_t(s.detail) + s.detail_offsets[i]) * 256 / 100 + 256));
     }
 }
 
@@ -269,8 +270,8 @@ int prepareTile(nr_tile_state &tile, const nr_image &src, int32_t x0, int32_t y0
             }
             if (k > 0 && !still) {
                 nr_plane &lap = pyr.laplace[p][k - 1];
-                status = nr_plane_scale_checked(lap.data, lap.pitch, lap.layout, lap.data, lap.pitch, lap.layout,
-                                                lap.width, lap.height, detail[k - 1]);
+                status = nr_plane_scale_checked(lap.data, lap.pitch, lap.layout, lap.data, lap.pitch,
+                                                lap.layout, lap.width, lap.height, detail[k - 1]);
                 if (status != NR_OK)
                     return status;
             }
@@ -407,7 +408,8 @@ void nr_tile_size(int32_t width, int32_t height, int32_t workers, int32_t lumaLe
     const int64_t g = int64_t(1) << M;
     int64_t tw = (cw + g - 1) / g * g, th = (ch + g - 1) / g * g;
     const int32_t margin = NR_TILE_BORDER << (M - 1);
-    while (nr_tile_bytes(int32_t(tw), int32_t(th), L, C, lumaWord, chromaWord, margin, layout) > NR_TILE_BUDGET) {
+    while (nr_tile_bytes(int32_t(tw), int32_t(th), L, C, lumaWord, chromaWord, margin, layout) >
+           NR_TILE_BUDGET) {
         if (tw > th && tw > g)
             tw -= g;
         else if (th > g)
@@ -499,7 +501,8 @@ int nr_workspace_prepare(void *memory, nr_workspace *ws, const nr_image *src, in
                 if (!modeByte(word, k))
                     continue;
                 nr_noise_map &map = slot.maps[p][k];
-                status = nr_plane_alloc(memory, &map.plane, e + 2 * kMapMargin, f + 2 * kMapMargin, NR_PLANE_U8);
+                status =
+                    nr_plane_alloc(memory, &map.plane, e + 2 * kMapMargin, f + 2 * kMapMargin, NR_PLANE_U8);
                 map.band = k;
                 mapShifts(src->format, p, k, L, map.shift_x, map.shift_y);
             }
@@ -608,6 +611,8 @@ int nr_run(nr_context *ctx, nr_image *src, nr_image *dst, nr_progress_fn progres
         // Nothing the layout can filter: the destination gets the source as it is.
         if (!same)
             nr_image_copy(&s, &d);
+        if (progress)
+            progress(100, 0, user);
         return NR_OK;
     }
 
@@ -650,11 +655,14 @@ int nr_run(nr_context *ctx, nr_image *src, nr_image *dst, nr_progress_fn progres
     if (status == NR_OK && run->luma_still && C <= 0) {
         nr_free(memory, cloneBlock);
         nr_free(memory, run);
+        if (progress)
+            progress(100, 0, user);
         return NR_OK;
     }
 
     if (status == NR_OK)
-        status = nr_workspace_prepare(memory, &ctx->workspace, &se, L, C, lumaWord, chromaWord, run->luma_still);
+        status =
+            nr_workspace_prepare(memory, &ctx->workspace, &se, L, C, lumaWord, chromaWord, run->luma_still);
     nr_workspace &ws = ctx->workspace;
     if (status == NR_OK) {
         if (profileCovers(ctx->profile, L, C))

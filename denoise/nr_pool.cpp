@@ -302,8 +302,7 @@ int nr_pool_init(void *memory, nr_pool *pool)
     return NR_OK;
 }
 
-void nr_pool_run_table(nr_pool *pool, const nr_job_fn *functions, int32_t stride, void **jobs,
-                       int32_t count)
+void nr_pool_run_table(nr_pool *pool, const nr_job_fn *functions, int32_t stride, void **jobs, int32_t count)
 {
     if (!pool || !pool->workers || pool->count <= 0)
         return;

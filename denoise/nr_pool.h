@@ -23,8 +23,8 @@ enum nr_worker_state
 {
     NR_WORKER_RUNNING = 1, // thread started
     NR_WORKER_IDLE = 2,
-    NR_WORKER_BUSY = 4,    // work handed over
-    NR_WORKER_STOP = 8,    // created and not yet running, later the stop request
+    NR_WORKER_BUSY = 4, // work handed over
+    NR_WORKER_STOP = 8, // created and not yet running, later the stop request
     NR_WORKER_EXITED = 16
 };
 
@@ -68,8 +68,7 @@ void nr_pool_run(nr_pool *pool, nr_job_fn fn, void **jobs, int32_t count);
 // worker that takes it (that job does not run; the other workers go on).
 void nr_pool_run_each(nr_pool *pool, const nr_job_fn *functions, void **jobs, int32_t count);
 // stride 0: functions[0] serves every job; 1: functions[i] serves job i.
-void nr_pool_run_table(nr_pool *pool, const nr_job_fn *functions, int32_t stride, void **jobs,
-                       int32_t count);
+void nr_pool_run_table(nr_pool *pool, const nr_job_fn *functions, int32_t stride, void **jobs, int32_t count);
 
 // Stops and joins the workers and releases the lock and the worker records. The
 // pool must be idle; a stopped pool runs nothing.

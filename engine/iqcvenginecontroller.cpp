@@ -93,8 +93,8 @@ int IQCVEngineController::processBuffer(uchar *buf, int width, int height, int s
     IQDehazeEngine *dehaze = dehazeEngine();
     dehaze->setParams(m_dehazeParams.snapshot());
     dehaze->process(buf, width, height, stride, buf, width, height, stride);
-    IQAdjustEngine *adjust = adjustEngineFor(m_source ? m_source->width : width,
-                                             m_source ? m_source->height : height);
+    IQAdjustEngine *adjust =
+        adjustEngineFor(m_source ? m_source->width : width, m_source ? m_source->height : height);
     adjust->setParams(m_adjustParams.snapshot());
     adjust->apply(buf, width, height, stride);
     return 0;

@@ -53,8 +53,8 @@ cv::Mat scene()
     cv::Mat img(kHeight, kWidth, CV_8UC3, cv::Scalar(0, 0, 0));
     std::vector<cv::Mat> photos;
     for (const char *name : {"building.jpg", "fruits.jpg", "butterfly.jpg", "smarties.png", "messi5.jpg"}) {
-        const QImage image =
-            QImage(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/") + QLatin1String(name)).convertToFormat(QImage::Format_BGR888);
+        const QImage image = QImage(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/") + QLatin1String(name))
+                                 .convertToFormat(QImage::Format_BGR888);
         if (image.isNull())
             continue;
         const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),

@@ -20,7 +20,8 @@ Offscreen noisyImage(uint64_t seed, double sigma)
 }
 
 // The image through a front that is given the levels and, optionally, a profile.
-Offscreen throughFront(const Offscreen &src, int luminance, int chrominance, const uint32_t *profile = nullptr)
+Offscreen throughFront(const Offscreen &src, int luminance, int chrominance,
+                       const uint32_t *profile = nullptr)
 {
     Offscreen dst(0x501, src.width(), src.height());
     IQDenoiser d(profile);

@@ -46,9 +46,9 @@ TEST(NoiseEngine, LevelsMapToStrengthAndThreshold)
     {
         int level, lumaStrength, lumaThreshold, chromaStrength, chromaThreshold;
     } cases[] = {
-        {0, 0, 50, 0, 50},      {25, 40, 50, 45, 50},    {50, 80, 50, 90, 50},   {51, 80, 51, 90, 51},
-        {75, 80, 75, 90, 75},   {100, 80, 100, 90, 100}, {1, 1, 50, 1, 50},      {-7, 0, 50, 0, 50},
-        {250, 80, 100, 90, 100}, // clamped to 0..100
+        {0, 0, 50, 0, 50},    {25, 40, 50, 45, 50}, {50, 80, 50, 90, 50},
+        {51, 80, 51, 90, 51}, {75, 80, 75, 90, 75}, {100, 80, 100, 90, 100},
+        {1, 1, 50, 1, 50},    {-7, 0, 50, 0, 50},   {250, 80, 100, 90, 100}, // clamped to 0..100
     };
     Engine e;
     for (const Case &c : cases) {
@@ -125,9 +125,9 @@ TEST(NoiseEngine, RunRecordFromSettings)
     EXPECT_EQ(run.luma_curve[0], 1024);
     EXPECT_EQ(run.luma_strength[0], 204); // 80 x 256 / 100
     EXPECT_EQ(nr_keep_factor(run.luma_strength[0]), 52);
-    EXPECT_EQ(run.luma_detail[0], 307);   // 256 + 20 x 256 / 100
-    EXPECT_EQ(run.luma_detail[3], 256);   // detail 20, offset -20
-    EXPECT_EQ(run.chroma_curve[0], 0);    // threshold 50 - 60 < 0
+    EXPECT_EQ(run.luma_detail[0], 307); // 256 + 20 x 256 / 100
+    EXPECT_EQ(run.luma_detail[3], 256); // detail 20, offset -20
+    EXPECT_EQ(run.chroma_curve[0], 0);  // threshold 50 - 60 < 0
     EXPECT_EQ(run.chroma_curve[1], 256);
     EXPECT_EQ(run.chroma_strength[0], 138); // 54 x 256 / 100
     EXPECT_EQ(run.chroma_detail[0], 307);

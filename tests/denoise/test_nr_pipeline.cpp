@@ -39,8 +39,8 @@ TEST(NoisePipeline, ModeBytesFollowTheLevelCounts)
         std::vector<uint8_t> bytes; // levels 0 .. levels - 1
     } cases[] = {
         {NR_MODE4_WORD, 4, {0x22, 0x22, 0x20, 0x20}},
-        {NR_MODE4_WORD, 2, {0x22, 0x20}}, // 320 x 240 luminance: the coarsest takes byte 3
-        {NR_MODE4_WORD, 1, {0x20}},       // ... and its only chrominance level
+        {NR_MODE4_WORD, 2, {0x22, 0x20}},       // 320 x 240 luminance: the coarsest takes byte 3
+        {NR_MODE4_WORD, 1, {0x20}},             // ... and its only chrominance level
         {NR_MODE6_WORD, 3, {0x26, 0x22, 0x21}}, // 500 x 400 luminance in mode 6
         {NR_MODE6_WORD, 2, {0x26, 0x21}},
         {NR_MODE6_WORD, 4, {0x26, 0x22, 0x22, 0x21}},
@@ -79,7 +79,7 @@ TEST(NoisePipeline, TileSize)
     {
         int w, h, workers, tw, th;
     } cases[] = {
-        {1000, 1000, 4, 512, 512},  // height halved first, then the width: 500 x 500, rounded up
+        {1000, 1000, 4, 512, 512},   // height halved first, then the width: 500 x 500, rounded up
         {1000, 1000, 1, 1000, 1000}, // one part, rounded up to 1008 and limited to the image
         {1000, 500, 4, 512, 256},    // the width, then the height: 500 x 250
         {100, 100, 4, 100, 100},     // 10,000 pixels: one part
@@ -89,7 +89,8 @@ TEST(NoisePipeline, TileSize)
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " / " << c.workers);
         int32_t L = 0, C = 0;
         nr_profile_levels(NR_LAYOUT_YUYV, c.w, c.h, &L, &C);
-        const uint32_t lw = nr_mode_word_for_levels(NR_MODE4_WORD, L), cw = nr_mode_word_for_levels(NR_MODE4_WORD, C);
+        const uint32_t lw = nr_mode_word_for_levels(NR_MODE4_WORD, L),
+                       cw = nr_mode_word_for_levels(NR_MODE4_WORD, C);
         int32_t tw = 0, th = 0;
         nr_tile_size(c.w, c.h, c.workers, L, C, lw, cw, NR_LAYOUT_YUYV, &tw, &th);
         const int M = std::max(L, C);
@@ -104,8 +105,9 @@ TEST(NoisePipeline, TileSize)
             EXPECT_EQ(tw % (1 << M), 0);
             EXPECT_EQ(th % (1 << M), 0);
             // One grid step more on the side that shrank last would not fit.
-            const int64_t larger = tw > th ? nr_tile_bytes(tw, th + (1 << M), L, C, lw, cw, 8 << (M - 1), NR_LAYOUT_YUYV)
-                                           : nr_tile_bytes(tw + (1 << M), th, L, C, lw, cw, 8 << (M - 1), NR_LAYOUT_YUYV);
+            const int64_t larger =
+                tw > th ? nr_tile_bytes(tw, th + (1 << M), L, C, lw, cw, 8 << (M - 1), NR_LAYOUT_YUYV)
+                        : nr_tile_bytes(tw + (1 << M), th, L, C, lw, cw, 8 << (M - 1), NR_LAYOUT_YUYV);
             EXPECT_GT(larger, NR_TILE_BUDGET);
         }
     }
@@ -191,7 +193,8 @@ TEST(NoisePipeline, WorkspaceHoldsWhatTheRunNeeds)
     ASSERT_EQ(nr_image_from_offscreen(&src.rec, &img), 0);
     img = nr_image_layout(&img);
     nr_workspace ws{};
-    const uint32_t lw = nr_mode_word_for_levels(NR_MODE4_WORD, 4), cw = nr_mode_word_for_levels(NR_MODE4_WORD, 3);
+    const uint32_t lw = nr_mode_word_for_levels(NR_MODE4_WORD, 4),
+                   cw = nr_mode_word_for_levels(NR_MODE4_WORD, 3);
     ASSERT_EQ(nr_workspace_prepare(nullptr, &ws, &img, 4, 3, lw, cw, 1), 0);
     EXPECT_EQ(ws.slot_count, 4);
     EXPECT_EQ(ws.luma_levels, 4);
@@ -249,8 +252,8 @@ int64_t tileCount(int w, int h)
     int32_t L = 0, C = 0;
     nr_profile_levels(NR_LAYOUT_YUYV, w, h, &L, &C);
     int32_t tw = 0, th = 0;
-    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L), nr_mode_word_for_levels(NR_MODE4_WORD, C),
-                 NR_LAYOUT_YUYV, &tw, &th);
+    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L),
+                 nr_mode_word_for_levels(NR_MODE4_WORD, C), NR_LAYOUT_YUYV, &tw, &th);
     return ((w + tw - 1) / tw) * int64_t((h + th - 1) / th);
 }
 
@@ -299,7 +302,8 @@ TEST(NoisePipeline, ProgressStopLeavesLaterTiles)
     Offscreen src(0x501, w, h), dst(0x501, w, h);
     cv::RNG rng(3);
     for (int y = 0; y < h; ++y)
-        rng.fill(cv::Mat(1, 2 * w, CV_8U, src.rec.plane[0] + size_t(y) * src.rec.pitch[0]), cv::RNG::UNIFORM, 90, 110);
+        rng.fill(cv::Mat(1, 2 * w, CV_8U, src.rec.plane[0] + size_t(y) * src.rec.pitch[0]), cv::RNG::UNIFORM,
+                 90, 110);
     std::fill(dst.bytes.begin(), dst.bytes.end(), 0);
     Progress p;
     p.stopAt = 0;
@@ -310,8 +314,8 @@ TEST(NoisePipeline, ProgressStopLeavesLaterTiles)
     int32_t L = 0, C = 0;
     nr_profile_levels(NR_LAYOUT_YUYV, w, h, &L, &C);
     int32_t tw = 0, th = 0;
-    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L), nr_mode_word_for_levels(NR_MODE4_WORD, C),
-                 NR_LAYOUT_YUYV, &tw, &th);
+    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L),
+                 nr_mode_word_for_levels(NR_MODE4_WORD, C), NR_LAYOUT_YUYV, &tw, &th);
     const int cols = (w + tw - 1) / tw;
     const int x4 = (4 % cols) * tw, y4 = (4 / cols) * th;
     EXPECT_EQ(*dst.y(x4, y4), 0);
@@ -350,6 +354,76 @@ TEST(NoisePipeline, TilePhasesOnTheirOwn)
     EXPECT_EQ(nr_tile_prepare(&job, nullptr, &img, 0, 0, 64, 64, 0, &ws.profile, &run), NR_ERR_ARGUMENT);
     nr_tile_release(job.tile);
     nr_workspace_free(nullptr, &ws);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NoisePipeline, OneTileOnTheCallingThread)
+{
+    // A 64 x 64 image is one tile: both phases in a row give what nr_process gives.
+    Engine e(60, 60);
+    Offscreen src(0x501, 64, 64, nrtest::photoScene, 6.0, 4), viaProcess(0x501, 64, 64),
+        viaTile(0x501, 64, 64);
+    ASSERT_EQ(nr_process(e.ctx, &src.rec, &viaProcess.rec, nullptr, nullptr), 0);
+
+    nr_image img{}, out{};
+    ASSERT_EQ(nr_image_from_offscreen(&src.rec, &img), 0);
+    ASSERT_EQ(nr_image_from_offscreen(&viaTile.rec, &out), 0);
+    img = nr_image_layout(&img);
+    out = nr_image_layout(&out);
+    nr_run_record run{};
+    nr_run_fill(e.ctx, &run);
+    run.luma_levels = 2;
+    run.chroma_levels = 1;
+    const uint32_t lw = nr_mode_word_for_levels(NR_MODE4_WORD, 2),
+                   cw = nr_mode_word_for_levels(NR_MODE4_WORD, 1);
+    for (int i = 0; i < 4; ++i) {
+        run.luma_modes[i] = uint8_t(lw >> (8 * i));
+        run.chroma_modes[i] = uint8_t(cw >> (8 * i));
+    }
+    nr_workspace ws{};
+    ASSERT_EQ(nr_workspace_prepare(nullptr, &ws, &img, 2, 1, lw, cw, 0), 0);
+    run.workspace = &ws;
+    ASSERT_EQ(nr_profile_estimate_levels(nullptr, &img, 2, 1, &ws.profile), 0);
+    nr_profile_scale(&ws.profile, run.luma_curve, run.chroma_curve);
+    nr_profile_scale(&ws.profile, run.luma_detail, run.chroma_detail);
+    EXPECT_EQ(ws.tile_width, 64);
+    EXPECT_EQ(nr_tile_run(&img, &out, 0, 0, 64, 64, 0, &ws.profile, &run), 0);
+    nr_workspace_free(nullptr, &ws);
+    EXPECT_TRUE(viaTile.bytes == viaProcess.bytes);
+
+    struct Case
+    {
+        int tw, th, L;
+        int64_t bytes;
+    } cases[] = {{64, 64, 2, (32 + 16) * (32 + 16) + 16384},
+                 {1000, 600, 4, (125 + 16) * (75 + 16) + 16384},
+                 {1001, 601, 4, (126 + 16) * (76 + 16) + 16384}}; // rounded up
+    for (const Case &c : cases)
+        EXPECT_EQ(nr_tile_edge_bytes(c.tw, c.th, c.L), c.bytes) << c.tw << " x " << c.th;
+}
+
+} // namespace
+
+namespace {
+
+TEST(NoisePipeline, NothingToFilterCopiesTheSource)
+{
+    struct Case
+    {
+        int w, h, luminance, chrominance;
+    } cases[] = {{320, 240, 0, 0}, {2, 1, 50, 50}, {100, 1, 0, 80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Engine e(c.luminance, c.chrominance);
+        Offscreen src(0x501, c.w, c.h, nrtest::photoScene, 6.0), dst(0x501, c.w, c.h);
+        Progress p;
+        ASSERT_EQ(nr_process(e.ctx, &src.rec, &dst.rec, Progress::record, &p), 0);
+        EXPECT_TRUE(dst.bytes == src.bytes);
+        EXPECT_EQ(p.calls, std::vector<int>{100});
+    }
 }
 
 } // namespace

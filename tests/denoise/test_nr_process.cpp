@@ -22,7 +22,10 @@ struct Engine
         nr_set_detail(ctx, 0);
     }
     ~Engine() { nr_destroy(ctx); }
-    int run(const Offscreen &src, Offscreen &dst) { return nr_process(ctx, &src.rec, &dst.rec, nullptr, nullptr); }
+    int run(const Offscreen &src, Offscreen &dst)
+    {
+        return nr_process(ctx, &src.rec, &dst.rec, nullptr, nullptr);
+    }
 };
 
 constexpr uint32_t kFormats[] = {0x401, 0x501, 0x503, 0x601, 0x801, 0x802};
@@ -46,8 +49,7 @@ uint64_t hashOf(const std::vector<uint8_t> &bytes)
 }
 
 class NoiseProcessFormats : public testing::TestWithParam<uint32_t>
-{
-};
+{};
 
 TEST_P(NoiseProcessFormats, ChrominanceOffKeepsChroma)
 {
@@ -82,8 +84,8 @@ TEST_P(NoiseProcessFormats, InPlaceEqualsOutOfPlace)
     const uint32_t layout = nr_index_layout(img.format);
     int32_t L = 0, C = 0, tw = 0, th = 0;
     nr_profile_levels(layout, w, h, &L, &C);
-    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L), nr_mode_word_for_levels(NR_MODE4_WORD, C),
-                 layout, &tw, &th);
+    nr_tile_size(w, h, 4, L, C, nr_mode_word_for_levels(NR_MODE4_WORD, L),
+                 nr_mode_word_for_levels(NR_MODE4_WORD, C), layout, &tw, &th);
     ASSERT_EQ(((w + tw - 1) / tw) * ((h + th - 1) / th), 5);
     Offscreen inPlace = src;
     ASSERT_EQ(e.run(src, dst), 0);
@@ -123,7 +125,8 @@ TEST(NoiseProcess, KeptProfileIsUsedWhenItHasTheBands)
     Offscreen calm(0x501, 640, 480, nrtest::photoScene, 2.0, 5);
     Offscreen small(0x501, 320, 240, nrtest::photoScene, 2.0, 6);
     Offscreen noisy(0x501, 640, 480, nrtest::photoScene, 8.0, 7);
-    Offscreen own(0x501, 640, 480), kept(0x501, 640, 480), smallKept(0x501, 640, 480), noChroma(0x501, 640, 480);
+    Offscreen own(0x501, 640, 480), kept(0x501, 640, 480), smallKept(0x501, 640, 480),
+        noChroma(0x501, 640, 480);
     {
         Engine e(50, 50);
         ASSERT_EQ(e.run(noisy, own), 0); // no kept profile: estimated from its own source
@@ -174,11 +177,9 @@ TEST(NoiseProcess, OddSizesKeepTheUnfilteredEdge)
         int w, h;
         bool lastRow, lastColumn; // left unfiltered by the evenness rule
     } cases[] = {
-        {0x501, 402, 301, true, false},
-        {0x503, 402, 301, false, false}, // 4:2:2 class: only the width must be even
-        {0x601, 401, 301, true, true},
-        {0x802, 401, 300, false, true},
-        {0x401, 401, 301, false, false},
+        {0x501, 402, 301, true, false}, {0x503, 402, 301, false, false}, // 4:2:2 class: only the width must
+                                                                         // be even
+        {0x601, 401, 301, true, true},  {0x802, 401, 300, false, true},  {0x401, 401, 301, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.format << std::dec << " " << c.w << " x " << c.h);
@@ -207,8 +208,8 @@ TEST(NoiseProcess, SizeSweep)
     struct Case
     {
         int w, h;
-    } cases[] = {{2, 1}, {100, 1}, {2, 2}, {4, 2}, {6, 5}, {320, 240}, {1000, 302}, {2000, 606}, {3000, 102},
-                 {6000, 1002}};
+    } cases[] = {{2, 1},     {100, 1},    {2, 2},      {4, 2},      {6, 5},
+                 {320, 240}, {1000, 302}, {2000, 606}, {3000, 102}, {6000, 1002}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
         Engine e(50, 50);

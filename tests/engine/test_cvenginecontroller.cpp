@@ -96,7 +96,8 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     EXPECT_EQ(threadCount(), baseline + 4) << "the denoiser's workers";
 
     controller.setDenoiseParams(luminance(0));
-    EXPECT_EQ(netfix::maxDifference(run(controller, *source), plain), 0.0) << "no noise reduction the second time";
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), plain), 0.0)
+        << "no noise reduction the second time";
 
     controller.setDenoiseParams(luminance(30));
     EXPECT_EQ(netfix::maxDifference(run(controller, *source), filtered), 0.0) << "the same again";
@@ -155,8 +156,8 @@ TEST(CVEngineController, EnginesRunInOrder)
     dehazeEngine.setImage(source->data, source->width, source->height, source->stride);
     dehazeEngine.setParams(dehaze);
     uchar *px = expected->data;
-    dehazeEngine.process(px, source->width, source->height, expected->stride, px, source->width, source->height,
-                         expected->stride);
+    dehazeEngine.process(px, source->width, source->height, expected->stride, px, source->width,
+                         source->height, expected->stride);
     IQAdjustEngine adjustEngine(source->width, source->height);
     adjustEngine.setParams(adjust);
     adjustEngine.apply(px, source->width, source->height, expected->stride);
@@ -183,7 +184,8 @@ TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)
     });
     const bool setReturned = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     auto releasing = std::async(std::launch::async, [&] { controller.releaseEngines(); });
-    const bool releasedEarly = releasing.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+    const bool releasedEarly =
+        releasing.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
     release.set_value();
     job.join();
     EXPECT_TRUE(setReturned);

@@ -35,7 +35,8 @@ int main(int argc, char **argv)
     if (args.size() < 3 || args.size() > 5)
         return usage();
     int luminance = 50, chrominance = 50;
-    if ((args.size() > 3 && !levelOf(args[3], luminance)) || (args.size() > 4 && !levelOf(args[4], chrominance)))
+    if ((args.size() > 3 && !levelOf(args[3], luminance)) ||
+        (args.size() > 4 && !levelOf(args[4], chrominance)))
         return usage();
 
     QImageReader reader(args[1]);

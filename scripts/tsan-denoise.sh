@@ -15,4 +15,4 @@ cmake --build "$build" --target denoise_tests
 
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-"$build/tests/denoise/denoise_tests" --gtest_filter="${1:-WorkerPool*:NoiseProcess*:NoiseFront*}"
+"$build/tests/denoise/denoise_tests" --gtest_filter="${1:-WorkerPool*:NoiseProcess*:*NoiseProcessFormats*:NoisePipeline*:NoiseFront*}"

@@ -102,6 +102,11 @@ TEST(NoiseFront, LevelsAreClamped)
 {
     const Offscreen src = noisyImage(4, 6.0);
     EXPECT_TRUE(throughFront(src, 130, -20).bytes == throughFront(src, 100, 0).bytes);
+    Offscreen both(0x501, kW, kH);
+    IQDenoiser d;
+    d.setLevel(170); // luminance and chrominance together
+    ASSERT_EQ(d.process(&src.rec, &both.rec), 0);
+    EXPECT_TRUE(both.bytes == throughFront(src, 100, 100).bytes);
 }
 
 TEST(NoiseFront, EngineErrorsPassThrough)

@@ -427,3 +427,48 @@ TEST(NoisePipeline, NothingToFilterCopiesTheSource)
 }
 
 } // namespace
+
+namespace {
+
+// Phase 1 multiplies Laplacian level k - 1 by the detail scale of level k - 1.
+TEST(NoisePipeline, DetailScaleOfEachLaplacianLevel)
+{
+    Offscreen src(0x501, 64, 64, nrtest::photoScene, 10.0, 8);
+    nr_image img{};
+    ASSERT_EQ(nr_image_from_offscreen(&src.rec, &img), 0);
+    img = nr_image_layout(&img);
+    nr_workspace ws{};
+    ASSERT_EQ(nr_workspace_prepare(nullptr, &ws, &img, 3, 0, 0, 0, 0), 0); // mode bytes 0: no maps
+    auto laplacians = [&](const int32_t detail[4]) {
+        nr_run_record run{};
+        run.luma_levels = 3;
+        run.workspace = &ws;
+        std::copy(detail, detail + 4, run.luma_detail);
+        nr_tile_job job{};
+        EXPECT_EQ(nr_tile_prepare(&job, nullptr, &img, 0, 0, 64, 64, 0, &ws.profile, &run), 0);
+        std::vector<std::vector<int>> levels;
+        for (int k = 0; k < 2; ++k) {
+            const nr_plane &l = job.tile->pyramid.laplace[0][k];
+            std::vector<int> v;
+            for (int y = l.top; y < l.height - l.bottom; ++y)
+                for (int x = l.left; x < l.width - l.right; ++x)
+                    v.push_back(int8_t(l.data[y * l.pitch + x]));
+            levels.push_back(v);
+        }
+        nr_tile_release(job.tile);
+        return levels;
+    };
+    const int32_t plain[4] = {256, 256, 256, 256}, second[4] = {256, 128, 256, 256};
+    const auto a = laplacians(plain), b = laplacians(second);
+    EXPECT_EQ(a[0], b[0]) << "level 0 keeps its scale of 256";
+    ASSERT_EQ(a[1].size(), b[1].size());
+    int nonZero = 0;
+    for (size_t i = 0; i < a[1].size(); ++i) {
+        ASSERT_EQ(b[1][i], (128 * a[1][i] + 128) >> 8) << i;
+        nonZero += a[1][i] != 0;
+    }
+    EXPECT_GT(nonZero, 100);
+    nr_workspace_free(nullptr, &ws);
+}
+
+} // namespace

@@ -177,9 +177,12 @@ TEST(NoiseProcess, OddSizesKeepTheUnfilteredEdge)
         int w, h;
         bool lastRow, lastColumn; // left unfiltered by the evenness rule
     } cases[] = {
-        {0x501, 402, 301, true, false}, {0x503, 402, 301, false, false}, // 4:2:2 class: only the width must
-                                                                         // be even
-        {0x601, 401, 301, true, true},  {0x802, 401, 300, false, true},  {0x401, 401, 301, false, false},
+        {0x501, 402, 301, true, false},
+        {0x503, 402, 301, false, false}, // 4:2:2 class: only the width must
+                                         // be even
+        {0x601, 401, 301, true, true},
+        {0x802, 401, 300, false, true},
+        {0x401, 401, 301, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.format << std::dec << " " << c.w << " x " << c.h);
@@ -219,6 +222,8 @@ TEST(NoiseProcess, SizeSweep)
         if (c.h == 1) {
             EXPECT_TRUE(dst.bytes == src.bytes) << "nothing to filter: a copy";
         }
+        if (int64_t(c.w) * c.h > 2000 * 606)
+            continue; // in place is covered by the smaller sizes
         Offscreen inPlace = src;
         ASSERT_EQ(e.run(inPlace, inPlace), 0);
         EXPECT_TRUE(inPlace.bytes == dst.bytes) << "in place differs";

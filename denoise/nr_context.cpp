@@ -37,6 +37,7 @@ void nr_context_release(nr_context *ctx)
     if (!ctx)
         return;
     nr_profile_reset(ctx);
+    nr_workspace_free(ctx->memory, &ctx->workspace);
     nr_profile_free_tables(ctx->memory, &ctx->profile);
     nr_free(ctx->memory, ctx->export_block);
     std::memset(ctx, 0, sizeof(*ctx));

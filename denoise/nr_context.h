@@ -1,9 +1,11 @@
 #pragma once
 
-// The noise reduction context: its allocator handle, the kept noise profile and
-// its export block, and the settings that the level setters change. One calling
-// thread at a time.
+// The noise reduction context: its allocator handle, the worker pool, the kept
+// noise profile and its export block, the settings that the level setters change
+// and the per-call workspace. One calling thread at a time.
 
+#include "nr_pipeline.h"
+#include "nr_pool.h"
 #include "nr_profile.h"
 
 #ifdef __cplusplus
@@ -24,6 +26,7 @@ typedef struct nr_plane_settings
 typedef struct nr_context
 {
     void *memory;           // allocator handle passed to every allocation
+    nr_pool *pool;          // four workers, made by nr_create_ex
     nr_profile profile;     // kept profile, used by the next run
     uint32_t *export_block; // NR_PROFILE_WORDS words
     int32_t mode;           // filter mode, 4 or 6
@@ -31,7 +34,8 @@ typedef struct nr_context
     nr_plane_settings chroma;
     int32_t last_luma_levels; // level counts of the last run, for releasing its workspace
     int32_t last_chroma_levels;
-    nr_hist_set *stats; // histograms of the accumulating estimation, or null
+    nr_workspace workspace; // buffers of one nr_process call, empty between calls
+    nr_hist_set *stats;     // histograms of the accumulating estimation, or null
 } nr_context;
 
 // Sets the default settings: mode 6; luminance threshold 50, strength 80, detail
@@ -39,13 +43,14 @@ typedef struct nr_context
 // detail offset of level 3, -20. Nothing else changes.
 void nr_context_set_defaults(nr_context *ctx);
 
-// Initialises a zeroed record: keeps the memory handle, sets the defaults, creates
-// the kept profile's tables (profile empty) and the export block. 0, -2, -201;
-// on failure everything built so far is released.
+// Initialises a record: zeroes it, keeps the memory handle, sets the defaults,
+// creates the kept profile's tables (profile empty) and the export block; no pool.
+// 0, -2, -201; on failure everything built so far is released.
 int nr_context_init(void *memory, nr_context *ctx);
 
-// Releases what nr_context_init and the accumulating estimation allocated and
-// zeroes the record; null is accepted.
+// Releases what nr_context_init, the accumulating estimation and a call's
+// workspace allocated and zeroes the record (the pool is not touched); null is
+// accepted.
 void nr_context_release(nr_context *ctx);
 
 #ifdef __cplusplus

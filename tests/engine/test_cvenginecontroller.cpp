@@ -1,0 +1,212 @@
+// The Adjust controller: noise reduction on the YUYV copy of its source, then
+// highlights and shadows, then the colour and tone adjustments.
+#include "iqcvenginecontroller.h"
+#include "networkfixtures.h"
+#include "testutil.h"
+
+#include <QMutexLocker>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+int threadCount()
+{
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return -1;
+    int n = 0;
+    while (dirent *e = readdir(dir))
+        if (e->d_name[0] != '.')
+            ++n;
+    closedir(dir);
+    return n;
+}
+
+// A noisy photograph of 400 x 300.
+cv::Mat noisyPhoto()
+{
+    const QImage image = QImage(testutil::dataPath("fruits.jpg")).convertToFormat(QImage::Format_BGR888);
+    const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
+                       size_t(image.bytesPerLine()));
+    cv::Mat photo;
+    cv::resize(view, photo, cv::Size(400, 300), 0, 0, cv::INTER_AREA);
+    cv::Mat noise(photo.size(), CV_16SC3);
+    cv::randn(noise, 0, 6);
+    cv::Mat noisy;
+    photo.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(noisy, CV_8UC3);
+    return noisy;
+}
+
+// The source through YUYV and back, as the controller converts.
+cv::Mat roundTrip(const IQBGRData &source)
+{
+    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source.width, source.height));
+    bgrToOffscreen(&source, yuyv.get());
+    auto back = IQBGRData::create(source.width, source.height);
+    offscreenToBGR(yuyv.get(), back.get());
+    return netfix::viewOf(*back).clone();
+}
+
+cv::Mat run(IQCVEngineController &controller, const IQBGRData &like)
+{
+    auto dst = IQBGRData::create(like.width, like.height);
+    std::memset(dst->data, 0, dst->byteCount());
+    EXPECT_EQ(controller.process(dst.get(), nullptr), 0);
+    return netfix::viewOf(*dst).clone();
+}
+
+IQDenoiseParams luminance(int level)
+{
+    IQDenoiseParams p;
+    p.luminance = level;
+    return p;
+}
+
+TEST(CVEngineController, DefaultsGiveTheSourceAfterOneYuyvRoundTrip)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    const cv::Mat expected = roundTrip(*source);
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), expected), 0.0);
+    EXPECT_GT(netfix::maxDifference(expected, netfix::viewOf(*source)), 0.0) << "the round trip is not exact";
+}
+
+TEST(CVEngineController, EveryRunStartsFromTheSource)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    const int baseline = threadCount();
+    const cv::Mat plain = roundTrip(*source);
+
+    controller.setDenoiseParams(luminance(30));
+    const cv::Mat filtered = run(controller, *source);
+    EXPECT_GT(netfix::maxDifference(filtered, plain), 4.0);
+    EXPECT_EQ(threadCount(), baseline + 4) << "the denoiser's workers";
+
+    controller.setDenoiseParams(luminance(0));
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), plain), 0.0)
+        << "no noise reduction the second time";
+
+    controller.setDenoiseParams(luminance(30));
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), filtered), 0.0) << "the same again";
+
+    controller.releaseEngines();
+    EXPECT_EQ(threadCount(), baseline);
+}
+
+TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    const int baseline = threadCount();
+    run(controller, *source);
+    EXPECT_EQ(threadCount(), baseline + 4);
+    // A new source drops the engines.
+    controller.setData(source.get(), QImage());
+    EXPECT_EQ(threadCount(), baseline);
+}
+
+TEST(CVEngineController, EnginesRunInOrder)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQDenoiseParams denoise;
+    denoise.luminance = 60;
+    denoise.chrominance = 40;
+    IQDehazeParams dehaze;
+    dehaze.highlight = -60;
+    dehaze.shadow = 70;
+    IQAdjustParams adjust;
+    adjust.contrast = 40;
+    adjust.saturation = -30;
+    adjust.exposure = 20;
+
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    controller.setDenoiseParams(denoise);
+    controller.setDehazeParams(dehaze);
+    controller.setAdjustParams(adjust);
+    const cv::Mat got = run(controller, *source);
+
+    // By hand: noise reduction on the YUYV copy, back to BGR, highlights and shadows
+    // with masks of the source, then the adjustments.
+    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source->width, source->height));
+    bgrToOffscreen(source.get(), yuyv.get());
+    IQOffscreenImagePtr result(offscreenCreate(IQ_OFFSCREEN_YUYV, source->width, source->height));
+    offscreenCopy(yuyv.get(), result.get());
+    IQDenoiser denoiser;
+    denoiser.setLuminance(denoise.luminance);
+    denoiser.setChrominance(denoise.chrominance);
+    ASSERT_EQ(denoiser.process(yuyv.get(), result.get()), 0);
+    auto expected = IQBGRData::create(source->width, source->height);
+    offscreenToBGR(result.get(), expected.get());
+    IQDehazeEngine dehazeEngine;
+    dehazeEngine.setImage(source->data, source->width, source->height, source->stride);
+    dehazeEngine.setParams(dehaze);
+    uchar *px = expected->data;
+    dehazeEngine.process(px, source->width, source->height, expected->stride, px, source->width,
+                         source->height, expected->stride);
+    IQAdjustEngine adjustEngine(source->width, source->height);
+    adjustEngine.setParams(adjust);
+    adjustEngine.apply(px, source->width, source->height, expected->stride);
+    EXPECT_EQ(netfix::maxDifference(got, netfix::viewOf(*expected)), 0.0);
+}
+
+TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    run(controller, *source);
+    std::promise<void> locked, release;
+    std::thread job([&] {
+        QMutexLocker locker(&controller.mutex()); // stands for a running pass
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    auto set = std::async(std::launch::async, [&] {
+        controller.setDenoiseParams(luminance(20));
+        controller.setDehazeParams(IQDehazeParams());
+        controller.setAdjustParams(IQAdjustParams());
+    });
+    const bool setReturned = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    auto releasing = std::async(std::launch::async, [&] { controller.releaseEngines(); });
+    const bool releasedEarly =
+        releasing.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+    release.set_value();
+    job.join();
+    EXPECT_TRUE(setReturned);
+    EXPECT_FALSE(releasedEarly) << "releaseEngines waits for the run";
+    EXPECT_EQ(releasing.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(CVEngineController, ForeignBuffersAreLeftAlone)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    auto dst = IQBGRData::create(400, 300);
+    std::memset(dst->data, 9, dst->byteCount());
+    EXPECT_EQ(controller.process(dst.get(), nullptr), 0) << "no source";
+    controller.setData(source.get(), QImage());
+    auto other = IQBGRData::create(398, 300);
+    std::memset(other->data, 9, other->byteCount());
+    EXPECT_EQ(controller.process(other.get(), nullptr), 0);
+    for (size_t i = 0; i < other->byteCount(); ++i)
+        ASSERT_EQ(other->data[i], 9);
+    EXPECT_EQ(controller.processBuffer(nullptr, 4, 4, 12, nullptr, 0, 0, 0), 0);
+}
+
+} // namespace

@@ -6,6 +6,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(AVIF REQUIRED IMPORTED_TARGET libavif)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 
 # libyuv ships no pkg-config file.
 find_library(YUV_LIBRARY NAMES yuv REQUIRED)

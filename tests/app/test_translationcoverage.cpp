@@ -2,6 +2,7 @@
 #include "baimageviewerwidget.h"
 #include "downloader.h"
 #include "editinggraphicsimageviewer.h"
+#include "fileinfoframe.h"
 #include "imageviewerwidget.h"
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
@@ -121,6 +122,7 @@ const Surface surfaces[] = {
     {"IQAIFrame", plain<IQAIFrame>},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
+    {"FileInfoFrame", plain<FileInfoFrame>},
 };
 
 // Sources whose German text differs from them, in any context.

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+
+#include "imagefixtures.h"
 
 namespace browsertest {
 
@@ -74,6 +77,42 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A one-frame 1 x 1 GIF.
+inline QByteArray gifBytes()
+{
+    static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                        0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04,
+                                        0x01, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                        0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+    return QByteArray(reinterpret_cast<const char *>(gif), sizeof(gif));
+}
+
+// Applies exiv2 modify commands ("set Exif.Image.Make Canon") to a file in place; empty on
+// success, else the tool's complaint.
+inline QString setExif(const QString &path, const QStringList &commands)
+{
+    QStringList arguments;
+    for (const QString &command : commands)
+        arguments << QStringLiteral("-M") << command;
+    return testutil::runTool(QStringLiteral("exiv2"), arguments << path);
+}
+
+// Overwrites the byte-order mark of a JPEG's Exif block, which makes Exiv2 throw while the
+// picture itself still decodes. False when the file has no Exif block.
+inline bool damageExifByteOrder(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const int tiff = bytes.indexOf(QByteArray("Exif\0\0", 6));
+    if (tiff < 0)
+        return false;
+    bytes[tiff + 6] = 'X';
+    bytes[tiff + 7] = 'X';
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }
 
 } // namespace browsertest

@@ -1,0 +1,294 @@
+#include "browser_test_support.h"
+#include "dngwriter.h"
+#include "imagefixtures.h"
+#include "iqdocumentinfo.h"
+#include "iqimageplugins.h"
+
+#include <QDir>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using browsertest::jpegBytes;
+using browsertest::writeFile;
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) ? 0xedb88320u : 0u);
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+}
+
+QByteArray pngBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    browsertest::halvesImage(8, 8).save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG with chunks inserted after the signature and IHDR (33 bytes).
+QByteArray pngWith(const QByteArray &chunks)
+{
+    QByteArray png = pngBytes();
+    return png.insert(33, chunks);
+}
+
+QByteArray acTL()
+{
+    return pngChunk("acTL", be32(2) + be32(0));
+}
+
+// RIFF header, then a first chunk with the given tag; a "VP8X" chunk carries the flags byte.
+QByteArray webpBytes(const QByteArray &tag, quint8 flags, const QByteArray &form = "WEBP")
+{
+    QByteArray chunk = tag + le32(10);
+    chunk.append(char(flags)).append(QByteArray(9, '\0'));
+    return "RIFF" + le32(quint32(4 + chunk.size())) + form + chunk;
+}
+
+// Content that no MIME type claims and that is no text.
+QByteArray unknownBytes()
+{
+    return QByteArray("\x00\x13\x37\x00\xfe\xed\x01\x02\x00\x99\x42\x00", 12);
+}
+
+class DocumentInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerImagePlugins();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+
+    // A small JPEG with the given exiv2 commands applied.
+    QString exifJpeg(const QString &name, const QStringList &commands) const
+    {
+        const QString path = write(name, jpegBytes(browsertest::halvesImage(16, 8)));
+        const QString error = browsertest::setExif(path, commands);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DocumentInfo, DetectsFormatAndKind)
+{
+    const bool apngReadable = QImageReader::supportedImageFormats().contains("apng");
+    struct Case
+    {
+        const char *name;
+        std::function<QByteArray()> content;
+        const char *format;
+        int kind;
+    };
+    const Case cases[] = {
+        {"photo.jpg", [] { return jpegBytes(browsertest::halvesImage(16, 8)); }, "jpg", 1},
+        {"picture.png", pngBytes, "png", 1},
+        {"animated.png", [] { return pngWith(acTL()); }, apngReadable ? "apng" : "png", apngReadable ? 2 : 1},
+        // The animation chunk behind a long text chunk, beyond the first 120 characters.
+        {"late.png", [] { return pngWith(pngChunk("tEXt", "Comment\0" + QByteArray(200, 'x')) + acTL()); },
+         "png", 1},
+        {"still.gif", browsertest::gifBytes, "gif", 2},
+        {"picture.bmp",
+         [] {
+             QByteArray bytes;
+             QBuffer buffer(&bytes);
+             buffer.open(QIODevice::WriteOnly);
+             browsertest::halvesImage(8, 4).save(&buffer, "BMP");
+             return bytes;
+         },
+         "bmp", 1},
+        {"animated.webp", [] { return webpBytes("VP8X", 0x12); }, "webp", 2},
+        {"still.webp", [] { return webpBytes("VP8X", 0x10); }, "webp", 1},
+        {"simple.webp", [] { return webpBytes("VP8 ", 0x12); }, "webp", 1},
+        // No WebP form: not a WebP by content, so only its suffix names it, never animated.
+        {"other.webp", [] { return webpBytes("VP8X", 0x12, "ABCD"); }, "webp", 1},
+        {"notes.TXT", [] { return QByteArray("Shopping list\n"); }, "txt", 1},
+        {"photo.JFIF", unknownBytes, "jpg", 1},
+        {"IMG.NEF", unknownBytes, "raw", 1},
+        {"IMG.NRW", unknownBytes, "nrw", 1},
+        {"photo.dng", [] { return testutil::makeDng(); }, "raw", 1},
+        {"noext", unknownBytes, "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IQDocumentInfo info(write(QString::fromLatin1(c.name), c.content()));
+        EXPECT_EQ(info.format(), QLatin1String(c.format));
+        EXPECT_EQ(info.kind(), c.kind);
+        EXPECT_TRUE(info.mimeType().isValid());
+    }
+}
+
+TEST_F(DocumentInfo, FolderAndMissingFileAreNotDetected)
+{
+    for (const QString &path : {dir.path(), dir.filePath(QStringLiteral("missing.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        IQDocumentInfo info(path);
+        EXPECT_EQ(info.kind(), 0);
+        EXPECT_TRUE(info.format().isEmpty());
+        EXPECT_EQ(info.transformation(), 0);
+        EXPECT_FALSE(info.mimeType().isValid());
+        EXPECT_EQ(info.imageSize(), QSize(0, 0));
+        EXPECT_TRUE(info.exifData().isEmpty());
+    }
+}
+
+TEST_F(DocumentInfo, AnimationTests)
+{
+    EXPECT_TRUE(IQDocumentInfo::isAnimatedPng(write(QStringLiteral("a.png"), pngWith(acTL()))));
+    EXPECT_FALSE(IQDocumentInfo::isAnimatedPng(write(QStringLiteral("b.png"), pngBytes())));
+    EXPECT_FALSE(IQDocumentInfo::isAnimatedPng(dir.filePath(QStringLiteral("missing.png"))));
+
+    EXPECT_TRUE(IQDocumentInfo::isAnimatedWebp(write(QStringLiteral("a.webp"), webpBytes("VP8X", 0x02))));
+    EXPECT_FALSE(IQDocumentInfo::isAnimatedWebp(write(QStringLiteral("b.webp"), webpBytes("VP8X", 0xfd))));
+    // Too short to hold the flags byte, or even the first tag.
+    EXPECT_FALSE(
+        IQDocumentInfo::isAnimatedWebp(write(QStringLiteral("c.webp"), webpBytes("VP8X", 0x02).left(20))));
+    EXPECT_FALSE(IQDocumentInfo::isAnimatedWebp(write(QStringLiteral("d.webp"), QByteArray("RIFF"))));
+    EXPECT_FALSE(IQDocumentInfo::isAnimatedWebp(dir.filePath(QStringLiteral("missing.webp"))));
+
+    EXPECT_EQ(IQDocumentInfo::rawMimeTypes().size(), 13);
+    EXPECT_EQ(IQDocumentInfo::rawMimeTypes().first(), QLatin1String("image/x-adobe-dng"));
+    EXPECT_EQ(IQDocumentInfo::rawMimeTypes().last(), QLatin1String("image/x-panasonic-raw"));
+}
+
+TEST_F(DocumentInfo, StoredSizeAndOrientation)
+{
+    // A quarter turn: the reader reports the turn, the size stays the stored one.
+    const QString turned = write(QStringLiteral("turned.jpg"), jpegBytes(browsertest::halvesImage(40, 20)));
+    const QString error = testutil::setExifOrientation(turned, 6);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    IQDocumentInfo info(turned);
+    EXPECT_EQ(info.transformation(), int(QImageIOHandler::TransformationRotate90));
+    EXPECT_EQ(info.imageSize(), QSize(40, 20));
+    EXPECT_EQ(info.size(), QFileInfo(turned).size());
+    EXPECT_EQ(info.absolutePath(), QFileInfo(turned).absolutePath());
+
+    IQDocumentInfo gif(write(QStringLiteral("one.gif"), browsertest::gifBytes()));
+    EXPECT_EQ(gif.imageSize(), QSize(1, 1));
+    EXPECT_EQ(gif.transformation(), 0);
+
+    // Named like a JPEG, but unreadable.
+    IQDocumentInfo broken(write(QStringLiteral("broken.jpg"), unknownBytes()));
+    EXPECT_EQ(broken.format(), QLatin1String("jpg"));
+    EXPECT_EQ(broken.transformation(), 0);
+    EXPECT_EQ(broken.imageSize(), QSize(0, 0));
+}
+
+TEST_F(DocumentInfo, ExifTexts)
+{
+    struct Case
+    {
+        const char *command;
+        const char *label;
+        const char *text; // nullptr: missing from the map
+    };
+    const Case cases[] = {
+        {"set Exif.Image.Make Canon", "Make", "Canon"},
+        {"set Exif.Image.Model EOS R5", "Model", "EOS R5"},
+        {"set Exif.Image.DateTime 2021:03:04 05:06:07", "Date/Time", "2021:03:04 05:06:07"},
+        {"set Exif.Photo.ExposureTime 1/250", "ExposureTime", "1/250 sec"},
+        {"set Exif.Photo.ExposureTime 2/3", "ExposureTime", "1/2 sec"},
+        {"set Exif.Photo.ExposureTime 5/2", "ExposureTime", "3 sec"},
+        {"set Exif.Photo.ExposureTime 10/1", "ExposureTime", "10 sec"},
+        {"set Exif.Photo.ExposureTime 0/1", "ExposureTime", "0 sec"},
+        {"set Exif.Photo.ExposureTime 1/0", "ExposureTime", nullptr},
+        {"set Exif.Photo.ExposureTime 0/0", "ExposureTime", nullptr},
+        {"set Exif.Photo.FNumber 28/10", "F Number", "F/2.8"},
+        {"set Exif.Photo.FNumber 11/1", "F Number", "F/11"},
+        {"set Exif.Photo.FNumber 0/1", "F Number", "F/0"},
+        {"set Exif.Photo.FNumber 28/0", "F Number", nullptr},
+        {"set Exif.Photo.FNumber Ascii wide open", "F Number", nullptr},
+        {"set Exif.Photo.FocalLength 185/10", "Focal Length", "18.5 mm"},
+        {"set Exif.Photo.FocalLength 1200/1", "Focal Length", "1.2e+03 mm"},
+        {"set Exif.Photo.FocalLength 0/5", "Focal Length", "0 mm"},
+        {"set Exif.Photo.FocalLength 0/0", "Focal Length", nullptr},
+        {"set Exif.Photo.ISOSpeedRatings 400", "ISO Speed ratings", "400"},
+        {"set Exif.Photo.Flash 16", "Flash", "16"},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        IQDocumentInfo info(
+            exifJpeg(QStringLiteral("exif%1.jpg").arg(index++), {QString::fromLatin1(c.command)}));
+        const QMap<QString, QString> exif = info.exifData();
+        if (c.text) {
+            EXPECT_EQ(exif.value(QLatin1String(c.label)), QLatin1String(c.text));
+            EXPECT_EQ(exif.size(), 1) << exif.keys().join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(exif.isEmpty()) << exif.value(QLatin1String(c.label)).toStdString();
+        }
+    }
+}
+
+TEST_F(DocumentInfo, ExifReadOnceAndFailuresAreEmpty)
+{
+    const QString path = exifJpeg(QStringLiteral("camera.jpg"), {QStringLiteral("set Exif.Image.Make Nikon"),
+                                                                 QStringLiteral("set Exif.Photo.Flash 0")});
+    IQDocumentInfo info(path);
+    const QMap<QString, QString> first = info.exifData();
+    EXPECT_EQ(first.value(QStringLiteral("Make")), QLatin1String("Nikon"));
+    EXPECT_EQ(first.value(QStringLiteral("Flash")), QLatin1String("0"));
+    // Read once: the second call does not go back to the (now missing) file.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(info.exifData(), first);
+
+    // No Exif, a damaged Exif block (Exiv2 throws), a format Exiv2 does not know.
+    const QString plain = write(QStringLiteral("plain.jpg"), jpegBytes(browsertest::halvesImage(16, 8)));
+    const QString damaged =
+        exifJpeg(QStringLiteral("damaged.jpg"), {QStringLiteral("set Exif.Image.Make Canon")});
+    ASSERT_TRUE(browsertest::damageExifByteOrder(damaged));
+    const QString text = write(QStringLiteral("notes.txt"), "no pictures here\n");
+    for (const QString &file : {plain, damaged, text}) {
+        SCOPED_TRACE(file.toStdString());
+        IQDocumentInfo other(file);
+        EXPECT_TRUE(other.exifData().isEmpty());
+    }
+    // The damaged file is still a readable JPEG.
+    IQDocumentInfo damagedInfo(damaged);
+    EXPECT_EQ(damagedInfo.format(), QLatin1String("jpg"));
+    EXPECT_EQ(damagedInfo.imageSize(), QSize(16, 8));
+}

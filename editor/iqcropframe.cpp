@@ -8,7 +8,6 @@
 #include "qtoolboxwidget.h"
 #include "ui_iqcropframe.h"
 
-#include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSizeF>
 
@@ -56,16 +55,8 @@ IQEditingFrame *IQCropFrame::editor() const
 
 std::shared_ptr<IQCropEngineController> IQCropFrame::cropController()
 {
-    if (!dataSource)
-        return nullptr;
-    if (!controller) {
-        auto made = std::make_shared<IQCropEngineController>();
-        // The working buffer is copied under the lock that runs hold while they write it.
-        QMutexLocker locker(&dataSource->mutex());
-        made->setData(dataSource->working(), dataSource->mask());
-        controller = made;
-    }
-    return std::static_pointer_cast<IQCropEngineController>(controller);
+    return std::static_pointer_cast<IQCropEngineController>(
+        ensureController([] { return std::make_shared<IQCropEngineController>(); }));
 }
 
 QSize IQCropFrame::rotatedSize()

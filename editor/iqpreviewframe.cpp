@@ -9,7 +9,6 @@
 #include "qwaitingdialog.h"
 
 #include <QButtonGroup>
-#include <QMutexLocker>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTransform>
@@ -53,16 +52,7 @@ void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout,
 
 std::shared_ptr<IQBaseEngineController> IQPreviewFrame::engineController()
 {
-    if (!dataSource)
-        return nullptr;
-    if (!controller) {
-        auto made = makeController();
-        // The working buffer is copied under the lock that runs hold while they write it.
-        QMutexLocker locker(&dataSource->mutex());
-        made->setData(dataSource->working(), dataSource->mask());
-        controller = std::move(made);
-    }
-    return controller;
+    return ensureController([this] { return makeController(); });
 }
 
 void IQPreviewFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)

@@ -3,6 +3,8 @@
 #include "iqbaseenginecontroller.h"
 #include "iqenginedatasource.h"
 
+#include <QMutexLocker>
+
 IQProcessingFrame::IQProcessingFrame(QWidget *parent) : QFrame(parent) {}
 
 IQProcessingFrame::~IQProcessingFrame() = default;
@@ -19,4 +21,19 @@ void IQProcessingFrame::detachDataSource() {}
 bool IQProcessingFrame::isAvailable()
 {
     return true;
+}
+
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureController(
+    const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+{
+    if (!dataSource)
+        return nullptr;
+    if (!controller) {
+        auto made = make();
+        // The working buffer is copied under the lock that runs hold while they write it.
+        QMutexLocker locker(&dataSource->mutex());
+        made->setData(dataSource->working(), dataSource->mask());
+        controller = std::move(made);
+    }
+    return controller;
 }

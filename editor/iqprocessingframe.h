@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+#include <functional>
 #include <memory>
 
 class IQBaseEngineController;
@@ -31,6 +32,11 @@ public slots:
     virtual bool isAvailable();
 
 protected:
+    // The panel's controller: made by make on first use and given a copy of the attached
+    // image's working buffer and mask as they are now. Null while nothing is attached.
+    std::shared_ptr<IQBaseEngineController> ensureController(
+        const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
+
     std::shared_ptr<IQBaseEngineController> controller;
     std::shared_ptr<IQEngineDataSource> dataSource;
 };

@@ -1,5 +1,6 @@
 #include "iqtoolsframe.h"
 
+#include "iqadjustingframe.h"
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
@@ -51,6 +52,8 @@ IQToolsFrame::~IQToolsFrame()
 IQProcessingFrame *IQToolsFrame::createPanel(int index)
 {
     switch (index) {
+    case IQToolAdjust:
+        return new IQAdjustingFrame();
     case IQToolStyleTransfer:
         return new IQStyleFrame();
     case IQToolCrop:
@@ -81,7 +84,7 @@ void IQToolsFrame::build(const PanelFactory &factory)
             stack->addWidget(new QWidget());
         }
     }
-    // The first tool that has a panel (Adjust once it exists) starts current.
+    // The first tool that has a panel starts current.
     current = frames.isEmpty() ? int(IQToolAdjust) : frames.firstKey();
     stack->setCurrentIndex(current);
     connect(stack, SIGNAL(currentChanged(int)), this, SLOT(onFrameChanged(int)));

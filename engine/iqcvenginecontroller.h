@@ -29,6 +29,10 @@ public:
     void setAdjustParams(const IQAdjustParams &params);
     void setDenoiseParams(const IQDenoiseParams &params);
     void setDehazeParams(const IQDehazeParams &params);
+    // What the next run takes.
+    IQAdjustParams adjustParams() const { return m_adjustParams.snapshot(); }
+    IQDenoiseParams denoiseParams() const { return m_denoiseParams.snapshot(); }
+    IQDehazeParams dehazeParams() const { return m_dehazeParams.snapshot(); }
 
     // The engines, made on first use (the adjust engine with the source's size).
     IQAdjustEngine *adjustEngine();

@@ -4,6 +4,7 @@
 #include "editinggraphicsimageviewer.h"
 #include "fileinfoframe.h"
 #include "imageviewerwidget.h"
+#include "iqadjustingframe.h"
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
 #include "iqexportdialog.h"
@@ -119,6 +120,7 @@ const Surface surfaces[] = {
              ->setCurrentText(QStringLiteral("TIF"));
          return std::unique_ptr<QWidget>(std::move(dialog));
      }},
+    {"IQAdjustingFrame", plain<IQAdjustingFrame>},
     {"IQAIFrame", plain<IQAIFrame>},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},

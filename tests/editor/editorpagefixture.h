@@ -27,8 +27,9 @@
 namespace editortest {
 
 // Read with automatic orientation, stretched to a width that is a multiple of 4, 32-bit
-// ARGB, with a mask when the picture has transparency.
-inline std::shared_ptr<IQEngineDataSource> openImage(const QImage &picture, const QString &name = QString())
+// ARGB, with a mask when the picture has transparency; into a Source.
+template <class Source = IQEngineDataSource>
+std::shared_ptr<Source> openImage(const QImage &picture, const QString &name = QString())
 {
     QImage image = picture;
     const int width = (image.width() + 3) / 4 * 4;
@@ -40,7 +41,7 @@ inline std::shared_ptr<IQEngineDataSource> openImage(const QImage &picture, cons
         mask.invertPixels();
     }
     image = image.convertToFormat(QImage::Format_ARGB32);
-    auto source = std::make_shared<IQEngineDataSource>();
+    auto source = std::make_shared<Source>();
     source->setImage(name, image, mask);
     return source;
 }

@@ -26,33 +26,34 @@ struct IQAdjustingFrame::Row
 };
 
 const IQAdjustingFrame::Row IQAdjustingFrame::rows[] = {
-    {EXPOSURE_NAME, QT_TR_NOOP("Exposure"), -100, 100, Enhancement, &IQAdjustParams::exposure, nullptr, nullptr,
-     "brightnessWidget"},
+    {EXPOSURE_NAME, QT_TR_NOOP("Exposure"), -100, 100, Enhancement, &IQAdjustParams::exposure, nullptr,
+     nullptr, "brightnessWidget"},
     {CONTRAST_NAME, QT_TR_NOOP("IDS_CONTRAST"), -100, 100, Enhancement, &IQAdjustParams::contrast, nullptr,
      nullptr, "contrastWidget"},
     {HIGHLIGHT_NAME, QT_TR_NOOP("Highlights"), -100, 100, Enhancement, nullptr, &IQDehazeParams::highlight,
      nullptr, "hightlightsWidget"},
     {SHADOW_NAME, QT_TR_NOOP("Shadows"), -100, 100, Enhancement, nullptr, &IQDehazeParams::shadow, nullptr,
      "shadowsWidget"},
-    {SATURATION_NAME, QT_TR_NOOP("IDS_SATURATION"), -100, 100, Enhancement, &IQAdjustParams::saturation, nullptr,
-     nullptr, "saturationWidget"},
-    {VIBRANCE_NAME, QT_TR_NOOP("Vibrance"), -100, 100, Enhancement, &IQAdjustParams::vibrance, nullptr, nullptr,
-     "vibranceWidget"},
-    {TEMPERATURE_NAME, QT_TR_NOOP("Temperature"), 2000, 12000, Enhancement, &IQAdjustParams::temperature, nullptr,
-     nullptr, "temperatureWidget"},
-    {TINT_NAME, QT_TR_NOOP("Tint"), -150, 150, Enhancement, &IQAdjustParams::tint, nullptr, nullptr, "tintWidget"},
-    {SHARPNESS_NAME, QT_TR_NOOP("Sharpness"), 0, 100, Enhancement, &IQAdjustParams::sharpness, nullptr, nullptr,
-     "sharpnessWidget"},
-    {COLOR_FILTER_R_NAME, QT_TR_NOOP("Red"), 0, 255, ColorAdjustment, &IQAdjustParams::filterR, nullptr, nullptr,
-     "redWidget"},
+    {SATURATION_NAME, QT_TR_NOOP("IDS_SATURATION"), -100, 100, Enhancement, &IQAdjustParams::saturation,
+     nullptr, nullptr, "saturationWidget"},
+    {VIBRANCE_NAME, QT_TR_NOOP("Vibrance"), -100, 100, Enhancement, &IQAdjustParams::vibrance, nullptr,
+     nullptr, "vibranceWidget"},
+    {TEMPERATURE_NAME, QT_TR_NOOP("Temperature"), 2000, 12000, Enhancement, &IQAdjustParams::temperature,
+     nullptr, nullptr, "temperatureWidget"},
+    {TINT_NAME, QT_TR_NOOP("Tint"), -150, 150, Enhancement, &IQAdjustParams::tint, nullptr, nullptr,
+     "tintWidget"},
+    {SHARPNESS_NAME, QT_TR_NOOP("Sharpness"), 0, 100, Enhancement, &IQAdjustParams::sharpness, nullptr,
+     nullptr, "sharpnessWidget"},
+    {COLOR_FILTER_R_NAME, QT_TR_NOOP("Red"), 0, 255, ColorAdjustment, &IQAdjustParams::filterR, nullptr,
+     nullptr, "redWidget"},
     {COLOR_FILTER_G_NAME, QT_TR_NOOP("Green"), 0, 255, ColorAdjustment, &IQAdjustParams::filterG, nullptr,
      nullptr, "greenWidget"},
-    {COLOR_FILTER_B_NAME, QT_TR_NOOP("Blue"), 0, 255, ColorAdjustment, &IQAdjustParams::filterB, nullptr, nullptr,
-     "blueWidget"},
-    {COLOR_FILTER_OPACITY_NAME, QT_TR_NOOP("Opacity"), 0, 100, ColorAdjustment, &IQAdjustParams::filterOpacity,
-     nullptr, nullptr, "opacityWidget"},
-    {VIGNETTING_NAME, QT_TR_NOOP("IDS_VIGNETTING"), 0, 100, ColorAdjustment, &IQAdjustParams::vignetting, nullptr,
-     nullptr, "vignettingWidget"},
+    {COLOR_FILTER_B_NAME, QT_TR_NOOP("Blue"), 0, 255, ColorAdjustment, &IQAdjustParams::filterB, nullptr,
+     nullptr, "blueWidget"},
+    {COLOR_FILTER_OPACITY_NAME, QT_TR_NOOP("Opacity"), 0, 100, ColorAdjustment,
+     &IQAdjustParams::filterOpacity, nullptr, nullptr, "opacityWidget"},
+    {VIGNETTING_NAME, QT_TR_NOOP("IDS_VIGNETTING"), 0, 100, ColorAdjustment, &IQAdjustParams::vignetting,
+     nullptr, nullptr, "vignettingWidget"},
     {LUMINANCE_NAME, QT_TR_NOOP("Luminance"), 0, 100, NoiseReduction, nullptr, nullptr,
      &IQDenoiseParams::luminance, "luminanceWidget"},
     {CHROMINANCE_NAME, QT_TR_NOOP("Chrominance"), 0, 100, NoiseReduction, nullptr, nullptr,
@@ -65,9 +66,9 @@ namespace {
 // unchanged value.
 bool zeroAgainWhileDragging(const QString &key)
 {
-    for (const char *name : {VIBRANCE_NAME, HIGHLIGHT_NAME, SHADOW_NAME, COLOR_FILTER_R_NAME, COLOR_FILTER_G_NAME,
-                             COLOR_FILTER_B_NAME, COLOR_FILTER_OPACITY_NAME, VIGNETTING_NAME, LUMINANCE_NAME,
-                             CHROMINANCE_NAME}) {
+    for (const char *name : {VIBRANCE_NAME, HIGHLIGHT_NAME, SHADOW_NAME, COLOR_FILTER_R_NAME,
+                             COLOR_FILTER_G_NAME, COLOR_FILTER_B_NAME, COLOR_FILTER_OPACITY_NAME,
+                             VIGNETTING_NAME, LUMINANCE_NAME, CHROMINANCE_NAME}) {
         if (key == QLatin1String(name))
             return true;
     }
@@ -93,8 +94,10 @@ void IQAdjustingFrame::buildPanel()
         widget->setRange(row.minimum, row.maximum);
         widget->propertyName = QLatin1String(row.key);
         widget->setValue(*field(row));
-        connect(widget, &QSliderWidget::propertyValueChanged, this, &IQAdjustingFrame::onPropertyValueChanged);
-        connect(widget, &QSliderWidget::propertyValueChanging, this, &IQAdjustingFrame::onPropertyValueChanging);
+        connect(widget, &QSliderWidget::propertyValueChanged, this,
+                &IQAdjustingFrame::onPropertyValueChanged);
+        connect(widget, &QSliderWidget::propertyValueChanging, this,
+                &IQAdjustingFrame::onPropertyValueChanging);
     }
 
     const auto makeGroup = [this](const QString &title, QWidget *content, const char *action) {
@@ -231,7 +234,8 @@ void IQAdjustingFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> sour
     IQProcessingFrame::controller.reset();
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this, SLOT(onDataSourceRunFinished(QImage, int)));
+    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
+            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     for (QToolBoxWidget *group : {enhancementGroup, colorGroup, noiseGroup})
         group->setContentEnabled(true);
@@ -246,7 +250,8 @@ void IQAdjustingFrame::disconnectSource()
 {
     if (!dataSource)
         return;
-    disconnect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this, SLOT(onDataSourceRunFinished(QImage, int)));
+    disconnect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
+               SLOT(onDataSourceRunFinished(QImage, int)));
     disconnect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
 }
 

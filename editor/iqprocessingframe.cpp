@@ -23,8 +23,8 @@ bool IQProcessingFrame::isAvailable()
     return true;
 }
 
-std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureController(
-    const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+std::shared_ptr<IQBaseEngineController>
+IQProcessingFrame::ensureController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
 {
     if (!dataSource)
         return nullptr;

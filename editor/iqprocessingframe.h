@@ -34,8 +34,8 @@ public slots:
 protected:
     // The panel's controller: made by make on first use and given a copy of the attached
     // image's working buffer and mask as they are now. Null while nothing is attached.
-    std::shared_ptr<IQBaseEngineController> ensureController(
-        const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
+    std::shared_ptr<IQBaseEngineController>
+    ensureController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
 
     std::shared_ptr<IQBaseEngineController> controller;
     std::shared_ptr<IQEngineDataSource> dataSource;

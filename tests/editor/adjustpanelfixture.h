@@ -73,8 +73,10 @@ inline int sliderValueAt(QSlider *slider, int x, int clickOffset)
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
     option.upsideDown = slider->invertedAppearance();
-    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const int sliderMin = groove.x();
     const int sliderMax = groove.right() - handle.width() + 1;
     return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), x - clickOffset - sliderMin,
@@ -172,7 +174,10 @@ struct AdjustRig
     {
         return row(key)->findChild<QContinuesSlider *>(QStringLiteral("valueSlider"));
     }
-    QSpinBox *spin(const char *key) const { return row(key)->findChild<QSpinBox *>(QStringLiteral("valueSpinBox")); }
+    QSpinBox *spin(const char *key) const
+    {
+        return row(key)->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
+    }
     QToolBoxWidget *group(const char *action) const
     {
         for (QToolBoxWidget *box : panel->findChildren<QToolBoxWidget *>()) {
@@ -186,7 +191,10 @@ struct AdjustRig
     {
         return group(action)->findChild<PixmapButton *>(QStringLiteral("actionButn"));
     }
-    QHistogramWidget *histogram() const { return panel->findChild<QHistogramWidget *>(QStringLiteral("histWidget")); }
+    QHistogramWidget *histogram() const
+    {
+        return panel->findChild<QHistogramWidget *>(QStringLiteral("histWidget"));
+    }
 
     // A finished value entry in the row's spin box: one propertyValueChanged.
     void enter(const char *key, int value) const { spin(key)->setValue(value); }

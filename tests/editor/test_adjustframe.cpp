@@ -46,8 +46,8 @@ const RowSpec kRows[] = {
      [](const RunCall &c) { return int(c.adjust.vibrance); }, true, true},
     {TEMPERATURE_NAME, "Temperature", 2000, 12000, 5000, "adjust", "temperatureWidget",
      [](const RunCall &c) { return int(c.adjust.temperature); }, true, false},
-    {TINT_NAME, "Tint", -150, 150, 10, "adjust", "tintWidget", [](const RunCall &c) { return int(c.adjust.tint); },
-     true, false},
+    {TINT_NAME, "Tint", -150, 150, 10, "adjust", "tintWidget",
+     [](const RunCall &c) { return int(c.adjust.tint); }, true, false},
     {SHARPNESS_NAME, "Sharpness", 0, 100, 0, "adjust", "sharpnessWidget",
      [](const RunCall &c) { return int(c.adjust.sharpness); }, false, false},
     {COLOR_FILTER_R_NAME, "Red", 0, 255, 255, "colorFilter", "redWidget",
@@ -158,8 +158,9 @@ TEST(AdjustPanel, RowsAndGroupsFollowThePropertyTable)
         {"adjust",
          "Enhancement",
          "retouchWidget",
-         {"brightnessWidget", "contrastWidget", "hightlightsWidget", "shadowsWidget", "line_3", "saturationWidget",
-          "vibranceWidget", "temperatureWidget", "tintWidget", "line_4", "sharpnessWidget"}},
+         {"brightnessWidget", "contrastWidget", "hightlightsWidget", "shadowsWidget", "line_3",
+          "saturationWidget", "vibranceWidget", "temperatureWidget", "tintWidget", "line_4",
+          "sharpnessWidget"}},
         {"colorFilter",
          "Color Adjustment",
          "colorFilterWidget",
@@ -190,7 +191,8 @@ TEST(AdjustPanel, RowsAndGroupsFollowThePropertyTable)
         auto *row = panel->findChild<QSliderWidget *>(QLatin1String(spec.widget));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->propertyName, QLatin1String(spec.key));
-        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("valueDescLabel"))->text(), QLatin1String(spec.label));
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("valueDescLabel"))->text(),
+                  QLatin1String(spec.label));
         auto *slider = row->findChild<QSlider *>(QStringLiteral("valueSlider"));
         auto *spin = row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
         EXPECT_EQ(slider->minimum(), spec.minimum);
@@ -238,7 +240,8 @@ TEST(AdjustPanel, SkipRuleDecidesWhichValuesRun)
         EXPECT_EQ(rig.runs(), runs + (spec.zeroAgainOnChanging ? 1 : 0)) << "unchanged 0 while dragging";
         if (rig.runs() > runs) {
             const RunCall &again = rig.lastRun();
-            EXPECT_TRUE(sameRecords(again, rig.source->calls[rig.runs() - 2])) << "0 again runs the same records";
+            EXPECT_TRUE(sameRecords(again, rig.source->calls[rig.runs() - 2]))
+                << "0 again runs the same records";
         }
     }
 
@@ -344,7 +347,7 @@ TEST(AdjustPanel, ValuesStayInsideTheirRanges)
         int taken;
     } cases[] = {
         {TEMPERATURE_NAME, 20000, 12000}, {TEMPERATURE_NAME, 500, 2000}, {TINT_NAME, 400, 150},
-        {TINT_NAME, -400, -150},          {SHARPNESS_NAME, -5, 0},      {COLOR_FILTER_R_NAME, 300, 255},
+        {TINT_NAME, -400, -150},          {SHARPNESS_NAME, -5, 0},       {COLOR_FILTER_R_NAME, 300, 255},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
@@ -399,10 +402,12 @@ TEST(AdjustPanel, EachRestoreRunsOnceWithItsGroupsDefaults)
         const char *key;
         int value;
     } entries[] = {
-        {EXPOSURE_NAME, 30},       {HIGHLIGHT_NAME, 20},          {SHADOW_NAME, -15},
-        {TEMPERATURE_NAME, 7000},  {TINT_NAME, 40},               {SHARPNESS_NAME, 35},
-        {COLOR_FILTER_R_NAME, 90}, {COLOR_FILTER_OPACITY_NAME, 80}, {VIGNETTING_NAME, 30},
-        {LUMINANCE_NAME, 20},      {CHROMINANCE_NAME, 10},
+        {EXPOSURE_NAME, 30},       {HIGHLIGHT_NAME, 20},
+        {SHADOW_NAME, -15},        {TEMPERATURE_NAME, 7000},
+        {TINT_NAME, 40},           {SHARPNESS_NAME, 35},
+        {COLOR_FILTER_R_NAME, 90}, {COLOR_FILTER_OPACITY_NAME, 80},
+        {VIGNETTING_NAME, 30},     {LUMINANCE_NAME, 20},
+        {CHROMINANCE_NAME, 10},
     };
     const RestoreCase cases[] = {
         {"adjust", "adjust"}, {"colorFilter", "colorFilter"}, {"denoise", "denoise"}, {"other", nullptr}};

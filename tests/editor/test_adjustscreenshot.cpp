@@ -66,8 +66,8 @@ TEST(AdjustPanelScreenshot, PanelBesideAnAdjustedPhoto)
         EXPECT_NE(centre, qRgb(0x22, 0x22, 0x22)) << "no photo in the result pane";
         // The scroll area carries the dark palette, not a light default.
         auto *scroll = rig.panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
-        const QRgb ground = pixelAt(scroll->viewport(), QPoint(scroll->viewport()->width() - 3,
-                                                               scroll->viewport()->height() - 3));
+        const QRgb ground = pixelAt(
+            scroll->viewport(), QPoint(scroll->viewport()->width() - 3, scroll->viewport()->height() - 3));
         EXPECT_LT(qGray(ground), 100);
     }
     QApplication::setPalette(saved);

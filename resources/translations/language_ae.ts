@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">اكتملت المعالجة. نجح %1، وفشل %2.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">نموذج تقليل التشويش بالذكاء الاصطناعي غير متوفر.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">處理完成。成功 %1 個，失敗 %2 個。</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">AI 降噪模型無法使用。</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

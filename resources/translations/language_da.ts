@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Behandlingen er færdig. %1 lykkedes, %2 mislykkedes.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Modellen til AI-støjreduktion er ikke tilgængelig.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

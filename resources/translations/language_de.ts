@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Verarbeitung abgeschlossen. %1 erfolgreich, %2 fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Das Modell für die KI-Rauschminderung ist nicht verfügbar.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

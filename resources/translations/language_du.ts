@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Verwerking voltooid. %1 gelukt, %2 mislukt.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Het model voor AI-ruisonderdrukking is niet beschikbaar.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation>Process finished. %1 successed, %2 failed.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation>The AI noise reduction model is not available.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Traitement terminé. %1 réussi(s), %2 échoué(s).</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Le modèle de réduction du bruit IA n'est pas disponible.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Η επεξεργασία ολοκληρώθηκε. %1 επιτυχείς, %2 αποτυχημένες.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Το μοντέλο μείωσης θορύβου AI δεν είναι διαθέσιμο.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

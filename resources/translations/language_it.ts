@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Elaborazione terminata. %1 riusciti, %2 non riusciti.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Il modello di riduzione del rumore IA non è disponibile.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

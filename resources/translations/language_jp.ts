@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">処理が完了しました。成功 %1 件、失敗 %2 件。</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">AIノイズ除去のモデルを利用できません。</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

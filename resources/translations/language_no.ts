@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Behandlingen er ferdig. %1 vellykket, %2 mislyktes.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Modellen for KI-støyreduksjon er ikke tilgjengelig.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

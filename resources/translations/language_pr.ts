@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Processamento concluído. %1 com êxito, %2 com falha.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">O modelo de redução de ruído por IA não está disponível.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

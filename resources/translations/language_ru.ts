@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Обработка завершена. Успешно: %1, с ошибкой: %2.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Модель шумоподавления ИИ недоступна.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

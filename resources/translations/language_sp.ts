@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Proceso terminado. %1 correctos, %2 con errores.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">El modelo de reducción de ruido con IA no está disponible.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">Bearbetningen är klar. %1 lyckades, %2 misslyckades.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">Modellen för AI-brusreducering är inte tillgänglig.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

@@ -227,6 +227,10 @@
         <source>IDS_BATCH_FINISHED</source>
         <translation type="unfinished">İşlem tamamlandı. %1 başarılı, %2 başarısız.</translation>
     </message>
+    <message>
+        <source>The AI noise reduction model is not available.</source>
+        <translation type="unfinished">YZ gürültü azaltma modeli kullanılamıyor.</translation>
+    </message>
 </context>
 <context>
     <name>IQCartoonFrame</name>

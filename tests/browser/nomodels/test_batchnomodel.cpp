@@ -1,0 +1,64 @@
+#include "batch_test_support.h"
+#include "iqbatchthread.h"
+#include "testutil.h"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace batchtest;
+
+namespace {
+
+class BatchWithoutModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sources.isValid());
+        ASSERT_TRUE(output.isValid());
+        for (const char *name : {"a.png", "b.jpg", "c.png"}) {
+            const QString path = sources.filePath(QString::fromLatin1(name));
+            ASSERT_TRUE(QImageWriter(path).write(testutil::patternImage(40, 30)));
+            files.append(path);
+        }
+    }
+
+    QTemporaryDir sources;
+    QTemporaryDir output;
+    QStringList files;
+};
+
+TEST_F(BatchWithoutModel, DamagedNetworkFailsEveryAiFileAndSaysSo)
+{
+    QFile model(QString::fromLatin1(IQBatchThread::ModelResource));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly)) << "the damaged network is embedded";
+
+    const BatchResult result = runBatch(files, 1, output.path());
+
+    EXPECT_TRUE(result.modelUnavailable);
+    EXPECT_TRUE(result.finished.isEmpty());
+    EXPECT_EQ(result.failed, files);
+    EXPECT_EQ(result.progress, indexes(3));
+    EXPECT_TRUE(entries(output.path()).isEmpty());
+}
+
+TEST_F(BatchWithoutModel, ClassicModeDoesNotNeedTheNetwork)
+{
+    const BatchResult result = runBatch(files, 0, output.path());
+
+    EXPECT_FALSE(result.modelUnavailable);
+    EXPECT_EQ(result.finished, files);
+    EXPECT_EQ(entries(output.path()), (QStringList{"a.png", "b.jpg", "c.png"}));
+}
+
+TEST_F(BatchWithoutModel, NetworkStepGivesNullInsteadOfThrowing)
+{
+    const IQBatchThread thread(files, levels(0, 0), 1, output.path());
+    EXPECT_TRUE(thread.networkDenoise(testutil::patternImage(40, 30)).isNull());
+    EXPECT_FALSE(thread.classicDenoise(testutil::patternImage(40, 30)).isNull());
+}
+
+} // namespace

@@ -45,8 +45,9 @@ IQBatchDenoiseFrame::IQBatchDenoiseFrame(const QStringList &files, QWidget *pare
     list->setViewMode(QListView::IconMode);
     list->setIconSize(QSize(120, 120));
     list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setStyleSheet(QStringLiteral("QListView::Item{padding-top:0px; padding-bottom:0px; "
-                                       "background:transparent;}QListView::Item:hover{background:transparent; }"));
+    list->setStyleSheet(
+        QStringLiteral("QListView::Item{padding-top:0px; padding-bottom:0px; "
+                       "background:transparent;}QListView::Item:hover{background:transparent; }"));
 
     appendFiles(m_files);
 
@@ -125,7 +126,8 @@ void IQBatchDenoiseFrame::on_startButn_clicked()
     connect(thread, &IQBatchThread::batchFinished, this, &IQBatchDenoiseFrame::onBatchFinished);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, progress, &QWidget::close);
-    connect(thread, &IQBatchThread::batchProgress, progress, [progress](int index) { progress->setValue(index + 1); });
+    connect(thread, &IQBatchThread::batchProgress, progress,
+            [progress](int index) { progress->setValue(index + 1); });
     connect(thread, &QThread::finished, progress, &QObject::deleteLater);
     connect(thread, &IQBatchThread::modelUnavailable, this, [this] { m_modelUnavailable = true; });
 

@@ -219,9 +219,10 @@ QImage IQBatchThread::networkDenoise(const QImage &source) const
             return QImage();
         std::unique_ptr<IQBGRData> buffer = IQBGRData::create(bgr.width(), bgr.height());
         // The network is built anew for every picture.
-        IQDenoiseModel().run(reinterpret_cast<const uchar *>(modelBytes.constData()), size_t(modelBytes.size()),
-                             bgr.constBits(), bgr.width(), bgr.height(), int(bgr.bytesPerLine()), buffer->data,
-                             buffer->width, buffer->height, buffer->stride);
+        IQDenoiseModel().run(reinterpret_cast<const uchar *>(modelBytes.constData()),
+                             size_t(modelBytes.size()), bgr.constBits(), bgr.width(), bgr.height(),
+                             int(bgr.bytesPerLine()), buffer->data, buffer->width, buffer->height,
+                             buffer->stride);
         // Wrapped with its own stride (width * 3, unpadded): odd widths stay straight.
         QImage result = owningImage(std::move(buffer));
         if (!result.isNull() && !mask.isNull())

@@ -21,7 +21,8 @@ public:
     // The embedded denoise network, read by the constructor whatever the mode.
     static const char ModelResource[];
 
-    IQBatchThread(const QStringList &files, const IQDenoiseParams &params, int mode, const QString &outputDir);
+    IQBatchThread(const QStringList &files, const IQDenoiseParams &params, int mode,
+                  const QString &outputDir);
     ~IQBatchThread() override;
 
     // One picture each; a null result means the picture could not be processed. Safe to call

@@ -32,10 +32,11 @@ IQBrowserFrame::IQBrowserFrame(QWidget *parent) : QFrame(parent), ui(std::make_u
     list->setErrorIcon(QStringLiteral(":/cg/icon/icon_loading_error.png"));
     list->setViewMode(QListView::IconMode);
     list->setIconSize(QSize(120, 120));
-    list->setStyleSheet(QStringLiteral(
-        "QListView::Item{padding-top:0px; padding-bottom:0px; }QListView::Item:hover{background:rgb(79,79,79); "
-        "}QListView::Item:selected{background:rgb(79,79,79); }QListView::item:selected:!active{border-width:2px; "
-        "background:rgb(49,49,49); }"));
+    list->setStyleSheet(QStringLiteral("QListView::Item{padding-top:0px; padding-bottom:0px; "
+                                       "}QListView::Item:hover{background:rgb(79,79,79); "
+                                       "}QListView::Item:selected{background:rgb(79,79,79); "
+                                       "}QListView::item:selected:!active{border-width:2px; "
+                                       "background:rgb(49,49,49); }"));
 
     connect(list, &IQThumbsViewer::selectionCountChanged, this, &IQBrowserFrame::selectionCountChanged);
     connect(list, &IQThumbsViewer::selectionCountChanged, this, &IQBrowserFrame::onSelectionCountChanged);
@@ -85,8 +86,9 @@ void IQBrowserFrame::appendFiles(const QStringList &paths)
     const QStringList present = allFiles();
     QList<std::shared_ptr<IQThumbnailItem>> added;
     for (const QString &path : paths) {
-        const bool listed = std::any_of(present.cbegin(), present.cend(),
-                                        [&](const QString &other) { return IQFileItem::isSamePath(other, path); });
+        const bool listed = std::any_of(present.cbegin(), present.cend(), [&](const QString &other) {
+            return IQFileItem::isSamePath(other, path);
+        });
         if (!listed)
             added.append(std::make_shared<IQImageFileItem>(path));
     }

@@ -6,6 +6,8 @@
 #include "imageviewerwidget.h"
 #include "iqadjustingframe.h"
 #include "iqaiframe.h"
+#include "iqbatchdenoisedialog.h"
+#include "iqbrowserframe.h"
 #include "iqcartoonframe.h"
 #include "iqexportdialog.h"
 #include "iqsettings.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,15 @@ const Surface surfaces[] = {
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
     {"FileInfoFrame", plain<FileInfoFrame>},
+    {"IQBatchDenoiseDialog",
+     [] { return std::unique_ptr<QWidget>(std::make_unique<IQBatchDenoiseDialog>(QStringList())); }},
+    {"IQBatchDenoiseDialog in AI mode",
+     [] {
+         auto dialog = std::make_unique<IQBatchDenoiseDialog>(QStringList());
+         dialog->findChild<QRadioButton *>(QStringLiteral("aiRadio"))->setChecked(true);
+         return std::unique_ptr<QWidget>(std::move(dialog));
+     }},
+    {"IQBrowserFrame", plain<IQBrowserFrame>},
 };
 
 // Sources whose German text differs from them, in any context.

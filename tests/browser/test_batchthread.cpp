@@ -52,7 +52,8 @@ protected:
             EXPECT_TRUE(testutil::writeDng(path));
         } else {
             QImageWriter writer(path, suffix.toLatin1());
-            EXPECT_TRUE(writer.write(image)) << name.toStdString() << ": " << writer.errorString().toStdString();
+            EXPECT_TRUE(writer.write(image))
+                << name.toStdString() << ": " << writer.errorString().toStdString();
         }
         return path;
     }
@@ -246,10 +247,12 @@ TEST_F(BatchThread, ConcurrentBatchesClaimDistinctNames)
         IQBatchThread second(files, levels(20, 20), 0, output.path());
         QObject::connect(
             &first, &IQBatchThread::batchFinished, &first,
-            [&](const QStringList &done, const QStringList &) { firstFinished = done; }, Qt::DirectConnection);
+            [&](const QStringList &done, const QStringList &) { firstFinished = done; },
+            Qt::DirectConnection);
         QObject::connect(
             &second, &IQBatchThread::batchFinished, &second,
-            [&](const QStringList &done, const QStringList &) { secondFinished = done; }, Qt::DirectConnection);
+            [&](const QStringList &done, const QStringList &) { secondFinished = done; },
+            Qt::DirectConnection);
         first.start();
         second.start();
         first.wait();
@@ -257,8 +260,8 @@ TEST_F(BatchThread, ConcurrentBatchesClaimDistinctNames)
     }
     EXPECT_EQ(firstFinished, files);
     EXPECT_EQ(secondFinished, files);
-    EXPECT_EQ(entries(output.path()),
-              (QStringList{"a.png", "a_1.png", "a_2.png", "a_3.png", "a_4.png", "a_5.png", "a_6.png", "a_7.png"}));
+    EXPECT_EQ(entries(output.path()), (QStringList{"a.png", "a_1.png", "a_2.png", "a_3.png", "a_4.png",
+                                                   "a_5.png", "a_6.png", "a_7.png"}));
     for (const QString &name : entries(output.path()))
         EXPECT_EQ(readImage(out(name)).size(), QSize(160, 120)) << name.toStdString();
 }
@@ -385,7 +388,8 @@ TEST_F(BatchThread, AiModeRunsTheNetworkAtOddWidths)
         const Difference d = maxDifference(bgrMat(written), expected);
         EXPECT_LE(d.value, 1) << "at " << d.x << ", " << d.y;
         if (d.value > 1)
-            written.save(testutil::outputPath(QStringLiteral("batch_ai_%1x%2.png").arg(size.width()).arg(size.height())));
+            written.save(testutil::outputPath(
+                QStringLiteral("batch_ai_%1x%2.png").arg(size.width()).arg(size.height())));
     }
 }
 
@@ -440,10 +444,12 @@ TEST_F(BatchThread, NamesFollowTheWritersFormatNames)
         EXPECT_EQ(base, QString::fromUtf8(c.base));
         EXPECT_EQ(suffix, QString::fromUtf8(c.suffix));
     }
-    EXPECT_EQ(IQBatchThread::candidateName(QStringLiteral("/o%1"), QStringLiteral("a%2"), 0, QStringLiteral("png")),
-              QStringLiteral("/o%1/a%2.png"));
-    EXPECT_EQ(IQBatchThread::candidateName(QStringLiteral("/o"), QStringLiteral("a%3"), 12, QStringLiteral("png")),
-              QStringLiteral("/o/a%3_12.png"));
+    EXPECT_EQ(
+        IQBatchThread::candidateName(QStringLiteral("/o%1"), QStringLiteral("a%2"), 0, QStringLiteral("png")),
+        QStringLiteral("/o%1/a%2.png"));
+    EXPECT_EQ(
+        IQBatchThread::candidateName(QStringLiteral("/o"), QStringLiteral("a%3"), 12, QStringLiteral("png")),
+        QStringLiteral("/o/a%3_12.png"));
 }
 
 } // namespace

@@ -70,7 +70,8 @@ protected:
             QStringList quoted;
             for (const QString &name : names)
                 quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(quoted.join(QLatin1Char(' ')));
             static_cast<QDialog *>(dialog)->accept();
         });
         page.addFiles();
@@ -109,7 +110,8 @@ TEST_F(BrowserFrame, FolderIsStoredEvenWhenNothingIsSupported)
     file.close();
 
     import({});
-    EXPECT_EQ(QDir(IQSettings::instance()->lastOpenDir()), QDir(picturesDir())) << "cancelled: nothing stored";
+    EXPECT_EQ(QDir(IQSettings::instance()->lastOpenDir()), QDir(picturesDir()))
+        << "cancelled: nothing stored";
 
     import({"notes.txt"});
     EXPECT_EQ(page.count(), 0);

@@ -12,6 +12,8 @@
 #include "iqexportdialog.h"
 #include "iqsettings.h"
 #include "iqstyleframe.h"
+#include "iqwizardframe.h"
+#include "mainwindow.h"
 #include "pixmapbutton.h"
 #include "pixmaptextbutton.h"
 #include "qcontinuesslider.h"
@@ -25,10 +27,12 @@
 #include "settingsfixture.h"
 #include "translationtestsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -49,6 +53,21 @@ struct Surface
     const char *name;
     std::function<std::unique_ptr<QWidget>()> build;
 };
+
+// The main window restyles the application; the look goes back when the window goes.
+struct SavedLook
+{
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    ~SavedLook()
+    {
+        qApp->setStyleSheet(sheet);
+        QApplication::setPalette(palette);
+    }
+};
+
+class LookKeepingWindow : private SavedLook, public MainWindow
+{};
 
 template <typename W> std::unique_ptr<QWidget> plain()
 {
@@ -137,6 +156,8 @@ const Surface surfaces[] = {
          return std::unique_ptr<QWidget>(std::move(dialog));
      }},
     {"IQBrowserFrame", plain<IQBrowserFrame>},
+    {"IQWizardFrame", plain<IQWizardFrame>},
+    {"MainWindow", plain<LookKeepingWindow>},
 };
 
 // Sources whose German text differs from them, in any context.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTranslator>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -98,6 +99,12 @@ void addWidget(QStringList &texts, const QWidget *widget)
         addText(texts, widget, label->text());
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         addText(texts, widget, button->text());
+    if (const auto *tool = qobject_cast<const QToolButton *>(widget)) {
+        if (const QMenu *menu = tool->menu()) {
+            addText(texts, menu, menu->title());
+            addActions(texts, menu->actions());
+        }
+    }
     if (const auto *edit = qobject_cast<const QLineEdit *>(widget)) {
         addText(texts, widget, edit->text());
         addText(texts, widget, edit->placeholderText());

@@ -1,0 +1,132 @@
+#pragma once
+
+// A shown main window in a fresh home folder, with its parts found by type and object
+// name, and the application's style sheet and palette put back when the test ends.
+#include "iqbrowserframe.h"
+#include "iqeditingframe.h"
+#include "iqtoolsframe.h"
+#include "iqwizardframe.h"
+#include "mainwindow.h"
+#include "settingsfixture.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QStackedLayout>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace mainwindowtest {
+
+// The application-wide look the window changes, restored on destruction.
+class SavedLook
+{
+public:
+    SavedLook() : m_sheet(qApp->styleSheet()), m_palette(QApplication::palette()) {}
+    ~SavedLook()
+    {
+        qApp->setStyleSheet(m_sheet);
+        QApplication::setPalette(m_palette);
+    }
+
+private:
+    const QString m_sheet;
+    const QPalette m_palette;
+};
+
+class MainWindowTest : public testutil::SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        testutil::SettingsTest::SetUp();
+        look = std::make_unique<SavedLook>();
+        window = std::make_unique<MainWindow>();
+        window->resize(1171, 644);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        if (editor())
+            editor()->closeImage();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        look.reset();
+        testutil::SettingsTest::TearDown();
+    }
+
+    QStackedLayout *pages() const { return window->findChild<QStackedLayout *>(QStringLiteral("pageStack")); }
+    int page() const { return pages()->currentIndex(); }
+    IQBrowserFrame *browser() const { return window->findChild<IQBrowserFrame *>(); }
+    IQEditingFrame *editor() const { return window ? window->findChild<IQEditingFrame *>() : nullptr; }
+    IQToolsFrame *tools() const { return window->findChild<IQToolsFrame *>(); }
+    IQWizardFrame *startPage() const { return window->findChild<IQWizardFrame *>(); }
+    QDockWidget *dock() const { return window->findChild<QDockWidget *>(QStringLiteral("toolsDock")); }
+    QToolBar *toolBar(const char *name) const { return window->findChild<QToolBar *>(QLatin1String(name)); }
+    QLabel *titleLabel() const { return window->findChild<QLabel *>(QStringLiteral("titleLabel")); }
+    QLineEdit *zoomPercent() const { return window->findChild<QLineEdit *>(QStringLiteral("zoomPercent")); }
+    QString statusText() const { return window->statusBar()->currentMessage(); }
+
+    // The window's action with this (English) text; fails the test when there is none.
+    QAction *action(const QString &text) const
+    {
+        for (QAction *candidate : window->findChildren<QAction *>()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+    QToolButton *button(const char *bar, const QString &text) const
+    {
+        return qobject_cast<QToolButton *>(toolBar(bar)->widgetForAction(action(text)));
+    }
+
+    // Adds the photographs to the browser as an import does, and shows it.
+    void importPhotos(const QStringList &names)
+    {
+        QStringList paths;
+        for (const QString &name : names)
+            paths.append(testutil::dataPath(name));
+        browser()->appendFiles(paths);
+        pages()->setCurrentIndex(MainWindow::BrowserPage);
+        QCoreApplication::processEvents();
+    }
+
+    // Imports one photograph and opens it in the editor through the Edit command.
+    void openInEditor(const QString &name = QStringLiteral("building.jpg"))
+    {
+        importPhotos({name});
+        action(QStringLiteral("Edit"))->trigger();
+        ASSERT_TRUE(testutil::waitFor([this] { return page() == MainWindow::EditorPage; }));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<SavedLook> look;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Whether the icon shows the picture of the resource at 16 × 16, in the given mode.
+inline bool showsIcon(const QIcon &icon, const QString &path, QIcon::Mode mode = QIcon::Normal)
+{
+    const QImage shown =
+        icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return !expected.isNull() && shown == expected;
+}
+
+} // namespace mainwindowtest

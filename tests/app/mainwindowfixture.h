@@ -51,6 +51,7 @@ protected:
     void SetUp() override
     {
         testutil::SettingsTest::SetUp();
+        beforeWindow();
         look = std::make_unique<SavedLook>();
         window = std::make_unique<MainWindow>();
         window->resize(1171, 644);
@@ -67,6 +68,9 @@ protected:
         look.reset();
         testutil::SettingsTest::TearDown();
     }
+
+    // Set-up that the window's construction must find in place.
+    virtual void beforeWindow() {}
 
     QStackedLayout *pages() const { return window->findChild<QStackedLayout *>(QStringLiteral("pageStack")); }
     int page() const { return pages()->currentIndex(); }

@@ -1,0 +1,81 @@
+// The main window at 1600 × 1000 on each page, written to the output folder:
+// mainwindow_start.png, mainwindow_browser.png and mainwindow_editor.png. Under Xvfb with
+// QT_QPA_PLATFORM=xcb these are the on-screen pictures.
+#include "mainwindowfixture.h"
+#include "translationtestsupport.h"
+
+#include <QImage>
+#include <QListView>
+#include <QPixmap>
+
+using namespace mainwindowtest;
+
+namespace {
+
+// In English, in the application's font, as start-up sets them up before the window.
+class MainWindowScreenshot : public MainWindowTest
+{
+protected:
+    void beforeWindow() override
+    {
+        savedFont = QApplication::font();
+        QFont font;
+        font.setFamily(QStringLiteral("Arial"));
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+        IQSettings::instance()->setLanguage(QLocale::English);
+        translators = std::make_unique<translationtest::ScopedTranslators>();
+    }
+
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        translators.reset();
+        QApplication::setFont(savedFont);
+    }
+
+    QImage shoot(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QPixmap shot = window->grab();
+        EXPECT_TRUE(shot.save(testutil::outputPath(name)));
+        return shot.toImage();
+    }
+
+    QFont savedFont;
+    std::unique_ptr<translationtest::ScopedTranslators> translators;
+};
+
+bool isDark(QRgb pixel)
+{
+    return qRed(pixel) < 0x40 && qGreen(pixel) < 0x40 && qBlue(pixel) < 0x40;
+}
+
+TEST_F(MainWindowScreenshot, EachPageAt1600x1000)
+{
+    window->resize(1600, 1000);
+    ASSERT_TRUE(testutil::waitFor([this] { return window->size() == QSize(1600, 1000); }));
+
+    const QImage start = shoot(QStringLiteral("mainwindow_start.png"));
+    EXPECT_EQ(start.size(), QSize(1600, 1000) * window->devicePixelRatio());
+    EXPECT_TRUE(isDark(start.pixel(start.width() / 4, start.height() / 2)));
+
+    importPhotos({QStringLiteral("building.jpg"), QStringLiteral("butterfly.jpg"),
+                  QStringLiteral("fruits.jpg"), QStringLiteral("messi5.jpg"),
+                  QStringLiteral("smarties.png")});
+    auto *list = browser()->findChild<QListView *>();
+    ASSERT_TRUE(list);
+    // Let the thumbnails decode.
+    testutil::waitFor([] { return false; }, 1500);
+    shoot(QStringLiteral("mainwindow_browser.png"));
+
+    openInEditor(QStringLiteral("building.jpg"));
+    testutil::waitFor([] { return false; }, 500);
+    const QImage edited = shoot(QStringLiteral("mainwindow_editor.png"));
+    // The photograph fills the middle: not the dark background.
+    const QPoint middle =
+        editor()->mapTo(window.get(), editor()->rect().center()) * window->devicePixelRatio();
+    EXPECT_FALSE(isDark(edited.pixel(middle)));
+}
+
+} // namespace

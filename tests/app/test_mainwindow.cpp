@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -260,13 +261,24 @@ TEST_F(MainWindowTest, SelectionAndCountEnableTheBrowserCommands)
     EXPECT_TRUE(batch->isEnabled());
     EXPECT_TRUE(edit->isEnabled());
 
-    emit browser()->selectionCountChanged(0);
+    auto *list = browser()->findChild<QListView *>();
+    ASSERT_TRUE(list);
+    list->clearSelection();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_FALSE(batch->isEnabled());
     EXPECT_FALSE(edit->isEnabled());
 
+    // Adding files to an unselected list selects its first row again.
+    importPhotos({QStringLiteral("butterfly.jpg")});
+    EXPECT_EQ(statusText(), QStringLiteral("4 Photo(s)"));
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(batch->isEnabled());
+    EXPECT_TRUE(edit->isEnabled());
+
     // The count alone enables batch processing of every file.
-    emit browser()->countChanged(3);
+    emit browser()->selectionCountChanged(0);
+    emit browser()->countChanged(4);
     EXPECT_TRUE(batch->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
 

@@ -12,11 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTest>
@@ -123,6 +126,28 @@ protected:
     std::unique_ptr<SavedLook> look;
     std::unique_ptr<MainWindow> window;
 };
+
+// Fills the Save As dialog with a name and a format ("PNG", "JPG", ...) and presses Save.
+inline void saveAsWith(QWidget *dialog, const QString &name, const QString &format)
+{
+    ASSERT_STREQ(dialog->metaObject()->className(), "IQExportDialog");
+    auto *formats = dialog->findChild<QComboBox *>(QStringLiteral("formatComboBox"));
+    auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+    auto *save = dialog->findChild<QPushButton *>(QStringLiteral("convertButton"));
+    ASSERT_TRUE(formats && nameEdit && save);
+    formats->setCurrentText(format);
+    nameEdit->setText(name);
+    save->click();
+}
+
+// Clicks a button of the message box; fails the test when the modal is none.
+inline void clickMessageBox(QWidget *modal, QMessageBox::StandardButton which)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    ASSERT_TRUE(box) << modal->metaObject()->className();
+    ASSERT_TRUE(box->button(which));
+    box->button(which)->click();
+}
 
 // Whether the icon shows the picture of the resource at 16 × 16, in the given mode.
 inline bool showsIcon(const QIcon &icon, const QString &path, QIcon::Mode mode = QIcon::Normal)

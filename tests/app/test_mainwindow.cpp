@@ -11,7 +11,9 @@
 #include "qdoubleslider.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QListView>
 #include <QMenu>
@@ -445,6 +447,80 @@ TEST_F(MainWindowTest, TheSavePromptKeepsTheEditorOrTheWindowOnCancel)
     EXPECT_EQ(page(), MainWindow::BrowserPage);
 }
 
+// Save in the prompt whose Save As writes nothing: the editor keeps the image and its edit,
+// whether the user was going back to the browser or closing the window.
+TEST_F(MainWindowTest, ASaveThatWritesNothingKeepsTheEdit)
+{
+    using Handler = testutil::ModalAnswerer::Handler;
+    const QString outDir = workDir() + QStringLiteral("/out");
+    openInEditor();
+    action(QStringLiteral("Rotate Right"))->trigger();
+    ASSERT_TRUE(editor()->isModified());
+    const auto source = editor()->currentDataSource();
+
+    const Handler save = [](QWidget *modal) { clickMessageBox(modal, QMessageBox::Save); };
+    const Handler cancelDialog = [](QWidget *dialog) {
+        ASSERT_STREQ(dialog->metaObject()->className(), "IQExportDialog");
+        qobject_cast<QDialog *>(dialog)->reject();
+    };
+    // Accepted; the folder goes before the file is written.
+    const Handler folderGone = [outDir](QWidget *dialog) {
+        saveAsWith(dialog, QStringLiteral("photo"), QStringLiteral("PNG"));
+        QDir(outDir).removeRecursively();
+    };
+    const Handler writeFailed = [](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("Cannot write "))) << box->text().toStdString();
+        clickMessageBox(modal, QMessageBox::Ok);
+    };
+
+    const struct
+    {
+        const char *name;
+        bool close;
+        QList<Handler> handlers;
+    } cases[] = {
+        {"back, Save As cancelled", false, {save, cancelDialog}},
+        {"back, writing fails", false, {save, folderGone, writeFailed}},
+        {"close, Save As cancelled", true, {save, cancelDialog}},
+        {"close, writing fails", true, {save, folderGone, writeFailed}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(outDir));
+        IQSettings::instance()->setLastSaveDir(outDir);
+        {
+            testutil::ModalAnswerer answerer(c.handlers);
+            if (c.close)
+                EXPECT_FALSE(window->close());
+            else
+                action(QStringLiteral("Thumbnails"))->trigger();
+            EXPECT_EQ(answerer.answeredCount(), c.handlers.size());
+        }
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(page(), MainWindow::EditorPage);
+        EXPECT_EQ(editor()->currentDataSource(), source);
+        EXPECT_TRUE(editor()->isModified());
+        EXPECT_EQ(source->transform().rotation, 90);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvane AI Glossmere - building.jpg"));
+        EXPECT_FALSE(QFileInfo::exists(outDir + QStringLiteral("/photo.png")));
+    }
+
+    // A save that writes goes on to the browser.
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    {
+        testutil::ModalAnswerer answerer(QList<Handler>{save, [](QWidget *dialog) {
+                                                            saveAsWith(dialog, QStringLiteral("photo"),
+                                                                       QStringLiteral("PNG"));
+                                                        }});
+        action(QStringLiteral("Thumbnails"))->trigger();
+        EXPECT_EQ(answerer.answeredCount(), 2);
+    }
+    EXPECT_EQ(page(), MainWindow::BrowserPage);
+    EXPECT_EQ(QImageReader(outDir + QStringLiteral("/photo.png")).size(), QSize(600, 868));
+}
+
 // Commands that open a dialog: each one's dialog appears and is cancelled.
 TEST_F(MainWindowTest, DialogCommandsOpenTheirDialogs)
 {
@@ -654,6 +730,11 @@ TEST_F(MainWindowTest, DropsAddSupportedFilesOutsideTheEditor)
     };
     const QUrl photo = QUrl::fromLocalFile(testutil::dataPath(QStringLiteral("fruits.jpg")));
     const QUrl text = QUrl::fromLocalFile(workDir() + QStringLiteral("/notes.txt"));
+    {
+        QFile notes(text.toLocalFile());
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("a text file");
+    }
     const QUrl folder = QUrl::fromLocalFile(workDir());
     ASSERT_TRUE(drop({text, photo, folder, QUrl(QStringLiteral("https://example.invalid/x.jpg"))}));
     EXPECT_EQ(page(), MainWindow::BrowserPage);

@@ -242,7 +242,7 @@ TEST_F(EndToEnd, ImportOpenRotateCropAdjustAndSaveAsPng)
     ASSERT_TRUE(testutil::waitFor([&] { return viewers->afterImage().size() == crop.size(); }));
     EXPECT_TRUE(editor()->isModified());
 
-    // Adjust: the Exposure slider dragged to the right; its runs end with the release value.
+    // Adjust: the Exposure slider dragged to the right, then the last of its runs awaited.
     auto *exposure = tools()->frame(IQToolAdjust)->findChild<QWidget *>(QStringLiteral("brightnessWidget"));
     ASSERT_TRUE(exposure);
     auto *slider = exposure->findChild<QSlider *>();

@@ -317,6 +317,32 @@ TEST_F(MainWindowTest, EditOpensTheEarliestSelectedPhotoAndThumbnailsGoesBack)
     EXPECT_EQ(statusText(), QStringLiteral("2 Photo(s)"));
 }
 
+// The browser lists the selection from the latest pick back to the earliest; Edit opens
+// the earliest.
+TEST_F(MainWindowTest, EditOfThreeSelectedPhotosOpensTheFirstPicked)
+{
+    importPhotos(
+        {QStringLiteral("building.jpg"), QStringLiteral("fruits.jpg"), QStringLiteral("messi5.jpg")});
+    auto *list = browser()->findChild<QListView *>();
+    ASSERT_TRUE(list);
+    const auto pick = [list](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        ASSERT_TRUE(rect.isValid()) << row;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    };
+    pick(1, Qt::NoModifier);
+    pick(0, Qt::ControlModifier);
+    pick(2, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(browser()->selectedFiles(), (QStringList{testutil::dataPath(QStringLiteral("messi5.jpg")),
+                                                       testutil::dataPath(QStringLiteral("building.jpg")),
+                                                       testutil::dataPath(QStringLiteral("fruits.jpg"))}));
+    action(QStringLiteral("Edit"))->trigger();
+    ASSERT_TRUE(testutil::waitFor([this] { return page() == MainWindow::EditorPage; }));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvane AI Glossmere - fruits.jpg"));
+    EXPECT_EQ(statusText(), QStringLiteral("512 x 480 IDS_PIX"));
+}
+
 TEST_F(MainWindowTest, AnUnreadableFileShowsAToastAndStaysInTheBrowser)
 {
     const QString broken = workDir() + QStringLiteral("/broken.jpg");

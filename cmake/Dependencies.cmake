@@ -36,6 +36,8 @@ function(glossmere_add_library name)
   set(compiled)
   foreach(dir IN LISTS dirs)
     file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    # A program's entry point belongs to its executable, never to the library.
+    list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
     file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.ui)
     list(APPEND compiled ${found})
     list(APPEND sources ${found} ${headers})

@@ -1,5 +1,5 @@
-#include "iqimageplugins.h"
 #include "iqidentity.h"
+#include "iqimageplugins.h"
 #include "iqlanguageswitch.h"
 #include "iqmodelcipher.h"
 #include "iqsettings.h"

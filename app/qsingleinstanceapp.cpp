@@ -45,8 +45,8 @@ QString userFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!folder.isEmpty() && QDir().mkpath(folder))
         return folder;
-    folder = QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName() +
-             QLatin1Char('-') + userName();
+    folder = QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName() + QLatin1Char('-') +
+             userName();
     if (QDir().mkpath(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return folder;
@@ -67,9 +67,9 @@ QSingleInstanceApp::QSingleInstanceApp(int &argc, char **argv, bool allowSeconda
     identity += '\n' + userData.toUtf8();
     if (m_perUser)
         identity += '\n' + userName().toUtf8();
-    m_key = QCoreApplication::applicationName() + QLatin1Char('-') +
-            QString::fromLatin1(
-                QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
+    m_key =
+        QCoreApplication::applicationName() + QLatin1Char('-') +
+        QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
 
     // A running instance may be ending or not yet listening: try both until the time is up.
     QElapsedTimer clock;
@@ -145,8 +145,7 @@ bool QSingleInstanceApp::takeGuard()
     const QString name = socketName(m_folder, m_key);
     QLocalServer::removeServer(name);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(m_perUser ? QLocalServer::UserAccessOption
-                                         : QLocalServer::WorldAccessOption);
+    m_server->setSocketOptions(m_perUser ? QLocalServer::UserAccessOption : QLocalServer::WorldAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &QSingleInstanceApp::readConnection);
     if (!m_server->listen(name))
         qWarning("QSingleInstanceApp: cannot listen on %s: %s", qPrintable(name),

@@ -136,8 +136,8 @@ protected:
         for (const QByteArray &line : log.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 6 && fields[0] == "shown")
-                lines.append({fields[1].toLongLong(), fields[2].toInt(), fields[3].toInt(),
-                              fields[4].toInt(), fields[5].toInt()});
+                lines.append({fields[1].toLongLong(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt(),
+                              fields[5].toInt()});
         }
         return lines;
     }
@@ -228,7 +228,12 @@ TEST_F(Startup, StatusGate)
     struct Case
     {
         const char *name;
-        enum { Answer, Closed, Silent } service;
+        enum
+        {
+            Answer,
+            Closed,
+            Silent
+        } service;
         QByteArray body;
         bool runs;
     };
@@ -248,9 +253,8 @@ TEST_F(Startup, StatusGate)
         });
         QProcessEnvironment env = environment;
         env.insert(QStringLiteral("GLOSSMERE_TEST_STATUS_URL"),
-                   c.service == Case::Closed
-                       ? QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())
-                       : status.baseAddress());
+                   c.service == Case::Closed ? QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())
+                                             : status.baseAddress());
         env.insert(QStringLiteral("GLOSSMERE_TEST_STATUS_TIMEOUT_MS"), QStringLiteral("700"));
 
         QProcess *program = start(env);
@@ -282,9 +286,8 @@ TEST_F(Startup, UpdateFeedRequestedOnceAfterShow)
 {
     bool shownBeforeRequest = false;
     QProcess *program = nullptr;
-    QObject::connect(&feed, &TestHttpServer::requestReceived, [&] {
-        shownBeforeRequest = program && shownBy(program);
-    });
+    QObject::connect(&feed, &TestHttpServer::requestReceived,
+                     [&] { shownBeforeRequest = program && shownBy(program); });
     program = start();
     ASSERT_TRUE(waitFor([&] { return feed.requestCount() > 0; }, startTimeout));
     EXPECT_TRUE(shownBeforeRequest);
@@ -305,7 +308,8 @@ TEST_F(Startup, WindowCentredWithoutScreenOffset)
                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     config.close();
     QProcessEnvironment env = environment;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QStringLiteral("offscreen:configfile=") + config.fileName());
 
     QProcess *program = start(env);
     ASSERT_TRUE(waitShown(program));

@@ -17,7 +17,7 @@ namespace {
 // The property table: key, caption, range, default, group action, object name, the field
 // a run receives, and whether an unchanged 0 runs again from propertyValueChanged and from
 // propertyValueChanging.
-struct RowSpec
+struct RowExpectation
 {
     const char *key;
     const char *label;
@@ -31,7 +31,7 @@ struct RowSpec
     bool zeroAgainOnChanging;
 };
 
-const RowSpec kRows[] = {
+const RowExpectation kRows[] = {
     {EXPOSURE_NAME, "Exposure", -100, 100, 0, "adjust", "brightnessWidget",
      [](const RunCall &c) { return int(c.adjust.exposure); }, true, false},
     {CONTRAST_NAME, "Contrast", -100, 100, 0, "adjust", "contrastWidget",
@@ -186,21 +186,21 @@ TEST(AdjustPanel, RowsAndGroupsFollowThePropertyTable)
         EXPECT_EQ(objectNamesIn(content), groups[i].rows);
     }
 
-    for (const RowSpec &spec : kRows) {
-        SCOPED_TRACE(spec.key);
-        auto *row = panel->findChild<QSliderWidget *>(QLatin1String(spec.widget));
+    for (const RowExpectation &want : kRows) {
+        SCOPED_TRACE(want.key);
+        auto *row = panel->findChild<QSliderWidget *>(QLatin1String(want.widget));
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->propertyName, QLatin1String(spec.key));
+        EXPECT_EQ(row->propertyName, QLatin1String(want.key));
         EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("valueDescLabel"))->text(),
-                  QLatin1String(spec.label));
+                  QLatin1String(want.label));
         auto *slider = row->findChild<QSlider *>(QStringLiteral("valueSlider"));
         auto *spin = row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
-        EXPECT_EQ(slider->minimum(), spec.minimum);
-        EXPECT_EQ(slider->maximum(), spec.maximum);
-        EXPECT_EQ(spin->minimum(), spec.minimum);
-        EXPECT_EQ(spin->maximum(), spec.maximum);
-        EXPECT_EQ(row->value(), spec.defaultValue);
-        EXPECT_EQ(spin->value(), spec.defaultValue);
+        EXPECT_EQ(slider->minimum(), want.minimum);
+        EXPECT_EQ(slider->maximum(), want.maximum);
+        EXPECT_EQ(spin->minimum(), want.minimum);
+        EXPECT_EQ(spin->maximum(), want.maximum);
+        EXPECT_EQ(row->value(), want.defaultValue);
+        EXPECT_EQ(spin->value(), want.defaultValue);
     }
 }
 
@@ -210,34 +210,34 @@ TEST(AdjustPanel, RowsAndGroupsFollowThePropertyTable)
 TEST(AdjustPanel, SkipRuleDecidesWhichValuesRun)
 {
     AdjustRig rig(openPattern());
-    for (const RowSpec &spec : kRows) {
-        SCOPED_TRACE(spec.key);
-        QSliderWidget *row = rig.row(spec.key);
-        const QString key = QLatin1String(spec.key);
-        const int quarter = (spec.maximum - spec.minimum) / 4;
-        const int first = spec.minimum + quarter;
-        const int second = spec.maximum - quarter;
-        ASSERT_TRUE(first != 0 && second != 0 && first != spec.defaultValue);
+    for (const RowExpectation &want : kRows) {
+        SCOPED_TRACE(want.key);
+        QSliderWidget *row = rig.row(want.key);
+        const QString key = QLatin1String(want.key);
+        const int quarter = (want.maximum - want.minimum) / 4;
+        const int first = want.minimum + quarter;
+        const int second = want.maximum - quarter;
+        ASSERT_TRUE(first != 0 && second != 0 && first != want.defaultValue);
 
         size_t runs = rig.runs();
         emit row->propertyValueChanging(key, first);
         ASSERT_EQ(rig.runs(), ++runs) << "new value while dragging";
-        EXPECT_EQ(spec.read(rig.lastRun()), first);
+        EXPECT_EQ(want.read(rig.lastRun()), first);
         emit row->propertyValueChanging(key, first);
         emit row->propertyValueChanged(key, first);
         EXPECT_EQ(rig.runs(), runs) << "unchanged, not 0";
         emit row->propertyValueChanged(key, second);
         ASSERT_EQ(rig.runs(), ++runs) << "new value on release";
-        EXPECT_EQ(spec.read(rig.lastRun()), second);
+        EXPECT_EQ(want.read(rig.lastRun()), second);
 
         emit row->propertyValueChanged(key, 0);
         ASSERT_EQ(rig.runs(), ++runs) << "0 is new here";
-        EXPECT_EQ(spec.read(rig.lastRun()), 0);
+        EXPECT_EQ(want.read(rig.lastRun()), 0);
         emit row->propertyValueChanged(key, 0);
-        EXPECT_EQ(rig.runs(), runs + (spec.zeroAgainOnChanged ? 1 : 0)) << "unchanged 0 on release";
+        EXPECT_EQ(rig.runs(), runs + (want.zeroAgainOnChanged ? 1 : 0)) << "unchanged 0 on release";
         runs = rig.runs();
         emit row->propertyValueChanging(key, 0);
-        EXPECT_EQ(rig.runs(), runs + (spec.zeroAgainOnChanging ? 1 : 0)) << "unchanged 0 while dragging";
+        EXPECT_EQ(rig.runs(), runs + (want.zeroAgainOnChanging ? 1 : 0)) << "unchanged 0 while dragging";
         if (rig.runs() > runs) {
             const RunCall &again = rig.lastRun();
             EXPECT_TRUE(sameRecords(again, rig.source->calls[rig.runs() - 2]))
@@ -248,8 +248,8 @@ TEST(AdjustPanel, SkipRuleDecidesWhichValuesRun)
     // Every field went through its values to 0; the run took all three records, and the
     // fields no row writes kept their defaults.
     const RunCall &last = rig.lastRun();
-    for (const RowSpec &spec : kRows)
-        EXPECT_EQ(spec.read(last), 0) << spec.key;
+    for (const RowExpectation &want : kRows)
+        EXPECT_EQ(want.read(last), 0) << want.key;
     const IQAdjustParams defaults;
     EXPECT_EQ(last.adjust.mode, defaults.mode);
     EXPECT_EQ(last.adjust.filterFlag, defaults.filterFlag);
@@ -317,14 +317,14 @@ TEST_P(AdjustDrag, RunsAsTheSkipRuleSays)
     rig.settle();
     if (c.runs == 0)
         return;
-    const RowSpec *spec = nullptr;
-    for (const RowSpec &s : kRows) {
+    const RowExpectation *want = nullptr;
+    for (const RowExpectation &s : kRows) {
         if (QLatin1String(s.key) == QLatin1String(c.key))
-            spec = &s;
+            want = &s;
     }
-    ASSERT_NE(spec, nullptr);
-    const int released = reached.empty() ? spec->defaultValue : reached.back();
-    EXPECT_EQ(spec->read(rig.lastRun()), released);
+    ASSERT_NE(want, nullptr);
+    const int released = reached.empty() ? want->defaultValue : reached.back();
+    EXPECT_EQ(want->read(rig.lastRun()), released);
     EXPECT_EQ(rig.row(c.key)->value(), released);
     if (c.releaseRuns && rig.runs() >= 2) {
         EXPECT_TRUE(sameRecords(rig.lastRun(), rig.source->calls[rig.runs() - 2]));
@@ -424,16 +424,16 @@ TEST(AdjustPanel, EachRestoreRunsOnceWithItsGroupsDefaults)
             emit rig.group("adjust")->actionTrigged(QLatin1String(c.action));
         ASSERT_EQ(rig.runs(), before + 1) << "one run for a restore";
 
-        for (const RowSpec &spec : kRows) {
-            int entered = spec.defaultValue;
+        for (const RowExpectation &want : kRows) {
+            int entered = want.defaultValue;
             for (const auto &entry : entries) {
-                if (QLatin1String(entry.key) == QLatin1String(spec.key))
+                if (QLatin1String(entry.key) == QLatin1String(want.key))
                     entered = entry.value;
             }
-            const bool reset = c.resetGroup && QLatin1String(c.resetGroup) == QLatin1String(spec.group);
-            const int expected = reset ? spec.defaultValue : entered;
-            EXPECT_EQ(rig.row(spec.key)->value(), expected) << spec.key;
-            EXPECT_EQ(spec.read(rig.lastRun()), expected) << spec.key;
+            const bool reset = c.resetGroup && QLatin1String(c.resetGroup) == QLatin1String(want.group);
+            const int expected = reset ? want.defaultValue : entered;
+            EXPECT_EQ(rig.row(want.key)->value(), expected) << want.key;
+            EXPECT_EQ(want.read(rig.lastRun()), expected) << want.key;
         }
         EXPECT_EQ(rig.lastRun().adjust.gamma, 0);
         rig.settle();
@@ -491,15 +491,15 @@ TEST(AdjustPanel, RevertPutsEveryRowAtItsDefaultAndRunsFromTheOpenedImage)
     static_cast<RecordingPanel *>(rig.dock->frame(IQToolFilters))->run(std::make_shared<HalvesController>());
     rig.settle();
     rig.choose(IQToolAdjust);
-    for (const RowSpec &spec : kRows)
-        rig.enter(spec.key, spec.defaultValue == spec.maximum ? spec.minimum + 10 : spec.maximum - 10);
+    for (const RowExpectation &want : kRows)
+        rig.enter(want.key, want.defaultValue == want.maximum ? want.minimum + 10 : want.maximum - 10);
     rig.settle();
     const size_t runs = rig.runs();
 
     rig.page->restore();
     EXPECT_EQ(rig.runs(), runs) << "a revert starts no run";
-    for (const RowSpec &spec : kRows)
-        EXPECT_EQ(rig.row(spec.key)->value(), spec.defaultValue) << spec.key;
+    for (const RowExpectation &want : kRows)
+        EXPECT_EQ(rig.row(want.key)->value(), want.defaultValue) << want.key;
     QHistogramWidget opened;
     opened.setImage(rig.source->original());
     EXPECT_EQ(rig.histogram()->bins(), opened.bins());

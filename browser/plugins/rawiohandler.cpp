@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -157,6 +158,23 @@ bool isCompleteJpeg(const unsigned char *data, size_t size)
     return false;
 }
 
+// LibRaw keeps a little working state in process-wide variables, shared by every decoder:
+// the interpolation used for four-colour development walks its pattern table through one,
+// and the model-name clean-up while identifying a file keeps its table position in another.
+// Those steps run in one thread at a time; each has its own lock, so that identifying a file
+// does not wait for a development.
+std::mutex &developMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::mutex &identifyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 struct ProcessedImageDeleter
 {
     void operator()(libraw_processed_image_t *image) const { LibRaw::dcraw_clear_mem(image); }
@@ -249,8 +267,13 @@ QImage previewImage(LibRaw &raw, size_t missing)
 
 QImage developedImage(LibRaw &raw)
 {
-    if (raw.unpack() != LIBRAW_SUCCESS || raw.dcraw_process() != LIBRAW_SUCCESS)
+    if (raw.unpack() != LIBRAW_SUCCESS)
         return QImage();
+    {
+        const std::lock_guard<std::mutex> lock(developMutex());
+        if (raw.dcraw_process() != LIBRAW_SUCCESS)
+            return QImage();
+    }
     int error = 0;
     const ProcessedImagePtr processed(raw.dcraw_make_mem_image(&error));
     if (!processed || processed->type != LIBRAW_IMAGE_BITMAP)
@@ -314,7 +337,12 @@ bool RawIOHandlerPrivate::openRaw(QIODevice *device)
         params.output_tiff = 0;
         params.use_fuji_rotate = 1;
         params.green_matching = 1;
-        if (decoder->open_datastream(stream.get()) != LIBRAW_SUCCESS)
+        int opened;
+        {
+            const std::lock_guard<std::mutex> lock(identifyMutex());
+            opened = decoder->open_datastream(stream.get());
+        }
+        if (opened != LIBRAW_SUCCESS)
             return fail();
         const libraw_image_sizes_t &sizes = decoder->imgdata.sizes;
         if (sizes.width == 0 || sizes.height == 0)

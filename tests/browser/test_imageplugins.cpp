@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -169,7 +171,8 @@ TEST_F(ImagePlugins, ReadsHeicAvifTiffAndWebp)
     }
 }
 
-// Several threads decode camera RAW files at once, each with its own reader.
+// Several threads decode camera RAW files at once, each with its own reader. LibRaw keeps
+// some working state of development process-wide, so developed pictures are compared whole.
 TEST_F(ImagePlugins, ThreeThreadsDecodeRawAtOnce)
 {
     DngOptions turned;
@@ -182,32 +185,51 @@ TEST_F(ImagePlugins, ThreeThreadsDecodeRawAtOnce)
     for (const QString &file : files)
         expected.push_back(QImageReader(file).read());
 
-    std::atomic<int> mismatches{0};
-    std::atomic<int> reads{0};
+    constexpr int threadCount = 3;
+    constexpr int rounds = 6;
+    std::atomic<int> waiting{threadCount};
+    std::mutex failuresMutex;
+    QStringList failures;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 4; ++round) {
+            // Start together, so that the reads overlap.
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            for (int round = 0; round < rounds; ++round) {
                 const int index = (t + round) % 3;
                 const QImage &reference = expected[size_t(index)];
                 QImageReader reader(files.at(index));
-                // Odd rounds read the preview, even rounds develop the sensor data.
-                const bool preview = round % 2 == 1;
+                // Every third round reads the preview, the others develop the sensor data.
+                const bool preview = round % 3 == 2;
+                const QSize size = preview ? reference.size() / 4 : reference.size();
                 if (preview)
-                    reader.setScaledSize(reference.size() / 4);
+                    reader.setScaledSize(size);
                 const QImage image = reader.read();
-                const bool ok = preview
-                                    ? image.size() == reference.size() / 4 &&
-                                          testutil::quadrantCode(image) == testutil::quadrantCode(reference)
-                                    : image == reference;
-                if (!ok)
-                    ++mismatches;
-                ++reads;
+                QString problem;
+                if (image.isNull())
+                    problem = QStringLiteral("null: ") + reader.errorString();
+                else if (image.size() != size)
+                    problem = QStringLiteral("size %1x%2").arg(image.width()).arg(image.height());
+                else if (preview && testutil::quadrantCode(image) != testutil::quadrantCode(reference))
+                    problem = QStringLiteral("quadrants ") + testutil::quadrantCode(image);
+                else if (!preview && image != reference)
+                    problem = QStringLiteral("pixels differ by up to %1")
+                                  .arg(testutil::maxChannelDifference(image, reference));
+                if (!problem.isEmpty()) {
+                    const std::lock_guard<std::mutex> lock(failuresMutex);
+                    failures << QStringLiteral("thread %1 round %2 %3 (%4): %5")
+                                    .arg(t)
+                                    .arg(round)
+                                    .arg(QFileInfo(files.at(index)).fileName(),
+                                         preview ? QStringLiteral("preview") : QStringLiteral("developed"),
+                                         problem);
+                }
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_EQ(reads.load(), 12);
-    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }

@@ -72,6 +72,16 @@ IQDenoiseParams luminance(int level)
     return p;
 }
 
+// Starts the thread pools that conversions and filtering use, so that thread counts taken
+// afterwards change only by the denoiser's own workers.
+void warmUpThreadPools(const IQBGRData &source)
+{
+    IQCVEngineController warmUp;
+    warmUp.setData(&source, QImage());
+    warmUp.setDenoiseParams(luminance(30));
+    run(warmUp, source);
+}
+
 TEST(CVEngineController, DefaultsGiveTheSourceAfterOneYuyvRoundTrip)
 {
     auto source = netfix::bufferOf(noisyPhoto());
@@ -85,6 +95,7 @@ TEST(CVEngineController, DefaultsGiveTheSourceAfterOneYuyvRoundTrip)
 TEST(CVEngineController, EveryRunStartsFromTheSource)
 {
     auto source = netfix::bufferOf(noisyPhoto());
+    warmUpThreadPools(*source);
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
     const int baseline = threadCount();
@@ -109,13 +120,7 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
 TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
 {
     auto source = netfix::bufferOf(noisyPhoto());
-    // Start the thread pools the conversions use before counting, so that only the
-    // denoiser's four workers make the difference.
-    {
-        IQCVEngineController warmUp;
-        warmUp.setData(source.get(), QImage());
-        run(warmUp, *source);
-    }
+    warmUpThreadPools(*source);
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
     const int baseline = threadCount();

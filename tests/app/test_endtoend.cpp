@@ -10,6 +10,7 @@
 #include "iqtoolindex.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
+#include "sliderhandle.h"
 #include "translationtestsupport.h"
 
 #include <QDir>
@@ -78,18 +79,7 @@ void drag(QWidget *widget, QPoint from, QPoint by, int steps = 4)
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + by);
 }
 
-QRect sliderHandle(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.upsideDown = slider->invertedAppearance();
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-}
+using testutil::sliderHandle;
 
 int lineValue(QWidget *panel, const char *name)
 {

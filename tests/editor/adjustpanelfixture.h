@@ -11,6 +11,7 @@
 #include "qhistogramwidget.h"
 #include "qsliderwidget.h"
 #include "qtoolboxwidget.h"
+#include "sliderhandle.h"
 
 #include <QSpinBox>
 #include <QStyle>
@@ -83,18 +84,7 @@ inline int sliderValueAt(QSlider *slider, int x, int clickOffset)
                                            sliderMax - sliderMin, option.upsideDown);
 }
 
-inline QRect sliderHandle(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.upsideDown = slider->invertedAppearance();
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-}
+using testutil::sliderHandle;
 
 // A drag of a slider's handle with real mouse events: press on the handle, one move for
 // each target (to the pixel whose value is nearest to it), release where the last move

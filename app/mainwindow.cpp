@@ -568,16 +568,23 @@ void MainWindow::openImageFile()
                                        QFileDialog::ExistingFiles) != QDialog::Accepted ||
         files.isEmpty())
         return;
+    const QString first = importFiles(files);
+    if (!first.isEmpty())
+        IQSettings::instance()->setLastOpenDir(QFileInfo(first).path());
+}
+
+QString MainWindow::importFiles(const QStringList &paths)
+{
     QStringList supported;
-    for (const QString &file : files) {
-        if (IQImageFormats::isSupported(file))
-            supported.append(file);
+    for (const QString &path : paths) {
+        if (IQImageFormats::isSupported(path))
+            supported.append(path);
     }
     if (supported.isEmpty())
-        return;
+        return QString();
     browser->appendFiles(supported);
     pages->setCurrentIndex(BrowserPage);
-    IQSettings::instance()->setLastOpenDir(QFileInfo(supported.first()).path());
+    return supported.first();
 }
 
 void MainWindow::onBrowserCountChanged(int count)
@@ -751,14 +758,8 @@ void MainWindow::dropEvent(QDropEvent *event)
     const int page = pages->currentIndex();
     if (!event->mimeData()->hasUrls() || (page != StartPage && page != BrowserPage))
         return;
-    QStringList files;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        const QString path = url.toLocalFile();
-        if (IQImageFormats::isSupported(path))
-            files.append(path);
-    }
-    if (files.isEmpty())
-        return;
-    browser->appendFiles(files);
-    pages->setCurrentIndex(BrowserPage);
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    importFiles(paths);
 }

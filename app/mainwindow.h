@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -90,6 +91,9 @@ private:
     void createDock();
     void updateToolBarState();
     void setTitle(const QString &title);
+    // Adds the supported paths, in order, to the browser and shows it; the first added path,
+    // or empty when none is supported.
+    QString importFiles(const QStringList &paths);
     void onImageRead(const QString &file, const QImage &image, const QImage &mask);
     void onScaleChanged(double scale);
     void onScaleRangeChanged(double min, double max);

@@ -17,27 +17,6 @@ inline int64_t round4(int64_t v)
     return (v + 3) & ~int64_t(3);
 }
 
-// A record of the image with its layout word and plane pointers.
-int prepareImage(const nr_image *img, nr_image *out)
-{
-    if (!img)
-        return NR_ERR_ARGUMENT;
-    nr_image im = *img;
-    if (im.format <= 14)
-        im = nr_image_layout(&im);
-    if (im.format == 0 || nr_layout_components(im.format) < 3 || nr_layout_sample_bytes(im.format) != 1)
-        return NR_ERR_FORMAT;
-    if (im.width < 0 || im.height < 0)
-        return NR_ERR_ARGUMENT;
-    const int status = nr_image_planes(&im);
-    if (status != NR_OK)
-        return status;
-    if (nr_layout_is_planar(im.format) ? !im.planes[0] : !im.buffer)
-        return NR_ERR_ARGUMENT;
-    *out = im;
-    return NR_OK;
-}
-
 void evenSize(uint32_t layout, int32_t &w, int32_t &h)
 {
     if (nr_layout_is_420(layout)) {
@@ -231,7 +210,7 @@ int nr_profile_estimate_levels(void *memory, const nr_image *img, int32_t lumaLe
         chromaLevels > NR_PROFILE_BANDS)
         return NR_ERR_ARGUMENT;
     nr_image im{};
-    int status = prepareImage(img, &im);
+    int status = nr_image_prepare(img, &im);
     if (status != NR_OK)
         return status;
     int32_t W = im.width, H = im.height;
@@ -255,7 +234,7 @@ int nr_profile_estimate(nr_context *ctx, const nr_image *img)
     if (!ctx || !img)
         return NR_ERR_ARGUMENT;
     nr_image im{};
-    const int status = prepareImage(img, &im);
+    const int status = nr_image_prepare(img, &im);
     if (status != NR_OK)
         return status;
     int32_t L = 0, C = 0;
@@ -269,7 +248,7 @@ int nr_profile_accumulate(nr_context *ctx, const nr_image *img, const int32_t or
     if (!ctx || !img || !origin || !rect)
         return NR_ERR_ARGUMENT;
     nr_image im{};
-    int status = prepareImage(img, &im);
+    int status = nr_image_prepare(img, &im);
     if (status != NR_OK)
         return status;
     const bool chromaOff = ctx->chroma.strength == 0 || ctx->chroma.threshold == 0;

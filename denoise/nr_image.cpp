@@ -260,6 +260,26 @@ int nr_image_planes(nr_image *img)
     return NR_OK;
 }
 
+int nr_image_prepare(const nr_image *img, nr_image *out)
+{
+    if (!img || !out)
+        return NR_ERR_ARGUMENT;
+    nr_image im = *img;
+    if (im.format <= 14)
+        im = nr_image_layout(&im);
+    if (im.format == 0 || nr_layout_components(im.format) < 3 || nr_layout_sample_bytes(im.format) != 1)
+        return NR_ERR_FORMAT;
+    if (im.width < 0 || im.height < 0)
+        return NR_ERR_ARGUMENT;
+    const int status = nr_image_planes(&im);
+    if (status != NR_OK)
+        return status;
+    if (nr_layout_is_planar(im.format) ? !im.planes[0] : !im.buffer)
+        return NR_ERR_ARGUMENT;
+    *out = im;
+    return NR_OK;
+}
+
 int nr_image_copy(const nr_image *src, nr_image *dst)
 {
     if (!src || !dst)

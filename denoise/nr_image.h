@@ -55,6 +55,12 @@ nr_image nr_image_layout(const nr_image *in);
 // planar class without a plane rule, -2 when neither plane 0 nor a buffer is set.
 int nr_image_planes(nr_image *img);
 
+// A record ready for processing: the layout word in place of a format index, at least
+// three components of one byte each, no negative size, consistent planes and pixels
+// present. -101 for a refused layout, -2 for null or missing pixels or a negative
+// size, else the status of nr_image_planes.
+int nr_image_prepare(const nr_image *img, nr_image *out);
+
 // Copies every pixel of src into dst (same layout word, else -101; same size, else
 // -2). The same record, or records over the same pixels, are a no-op.
 int nr_image_copy(const nr_image *src, nr_image *dst);

@@ -46,25 +46,6 @@ void evenSize(uint32_t layout, int32_t &w, int32_t &h)
     }
 }
 
-// The record with its layout word and consistent planes.
-int laidOut(const nr_image &in, nr_image &out)
-{
-    nr_image im = in;
-    if (im.format <= 14)
-        im = nr_image_layout(&im);
-    if (im.format == 0 || nr_layout_components(im.format) < 3 || nr_layout_sample_bytes(im.format) != 1)
-        return NR_ERR_FORMAT;
-    if (im.width < 0 || im.height < 0)
-        return NR_ERR_ARGUMENT;
-    const int status = nr_image_planes(&im);
-    if (status != NR_OK)
-        return status;
-    if (nr_layout_is_planar(im.format) ? !im.planes[0] : !im.buffer)
-        return NR_ERR_ARGUMENT;
-    out = im;
-    return NR_OK;
-}
-
 // One plane of a laid-out record as rows of bytes.
 struct Span
 {
@@ -596,9 +577,9 @@ int nr_run(nr_context *ctx, nr_image *src, nr_image *dst, nr_progress_fn progres
         return NR_ERR_ARGUMENT;
     void *memory = ctx->memory;
     nr_image s{}, d{};
-    int status = laidOut(*src, s);
+    int status = nr_image_prepare(src, &s);
     if (status == NR_OK)
-        status = laidOut(*dst, d);
+        status = nr_image_prepare(dst, &d);
     if (status != NR_OK) {
         nr_workspace_free(memory, &ctx->workspace);
         return status;

@@ -6,7 +6,7 @@
 
 namespace testutil {
 
-QRect sliderHandle(QSlider *slider)
+QStyleOptionSlider sliderStyleOption(QSlider *slider)
 {
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -16,6 +16,12 @@ QRect sliderHandle(QSlider *slider)
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
     option.upsideDown = slider->invertedAppearance();
+    return option;
+}
+
+QRect sliderHandle(QSlider *slider)
+{
+    const QStyleOptionSlider option = sliderStyleOption(slider);
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
 }
 

@@ -66,14 +66,7 @@ public:
 // clickOffset pixels right of its left edge, as QSlider computes it.
 inline int sliderValueAt(QSlider *slider, int x, int clickOffset)
 {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.upsideDown = slider->invertedAppearance();
+    const QStyleOptionSlider option = testutil::sliderStyleOption(slider);
     const QRect groove =
         slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
     const QRect handle =

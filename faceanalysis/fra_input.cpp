@@ -55,12 +55,16 @@ uint8_t *rowOf(fra_input *rec, int plane, int64_t y)
     return rec->plane[plane] + y * rec->pitch[plane];
 }
 
+// Every plane that holds at least one sample is present (the chroma planes of an
+// image one pixel wide or high hold none).
 bool planesPresent(const fra_input *rec)
 {
     const int n = fra_input_plane_count(rec->format);
-    for (int i = 0; i < n; ++i)
-        if (!rec->plane[i] && planeRows(rec, i) > 0 && rec->width > 0)
+    for (int i = 0; i < n; ++i) {
+        const int64_t cols = i == 0 || n == 1 ? rec->width : rec->width / 2;
+        if (!rec->plane[i] && cols > 0 && planeRows(rec, i) > 0)
             return false;
+    }
     return true;
 }
 

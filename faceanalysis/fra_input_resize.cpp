@@ -19,12 +19,18 @@ uint8_t *rowOf(fra_input *rec, int plane, int64_t y)
     return rec->plane[plane] + y * rec->pitch[plane];
 }
 
+// Every plane that holds at least one sample is present (the chroma planes of an
+// image one pixel wide or high hold none).
 bool hasPlanes(const fra_input *rec)
 {
     const int n = fra_input_plane_count(rec->format);
-    for (int i = 0; i < n; ++i)
-        if (!rec->plane[i])
+    for (int i = 0; i < n; ++i) {
+        const bool full = rec->format == FRA_FORMAT_NV16 || rec->format == FRA_FORMAT_I422;
+        const int cols = i == 0 || n == 1 ? rec->width : rec->width / 2;
+        const int rows = i == 0 || n == 1 || full ? rec->height : rec->height / 2;
+        if (!rec->plane[i] && cols > 0 && rows > 0)
             return false;
+    }
     return true;
 }
 

@@ -125,8 +125,14 @@ int fra_input_alloc(void * /*mem*/, fra_input *rec, int format, int width, int h
         if (bytes <= 0)
             continue;
         void *block = cleared ? std::calloc(static_cast<size_t>(bytes), 1) : std::malloc(static_cast<size_t>(bytes));
-        if (!block)
+        if (!block) {
+            // Released here; the record stays valid for fra_input_free.
+            for (int k = 0; k < i; ++k) {
+                std::free(rec->plane[k]);
+                rec->plane[k] = nullptr;
+            }
             return FRA_E_NOMEM;
+        }
         rec->plane[i] = static_cast<uint8_t *>(block);
     }
     return FRA_OK;

@@ -41,7 +41,7 @@ int fra_input_plane_count(int format);
 // Sets format, size, pitches and planes; planes of size 0 are not allocated and
 // unused plane slots become null. 0, FRA_E_NULL, FRA_E_FORMAT (record untouched),
 // FRA_E_ARG (negative size or a pitch beyond 32 bits), FRA_E_NOMEM (the planes
-// already made stay for fra_input_free).
+// already made are released and nulled; fra_input_free may still be called).
 int fra_input_alloc(void *mem, fra_input *rec, int format, int width, int height);
 // Releases the planes of the format and nulls them; other formats or null: nothing.
 void fra_input_free(void *mem, fra_input *rec);

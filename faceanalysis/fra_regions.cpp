@@ -115,11 +115,12 @@ int labelRegions(fra_image *values32, int background, fra_image *labels32, fra_r
         savedCol.data[y] = at32(values32, 0, y);
         at32(values32, 0, y) = background;
     }
+    // The column was saved after the row was cleared: restore it first.
     const auto restore = [&]() {
-        for (int x = 0; x < w; ++x)
-            at32(values32, x, 0) = savedRow.data[x];
         for (int y = 0; y < h; ++y)
             at32(values32, 0, y) = savedCol.data[y];
+        for (int x = 0; x < w; ++x)
+            at32(values32, x, 0) = savedRow.data[x];
     };
 
     fra_label_rec *rec = recs.data;

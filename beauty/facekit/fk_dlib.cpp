@@ -27,6 +27,8 @@ constexpr double kMinScore = 0.3;
 constexpr int kMaxDetectSide = 1200;
 // Longest side of the face box handed to the predictor.
 constexpr double kMaxFitSide = 300;
+// Side of the detector's search window.
+constexpr int kWindow = 80;
 // Smallest face box side the predictor is given.
 constexpr double kMinFitSide = 8;
 
@@ -49,10 +51,7 @@ const dlib::frontal_face_detector &prototypeDetector()
 class DlibDetector : public FaceKitBackend::Detector
 {
 public:
-    DlibDetector(int orientationMode, int maxFaces)
-        : m_detector(prototypeDetector()), m_allTurns(orientationMode == 3), m_maxFaces(maxFaces)
-    {
-    }
+    DlibDetector(int orientationMode, int maxFaces) : m_allTurns(orientationMode == 3), m_maxFaces(maxFaces) {}
 
     int detect(const IQOffscreenImage &image, std::vector<FaceKitBackend::Face> &faces) override
     {
@@ -65,6 +64,12 @@ public:
                        cv::INTER_AREA);
             luma = reduced;
         }
+        faces.clear();
+        // The detector's window is 80 pixels on the doubled image: nothing smaller fits.
+        if (std::min(luma.cols, luma.rows) < kWindow / 2)
+            return FK_OK;
+        if (!m_detector)
+            m_detector = std::make_unique<dlib::frontal_face_detector>(prototypeDetector());
         std::vector<FaceKitBackend::Face> found;
         const int lastCode = m_allTurns ? 4 : 1;
         for (int code = 1; code <= lastCode; ++code) {
@@ -73,7 +78,7 @@ public:
             dlib::array2d<unsigned char> doubled;
             dlib::pyramid_up(upright, doubled, dlib::pyramid_down<2>());
             std::vector<dlib::rect_detection> detections;
-            m_detector(doubled, detections, 0.0);
+            (*m_detector)(doubled, detections, 0.0);
             for (const auto &d : detections) {
                 if (d.detection_confidence < kMinScore)
                     continue;
@@ -90,7 +95,7 @@ public:
     }
 
 private:
-    dlib::frontal_face_detector m_detector;
+    std::unique_ptr<dlib::frontal_face_detector> m_detector; // copied at the first search
     bool m_allTurns;
     int m_maxFaces;
 };

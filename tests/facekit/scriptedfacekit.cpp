@@ -95,6 +95,12 @@ void ScriptedFaceKit::setFitter(Fitter fitter)
     m_fitter = std::move(fitter);
 }
 
+void ScriptedFaceKit::setDetectHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_detectHook = std::move(hook);
+}
+
 void ScriptedFaceKit::setModelStatus(fk_model_status status)
 {
     QMutexLocker lock(&m_mutex);
@@ -147,6 +153,13 @@ std::unique_ptr<FaceKitBackend::Detector> ScriptedFaceKit::createDetector(int, i
         return nullptr;
     return std::make_unique<ScriptedDetector>(maxFaces, [this](std::vector<Face> &faces) {
         ++m_detects;
+        std::function<void()> hook;
+        {
+            QMutexLocker inner(&m_mutex);
+            hook = m_detectHook;
+        }
+        if (hook)
+            hook();
         QMutexLocker inner(&m_mutex);
         if (m_detectStatus != FK_OK)
             return m_detectStatus;

@@ -27,6 +27,8 @@ public:
     void setFitStatus(int status);    // non-zero: every fit fails with it
     void setFitter(Fitter fitter);    // replaces the default outline
     void setModelStatus(fk_model_status status);
+    // Called at the start of every detection, outside the kit's lock (to hold it there).
+    void setDetectHook(std::function<void()> hook);
 
     int creates() const { return m_creates; }
     int detects() const { return m_detects; }
@@ -66,6 +68,7 @@ private:
     int m_detectStatus = FK_OK;
     int m_fitStatus = FK_OK;
     Fitter m_fitter;
+    std::function<void()> m_detectHook;
     fk_model_status m_modelStatus = FK_MODEL_READY;
     std::vector<std::pair<std::array<int32_t, 4>, int>> m_fitCalls;
     std::atomic<int> m_creates{0};

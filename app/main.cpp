@@ -1,3 +1,4 @@
+#include "fk_outline.h"
 #include "iqidentity.h"
 #include "iqimageplugins.h"
 #include "iqlanguageswitch.h"
@@ -11,6 +12,7 @@
 #include "qupdateregistry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QProcess>
 #include <QScreen>
@@ -94,6 +96,7 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
 
     IQModelCipher::init();
+    fk_landmark_model_set_path(QFile::encodeName(landmarkModelPath()).constData());
     QGuiApplication::setApplicationDisplayName(productDisplayName());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     installTranslators();

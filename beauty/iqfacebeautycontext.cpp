@@ -24,12 +24,14 @@ std::vector<std::shared_ptr<IQFace>> detectFacesInOffscreen(const IQOffscreenIma
     int32_t rects[FK_MAX_FACES][4] = {};
     int32_t orientations[FK_MAX_FACES] = {};
     fk_detect_result result{rects, 0, orientations};
-    IQOffscreenImage work = *image; // the kit rounds the size down in place
+    // The kit only reads the record; the copy keeps it so should that ever change.
+    const IQOffscreenImage work = *image;
     if (fk_detect_faces(nullptr, detector, &work, 1, &result, nullptr, 0, 0, 0) == FK_OK) {
         const int count = result.count < 0 ? 0 : result.count > FK_MAX_FACES ? FK_MAX_FACES : result.count;
         for (int i = 0; i < count; ++i) {
             auto face = std::make_shared<IQFace>();
-            face->rect = QRect(QPoint(rects[i][0], rects[i][1]), QPoint(rects[i][2], rects[i][3]));
+            // Right and bottom are exclusive.
+            face->rect = QRect(rects[i][0], rects[i][1], rects[i][2] - rects[i][0], rects[i][3] - rects[i][1]);
             face->roll = rollFromOrientation(orientations[i]);
             faces.push_back(std::move(face));
         }

@@ -1,6 +1,29 @@
 #include "iqfaceparams.h"
 
-IQFaceParams::IQFaceParams() = default;
+#include "qblush.h"
+#include "qcoloredcontact.h"
+#include "qeyecolor.h"
+#include "qeyelashlower.h"
+#include "qeyelashupper.h"
+#include "qeyelinelower.h"
+#include "qeyelineupper.h"
+#include "qeyeshadow.h"
+
+IQFaceParams::IQFaceParams()
+{
+    const QBlush &blush = QBlush::templates().constFirst();
+    blushColors = blush.colors;
+    blushTemplate = blush.templatePath;
+    lensTemplate = QColoredContact::templates().constFirst().templatePath;
+    eyeColorTemplate = QEyeColor::templates().constFirst().templatePath;
+    eyelashLowerTemplate = QEyelashLower::templates().constFirst().templatePath;
+    eyelashUpperTemplate = QEyelashUpper::templates().constFirst().templatePath;
+    eyelineLowerTemplate = QEyelineLower::templates().constFirst().templatePath;
+    eyelineUpperTemplate = QEyelineUpper::templates().constFirst().templatePath;
+    const QEyeShadow &shadow = QEyeShadow::templates().constFirst();
+    eyeShadowColors = shadow.colors;
+    eyeShadowTemplate = shadow.templatePath;
+}
 
 bool IQFaceParams::isDefault() const
 {

@@ -7,6 +7,8 @@ pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(AVIF REQUIRED IMPORTED_TARGET libavif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+# dlib 19.24: the face kit's detector and landmark predictor (fk_dlib.cpp only).
+find_package(dlib 19.24 REQUIRED)
 
 # libyuv ships no pkg-config file.
 find_library(YUV_LIBRARY NAMES yuv REQUIRED)

@@ -88,6 +88,7 @@ void IQEngineDataSource::restore()
         if (m_originalBgr && m_working)
             std::memcpy(m_working->data, m_originalBgr->data, m_originalBgr->byteCount());
         m_faces.clear();
+        m_facesPending = false;
     }
     emit dataRestored();
 }
@@ -96,6 +97,8 @@ void IQEngineDataSource::clear()
 {
     dropQueuedAndWait();
     QMutexLocker locker(&m_mutex);
+    m_facesPending = false;
+    m_faces.clear();
     m_originalBgr.reset();
     m_working.reset();
     m_scratch.reset();
@@ -103,21 +106,52 @@ void IQEngineDataSource::clear()
 
 void IQEngineDataSource::detectFaces()
 {
-    m_faces.clear();
-    if (!m_originalBgr)
-        return;
-    IQOffscreenImagePtr record(
-        offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
-    if (!record)
-        return;
-    std::memset(record->plane[0], 0, size_t(record->pitch[0]) * size_t(record->height));
-    bgrToOffscreen(m_originalBgr.get(), record.get());
-    m_faces = detectFacesInOffscreen(record.get());
-    const QImage view = borrowedImage(*m_originalBgr);
-    for (const auto &face : m_faces) {
-        face->thumbnail =
-            view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_faces.clear();
+        m_facesPending = m_originalBgr != nullptr;
+        if (!m_facesPending)
+            return;
     }
+    m_pool.start([this] { detectPendingFaces(); });
+}
+
+// Runs on the job thread (or in runSync's caller). The unedited buffer changes only
+// after the queue has been drained, so it is read without the lock.
+void IQEngineDataSource::detectPendingFaces()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_facesPending)
+            return;
+    }
+    std::vector<std::shared_ptr<IQFace>> faces;
+    try {
+        IQOffscreenImagePtr record(
+            offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
+        if (record) {
+            std::memset(record->plane[0], 0, size_t(record->pitch[0]) * size_t(record->height));
+            bgrToOffscreen(m_originalBgr.get(), record.get());
+            faces = detectFacesInOffscreen(record.get());
+            const QImage view = borrowedImage(*m_originalBgr);
+            for (const auto &face : faces) {
+                face->thumbnail = view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding,
+                                                                Qt::SmoothTransformation);
+            }
+        }
+    } catch (...) {
+        faces.clear(); // out of memory: the photo simply has no faces
+    }
+    QMutexLocker locker(&m_mutex);
+    if (m_facesPending)
+        m_faces = std::move(faces);
+    m_facesPending = false;
+}
+
+std::vector<std::shared_ptr<IQFace>> IQEngineDataSource::faces() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_faces;
 }
 
 std::unique_ptr<IQBGRData> IQEngineDataSource::copyWorking() const
@@ -139,6 +173,7 @@ void IQEngineDataSource::dropQueuedAndWait()
 
 void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &controller)
 {
+    detectPendingFaces();
     QMutexLocker locker(&m_mutex);
     emit runBegan();
     if (!m_working || !controller) {

@@ -49,6 +49,9 @@ public:
     void restore();
     // Drops queued runs, waits for the running one and releases the buffers.
     void clear();
+    // Queues face detection on the unedited image on the job thread; setImage does this.
+    // Every run finds the list complete: one that starts before the detection job has
+    // done it first.
     void detectFaces();
 
     // The job body; called by IQEngineTask on the pool thread.
@@ -63,7 +66,8 @@ public:
     const IQBGRData *working() const { return m_working.get(); }
     // A copy of the working buffer taken under the mutex; null when nothing is loaded.
     std::unique_ptr<IQBGRData> copyWorking() const;
-    const std::vector<std::shared_ptr<IQFace>> &faces() const { return m_faces; }
+    // The faces found so far (empty while the detection job is queued or running).
+    std::vector<std::shared_ptr<IQFace>> faces() const;
     QRecursiveMutex &mutex() const { return m_mutex; }
     // Waits until no job runs (for tests and shutdown).
     void waitForDone();
@@ -76,6 +80,7 @@ signals:
 
 private:
     void dropQueuedAndWait();
+    void detectPendingFaces();
     QImage deliverable() const;
 
     QString m_fileName;
@@ -88,6 +93,7 @@ private:
     QImage m_mask;
     IQImageTransform m_transform;
     std::vector<std::shared_ptr<IQFace>> m_faces;
+    bool m_facesPending = false;
     QThreadPool m_pool;
     mutable QRecursiveMutex m_mutex;
 };

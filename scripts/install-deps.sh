@@ -11,6 +11,7 @@ packages=(
   libyuv-dev libsodium-dev
   libexiv2-dev libraw-dev libheif-dev libavif-dev libwebp-dev zlib1g-dev
   libheif-examples libavif-bin exiv2
+  libdlib-dev libdlib-data
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation xvfb xauth python3-onnx python3-numpy python3-protobuf openssl
 )

@@ -167,3 +167,8 @@ QString updateFeedUrl()
 {
     return settingsIni()->value(QStringLiteral("checkupdate/url"), defaultUpdateFeedUrl()).toString();
 }
+
+QString landmarkModelPath()
+{
+    return settingsIni()->value(QStringLiteral("FaceKit/LandmarkModel")).toString();
+}

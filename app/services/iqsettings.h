@@ -59,5 +59,9 @@ QSettings *settingsIni();
 // "checkupdate/url" of "Settings.ini", or the built-in feed address when it is absent.
 QString updateFeedUrl();
 
+// "FaceKit/LandmarkModel" of "Settings.ini": the face kit's landmark model file, or ""
+// for the kit's default (Debian's libdlib-data).
+QString landmarkModelPath();
+
 // The built-in update-feed address.
 QString defaultUpdateFeedUrl();

@@ -1,5 +1,7 @@
 #include "iqbaseenginecontroller.h"
 #include "iqenginedatasource.h"
+#include "iqface.h"
+#include "scriptedfacekit.h"
 #include "iqparameterslot.h"
 #include "testutil.h"
 
@@ -350,6 +352,57 @@ TEST(DataSource, AlphaToMonoMask)
     EXPECT_EQ(mask.pixelIndex(4, 1), 1);
     const QImage opaque = alphaToMonoMask(image.convertToFormat(QImage::Format_RGB888));
     EXPECT_EQ(opaque.pixelIndex(3, 1), 1);
+}
+
+// Detection at open runs on the job thread: opening returns while it is still busy,
+// and a run queued right after sees the finished list.
+TEST(DataSource, FacesAreFoundOnTheJobThreadBeforeAnyLaterRun)
+{
+    auto kit = ScriptedFaceKit::install();
+    kit->setFaces({{{4, 6, 24, 26}, 2, 1.0}});
+    QSemaphore detecting, release;
+    kit->setDetectHook([&] {
+        detecting.release();
+        release.acquire();
+    });
+    auto ds = std::make_shared<IQEngineDataSource>();
+    ds->setImage(QStringLiteral("face.png"), testutil::patternImage(64, 48), QImage());
+    ASSERT_TRUE(detecting.tryAcquire(1, 5000)) << "the detection job did not start";
+    EXPECT_TRUE(ds->faces().empty());
+
+    std::atomic<size_t> seen{99};
+    struct Probe : LatchController
+    {
+        Probe(IQEngineDataSource *ds, std::atomic<size_t> *seen) : ds(ds), seen(seen) {}
+        int process(IQBGRData *dst, const IQImageTransform *t) override
+        {
+            *seen = ds->faces().size();
+            return LatchController::process(dst, t);
+        }
+        IQEngineDataSource *ds;
+        std::atomic<size_t> *seen;
+    };
+    ds->run(std::make_shared<Probe>(ds.get(), &seen));
+    release.release();
+    ds->waitForDone();
+    EXPECT_EQ(seen, 1u);
+    const auto faces = ds->faces();
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0]->rect, QRect(4, 6, 20, 20));
+    EXPECT_EQ(faces[0]->roll, 90.0f);
+    EXPECT_EQ(faces[0]->thumbnail.size(), QSize(120, 120));
+    EXPECT_EQ(kit->detects(), 1);
+
+    // A run queued before the detection job starts does the detection itself, first.
+    kit->setDetectHook(nullptr);
+    ds->setImage(QStringLiteral("face.png"), testutil::patternImage(64, 48), QImage());
+    ds->run(std::make_shared<Probe>(ds.get(), &seen));
+    ds->waitForDone();
+    EXPECT_EQ(seen, 1u);
+    EXPECT_EQ(kit->detects(), 2);
+
+    ds->restore();
+    EXPECT_TRUE(ds->faces().empty());
 }
 
 } // namespace

@@ -1,0 +1,261 @@
+// The face kit's dlib backend: dlib's HOG frontal-face detector and its 68-point
+// shape predictor. All dlib code of the program is in this file.
+
+#include "fk_backend.h"
+#include "fk_geometry.h"
+#include "fk_status.h"
+
+#include <dlib/image_processing.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_transforms.h>
+#include <dlib/serialize.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+// Detections below this confidence are dropped: faces score 0.85 and up, patterned
+// clothing about 0.1.
+constexpr double kMinScore = 0.3;
+// Longest side searched; larger images are reduced by an integer factor first.
+constexpr int kMaxDetectSide = 1200;
+// Longest side of the face box handed to the predictor.
+constexpr double kMaxFitSide = 300;
+// Side of the detector's search window.
+constexpr int kWindow = 80;
+// Smallest face box side the predictor is given.
+constexpr double kMinFitSide = 8;
+
+dlib::array2d<unsigned char> toDlib(const cv::Mat &gray)
+{
+    dlib::array2d<unsigned char> out(gray.rows, gray.cols);
+    for (int y = 0; y < gray.rows; ++y)
+        std::copy(gray.ptr<uint8_t>(y), gray.ptr<uint8_t>(y) + gray.cols, &out[y][0]);
+    return out;
+}
+
+// Building dlib's detector takes most of a second; it is built once and copied
+// (about 1 ms) for every session, since its operator() is not const.
+const dlib::frontal_face_detector &prototypeDetector()
+{
+    static const dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    return detector;
+}
+
+class DlibDetector : public FaceKitBackend::Detector
+{
+public:
+    DlibDetector(int orientationMode, int maxFaces) : m_allTurns(orientationMode == 3), m_maxFaces(maxFaces) {}
+
+    int detect(const IQOffscreenImage &image, std::vector<FaceKitBackend::Face> &faces) override
+    {
+        const int longer = std::max(image.width, image.height);
+        const int factor = std::max(1, (longer + kMaxDetectSide - 1) / kMaxDetectSide);
+        cv::Mat luma = fk::lumaCrop(image, cv::Rect(0, 0, image.width, image.height));
+        if (factor > 1) {
+            cv::Mat reduced;
+            cv::resize(luma, reduced, cv::Size(image.width / factor, image.height / factor), 0, 0,
+                       cv::INTER_AREA);
+            luma = reduced;
+        }
+        faces.clear();
+        // The detector's window is 80 pixels on the doubled image: nothing smaller fits.
+        if (std::min(luma.cols, luma.rows) < kWindow / 2)
+            return FK_OK;
+        if (!m_detector)
+            m_detector = std::make_unique<dlib::frontal_face_detector>(prototypeDetector());
+        std::vector<FaceKitBackend::Face> found;
+        const int lastCode = m_allTurns ? 4 : 1;
+        for (int code = 1; code <= lastCode; ++code) {
+            const fk::UprightFrame frame(code, luma.cols, luma.rows);
+            dlib::array2d<unsigned char> upright = toDlib(frame.turnUpright(luma));
+            dlib::array2d<unsigned char> doubled;
+            dlib::pyramid_up(upright, doubled, dlib::pyramid_down<2>());
+            std::vector<dlib::rect_detection> detections;
+            (*m_detector)(doubled, detections, 0.0);
+            for (const auto &d : detections) {
+                if (d.detection_confidence < kMinScore)
+                    continue;
+                // Doubled pixels to upright pixels, exclusive edges.
+                const fk::Box inUpright{d.rect.left() / 2.0, d.rect.top() / 2.0, (d.rect.right() + 1) / 2.0,
+                                        (d.rect.bottom() + 1) / 2.0};
+                fk::Box box = frame.boxFromUpright(inUpright);
+                box = {box.left * factor, box.top * factor, box.right * factor, box.bottom * factor};
+                found.push_back({fk::grownRect(box), code, d.detection_confidence});
+            }
+        }
+        faces = fk::suppressed(std::move(found), m_maxFaces);
+        return FK_OK;
+    }
+
+private:
+    std::unique_ptr<dlib::frontal_face_detector> m_detector; // copied at the first search
+    bool m_allTurns;
+    int m_maxFaces;
+};
+
+// The process-wide landmark model: loaded at the first fit, kept until exit.
+class LandmarkModel
+{
+public:
+    std::shared_ptr<const dlib::shape_predictor> get()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_status == FK_MODEL_NOT_LOADED)
+            loadLocked();
+        return m_predictor;
+    }
+
+    fk_model_status status()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_status;
+    }
+
+    fk_model_status load()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_status == FK_MODEL_NOT_LOADED)
+            loadLocked();
+        return m_status;
+    }
+
+    void reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_predictor.reset();
+        m_status = FK_MODEL_NOT_LOADED;
+    }
+
+private:
+    void loadLocked()
+    {
+        const std::string path = fk_landmark_model_path();
+        if (!std::ifstream(path, std::ios::binary).good()) {
+            m_status = FK_MODEL_MISSING;
+            std::fprintf(stderr,
+                         "Face kit: no landmark model at \"%s\" (install the Debian package libdlib-data); "
+                         "faces get no outline.\n",
+                         path.c_str());
+            return;
+        }
+        try {
+            auto predictor = std::make_shared<dlib::shape_predictor>();
+            dlib::deserialize(path) >> *predictor;
+            if (predictor->num_parts() != 68)
+                throw dlib::serialization_error("not a 68-point model");
+            m_predictor = std::move(predictor);
+            m_status = FK_MODEL_READY;
+        } catch (const std::exception &e) {
+            m_status = FK_MODEL_DAMAGED;
+            std::fprintf(stderr,
+                         "Face kit: the landmark model \"%s\" cannot be read (%s); reinstall the Debian "
+                         "package libdlib-data. Faces get no outline.\n",
+                         path.c_str(), e.what());
+        }
+    }
+
+    std::mutex m_mutex;
+    std::shared_ptr<const dlib::shape_predictor> m_predictor;
+    fk_model_status m_status = FK_MODEL_NOT_LOADED;
+};
+
+LandmarkModel &landmarkModel()
+{
+    static LandmarkModel model;
+    return model;
+}
+
+class DlibFaceKit : public FaceKitBackend
+{
+public:
+    std::unique_ptr<Detector> createDetector(int orientationMode, int maxFaces, int *status) override
+    {
+        *status = FK_OK;
+        return std::make_unique<DlibDetector>(orientationMode, maxFaces);
+    }
+
+    int fit(const IQOffscreenImage &image, const std::array<int32_t, 4> &rect, int orientation,
+            fk_point points[FK_OUTLINE_POINTS]) override
+    {
+        // Everything is worked out in the frame where the face stands upright, so a
+        // turned copy of an image gives exactly the turned points.
+        const fk::UprightFrame frame(orientation, image.width, image.height);
+        const fk::Box box = fk::shrunkBox(frame.rectToUpright(rect));
+        if (box.width() < kMinFitSide || box.height() < kMinFitSide)
+            return FK_ERR_FACE_TOO_SMALL;
+        const double insideW = std::min(box.right, double(frame.width())) - std::max(box.left, 0.0);
+        const double insideH = std::min(box.bottom, double(frame.height())) - std::max(box.top, 0.0);
+        if (insideW <= 0 || insideH <= 0 || insideW * insideH < 0.5 * box.width() * box.height())
+            return FK_ERR_FACE_OUTSIDE;
+
+        const std::shared_ptr<const dlib::shape_predictor> predictor = landmarkModel().get();
+        if (!predictor)
+            return FK_ERR_NO_MODEL;
+
+        // The box plus half its side all round.
+        const int x0 = int(std::floor(box.left - box.width() / 2));
+        const int y0 = int(std::floor(box.top - box.height() / 2));
+        const int x1 = int(std::ceil(box.right + box.width() / 2));
+        const int y1 = int(std::ceil(box.bottom + box.height() / 2));
+        const std::array<int32_t, 4> region = frame.rectFromUpright({x0, y0, x1, y1});
+        cv::Mat crop = frame.turnUpright(fk::lumaCrop(
+            image, cv::Rect(region[0], region[1], region[2] - region[0], region[3] - region[1])));
+
+        double sx = 1, sy = 1;
+        const double side = std::max(box.width(), box.height());
+        if (side > kMaxFitSide) {
+            const double s = kMaxFitSide / side;
+            const cv::Size size(std::max(1, int(std::lround(crop.cols * s))),
+                                std::max(1, int(std::lround(crop.rows * s))));
+            cv::Mat reduced;
+            cv::resize(crop, reduced, size, 0, 0, cv::INTER_AREA);
+            sx = double(size.width) / crop.cols;
+            sy = double(size.height) / crop.rows;
+            crop = reduced;
+        }
+        const dlib::array2d<unsigned char> pixels = toDlib(crop);
+        const dlib::rectangle target(std::lround((box.left - x0) * sx), std::lround((box.top - y0) * sy),
+                                     std::lround((box.right - x0) * sx) - 1,
+                                     std::lround((box.bottom - y0) * sy) - 1);
+        const dlib::full_object_detection shape = (*predictor)(pixels, target);
+        if (shape.num_parts() != 68)
+            return FK_ERR_INTERNAL;
+
+        std::array<cv::Point2d, 68> upright;
+        for (int i = 0; i < 68; ++i) {
+            const dlib::point p = shape.part(i);
+            upright[i] = cv::Point2d(x0 + (p.x() + 0.5) / sx - 0.5, y0 + (p.y() + 0.5) / sy - 0.5);
+        }
+        // Rounded in the upright frame, so that the turn back is exact.
+        const auto outline = fk::outlineFrom68(upright);
+        for (int i = 0; i < FK_OUTLINE_POINTS; ++i) {
+            const cv::Point2d p =
+                frame.pointFromUpright(cv::Point2d(std::round(outline[i].x), std::round(outline[i].y)));
+            points[i] = {int32_t(std::lround(p.x)), int32_t(std::lround(p.y))};
+        }
+        return FK_OK;
+    }
+
+    fk_model_status modelStatus() override { return landmarkModel().status(); }
+    fk_model_status loadModel() override { return landmarkModel().load(); }
+};
+
+} // namespace
+
+std::shared_ptr<FaceKitBackend> dlibFaceKit()
+{
+    static const std::shared_ptr<FaceKitBackend> kit = std::make_shared<DlibFaceKit>();
+    return kit;
+}
+
+void resetDlibLandmarkModel()
+{
+    landmarkModel().reset();
+}

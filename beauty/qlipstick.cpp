@@ -1,0 +1,3 @@
+#include "qlipstick.h"
+
+QLipstick::QLipstick(const QString &name) : QTemplate(name) {}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "fk_records.h"
+#include "iqoffscreenimage.h"
+
+#include <opencv2/core.hpp>
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace kitfixture {
+
+// A packed YUYV record owning its bytes (luma from the picture, neutral chroma).
+class Yuyv
+{
+public:
+    explicit Yuyv(const cv::Mat &bgr);
+    Yuyv(const Yuyv &) = delete;
+    Yuyv &operator=(const Yuyv &) = delete;
+    const IQOffscreenImage *record() const { return &m_record; }
+    IQOffscreenImage *record() { return &m_record; }
+    int width() const { return m_record.width; }
+    int height() const { return m_record.height; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    IQOffscreenImage m_record{};
+};
+
+// A photo of tests/data as BGR; fails the calling test when it cannot be read.
+cv::Mat photo(const char *name);
+// The picture turned so that an upright face in it gets the code (2 chin right,
+// 3 chin left, 4 upside down).
+cv::Mat turned(const cv::Mat &bgr, int orientation);
+// An upright rectangle or point of the picture, where it lies in turned(picture, code).
+std::array<int32_t, 4> turnedRect(const std::array<int32_t, 4> &r, int orientation, int width, int height);
+fk_point turnedPoint(const fk_point &p, int orientation, int width, int height);
+
+// Fails the calling test, naming the package, when the landmark model cannot be used.
+void requireLandmarkModel();
+
+struct Detection
+{
+    int status = 0;
+    std::vector<std::array<int32_t, 4>> rects;
+    std::vector<int> codes;
+};
+Detection detect(const IQOffscreenImage *image, int orientationMode);
+
+struct Fit
+{
+    int status = 0;
+    fk_outline outline{};
+};
+Fit fit(const IQOffscreenImage *image, const std::array<int32_t, 4> &rect, int orientation);
+
+// Checks the outline's point conventions for a face of the orientation: groups run
+// left to right in the face's upright view, the lid and lip middles and the chin lie
+// where they belong, and every point is inside rect. Returns "" or what failed.
+std::string conventionFault(const fk_outline &outline, int orientation, const std::array<int32_t, 4> &rect);
+
+} // namespace kitfixture

@@ -147,12 +147,25 @@ TEST(NoiseEngine, TileMemoryQueries)
     Engine e;
     nr_set_mode(e.ctx, 0);
     nr_set_level(e.ctx, 50);
+    // Worked by hand for a YUYV tile (chroma counted half) in mode 4. 64 x 64 (L 2, C 1):
+    // estimation 4 bands x 65,536 bytes of 32-bit histogram counters + 96 x 96 + 48 x 48 +
+    // 24 x 24 luma + (96 x 96 + 48 x 48) / 2 chroma + 24 x 80 x 80 integral bytes;
+    // processing 96 x 96 + 48 x 48 luma + 96 x 96 / 2 chroma + 48 x 48 + 16,384 edge map +
+    // four 40 x 40 noise maps. Each plus 8,192; 4000 x 3000 is capped.
     struct Case
     {
         int w, h;
-    } cases[] = {{64, 64}, {320, 240}, {512, 512}, {4000, 3000}};
+        int64_t estimate, process;
+    } cases[] = {{64, 64, 441792, 49408},
+                 {320, 240, 2520224, 302080},
+                 {512, 512, -1, -1},
+                 {4000, 3000, 3670016, 3670016}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        if (c.estimate >= 0) {
+            EXPECT_EQ(nr_estimate_tile_memory(e.ctx, c.w, c.h), c.estimate);
+            EXPECT_EQ(nr_process_tile_memory(e.ctx, c.w, c.h), c.process);
+        }
         int32_t L = 0, C = 0;
         nr_profile_levels(NR_LAYOUT_YUYV, c.w, c.h, &L, &C);
         const int64_t est = nr_profile_tile_bytes(c.w, c.h, L, C, NR_LAYOUT_YUYV) + 8192;

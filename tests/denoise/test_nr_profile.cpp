@@ -83,6 +83,11 @@ TEST(NoiseProfile, LevelCounts)
         {NR_LAYOUT_NV21, 640, 480, 4, 3}, // 307,200
         {NR_LAYOUT_444, 6000, 4000, 4, 4},
         {NR_LAYOUT_YUYV, 1, 1000, 2, 1}, // degenerate: no pixels after the evenness rule
+        // Each side of the two limits, without the evenness rule.
+        {NR_LAYOUT_444, 76800, 1, 2, 2},
+        {NR_LAYOUT_444, 76801, 1, 3, 3},
+        {NR_LAYOUT_444, 307199, 1, 3, 3},
+        {NR_LAYOUT_444, 307200, 1, 4, 4},
     };
     for (const Case &c : cases) {
         int L = 0, C = 0;
@@ -259,6 +264,21 @@ TEST(NoiseProfile, DerivedCurveScalesTheReference)
         hist, [](int) { return 12; }, 10);
     nr_curve_derive(hist, reference, out);
     EXPECT_EQ(out[50], 2);
+
+    // Either side of the ratio limit 5: a reference of 2 with peaks at 9, 10 and 11.
+    const struct
+    {
+        int peak;
+        int expected;
+    } sides[] = {{8, 8}, {9, 9}, {10, 10}, {11, 2}, {12, 2}};
+    for (const auto &c : sides) {
+        std::fill_n(hist, NR_HIST_COUNTERS, 0u);
+        plantPeaks(
+            hist, [&](int) { return c.peak; }, 10);
+        nr_curve_derive(hist, reference, out);
+        EXPECT_EQ(out[0], c.expected) << "ratio " << c.peak / 2.0;
+        EXPECT_EQ(out[255], c.expected) << "ratio " << c.peak / 2.0;
+    }
 }
 
 TEST(NoiseProfile, FinishingPicksFittedAndDerivedBands)
@@ -273,9 +293,8 @@ TEST(NoiseProfile, FinishingPicksFittedAndDerivedBands)
         int reference;
         int lastChromaFitted;
     } cases[] = {
-        {614399, 4, 3, 0, 0},
-        {614400, 4, 3, 1, 0}, // luma bands 2 and 3 from band 1
-        {2457600, 4, 3, 2, 1},
+        {614399, 4, 3, 0, 0},  {614400, 4, 3, 1, 0}, // luma bands 2 and 3 from band 1
+        {2457599, 4, 3, 1, 0}, {2457600, 4, 3, 2, 1},
         {2457600, 4, 4, 2, 2}, // 4:4:4 fits as many chroma bands as luma
     };
     for (const Case &c : cases) {

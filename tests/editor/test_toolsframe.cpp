@@ -1,6 +1,10 @@
 // The tool dock: its buttons, the order in which it binds panels, and face selection.
 #include "editorpagefixture.h"
+#include "iqadjustingframe.h"
+#include "iqaiframe.h"
+#include "iqcartoonframe.h"
 #include "iqcropframe.h"
+#include "iqstyleframe.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -87,17 +91,35 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
 {
     IQToolsFrame dock;
     dock.show();
-    for (int tool = 0; tool < IQToolCount; ++tool) {
-        SCOPED_TRACE(tool);
-        EXPECT_EQ(dock.toolButton(tool)->isVisible(), dock.frame(tool) != nullptr);
+    // Offered today: Adjust, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
+    const struct
+    {
+        int tool;
+        const char *name;
+        bool offered;
+    } tools[] = {
+        {IQToolAdjust, "Adjust", true},
+        {IQToolFaceClean, "Face Clean", false},
+        {IQToolFaceMosaic, "Face Mosaic", false},
+        {IQToolFilters, "Filters", false},
+        {IQToolStyleTransfer, "AI Style Transfer", true},
+        {IQToolCrop, "Crop", true},
+        {IQToolAIRetouch, "AI Retouch", true},
+        {IQToolCartoon, "AI Cartoonization", true},
+    };
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(dock.frame(t.tool) != nullptr, t.offered);
+        EXPECT_EQ(dock.toolButton(t.tool)->isVisible(), t.offered);
     }
+    EXPECT_NE(qobject_cast<IQAdjustingFrame *>(dock.frame(IQToolAdjust)), nullptr);
+    EXPECT_NE(qobject_cast<IQStyleFrame *>(dock.frame(IQToolStyleTransfer)), nullptr);
+    EXPECT_NE(qobject_cast<IQAIFrame *>(dock.frame(IQToolAIRetouch)), nullptr);
+    EXPECT_NE(qobject_cast<IQCartoonFrame *>(dock.frame(IQToolCartoon)), nullptr);
     ASSERT_NE(qobject_cast<IQCropFrame *>(dock.frame(IQToolCrop)), nullptr);
     EXPECT_EQ(dock.frame(IQToolCrop)->toolsFrame, &dock);
-    // The first tool that has a panel starts current and checked.
-    int first = 0;
-    while (!dock.frame(first))
-        ++first;
-    EXPECT_EQ(dock.currentFrame(), first);
+    // Adjust starts current and checked.
+    EXPECT_EQ(dock.currentFrame(), int(IQToolAdjust));
     EXPECT_TRUE(dock.toolButton(dock.currentFrame())->isChecked());
     EXPECT_EQ(dock.findChild<QStackedLayout *>()->count(), int(IQToolCount));
 }

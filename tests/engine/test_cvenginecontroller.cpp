@@ -11,24 +11,50 @@
 #include <dirent.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <iterator>
+#include <set>
 #include <thread>
 
 namespace {
 
-int threadCount()
+// The ids of this process's threads, from /proc/self/task.
+std::set<int> threadIds()
 {
+    std::set<int> ids;
     DIR *dir = opendir("/proc/self/task");
     if (!dir)
-        return -1;
-    int n = 0;
+        return ids;
     while (dirent *e = readdir(dir))
         if (e->d_name[0] != '.')
-            ++n;
+            ids.insert(std::atoi(e->d_name));
     closedir(dir);
-    return n;
+    return ids;
 }
+
+std::set<int> without(const std::set<int> &a, const std::set<int> &b)
+{
+    std::set<int> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+    return out;
+}
+
+// The noise reduction engine starts four workers; other thread pools may start their own
+// threads at any time, so the check is on threads by id: at least four threads started
+// during the first run, and at least four of those are gone once the engines are.
+constexpr int kDenoiseWorkers = 4;
+
+struct ThreadWatch
+{
+    std::set<int> before = threadIds();
+    std::set<int> started;
+    void afterRun() { started = without(threadIds(), before); }
+    // Threads started during the run that still exist.
+    int stillRunning() const { return int(started.size() - without(started, threadIds()).size()); }
+};
 
 // A noisy photograph of 400 x 300.
 cv::Mat noisyPhoto()
@@ -98,13 +124,14 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     warmUpThreadPools(*source);
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
-    const int baseline = threadCount();
+    ThreadWatch threads;
     const cv::Mat plain = roundTrip(*source);
 
     controller.setDenoiseParams(luminance(30));
     const cv::Mat filtered = run(controller, *source);
+    threads.afterRun();
     EXPECT_GT(netfix::maxDifference(filtered, plain), 4.0);
-    EXPECT_EQ(threadCount(), baseline + 4) << "the denoiser's workers";
+    EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "the denoiser's workers started";
 
     controller.setDenoiseParams(luminance(0));
     EXPECT_EQ(netfix::maxDifference(run(controller, *source), plain), 0.0)
@@ -114,7 +141,8 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     EXPECT_EQ(netfix::maxDifference(run(controller, *source), filtered), 0.0) << "the same again";
 
     controller.releaseEngines();
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+        << "the denoiser's workers are joined";
 }
 
 TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
@@ -123,13 +151,105 @@ TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
     warmUpThreadPools(*source);
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
-    const int baseline = threadCount();
+    ThreadWatch threads;
     run(controller, *source);
-    const int running = threadCount();
-    EXPECT_GE(running, baseline + 4);
+    threads.afterRun();
+    EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "the denoiser's workers started";
     // A new source drops the engines.
     controller.setData(source.get(), QImage());
-    EXPECT_LE(threadCount(), running - 4);
+    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers);
+}
+
+// Controllers made, run and destroyed one after another: each starts its workers at its
+// first run and joins them when it is destroyed.
+TEST(CVEngineController, DestroyedControllersLeaveNoWorkers)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    warmUpThreadPools(*source);
+    for (int i = 0; i < 3; ++i) {
+        ThreadWatch threads;
+        {
+            IQCVEngineController controller;
+            controller.setData(source.get(), QImage());
+            controller.setDenoiseParams(luminance(20 + i));
+            run(controller, *source);
+            threads.afterRun();
+            EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "cycle " << i;
+        }
+        EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+            << "cycle " << i << " left workers behind";
+    }
+}
+
+// YUYV bytes are Y U Y V: even offsets hold luma, odd ones chroma.
+struct YuyvBytes
+{
+    std::vector<uchar> luma, chroma;
+    explicit YuyvBytes(const IQOffscreenImage &image)
+    {
+        for (int y = 0; y < image.height; ++y) {
+            const uchar *row = image.plane[0] + size_t(y) * size_t(image.pitch[0]);
+            for (int x = 0; x < image.width * 2; ++x)
+                (x % 2 ? chroma : luma).push_back(row[x]);
+        }
+    }
+};
+
+int differing(const std::vector<uchar> &a, const std::vector<uchar> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n + int(std::max(a.size(), b.size()) - std::min(a.size(), b.size()));
+}
+
+// Chrominance alone filters the chroma bytes and keeps the luma bytes; luminance alone the
+// other way round. Either level alone runs the noise reduction.
+TEST(CVEngineController, EachNoiseLevelAloneFiltersItsOwnBytes)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    const cv::Mat plain = roundTrip(*source);
+    const struct
+    {
+        int luminance, chrominance;
+        bool lumaChanges, chromaChanges;
+    } cases[] = {
+        {0, 60, false, true},
+        {60, 0, true, false},
+        {0, 0, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "luminance " << c.luminance << ", chrominance " << c.chrominance);
+        IQCVEngineController controller;
+        controller.setData(source.get(), QImage());
+        IQDenoiseParams params;
+        params.luminance = c.luminance;
+        params.chrominance = c.chrominance;
+        controller.setDenoiseParams(params);
+
+        const cv::Mat got = run(controller, *source);
+        if (c.lumaChanges || c.chromaChanges)
+            EXPECT_GT(netfix::maxDifference(got, plain), 2.0) << "the run filtered the pixels";
+        else
+            EXPECT_EQ(netfix::maxDifference(got, plain), 0.0);
+
+        const IQOffscreenImage *src = controller.sourceYuyv();
+        ASSERT_NE(src, nullptr);
+        IQOffscreenImagePtr out(offscreenCreate(IQ_OFFSCREEN_YUYV, src->width, src->height));
+        EXPECT_EQ(controller.processOffscreen(src, out.get()), 0);
+        const YuyvBytes before(*src), after(*out);
+        const int total = int(before.luma.size());
+        const int lumaChanged = differing(before.luma, after.luma);
+        const int chromaChanged = differing(before.chroma, after.chroma);
+        if (c.lumaChanges)
+            EXPECT_GT(lumaChanged, total / 4);
+        else
+            EXPECT_EQ(lumaChanged, 0);
+        if (c.chromaChanges)
+            EXPECT_GT(chromaChanged, total / 4);
+        else
+            EXPECT_EQ(chromaChanged, 0);
+    }
 }
 
 TEST(CVEngineController, EnginesRunInOrder)

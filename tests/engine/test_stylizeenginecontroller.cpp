@@ -186,6 +186,41 @@ TEST(StylizeEngineController, LargeImagesComeBackAtTheirSize)
         1.0);
 }
 
+// The network input is shrunk bilinearly and its output enlarged bicubically: on noise the
+// neighbouring methods give other pixels.
+TEST(StylizeEngineController, ShrinkIsBilinearAndEnlargementBicubic)
+{
+    const cv::Size size(3000, 2700); // 8.1 megapixels: m = 3, the network sees 1000 x 900
+    const cv::Size network(1000, 900);
+    cv::Mat src(size, CV_8UC3);
+    cv::RNG rng(7);
+    rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+    IQStylizeEngineController controller;
+    auto dst = runMode(controller, src, 3);
+    const cv::Mat got = netfix::viewOf(*dst);
+    const Expectation candy = expectationOf(3);
+    auto through = [&](int shrink, int enlarge) {
+        cv::Mat small, out;
+        cv::resize(src, small, network, 0, 0, shrink);
+        cv::resize(candy(small), out, size, 0, 0, enlarge);
+        return out;
+    };
+    EXPECT_LE(netfix::maxDifference(got, through(cv::INTER_LINEAR, cv::INTER_CUBIC)), 2.0);
+    const struct
+    {
+        int shrink, enlarge;
+        const char *name;
+    } others[] = {
+        {cv::INTER_AREA, cv::INTER_CUBIC, "area shrink"},
+        {cv::INTER_NEAREST, cv::INTER_CUBIC, "nearest shrink"},
+        {cv::INTER_LINEAR, cv::INTER_LINEAR, "bilinear enlargement"},
+        {cv::INTER_LINEAR, cv::INTER_NEAREST, "nearest enlargement"},
+        {cv::INTER_LINEAR, cv::INTER_LANCZOS4, "Lanczos enlargement"},
+    };
+    for (const auto &o : others)
+        EXPECT_GT(netfix::maxDifference(got, through(o.shrink, o.enlarge)), 4.0) << o.name;
+}
+
 TEST(StylizeEngineController, LifestyleShrinksToo)
 {
     // The lifestyle graph's replicated border keeps a flat image flat at any size.

@@ -155,7 +155,7 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
         {"gamma", [](IQAdjustParams &p) { p.gamma = 40; },
          [](fxtest::Bgr &i) {
              IQAdjustEngine::gamma(i.data(), i.data(), i.width, i.height, i.stride,
-                                   IQAdjustEngine::gammaExponent(40));
+                                   2.55f); // 60 / 120 x 4.9 + 0.1
          }},
         // Tint 0 is not neutral: with 5000 K the white balance runs.
         {"tint 0", [](IQAdjustParams &p) { p.tint = 0; },
@@ -176,6 +176,9 @@ TEST(AdjustEngine, EachStepRunsItsKernel)
          [](IQAdjustParams &p) { p.filterB = 200, p.filterG = 60, p.filterFlag = false; },
          [](fxtest::Bgr &i) { fx_color_filter(i.data(), i.width, i.height, i.stride, 255, 60, 200, 50, 0); }},
         {"blur 29", [](IQAdjustParams &p) { p.blur = 29; }, [](fxtest::Bgr &i) { Kernels::blur(i, 2); }},
+        // Either side of 3 levels: 42 x 0.07 = 2.94, 43 x 0.07 = 3.01.
+        {"blur 42", [](IQAdjustParams &p) { p.blur = 42; }, [](fxtest::Bgr &i) { Kernels::blur(i, 2); }},
+        {"blur 43", [](IQAdjustParams &p) { p.blur = 43; }, [](fxtest::Bgr &i) { Kernels::blur(i, 3); }},
         {"blur 100", [](IQAdjustParams &p) { p.blur = 100; }, [](fxtest::Bgr &i) { Kernels::blur(i, 7); }},
         {"vignetting", [](IQAdjustParams &p) { p.vignetting = 55; },
          [](fxtest::Bgr &i) { fx_vignette(i.data(), i.width, i.height, i.stride, 55); }},
@@ -226,11 +229,11 @@ TEST(AdjustEngine, StepsRunInTheirOrder)
     fx_contrast_saturation(d, w, h, s, 20, -15);
     k.exposure(expected, -25);
     fx_sharpen(d, w, h, s, 40);
-    IQAdjustEngine::gamma(d, d, w, h, s, IQAdjustEngine::gammaExponent(10));
+    IQAdjustEngine::gamma(d, d, w, h, s, 1.325f); // (10 + 20) / 120 x 4.9 + 0.1
     k.whiteBalance(expected, 7000, -20);
     IQAdjustEngine::sepia(d, w, h, s);
     fx_color_filter(d, w, h, s, 255, 160, 40, 35, 1);
-    Kernels::blur(expected, IQAdjustEngine::blurLevels(45));
+    Kernels::blur(expected, 3); // 45 x 0.07 = 3.15
     fx_vignette(d, w, h, s, 30);
     EXPECT_EQ(fxtest::firstDifference(expected, applied(everything(), src), "order"), "");
 }

@@ -162,6 +162,41 @@ TEST(FilmGrain, SettingsOfTheWorkedCases)
     EXPECT_NEAR(s.amplitude, 7.4112 / 2, 1e-9);
 }
 
+// Every row of the grain settings, written out: amplitude (1 + e A) T M strength 0.005 and
+// zoom Z + e S, at scale 1 (e = 0) and at scale 3 (e = 2, where A and S show).
+TEST(FilmGrain, EveryRowOfTheSettingsTable)
+{
+    struct Row
+    {
+        int n, colour;
+        double T, M, A, Z, S;
+    };
+    const Row rows[] = {
+        {1, 1, 6.6, 1.5, 0.08, 1.25, 0.1},       {2, 1, 6.486, 1.5, 0.1, 1.25, 0.1},
+        {3, 1, 7.35, 1.5, 0.11, 1.0, 0.15},      {4, 1, 15.846, 1.5, 0.1, 1.25, 0.15},
+        {5, 1, 5.923, 1.5, 0.05, 1.25, 0.16},    {6, 1, 6.243, 1.5, 0.1, 1.25, 0.06},
+        {7, 1, 5.912, 1.5, 0.1, 1.25, 0.12},     {8, 1, 7.457, 1.5, 0.1, 1.25, 0.1},
+        {9, 1, 7.785, 1.5, 0.1, 1.25, 0.08},     {10, 1, 6.182, 1.5, 0.04, 1.25, 0.28},
+        {11, 1, 11.63, 1.5, 0.04, 1.25, 0.28},   {12, 1, 20.635, 1.2, 0.04, 1.25, 0.28},
+        {13, 0, 12.352, 1.2, 0.02, 1.25, 0.03},  {14, 0, 27.431, 1.2, 0.02, 1.25, 0.03},
+        {15, 0, 35.373, 1.2, 0.02, 1.2, 0.1},    {16, 0, 11.872, 1.2, 0.08, 1.25, 0.18},
+        {17, 0, 11.607, 1.2, 0.1, 1.25, 0.25},   {18, 0, 14.59, 1.2, 0.02, 1.25, 0.035},
+        {19, 0, 20.569, 1.2, 0.035, 1.25, 0.04}, {20, 0, 30.486, 1.2, 0.05, 1.25, 0.1},
+        {21, 0, 37.812, 1.2, 0.06, 1.25, 0.1},   {22, 1, 8.947, 1.5, 0.08, 1.25, 0.18},
+        {23, 1, 6.439, 1.5, 0.04, 1.25, 0.28},
+    };
+    for (const Row &r : rows) {
+        for (const double e : {0.0, 2.0}) {
+            film_grain_setting s{};
+            ASSERT_EQ(film_grain_setting_of(r.n, 100, 1 + e, &s), FILM_OK) << r.n;
+            EXPECT_NEAR(s.amplitude, (1 + e * r.A) * (r.T * r.M * 100 * 0.005), 1e-9)
+                << "grain " << r.n << " at scale " << 1 + e;
+            EXPECT_NEAR(s.zoom, r.Z + e * r.S, 1e-12) << "grain " << r.n << " at scale " << 1 + e;
+            EXPECT_EQ(s.colour, r.colour) << "grain " << r.n;
+        }
+    }
+}
+
 TEST(FilmGrain, FieldMatchesTheReference)
 {
     struct Case

@@ -229,6 +229,12 @@ TEST(Toast, WithoutDurationItStays)
     QTest::qWait(50);
     EXPECT_TRUE(toast.isVisible());
     EXPECT_EQ(parts.hide->state(), QAbstractAnimation::Stopped);
+    // The longest timed life is the 200 ms fade-in, 600 ms shown and 1000 ms fade-out of the
+    // unreadable-file message; a toast without a duration is still fully there after it.
+    QTest::qWait(200 + 600 + 1000 + 400);
+    EXPECT_TRUE(toast.isVisible());
+    EXPECT_EQ(parts.hide->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(parts.effect->opacity(), 1.0);
 }
 
 TEST(BusyIndicator, StartsAdvancesAndStops)

@@ -23,10 +23,14 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 using namespace widgettest;
 
@@ -155,7 +159,34 @@ TEST(Screenshot, Overlays)
     for (QPropertyAnimation *animation : toast->findChildren<QPropertyAnimation *>())
         if (animation->endValue().toDouble() == 1.0)
             animation->setCurrentTime(animation->duration());
-    EXPECT_TRUE(host.grab().save(shotPath(QStringLiteral("toast"), &host)));
+    const QImage plainShot = [&] {
+        toast->hide();
+        const QImage shot = host.grab().toImage();
+        toast->show();
+        return shot;
+    }();
+    const QImage toastShot = host.grab().toImage();
+    EXPECT_TRUE(toastShot.save(shotPath(QStringLiteral("toast"), &host)));
+    {
+        // A 1-pixel black border, rgba(89, 89, 89, 128) over the photo and white text.
+        // The one-line message is wider than the host; only its middle is on the picture.
+        const QRect g = toast->geometry() & QRect(QPoint(0, 0), toastShot.size());
+        ASSERT_GT(g.height(), 20);
+        const QColor border = toastShot.pixelColor(g.center().x(), g.top());
+        EXPECT_LE(std::max({border.red(), border.green(), border.blue()}), 16) << "border";
+        const QPoint inside(g.center().x(), g.top() + 3); // above the text
+        const QColor under = plainShot.pixelColor(inside), over = toastShot.pixelColor(inside);
+        for (auto [u, o] :
+             {std::pair{under.red(), over.red()}, {under.green(), over.green()}, {under.blue(), over.blue()}})
+            EXPECT_NEAR(o, (u * 127 + 89 * 128) / 255, 4) << "translucent grey panel";
+        int white = 0;
+        for (int y = g.top(); y <= g.bottom(); ++y)
+            for (int x = g.left(); x <= g.right(); ++x) {
+                const QColor c = toastShot.pixelColor(x, y);
+                white += c.red() >= 235 && c.green() >= 235 && c.blue() >= 235;
+            }
+        EXPECT_GT(white, 40) << "white text";
+    }
     delete toast;
 
     // The waiting dialog on a mid grey, so that its translucent panel shows.
@@ -167,11 +198,31 @@ TEST(Screenshot, Overlays)
     backdrop.fill(QColor(150, 150, 150));
     QPainter(&backdrop).drawPixmap(0, 0, panel);
     EXPECT_TRUE(backdrop.save(shotPath(QStringLiteral("waiting_dialog"), &dialog)));
+    {
+        // A rounded square of rgba(34, 34, 34, 128) with radius 12: the corner keeps the grey.
+        const QImage shot = backdrop.toImage();
+        EXPECT_EQ(shot.pixelColor(1, 1), QColor(150, 150, 150)) << "rounded corner";
+        const QColor side = shot.pixelColor(4, shot.height() / 2);
+        EXPECT_NEAR(side.red(), (150 * 127 + 34 * 128) / 255, 4) << "panel";
+        EXPECT_EQ(side.red(), side.green());
+        EXPECT_EQ(side.red(), side.blue());
+    }
 
     QHistogramWidget histogram;
     histogram.resize(220, 100);
     histogram.setImage(photo);
-    EXPECT_TRUE(histogram.grab().save(shotPath(QStringLiteral("histogram"), &histogram)));
+    const QImage histogramShot = histogram.grab().toImage();
+    EXPECT_TRUE(histogramShot.save(shotPath(QStringLiteral("histogram"), &histogram)));
+    {
+        // Bars of (244, 244, 244) rising from the bottom on a #222222 ground.
+        int bars = 0, ground = 0;
+        for (int x = 0; x < histogramShot.width(); ++x) {
+            bars += histogramShot.pixelColor(x, histogramShot.height() - 1) == QColor(244, 244, 244);
+            ground += histogramShot.pixelColor(x, 0) == QColor(0x22, 0x22, 0x22);
+        }
+        EXPECT_GT(bars, histogramShot.width() / 2);
+        EXPECT_GT(ground, histogramShot.width() / 2);
+    }
 
     QWidget owner;
     showAboutBox(&owner,
@@ -187,7 +238,16 @@ TEST(Screenshot, Overlays)
     auto *box = owner.findChild<QMessageBox *>();
     ASSERT_TRUE(box);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    EXPECT_TRUE(box->grab().save(shotPath(QStringLiteral("about_box"), box)));
+    const QImage boxShot = box->grab().toImage();
+    EXPECT_TRUE(boxShot.save(shotPath(QStringLiteral("about_box"), box)));
+    {
+        // Its texts and icon: more than a few colours.
+        QSet<QRgb> colours;
+        for (int y = 0; y < boxShot.height(); y += 2)
+            for (int x = 0; x < boxShot.width(); x += 2)
+                colours.insert(boxShot.pixel(x, y));
+        EXPECT_GT(colours.size(), 20);
+    }
     delete box;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
 
 #include <functional>
@@ -97,6 +98,99 @@ TEST(EffectFilter, EachIdRunsItsRecipe)
         EXPECT_GT(cvtest::differingPixels(dst.mat(), image), 0) << "effect " << c.id << " returned its input";
         EXPECT_EQ(dst.bytes[64 * 3], 0) << "effect " << c.id << " wrote row padding";
     }
+}
+
+// The recipes step by step, with their constants written here: every step after the
+// first works on the result in place, and the photo-module filters read a copy of it.
+TEST(EffectFilter, RecipesFollowTheirSteps)
+{
+    using Steps = std::function<void(const cv::Mat &, cv::Mat &)>;
+    auto denoise = [](cv::Mat &d) {
+        const cv::Mat in = d.clone();
+        cv::fastNlMeansDenoisingColored(in, d, 5, 3, 7, 21);
+    };
+    const struct
+    {
+        int id;
+        const char *name;
+        Steps steps;
+    } cases[] = {
+        {4, "Vivid",
+         [](auto &s, auto &d) {
+             adjustSaturation(s, d, 25);
+             adjustBrightness(d, d, 10);
+             adjustContrast(d, d, 30);
+             sharpen(d, d, 30, 0);
+             adjustShadow(d, d, -5);
+             adjustHighlight(d, d, 15);
+         }},
+        {5, "Super Nature",
+         [&](auto &s, auto &d) {
+             claheLab(s, d, 4.0, cv::Size(8, 8));
+             equalizeJoint(d, d);
+             adjustSaturation(d, d, 30);
+             denoise(d);
+         }},
+        {7, "Old Photo",
+         [](auto &s, auto &d) {
+             adjustBrightness(s, d, -20);
+             adjustHighlight(d, d, -20);
+             addNoise(d, d, 25);
+             sepia(d, d);
+         }},
+        {9, "Pencil Sketch",
+         [](auto &s, auto &d) {
+             cv::Mat gray, blurred, q, a;
+             cv::cvtColor(s, gray, cv::COLOR_BGR2GRAY);
+             cv::GaussianBlur(gray, blurred, cv::Size(15, 15), 0, 0, cv::BORDER_DEFAULT);
+             cv::divide(gray, blurred, q, 255);
+             const cv::Mat inverse = 255 - q;
+             cv::divide(inverse, blurred, a, 255);
+             const cv::Mat sketch = 255 - a;
+             cv::cvtColor(sketch, d, cv::COLOR_GRAY2BGR);
+         }},
+        {10, "detail grey",
+         [&](auto &s, auto &d) {
+             claheLab(s, d, 2.0, cv::Size(8, 8));
+             adjustHighlight(d, d, 10);
+             adjustShadow(d, d, 10);
+             sharpen(d, d, 10, 0);
+             denoise(d);
+             toGrey(d, d);
+         }},
+        {12, "Super B/W",
+         [&](auto &s, auto &d) {
+             claheLab(s, d, 3.0, cv::Size(8, 8));
+             const cv::Mat in = d.clone();
+             cv::detailEnhance(in, d, 100, 0.1f);
+             adjustHighlight(d, d, 30);
+             adjustShadow(d, d, 10);
+             sharpen(d, d, 10, 0);
+             denoise(d);
+             toGrey(d, d);
+         }},
+    };
+    const cv::Mat image = cvtest::pattern(48, 32);
+    for (const auto &c : cases) {
+        Buffer src(image);
+        Buffer dst(48, 32, 5, 0);
+        ASSERT_TRUE(run(c.id, 0, src, dst)) << c.name;
+        cv::Mat expected;
+        fx_srand(11);
+        c.steps(image, expected);
+        EXPECT_EQ(cvtest::firstDifference(dst.mat(), expected), "") << c.name;
+    }
+
+    // The recipe with no caller: contrast, darker, highlights, sharper, saturation, cooler.
+    cv::Mat got, expected;
+    coolContrast(image, got);
+    adjustContrast(image, expected, 25);
+    adjustBrightness(expected, expected, -30);
+    adjustHighlight(expected, expected, 20);
+    sharpen(expected, expected, 50, 0);
+    adjustSaturation(expected, expected, 20);
+    shiftTemperature(expected, expected, -20);
+    EXPECT_EQ(cvtest::firstDifference(got, expected), "") << "cool contrast";
 }
 
 TEST(EffectFilter, OriginalCopiesRowsWithTheirPadding)

@@ -587,6 +587,13 @@ TEST(FraRegions, KeepMainRegion)
     ImagePtr rows = values32({"..........", ".##....##.", ".##....##.", "..........", ".........."});
     EXPECT_EQ(fra_keep_main_region_rows(nullptr, rows.get(), 0, &box, &face), 4);
     EXPECT_EQ(at32(rows.get(), 1, 1), 64);
+    // Nine pixels against five is a ratio of 1.8 only before its rounding to single
+    // precision (1.7999999523 < 1.8): the farther region does not win by size.
+    ImagePtr ratio = values32({"....................", ".#####..............", "....................",
+                               "..........#########.", "...................."});
+    const fra_rect nearA{0, 0, 6, 2};
+    EXPECT_EQ(fra_keep_main_region(nullptr, ratio.get(), 0, &box, &nearA), 5);
+    EXPECT_EQ(box.left, 1);
     ImagePtr none = values32({"....", "...."});
     box.left = 77;
     EXPECT_EQ(fra_keep_main_region(nullptr, none.get(), 0, &box, &face), 0);

@@ -769,8 +769,9 @@ TEST(FraShapes, DisksEllipsesAndHalves)
     // The box holds every written pixel.
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
-            if (at(fall.get(), x, y))
+            if (at(fall.get(), x, y)) {
                 ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+            }
 
     ImagePtr df = make(20, 20);
     ASSERT_EQ(fra_draw_disk_falloff(df.get(), c, c, 4, 200), FRA_OK);

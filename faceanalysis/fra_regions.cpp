@@ -284,7 +284,8 @@ int keepMainRegion(void *mem, fra_image *mask32, int background, fra_rect *outBo
     for (int i = 0; i < n; ++i) {
         const float ratio = static_cast<float>(static_cast<double>(list[i].count) / static_cast<double>(previous));
         const int64_t d2 = (fx - list[i].cx) * (fx - list[i].cx) + (fy - list[i].cy) * (fy - list[i].cy);
-        if (ratio >= 1.8f || (ratio > 0.8f && d2 < best)) {
+        // The single-precision ratio is compared with the double constants.
+        if (static_cast<double>(ratio) >= 1.8 || (static_cast<double>(ratio) > 0.8 && d2 < best)) {
             s = i;
             selected = list[i].label;
             best = d2;

@@ -587,6 +587,13 @@ TEST(FraRegions, KeepMainRegion)
     ImagePtr rows = values32({"..........", ".##....##.", ".##....##.", "..........", ".........."});
     EXPECT_EQ(fra_keep_main_region_rows(nullptr, rows.get(), 0, &box, &face), 4);
     EXPECT_EQ(at32(rows.get(), 1, 1), 64);
+    // Nine pixels against five is a ratio of 1.8 only before its rounding to single
+    // precision (1.7999999523 < 1.8): the farther region does not win by size.
+    ImagePtr ratio = values32({"....................", ".#####..............", "....................",
+                               "..........#########.", "...................."});
+    const fra_rect nearA{0, 0, 6, 2};
+    EXPECT_EQ(fra_keep_main_region(nullptr, ratio.get(), 0, &box, &nearA), 5);
+    EXPECT_EQ(box.left, 1);
     ImagePtr none = values32({"....", "...."});
     box.left = 77;
     EXPECT_EQ(fra_keep_main_region(nullptr, none.get(), 0, &box, &face), 0);
@@ -762,8 +769,9 @@ TEST(FraShapes, DisksEllipsesAndHalves)
     // The box holds every written pixel.
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
-            if (at(fall.get(), x, y))
+            if (at(fall.get(), x, y)) {
                 ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+            }
 
     ImagePtr df = make(20, 20);
     ASSERT_EQ(fra_draw_disk_falloff(df.get(), c, c, 4, 200), FRA_OK);

@@ -2,6 +2,7 @@
 
 #include "iqbgradata.h"
 #include "iqbgrdata.h"
+#include "iqcheckedoutput.h"
 #include "iqdenoisemodel.h"
 #include "iqdenoiser.h"
 #include "iqimageconversion.h"
@@ -48,12 +49,14 @@ std::unique_ptr<QFile> claimOutput(const QString &dir, const QString &base, cons
 }
 
 // Writes and closes; a short write (a full disk) or a refused encoding removes the file again.
+// The encoder writes through a checked output, which it never sees fail.
 bool writeImage(const QImage &image, QFile &file, const QString &suffix)
 {
     bool written = false;
     {
-        QImageWriter writer(&file, suffix.toLatin1());
-        written = writer.write(image);
+        IQCheckedOutput output(&file);
+        QImageWriter writer(&output, suffix.toLatin1());
+        written = writer.write(image) && !output.failed();
     }
     written = written && file.flush();
     file.close();

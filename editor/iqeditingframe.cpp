@@ -2,6 +2,7 @@
 
 #include "baimageviewerwidget.h"
 #include "editinggraphicsimageviewer.h"
+#include "iqcheckedoutput.h"
 #include "iqenginedatasource.h"
 #include "iqexportdialog.h"
 #include "iqgeometry.h"
@@ -68,49 +69,6 @@ QSize rotatedSize(QSize size, int rotation)
     return rotation == 90 || rotation == 270 ? size.transposed() : size;
 }
 
-// Passes an encoder's output on to a file and remembers whether any of it was lost. A file
-// reports a short write (full disk, size limit) as a byte count without an error, which an
-// encoder may ignore. After a loss the rest is discarded while the encoder is told all went
-// well: encoders that abort on a write error leak (Qt's PNG writer does).
-class CheckedOutput : public QIODevice
-{
-public:
-    explicit CheckedOutput(QFileDevice *file) : file(file)
-    {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-
-    bool failed() const { return lost; }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return file->size(); }
-    bool seek(qint64 pos) override
-    {
-        if (!lost && !file->seek(pos))
-            lost = true;
-        return QIODevice::seek(pos);
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        qint64 done = 0;
-        while (!lost && done < len) {
-            // After a short write the next call fails and sets the file's error text.
-            const qint64 n = file->write(data + done, len - done);
-            if (n <= 0)
-                lost = true;
-            else
-                done += n;
-        }
-        return len;
-    }
-
-private:
-    QFileDevice *file;
-    bool lost = false;
-};
-
 // Writes into a temporary file beside the target and renames it over the target only once
 // complete, so a failed write (full disk, folder gone) leaves an existing file as it was.
 bool writeExport(const QImage &image, const QString &path, const IQExportOptions &options, QString *error)
@@ -120,7 +78,7 @@ bool writeExport(const QImage &image, const QString &path, const IQExportOptions
         *error = file.errorString();
         return false;
     }
-    CheckedOutput output(&file);
+    IQCheckedOutput output(&file);
     // The path ends with the format's suffix, the writer's name for it.
     QImageWriter writer(&output, IQExportDialog::suffixOf(options.format).toLatin1());
     if (options.format == IQExportJpg)

@@ -8,8 +8,12 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,340 @@ bool isHevcBrand(const uint8_t *data, int size)
     return false;
 }
 
+// Reads the items of a HEIF file's meta box, enough to know what decoding its primary image
+// costs: libheif composes derived images (grids, overlays) on a canvas whose size and whose
+// inputs it takes from the file without checking them against the size it reports.
+class HeifItems
+{
+public:
+    explicit HeifItems(const QByteArray &file) : m_data(reinterpret_cast<const uint8_t *>(file.constData())),
+                                                   m_size(size_t(file.size()))
+    {
+        size_t at = 0;
+        Box box;
+        while (readBox(at, m_size, &box)) {
+            if (box.type == fourcc("meta")) {
+                readMeta(box.body + 4, box.end);
+                break;
+            }
+            at = box.end;
+        }
+    }
+
+    // Pixels decoded and composed to deliver the primary image, or -1 when the file states
+    // it in a way that cannot be judged (a derived image without readable data, inputs that
+    // are derived more than twice over, too many inputs).
+    qint64 primaryCost() const { return m_primary ? cost(m_primary, 3) : 0; }
+
+    static constexpr int maxGridTiles = 4096;
+    static constexpr int maxOverlayInputs = 256;
+
+private:
+    struct Box
+    {
+        uint32_t type = 0;
+        size_t body = 0; // first byte after the header
+        size_t end = 0;
+    };
+    struct Location
+    {
+        int method = 0;
+        uint64_t offset = 0; // of the first extent, from the base
+        uint64_t length = 0;
+    };
+
+    static uint32_t fourcc(const char *text)
+    {
+        return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+               uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+    }
+
+    // Big-endian unsigned of 0 to 8 bytes at at, advancing at; false past end.
+    bool number(size_t &at, size_t end, int bytes, uint64_t *value) const
+    {
+        if (bytes < 0 || bytes > 8 || at > end || end - at < size_t(bytes))
+            return false;
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | m_data[at + size_t(i)];
+        at += size_t(bytes);
+        *value = v;
+        return true;
+    }
+
+    bool readBox(size_t at, size_t end, Box *box) const
+    {
+        uint64_t size = 0;
+        uint64_t type = 0;
+        const size_t start = at;
+        if (!number(at, end, 4, &size) || !number(at, end, 4, &type))
+            return false;
+        if (size == 1 && !number(at, end, 8, &size))
+            return false;
+        if (size == 0)
+            size = end - start;
+        if (size < at - start || size > end - start)
+            return false;
+        box->type = uint32_t(type);
+        box->body = at;
+        box->end = start + size_t(size);
+        return true;
+    }
+
+    void readMeta(size_t at, size_t end)
+    {
+        Box box;
+        while (readBox(at, end, &box)) {
+            size_t p = box.body;
+            uint64_t version = 0;
+            if (box.type == fourcc("pitm") && number(p, box.end, 1, &version)) {
+                p += 3;
+                uint64_t id = 0;
+                if (number(p, box.end, version == 0 ? 2 : 4, &id))
+                    m_primary = uint32_t(id);
+            } else if (box.type == fourcc("iinf") && number(p, box.end, 1, &version)) {
+                p += 3 + (version == 0 ? 2 : 4);
+                readItemInfos(p, box.end);
+            } else if (box.type == fourcc("iref") && number(p, box.end, 1, &version)) {
+                readReferences(p + 3, box.end, version == 0 ? 2 : 4);
+            } else if (box.type == fourcc("iloc")) {
+                readLocations(p, box.end);
+            } else if (box.type == fourcc("idat")) {
+                m_idat = box.body;
+                m_idatSize = box.end - box.body;
+            } else if (box.type == fourcc("iprp")) {
+                readProperties(p, box.end);
+            }
+            at = box.end;
+        }
+    }
+
+    void readItemInfos(size_t at, size_t end)
+    {
+        Box box;
+        while (readBox(at, end, &box)) {
+            size_t p = box.body;
+            uint64_t version = 0;
+            uint64_t id = 0;
+            uint64_t type = 0;
+            if (box.type == fourcc("infe") && number(p, box.end, 1, &version) && version >= 2) {
+                p += 3;
+                if (number(p, box.end, version == 2 ? 2 : 4, &id) && (p += 2, number(p, box.end, 4, &type)))
+                    m_types[uint32_t(id)] = uint32_t(type);
+            }
+            at = box.end;
+        }
+    }
+
+    void readReferences(size_t at, size_t end, int idBytes)
+    {
+        Box box;
+        while (readBox(at, end, &box)) {
+            size_t p = box.body;
+            uint64_t from = 0;
+            uint64_t count = 0;
+            if (box.type == fourcc("dimg") && number(p, box.end, idBytes, &from) && number(p, box.end, 2, &count)) {
+                std::vector<uint32_t> &inputs = m_inputs[uint32_t(from)];
+                for (uint64_t i = 0; i < count; ++i) {
+                    uint64_t to = 0;
+                    if (!number(p, box.end, idBytes, &to))
+                        break;
+                    inputs.push_back(uint32_t(to));
+                }
+            }
+            at = box.end;
+        }
+    }
+
+    void readLocations(size_t p, size_t end)
+    {
+        uint64_t version = 0;
+        uint64_t sizes = 0;
+        uint64_t baseAndIndex = 0;
+        uint64_t count = 0;
+        if (!number(p, end, 1, &version) || version > 2)
+            return;
+        p += 3;
+        if (!number(p, end, 1, &sizes) || !number(p, end, 1, &baseAndIndex) ||
+            !number(p, end, version < 2 ? 2 : 4, &count))
+            return;
+        const int offsetSize = int(sizes >> 4);
+        const int lengthSize = int(sizes & 15);
+        const int baseSize = int(baseAndIndex >> 4);
+        const int indexSize = version == 0 ? 0 : int(baseAndIndex & 15);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t id = 0;
+            uint64_t method = 0;
+            uint64_t reference = 0;
+            uint64_t base = 0;
+            uint64_t extents = 0;
+            if (!number(p, end, version < 2 ? 2 : 4, &id) || (version > 0 && !number(p, end, 2, &method)) ||
+                !number(p, end, 2, &reference) || !number(p, end, baseSize, &base) ||
+                !number(p, end, 2, &extents))
+                return;
+            for (uint64_t e = 0; e < extents; ++e) {
+                uint64_t index = 0;
+                uint64_t offset = 0;
+                uint64_t length = 0;
+                if (!number(p, end, indexSize, &index) || !number(p, end, offsetSize, &offset) ||
+                    !number(p, end, lengthSize, &length))
+                    return;
+                if (e == 0)
+                    m_locations[uint32_t(id)] = Location{int(method & 15), base + offset, length};
+            }
+        }
+    }
+
+    void readProperties(size_t at, size_t end)
+    {
+        std::vector<QSize> extents; // by property index from 1; invalid for other properties
+        Box box;
+        while (readBox(at, end, &box)) {
+            if (box.type == fourcc("ipco")) {
+                size_t p = box.body;
+                Box property;
+                while (readBox(p, box.end, &property)) {
+                    QSize extent;
+                    size_t q = property.body + 4;
+                    uint64_t w = 0;
+                    uint64_t h = 0;
+                    if (property.type == fourcc("ispe") && number(q, property.end, 4, &w) &&
+                        number(q, property.end, 4, &h) && w <= INT_MAX && h <= INT_MAX)
+                        extent = QSize(int(w), int(h));
+                    extents.push_back(extent);
+                    p = property.end;
+                }
+            } else if (box.type == fourcc("ipma")) {
+                size_t p = box.body;
+                uint64_t version = 0;
+                uint64_t flags = 0;
+                uint64_t count = 0;
+                if (!number(p, box.end, 1, &version) || !number(p, box.end, 3, &flags) ||
+                    !number(p, box.end, 4, &count))
+                    break;
+                for (uint64_t i = 0; i < count; ++i) {
+                    uint64_t id = 0;
+                    uint64_t associations = 0;
+                    if (!number(p, box.end, version < 1 ? 2 : 4, &id) || !number(p, box.end, 1, &associations))
+                        break;
+                    for (uint64_t a = 0; a < associations; ++a) {
+                        uint64_t entry = 0;
+                        if (!number(p, box.end, (flags & 1) ? 2 : 1, &entry))
+                            break;
+                        const uint64_t index = entry & ((flags & 1) ? 0x7fff : 0x7f);
+                        if (index >= 1 && index <= extents.size() && extents[index - 1].isValid())
+                            m_extents[uint32_t(id)] = extents[index - 1];
+                    }
+                }
+            }
+            at = box.end;
+        }
+    }
+
+    static qint64 area(uint64_t width, uint64_t height)
+    {
+        return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
+    }
+
+    // The canvas a grid or overlay states in its data, or an invalid size.
+    bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *tiles) const
+    {
+        const auto location = m_locations.find(item);
+        if (location == m_locations.end())
+            return false;
+        size_t start = 0;
+        size_t end = 0;
+        const Location &l = location->second;
+        if (l.method == 0 && l.offset < m_size) {
+            start = size_t(l.offset);
+            end = l.length == 0 ? m_size : size_t(std::min<uint64_t>(m_size, l.offset + l.length));
+        } else if (l.method == 1 && l.offset < m_idatSize) {
+            start = m_idat + size_t(l.offset);
+            end = m_idat + (l.length == 0 ? m_idatSize : size_t(std::min<uint64_t>(m_idatSize, l.offset + l.length)));
+        } else {
+            return false;
+        }
+        size_t p = start;
+        uint64_t version = 0;
+        uint64_t flags = 0;
+        if (grid) {
+            uint64_t rows = 0;
+            uint64_t columns = 0;
+            if (!number(p, end, 1, &version) || !number(p, end, 1, &flags) || !number(p, end, 1, &rows) ||
+                !number(p, end, 1, &columns))
+                return false;
+            *tiles = (rows + 1) * (columns + 1);
+        } else {
+            if (!number(p, end, 1, &version) || !number(p, end, 1, &flags))
+                return false;
+            p += 8; // the fill colour
+        }
+        const int field = (flags & 1) ? 4 : 2;
+        return number(p, end, field, width) && number(p, end, field, height);
+    }
+
+    qint64 cost(uint32_t item, int depth) const
+    {
+        const auto typeFound = m_types.find(item);
+        const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
+        const bool grid = type == fourcc("grid");
+        const bool overlay = type == fourcc("iovl");
+        const bool identity = type == fourcc("iden");
+        if (!grid && !overlay && !identity) {
+            const auto extent = m_extents.find(item);
+            return extent == m_extents.end() ? 0 : area(uint64_t(extent->second.width()),
+                                                        uint64_t(extent->second.height()));
+        }
+        if (depth <= 0)
+            return -1;
+        const auto found = m_inputs.find(item);
+        const std::vector<uint32_t> none;
+        const std::vector<uint32_t> &inputs = found == m_inputs.end() ? none : found->second;
+        qint64 total = 0;
+        if (identity) {
+            if (inputs.size() != 1)
+                return -1;
+        } else {
+            uint64_t width = 0;
+            uint64_t height = 0;
+            uint64_t tiles = 0;
+            if (!canvasOf(item, grid, &width, &height, &tiles))
+                return -1;
+            if (grid && (inputs.size() != tiles || tiles > uint64_t(maxGridTiles)))
+                return -1;
+            if (overlay && inputs.size() > size_t(maxOverlayInputs))
+                return -1;
+            total = area(width, height);
+        }
+        for (uint32_t input : inputs) {
+            const qint64 part = cost(input, depth - 1);
+            if (part < 0)
+                return -1;
+            total += part;
+        }
+        return total;
+    }
+
+    const uint8_t *m_data;
+    size_t m_size;
+    uint32_t m_primary = 0;
+    size_t m_idat = 0;
+    size_t m_idatSize = 0;
+    std::map<uint32_t, uint32_t> m_types;
+    std::map<uint32_t, std::vector<uint32_t>> m_inputs;
+    std::map<uint32_t, Location> m_locations;
+    std::map<uint32_t, QSize> m_extents;
+};
+
+// The longest side libheif may decode or compose; larger files are refused.
+constexpr int maxImageSide = 16384;
+
+// Decoding may touch this many pixels, inputs and canvas together, for each pixel delivered
+// (a grid's tiles overhang its canvas a little, a crop delivers less than is decoded),
+// and a small image at least this many.
+constexpr qint64 decodedPerDelivered = 4;
+constexpr qint64 decodedFloor = qint64(1) << 20;
+
 } // namespace
 
 class HeifIOHandler::Private
@@ -76,6 +414,7 @@ bool HeifIOHandler::Private::load(QIODevice *device)
     context.reset(heif_context_alloc());
     if (!context)
         return false;
+    heif_context_set_maximum_image_size_limit(context.get(), maxImageSide);
     const heif_error readError = heif_context_read_from_memory_without_copy(context.get(), buffer.constData(),
                                                                             size_t(buffer.size()), nullptr);
     if (readError.code != heif_error_Ok)
@@ -86,6 +425,13 @@ bool HeifIOHandler::Private::load(QIODevice *device)
     handle.reset(primary);
     size = QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
     if (size.width() <= 0 || size.height() <= 0) {
+        size = QSize(-1, -1);
+        return false;
+    }
+    // What decoding costs must stay within a small multiple of what it delivers.
+    const qint64 cost = HeifItems(buffer).primaryCost();
+    const qint64 delivered = qint64(size.width()) * qint64(size.height());
+    if (cost < 0 || cost > std::max(decodedPerDelivered * delivered, decodedFloor)) {
         size = QSize(-1, -1);
         return false;
     }
@@ -103,6 +449,15 @@ HeifIOHandler::~HeifIOHandler() = default;
 bool HeifIOHandler::canRead() const
 {
     if (!canRead(device()))
+        return false;
+    // The whole file is judged, so that a file that cannot be delivered is refused here
+    // already; the device is left where it was.
+    QIODevice *source = device();
+    const qint64 position = source->pos();
+    const bool loaded = d->load(source);
+    if (!source->isSequential())
+        source->seek(position);
+    if (!loaded)
         return false;
     setFormat("heif");
     return true;
@@ -144,7 +499,8 @@ bool HeifIOHandler::read(QImage *image)
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     const int channels = d->hasAlpha ? 4 : 3;
-    if (!plane || width <= 0 || height <= 0 || stride < width * channels ||
+    // A picture of another size than the one reported is not the file's image.
+    if (!plane || QSize(width, height) != d->size || stride < width * channels ||
         heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return false;
 

@@ -85,7 +85,11 @@ Downloader::Downloader(QWidget *parent)
 
 Downloader::~Downloader()
 {
+    // Closing mid-transfer is a cancel: nothing of it stays on disk.
+    const bool transferring = m_reply && !m_reply->isFinished() && m_stage == Stage::Installer;
     clearUp();
+    if (transferring)
+        removePartialFile();
 }
 
 void Downloader::setDownloadDir(const QString &dir)
@@ -349,8 +353,10 @@ void Downloader::finished()
         return;
     }
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError)
+    if (error == QNetworkReply::OperationCanceledError) {
+        removePartialFile();
         return;
+    }
     if (error != QNetworkReply::NoError) {
         fail(tr("Cannot execute downloaded package!"));
         return;
@@ -424,8 +430,15 @@ void Downloader::complete()
         hide();
 }
 
+void Downloader::removePartialFile()
+{
+    QFile::remove(partialPath());
+}
+
 void Downloader::fail(const QString &text, const QString &detail)
 {
+    // A failed transfer keeps nothing: a part left on a full disk would keep it full.
+    removePartialFile();
     QMessageBox box(QMessageBox::Critical, tr("Error"), text, QMessageBox::Close, this);
     if (!detail.isEmpty())
         box.setInformativeText(detail);

@@ -95,6 +95,7 @@ private:
     void signatureFinished();
     void complete();
     void fail(const QString &text, const QString &detail = QString());
+    void removePartialFile();
     void quitApplication();
     QString finalPath() const;
     QString partialPath() const;

@@ -2,6 +2,7 @@
 
 #include "iqidentity.h"
 #include "orbenv.h"
+#include "replybodylimit.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -71,6 +72,7 @@ bool OrbOnline::queryAppStatus(const QString &appName, int channel)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = manager->get(request);
+    limitReplyBody(reply, maxAnswerBytes);
 
     bool timedOut = false;
     QEventLoop loop;
@@ -87,9 +89,12 @@ bool OrbOnline::queryAppStatus(const QString &appName, int channel)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     bound.stop();
 
+    // Past the bound, or a body longer than any answer: no answer, as from a silent service.
+    if (timedOut || isReplyBodyTooLarge(reply)) {
+        reply->deleteLater();
+        return true;
+    }
     const QString body = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
-    if (timedOut)
-        return true;
     return mayRun(body);
 }

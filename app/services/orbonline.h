@@ -22,6 +22,9 @@ public:
     // well-formed refusal: {"code": 200, "data": {"status": <not 1>, ...}}.
     bool queryAppStatus(const QString &appName, int channel);
 
+    // The longest answer read; a longer body is aborted and counts as no answer.
+    static constexpr qint64 maxAnswerBytes = 64 * 1024;
+
     // The identifier that names a product for the vendor's services; empty for an unknown one.
     static QString applicationId(int productIndex);
 

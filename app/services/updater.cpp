@@ -1,6 +1,7 @@
 #include "updater.h"
 
 #include "downloader.h"
+#include "replybodylimit.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -44,6 +45,15 @@ int channelOf(const QJsonObject &entry)
     if (number != std::floor(number) || number < double(INT_MIN) || number > double(INT_MAX))
         return 0;
     return int(number);
+}
+
+// A version as shown in a message box: at most 64 characters, a longer one cut with an ellipsis.
+QString elidedVersion(const QString &version)
+{
+    constexpr int shown = 64;
+    if (version.size() <= shown)
+        return version;
+    return version.left(shown - 1) + QChar(0x2026);
 }
 
 } // namespace
@@ -104,7 +114,7 @@ void Updater::sendRequest()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (!m_userAgent.isEmpty())
         request.setRawHeader("User-Agent", m_userAgent.toUtf8());
-    m_manager->get(request);
+    limitReplyBody(m_manager->get(request), maxFeedBytes);
 }
 
 void Updater::setUrl(const QString &url)
@@ -161,6 +171,7 @@ void Updater::setUseCustomInstallProcedures(bool custom)
 void Updater::setMandatoryUpdate(bool mandatory_update)
 {
     m_mandatoryUpdate = mandatory_update;
+    m_callerMandatoryUpdate = mandatory_update;
 }
 
 void Updater::setDownloadDir(const QString &downloadDir)
@@ -176,6 +187,14 @@ void Updater::setChannel(int channel)
 void Updater::onReply(QNetworkReply *reply)
 {
     reply->deleteLater();
+
+    // Every completed check starts from no update: nothing of an earlier feed is offered again.
+    m_openUrl.clear();
+    m_changelog.clear();
+    m_downloadUrl.clear();
+    m_latestVersion.clear();
+    m_mandatoryUpdate = m_callerMandatoryUpdate;
+    m_updateAvailable = false;
 
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (!target.isEmpty()) {
@@ -216,7 +235,9 @@ void Updater::onReply(QNetworkReply *reply)
         return;
     }
     readFeed(document);
-    setUpdateAvailable(isNewer(m_latestVersion, m_moduleVersion));
+    // An entry with nowhere to get the release from offers nothing.
+    const bool reachable = !m_openUrl.isEmpty() || !m_downloadUrl.isEmpty();
+    setUpdateAvailable(reachable && isNewer(m_latestVersion, m_moduleVersion));
     emit checkingFinished(m_url);
 }
 
@@ -262,7 +283,7 @@ void Updater::setUpdateAvailable(bool available)
         // The feed's values are text, not markup.
         box.setText(QStringLiteral("<h3>") +
                     tr("Version %1 of %2 has been released!")
-                        .arg(m_latestVersion.toHtmlEscaped(), m_moduleName.toHtmlEscaped()) +
+                        .arg(elidedVersion(m_latestVersion).toHtmlEscaped(), m_moduleName.toHtmlEscaped()) +
                     QStringLiteral("</h3>"));
         box.setInformativeText(m_mandatoryUpdate
                                    ? tr("Would you like to download the update now? This is a "

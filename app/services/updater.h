@@ -53,6 +53,8 @@ public:
     void setQuitFunction(std::function<void()> quit);
 
     static constexpr int maxRedirects = 5;
+    // The longest feed read; a longer body is aborted and the check finds no update.
+    static constexpr qint64 maxFeedBytes = 4 * 1024 * 1024;
 
 public slots:
     void checkForUpdates();
@@ -92,7 +94,8 @@ private:
     bool m_notifyOnFinish = false;
     bool m_updateAvailable = false;
     bool m_downloaderEnabled = true;
-    bool m_mandatoryUpdate = false;
+    bool m_mandatoryUpdate = false;       // for the current offer: the caller's, or the feed's
+    bool m_callerMandatoryUpdate = false; // as set by setMandatoryUpdate
     int m_channel = 0;
     QString m_openUrl;
     QString m_platformKey;

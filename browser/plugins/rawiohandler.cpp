@@ -10,11 +10,12 @@
 
 #include <libraw.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -29,42 +30,71 @@ public:
     bool hasLayeredPreview() const { return write_thumb == &RawDecoder::layer_thumb; }
 };
 
-// Whether a TIFF-structured file has an image directory whose CFA pattern has 36 entries
-// (a 6 x 6 X-Trans pattern) without a 6 x 6 repeat size. LibRaw overwrites its own state
-// while identifying such a file, so it is refused before LibRaw sees it.
-bool hasMismatchedCfaPattern(const QByteArray &file)
+// Whether a TIFF-structured file must be refused before LibRaw sees it: when it has an image
+// directory whose CFA pattern has 36 entries (a 6 x 6 X-Trans pattern) without a 6 x 6 repeat
+// size, LibRaw overwrites its own state while identifying it. Each directory is visited once
+// and its entries are read only as far as the file reaches; a file whose directories take
+// more than one step a byte (an entry read or a sub-directory offset looked at) is refused
+// too, however its directories overlap or repeat each other.
+bool refusedTiffStructure(const QByteArray &file, size_t *work)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(file.constData());
     const size_t size = size_t(file.size());
+    size_t steps = 0;
+    const size_t budget = size + 1024;
+    struct Report
+    {
+        size_t *work;
+        const size_t &steps;
+        ~Report()
+        {
+            if (work)
+                *work = steps;
+        }
+    } report{work, steps};
+    auto step = [&] {
+        if (steps == budget)
+            return false;
+        ++steps;
+        return true;
+    };
+
     if (size < 8 || data[0] != data[1] || (data[0] != 'I' && data[0] != 'M'))
         return false;
     const bool little = data[0] == 'I';
     auto u16 = [&](size_t at) -> uint32_t {
-        if (at + 2 > size)
+        if (at > size || size - at < 2)
             return 0;
         return little ? uint32_t(data[at]) | uint32_t(data[at + 1]) << 8
                       : uint32_t(data[at]) << 8 | uint32_t(data[at + 1]);
     };
     auto u32 = [&](size_t at) -> uint32_t {
-        if (at + 4 > size)
+        if (at > size || size - at < 4)
             return 0;
         return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
     };
 
-    std::vector<uint32_t> pending{u32(4)};
-    std::set<uint32_t> visited;
-    while (!pending.empty() && visited.size() < 256) {
+    // Offsets are queued once: seen holds every directory offset ever queued.
+    std::vector<uint32_t> pending;
+    std::unordered_set<uint32_t> seen;
+    size_t visited = 0;
+    auto queue = [&](uint32_t offset) {
+        if (offset != 0 && size_t(offset) + 2 <= size && seen.insert(offset).second)
+            pending.push_back(offset);
+    };
+    queue(u32(4));
+    while (!pending.empty() && visited < 256) {
         const uint32_t offset = pending.back();
         pending.pop_back();
-        if (offset == 0 || size_t(offset) + 2 > size || !visited.insert(offset).second)
-            continue;
-        const uint32_t entries = u16(offset);
+        ++visited;
+        const size_t fit = (size - size_t(offset) - 2) / 12;
+        const size_t entries = std::min<size_t>(u16(offset), fit);
         uint32_t cfaCount = 0;
         uint32_t repeat = 0; // rows * columns of the repeat pattern, 0 when absent
-        for (uint32_t i = 0; i < entries; ++i) {
-            const size_t entry = size_t(offset) + 2 + size_t(i) * 12;
-            if (entry + 12 > size)
-                break;
+        for (size_t i = 0; i < entries; ++i) {
+            if (!step())
+                return true;
+            const size_t entry = size_t(offset) + 2 + i * 12;
             const uint32_t tag = u16(entry);
             const uint32_t type = u16(entry + 2);
             const uint32_t count = u32(entry + 4);
@@ -77,17 +107,20 @@ bool hasMismatchedCfaPattern(const QByteArray &file)
                 repeat = u32(at) * u32(size_t(at) + 4);
             } else if (tag == 330 && (type == 4 || type == 13)) {
                 if (count == 1) {
-                    pending.push_back(u32(entry + 8));
+                    queue(u32(entry + 8));
                 } else {
                     const uint32_t at = u32(entry + 8);
-                    for (uint32_t k = 0; k < count && k < 64; ++k)
-                        pending.push_back(u32(size_t(at) + 4 * size_t(k)));
+                    for (uint32_t k = 0; k < count && k < 64; ++k) {
+                        if (!step())
+                            return true;
+                        queue(u32(size_t(at) + 4 * size_t(k)));
+                    }
                 }
             }
         }
         if (cfaCount == 36 && repeat != 36)
             return true;
-        pending.push_back(u32(size_t(offset) + 2 + size_t(entries) * 12));
+        queue(u32(size_t(offset) + 2 + entries * 12));
     }
     return false;
 }
@@ -325,7 +358,7 @@ bool RawIOHandlerPrivate::openRaw(QIODevice *device)
     try {
         buffer = device->readAll();
         buffer.detach();
-        if (buffer.isEmpty() || hasMismatchedCfaPattern(buffer))
+        if (buffer.isEmpty() || refusedTiffStructure(buffer, nullptr))
             return fail();
         stream = std::make_unique<CheckedBufferStream>(buffer.data(), size_t(buffer.size()));
         decoder = std::make_unique<RawDecoder>();
@@ -381,6 +414,11 @@ bool RawIOHandler::canRead(QIODevice *device)
     const bool recognised = probe.openRaw(device);
     device->seek(position);
     return recognised;
+}
+
+bool RawIOHandler::isRefusedStructure(const QByteArray &file, size_t *work)
+{
+    return refusedTiffStructure(file, work);
 }
 
 bool RawIOHandler::read(QImage *image)

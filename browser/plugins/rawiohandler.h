@@ -2,6 +2,7 @@
 
 #include <QImageIOHandler>
 
+#include <cstddef>
 #include <memory>
 
 class RawIOHandlerPrivate;
@@ -28,6 +29,11 @@ public:
 
     // The content test without a handler; false for a null or sequential device.
     static bool canRead(QIODevice *device);
+
+    // The check of a file's TIFF structure that runs before LibRaw sees it: true when the
+    // file is refused. work, when given, receives the steps the walk took (at most the
+    // file's size plus 1024).
+    static bool isRefusedStructure(const QByteArray &file, size_t *work = nullptr);
 
 private:
     std::unique_ptr<RawIOHandlerPrivate> d;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using testutil::HttpResponse;
@@ -328,6 +330,8 @@ TEST_F(DownloaderTest, CutTransfersAreFailures)
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(finishedSpy.count(), 0);
         EXPECT_FALSE(QFileInfo::exists(inFolder("setup.exe")));
+        // The bytes that did arrive were written, and went with the failure.
+        EXPECT_FALSE(QFileInfo::exists(inFolder("setup.exe.part")));
         EXPECT_TRUE(started.isEmpty());
     }
 }
@@ -352,8 +356,39 @@ TEST_F(DownloaderTest, FullDiskIsAFailure)
         << box.text.toStdString();
     EXPECT_EQ(finishedSpy.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(inFolder("setup.exe")));
+    // The partial file goes with the failure, so a full disk does not stay full.
+    EXPECT_FALSE(QFileInfo(inFolder("setup.exe.part")).exists());
+    EXPECT_FALSE(QFileInfo(inFolder("setup.exe.part")).isSymLink());
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(DownloaderTest, CancelledTransferLeavesNoPartialFile)
+{
+    // Its length announced, then a byte every 20 ms: progress reports write the partial file.
+    serve("/setup.exe", HttpResponse::trickle(updatetest::installerBytes(5000), 20));
+    downloader.setFileName(QStringLiteral("setup.exe"));
+    downloader.startDownload(server.url(QStringLiteral("/setup.exe")));
+    ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(inFolder("setup.exe.part")).size() >= 3; }));
+    {
+        ModalAnswerer answerer(press(QMessageBox::Yes));
+        button("stopButton")->click();
+        ASSERT_TRUE(settle(answerer, 1));
+    }
+    EXPECT_FALSE(downloader.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(inFolder("setup.exe.part")));
+    EXPECT_FALSE(QFileInfo::exists(inFolder("setup.exe")));
+    EXPECT_EQ(finishedSpy.count(), 0);
+
+    // Closing the window's owner mid-transfer cancels it too.
+    auto owned = std::make_unique<Downloader>();
+    owned->setWindowModality(Qt::NonModal);
+    owned->setDownloadDir(folder.path());
+    owned->setFileName(QStringLiteral("other.exe"));
+    owned->startDownload(server.url(QStringLiteral("/setup.exe")));
+    ASSERT_TRUE(testutil::waitFor([&] { return QFileInfo(inFolder("other.exe.part")).size() >= 3; }));
+    owned.reset();
+    EXPECT_FALSE(QFileInfo::exists(inFolder("other.exe.part")));
 }
 
 TEST_F(DownloaderTest, OnlyAVerifiedInstallerIsStarted)

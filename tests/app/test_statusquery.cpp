@@ -126,6 +126,39 @@ TEST_F(StatusQuery, TransportsOfTheAnswer)
     }
 }
 
+TEST_F(StatusQuery, OverlongAnswerIsNoAnswer)
+{
+    // A refusal padded past the longest answer read is not obeyed, however it is framed;
+    // one just inside it is.
+    auto padded = [](qsizetype size) {
+        QByteArray body = R"({"code":200,"data":{"status":0},"pad":")";
+        const QByteArray end = "\"}";
+        body += QByteArray(size - body.size() - end.size(), 'x') + end;
+        return body;
+    };
+    const QByteArray longest = padded(OrbOnline::maxAnswerBytes);
+    const QByteArray overlong = padded(4 * 1024 * 1024);
+    ASSERT_EQ(longest.size(), OrbOnline::maxAnswerBytes);
+    struct Case
+    {
+        const char *name;
+        HttpResponse response;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"longest, with length", HttpResponse::json(longest), false},
+        {"longest, chunked", HttpResponse::chunked(longest, 4096), false},
+        {"one byte more, with length", HttpResponse::json(padded(OrbOnline::maxAnswerBytes + 1)), true},
+        {"overlong, with length", HttpResponse::json(overlong), true},
+        {"overlong, without length", HttpResponse::unframed(overlong), true},
+        {"overlong, chunked", HttpResponse::chunked(overlong, 65536), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runsWith(c.response), c.runs);
+    }
+}
+
 TEST_F(StatusQuery, UnreachableServiceLetsTheProgramRunAtOnce)
 {
     quint16 closedPort = 0;

@@ -171,14 +171,75 @@ TEST_F(UpdaterTest, OtherPlatformKeyAndLaterChecks)
     EXPECT_TRUE(updater->updateAvailable());
     EXPECT_EQ(updater->latestVersion(), QStringLiteral("2.2"));
 
-    // A later feed without a match keeps what the earlier one gave.
-    ASSERT_TRUE(check(HttpResponse::json(feed({entry("5.0", 3)}, QStringLiteral("linux")))));
-    EXPECT_EQ(updater->latestVersion(), QStringLiteral("2.2"));
-    EXPECT_TRUE(updater->updateAvailable());
+    // A later feed without a match, or with no entries at all, starts from no update: nothing
+    // of the earlier answer is kept.
+    for (const QByteArray &later : {feed({entry("5.0", 3)}, QStringLiteral("linux")),
+                                    feed({}, QStringLiteral("linux"))}) {
+        ASSERT_TRUE(check(HttpResponse::json(feed({entry("2.2")}, QStringLiteral("linux")))));
+        ASSERT_TRUE(updater->updateAvailable());
+        ASSERT_TRUE(check(HttpResponse::json(later)));
+        EXPECT_FALSE(updater->updateAvailable());
+        EXPECT_TRUE(updater->latestVersion().isEmpty());
+        EXPECT_TRUE(updater->downloadUrl().isEmpty());
+        EXPECT_TRUE(updater->changelog().isEmpty());
+    }
+
+    // A feed's mandatory flag holds for its own offer only; the caller's stays.
+    ASSERT_TRUE(check(HttpResponse::json(
+        feed({with(entry("2.2"), "mandatory-update", true)}, QStringLiteral("linux")))));
+    EXPECT_TRUE(updater->mandatoryUpdate());
+    ASSERT_TRUE(check(HttpResponse::json(feed({entry("2.2")}, QStringLiteral("linux")))));
+    EXPECT_FALSE(updater->mandatoryUpdate());
+    updater->setMandatoryUpdate(true);
+    ASSERT_TRUE(check(HttpResponse::json(feed({entry("2.2")}, QStringLiteral("linux")))));
+    EXPECT_TRUE(updater->mandatoryUpdate());
 
     // A failed check is no update.
     ASSERT_TRUE(check(HttpResponse::notFound()));
     EXPECT_FALSE(updater->updateAvailable());
+}
+
+TEST_F(UpdaterTest, OverlongFeedIsNoUpdate)
+{
+    updater->setNotifyOnUpdate(false);
+    // An offer padded past the longest feed read, framed each way, is not read at all.
+    QJsonObject padded = with(entry("2.1"), "changelog", QString(int(Updater::maxFeedBytes), QLatin1Char('x')));
+    const QByteArray body = feed({padded});
+    ASSERT_GT(body.size(), Updater::maxFeedBytes);
+    const HttpResponse framings[] = {HttpResponse::json(body), HttpResponse::unframed(body),
+                                     HttpResponse::chunked(body, 65536)};
+    for (const HttpResponse &response : framings) {
+        ASSERT_TRUE(check(HttpResponse::json(feed({entry("2.1")}))));
+        ASSERT_TRUE(updater->updateAvailable());
+        ASSERT_TRUE(check(response));
+        EXPECT_FALSE(updater->updateAvailable());
+        EXPECT_TRUE(updater->latestVersion().isEmpty());
+    }
+}
+
+TEST_F(UpdaterTest, OfferNeedsSomewhereToGetTheRelease)
+{
+    // Neither an open address nor a download address: no update, not an offer that fails.
+    updater->setNotifyOnFinish(true);
+    Box notice;
+    ModalAnswerer answerer(press(QMessageBox::Close, &notice));
+    ASSERT_TRUE(check(HttpResponse::json(feed({with(entry("2.1"), "download-url", QString())}))));
+    EXPECT_EQ(answerer.answeredCount(), 1);
+    EXPECT_FALSE(updater->updateAvailable());
+    EXPECT_EQ(notice.informative, QStringLiteral("No updates are available for the moment"));
+    EXPECT_FALSE(updater->downloader()->isVisible());
+}
+
+TEST_F(UpdaterTest, LongVersionIsElidedInTheOffer)
+{
+    const QString longVersion = QStringLiteral("2.1") + QStringLiteral(".9").repeated(100);
+    Box offer;
+    ModalAnswerer answerer(press(QMessageBox::No, &offer));
+    ASSERT_TRUE(check(HttpResponse::json(feed({entry(longVersion)}))));
+    EXPECT_EQ(offer.text, QStringLiteral("<h3>Version %1%2 of Corvane AI Glossmere has been released!</h3>")
+                              .arg(longVersion.left(63), QChar(0x2026)));
+    // The version itself is kept whole.
+    EXPECT_EQ(updater->latestVersion(), longVersion);
 }
 
 TEST_F(UpdaterTest, RequestCarriesTheUserAgent)

@@ -26,7 +26,11 @@ QByteArray feed(const QJsonArray &entries)
 
 QJsonObject entry(const QString &version, int channel)
 {
-    return QJsonObject{{"module-name", moduleName}, {"channel", channel}, {"latest-version", version}};
+    // An offer needs somewhere to get the release from.
+    return QJsonObject{{"module-name", moduleName},
+                       {"channel", channel},
+                       {"latest-version", version},
+                       {"download-url", QStringLiteral("https://downloads.example/%1/setup.exe").arg(version)}};
 }
 
 class UpdateRegistryTest : public ::testing::Test

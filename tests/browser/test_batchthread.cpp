@@ -313,6 +313,32 @@ TEST_F(BatchThread, ShortWriteCountsTheFileAsFailedAndLeavesNothing)
     EXPECT_EQ(entries(output.path()), (QStringList{"big.bmp", "small.bmp"}));
     EXPECT_EQ(readBytes(out(QStringLiteral("big.bmp"))), keep);
 }
+
+TEST_F(BatchThread, FailedPngWritesLeakNothing)
+{
+    // Qt's PNG writer gives up on a device that refuses its bytes and leaks the row it was
+    // encoding; written through the checked output it never sees a failure. The leak check
+    // at the end of the test program reports any leak.
+    auto noise = [](unsigned seed) {
+        QImage image(512, 384, QImage::Format_RGB32);
+        std::mt19937 random(seed);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(int(random() & 0xff), int(random() & 0xff), int(random() & 0xff)));
+        return image;
+    };
+    // Far beyond the limit however the noise reduction smooths them.
+    const QString big = writeSource(QStringLiteral("noise.png"), noise(5));
+    const QString other = writeSource(QStringLiteral("noise2.png"), noise(6));
+    BatchResult result;
+    {
+        FileSizeLimit limit(16 * 1024);
+        result = runBatch({big, other}, 0, output.path());
+    }
+    EXPECT_EQ(result.failed, (QStringList{big, other}));
+    EXPECT_TRUE(result.finished.isEmpty());
+    EXPECT_TRUE(entries(output.path()).isEmpty());
+}
 #endif
 
 TEST_F(BatchThread, ClassicModeReducesNoise)

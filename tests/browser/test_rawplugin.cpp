@@ -463,3 +463,92 @@ TEST(RawIOHandler, LayeredPreviewIsNotUsed)
     EXPECT_EQ(read.image.size(), QSize(60, 40));
     EXPECT_EQ(testutil::quadrantCode(read.image), QStringLiteral("RGBW"));
 }
+
+namespace {
+
+void putU16(QByteArray &data, int at, uint32_t value, bool little)
+{
+    data[at + (little ? 1 : 0)] = char(value >> 8);
+    data[at + (little ? 0 : 1)] = char(value);
+}
+
+void putU32(QByteArray &data, int at, uint32_t value, bool little)
+{
+    putU16(data, at + (little ? 2 : 0), value >> 16, little);
+    putU16(data, at + (little ? 0 : 2), value & 0xffff, little);
+}
+
+// 64 directories of 65,535 sub-directory entries, overlapping: directory k starts 12 bytes
+// after directory k - 1, so that its entry count is the low half of the previous entry's
+// value. Every entry points at one shared array of the 64 directory offsets, at 0xdffff.
+QByteArray subDirectoryFlood()
+{
+    constexpr int directories = 64;
+    constexpr uint32_t array = 0xdffff;
+    QByteArray data(int(array) + 4 * directories, '\0');
+    data[0] = 'M';
+    data[1] = 'M';
+    putU16(data, 2, 42, false);
+    putU32(data, 4, 8, false);
+    putU16(data, 8, 0xffff, false);
+    for (int j = 0; j < 0xffff + directories; ++j) {
+        const int entry = 10 + 12 * j;
+        putU16(data, entry, 330, false); // SubIFDs, LONG, 64 values at the array
+        putU16(data, entry + 2, 4, false);
+        putU32(data, entry + 4, directories, false);
+        putU32(data, entry + 8, array, false);
+    }
+    for (int k = 0; k < directories; ++k)
+        putU32(data, int(array) + 4 * k, uint32_t(8 + 12 * k), false);
+    return data;
+}
+
+} // namespace
+
+TEST(RawIOHandler, DirectoryWalkIsBoundedByTheFileSize)
+{
+    // Unbounded, the walk would queue some 268 million offsets for this 0.9 MB file.
+    const QByteArray flood = subDirectoryFlood();
+    size_t work = 0;
+    EXPECT_TRUE(RawIOHandler::isRefusedStructure(flood, &work));
+    EXPECT_GT(work, 0u);
+    EXPECT_LE(work, size_t(flood.size()) + 1024);
+
+    QBuffer buffer;
+    buffer.setData(flood);
+    buffer.open(QIODevice::ReadOnly);
+    RawIOHandler handler;
+    handler.setDevice(&buffer);
+    EXPECT_FALSE(handler.canRead());
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(-1, -1));
+    EXPECT_FALSE(readRaw(flood).ok);
+
+    // One directory whose sub-directory entries all name itself and one other: each is
+    // visited once, and the file is judged on its content, not refused.
+    for (const bool little : {true, false}) {
+        QByteArray looped(8 + 2 + 12 * 3 + 4 + 8, '\0');
+        looped[0] = looped[1] = little ? 'I' : 'M';
+        putU16(looped, 2, 42, little);
+        putU32(looped, 4, 8, little);
+        putU16(looped, 8, 3, little);
+        const uint32_t array = 8 + 2 + 12 * 3 + 4;
+        for (int j = 0; j < 3; ++j) {
+            putU16(looped, 10 + 12 * j, 330, little);
+            putU16(looped, 10 + 12 * j + 2, 4, little);
+            putU32(looped, 10 + 12 * j + 4, 2, little);
+            putU32(looped, 10 + 12 * j + 8, array, little);
+        }
+        putU32(looped, int(array), 8, little);
+        putU32(looped, int(array) + 4, 8, little);
+        work = 0;
+        EXPECT_FALSE(RawIOHandler::isRefusedStructure(looped, &work));
+        EXPECT_EQ(work, 3u + 3u * 2u);
+    }
+
+    // A real file walks well inside its budget.
+    const QByteArray dng = testutil::makeDng();
+    work = 0;
+    EXPECT_FALSE(RawIOHandler::isRefusedStructure(dng, &work));
+    EXPECT_LT(work, size_t(dng.size()) / 4);
+    EXPECT_TRUE(readRaw(dng).ok);
+}

@@ -123,6 +123,13 @@ HttpResponse HttpResponse::notFound()
     return response;
 }
 
+HttpResponse HttpResponse::unframed(const QByteArray &body)
+{
+    HttpResponse response = json(body);
+    response.mode = Mode::Unframed;
+    return response;
+}
+
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent) {}
 
 TestHttpServer::~TestHttpServer()
@@ -256,6 +263,10 @@ void TestHttpServer::send(QTcpSocket *socket, const HttpResponse &response)
     case HttpResponse::Mode::Normal:
         socket->write(statusHead(response) + "Content-Length: " + QByteArray::number(response.body.size()) +
                       "\r\n\r\n" + response.body);
+        socket->disconnectFromHost();
+        return;
+    case HttpResponse::Mode::Unframed:
+        socket->write(statusHead(response) + "\r\n" + response.body);
         socket->disconnectFromHost();
         return;
     case HttpResponse::Mode::Chunked: {

@@ -41,6 +41,7 @@ struct HttpResponse
         Trickle, // Content-Length of the full body, then one byte every intervalMs
         Silent,  // accepts the request and never answers
         Close,   // closes the connection without a byte
+        Unframed, // no Content-Length: the body ends where the connection closes
     };
 
     int status = 200;
@@ -61,6 +62,7 @@ struct HttpResponse
     static HttpResponse silent();
     static HttpResponse closed();
     static HttpResponse notFound();
+    static HttpResponse unframed(const QByteArray &body);
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, running in the thread that creates it

@@ -7,6 +7,7 @@
 #include "testutil.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -16,8 +17,16 @@
 
 #include <cstring>
 
+#include <atomic>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+// The sanitizer's allocation hooks; GCC ships no header that declares them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                        void (*)(const volatile void *));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void *pointer);
+#else
+#include <sys/resource.h>
 #endif
 
 using pluginstest::readFile;
@@ -241,4 +250,137 @@ TEST_F(HeifPlugin, ExifOrientationIsNotAppliedOnTop)
     const QImage image = pluginstest::readerImage(heic, true);
     EXPECT_EQ(image.size(), QSize(64, 32));
     EXPECT_EQ(testutil::quadrantCode(image), QStringLiteral("RGBW"));
+}
+
+namespace {
+
+// The rise of the bytes held on the heap while a function runs, at its highest.
+class PeakAllocation
+{
+public:
+    template <typename Function>
+    static qint64 during(Function &&function)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+        EXPECT_TRUE(installed);
+        held() = 0;
+        highest() = 0;
+        tracking() = true;
+        function();
+        tracking() = false;
+        return highest();
+#else
+        // Without the sanitizer's hooks: the rise of the peak resident size, which shows
+        // a large allocation once it is touched.
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        function();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        return qint64(after.ru_maxrss - before.ru_maxrss) * 1024;
+#endif
+    }
+
+private:
+#if defined(__SANITIZE_ADDRESS__)
+    static std::atomic<bool> &tracking()
+    {
+        static std::atomic<bool> on{false};
+        return on;
+    }
+    static std::atomic<qint64> &held()
+    {
+        static std::atomic<qint64> bytes{0};
+        return bytes;
+    }
+    static std::atomic<qint64> &highest()
+    {
+        static std::atomic<qint64> bytes{0};
+        return bytes;
+    }
+    static void onMalloc(const volatile void *, size_t size)
+    {
+        if (!tracking())
+            return;
+        const qint64 now = held() += qint64(size);
+        qint64 seen = highest();
+        while (now > seen && !highest().compare_exchange_weak(seen, now)) {
+        }
+    }
+    static void onFree(const volatile void *pointer)
+    {
+        if (tracking())
+            held() -= qint64(__sanitizer_get_allocated_size(pointer));
+    }
+#endif
+};
+
+void putU16(QByteArray &data, int at, int value)
+{
+    data[at] = char(value >> 8);
+    data[at + 1] = char(value);
+}
+
+} // namespace
+
+TEST_F(HeifPlugin, ImagesThatCannotBeDeliveredAreRefusedCheaply)
+{
+    // Opaque, so that the file holds no alpha image: the last size property is the primary's.
+    const QByteArray plain =
+        encoded(testutil::patternImage(64, 48, QImage::Format_RGB32), QStringLiteral("plain.heic"));
+    ASSERT_FALSE(plain.isEmpty());
+
+    // The coded image's item type becomes an overlay, whose data (the coded stream's first
+    // bytes, here overwritten) states an 8000 x 6000 canvas: libheif would fill it before
+    // failing or cutting it to the 64 x 48 it reports.
+    QByteArray overlay = plain;
+    const int type = overlay.indexOf("hvc1");
+    const int payload = overlay.indexOf("mdat") + 4;
+    ASSERT_GT(type, 0);
+    ASSERT_GT(payload, 4);
+    overlay.replace(type, 4, "iovl");
+    overlay.replace(payload, 10, QByteArray(10, '\0')); // version, 16-bit fields, fill colour
+    putU16(overlay, payload + 10, 8000);
+    putU16(overlay, payload + 12, 6000);
+
+    // A stated size that the decoded picture does not have.
+    QByteArray misstated = plain;
+    const int extent = misstated.lastIndexOf("ispe");
+    ASSERT_GT(extent, 0);
+    putU16(misstated, extent + 10, 193);
+    putU16(misstated, extent + 14, 1072);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        bool judgedBeforeDecoding; // the misstatement shows only in the decoded picture
+    };
+    for (const Case &c : {Case{"overlay canvas", overlay, true}, Case{"misstated size", misstated, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("hostile.heic"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.data), c.data.size());
+        }
+        bool canRead = true;
+        QImage image;
+        const qint64 peak = PeakAllocation::during([&] {
+            QImageReader reader(path);
+            canRead = reader.canRead();
+            image = QImageReader(path).read();
+        });
+        EXPECT_EQ(canRead, !c.judgedBeforeDecoding);
+        EXPECT_TRUE(image.isNull());
+        // Two readers, each with the file and its decoded 64 x 48 picture at most.
+        EXPECT_LT(peak, 8 * 1024 * 1024) << peak;
+    }
+
+    // The untouched file reads as before, within the same bound.
+    QImage image;
+    const qint64 peak = PeakAllocation::during([&] { EXPECT_TRUE(readWith<HeifIOHandler>(plain, &image)); });
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_LT(peak, 8 * 1024 * 1024) << peak;
 }

@@ -1,0 +1,144 @@
+// Crafted files that once made reading spend unbounded time or memory: the time of one
+// content test or read, and the rise of the process's peak resident size it caused
+// ("peakRiseMB"; only a rise above every earlier peak of the process shows, so each case
+// is best run on its own with --benchmark_filter).
+//   RawSubDirectoryFlood: a 0.9 MB TIFF-structured file with 64 overlapping directories of
+//     65,535 sub-directory entries, all pointing at one shared array of 64 offsets.
+//   HeifOverlayCanvas: a 64 x 48 HEIC whose item type is changed to an overlay whose canvas
+//     is 12000 x 9000.
+#include "heifiohandler.h"
+#include "rawiohandler.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+double peakResidentMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void putU16(QByteArray &data, int at, uint32_t value)
+{
+    data[at] = char(value >> 8);
+    data[at + 1] = char(value);
+}
+
+void putU32(QByteArray &data, int at, uint32_t value)
+{
+    putU16(data, at, value >> 16);
+    putU16(data, at + 2, value & 0xffff);
+}
+
+// Big-endian: directory k starts 12 bytes after directory k - 1, so its entry count is the
+// low half of the previous entry's value, the shared array's offset 0xdffff.
+QByteArray subDirectoryFlood()
+{
+    constexpr int Directories = 64;
+    constexpr uint32_t Array = 0xdffff;
+    QByteArray data(int(Array) + 4 * Directories, '\0');
+    data[0] = 'M';
+    data[1] = 'M';
+    putU16(data, 2, 42);
+    putU32(data, 4, 8);
+    putU16(data, 8, 0xffff);
+    for (int j = 0; j < 0xffff + Directories; ++j) {
+        const int entry = 10 + 12 * j;
+        putU16(data, entry, 330); // SubIFDs
+        putU16(data, entry + 2, 4);
+        putU32(data, entry + 4, Directories);
+        putU32(data, entry + 8, Array);
+    }
+    for (int k = 0; k < Directories; ++k)
+        putU32(data, int(Array) + 4 * k, uint32_t(8 + 12 * k));
+    return data;
+}
+
+QByteArray overlayCanvas(int width, int height)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+    if (!image.save(png))
+        return QByteArray();
+    if (QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("50"), png,
+                                                       QStringLiteral("-o"), heic}) != 0)
+        return QByteArray();
+    QFile file(heic);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray data = file.readAll();
+    const int type = data.indexOf("hvc1");
+    const int payload = data.indexOf("mdat") + 4;
+    if (type < 0 || payload < 4)
+        return QByteArray();
+    data.replace(type, 4, "iovl");
+    // Version 0, 16-bit fields, four fill values, then the canvas size.
+    const QByteArray overlay(10, '\0');
+    data.replace(payload, 10, overlay);
+    putU16(data, payload + 10, uint32_t(width));
+    putU16(data, payload + 12, uint32_t(height));
+    return data;
+}
+
+void RawSubDirectoryFlood(benchmark::State &state)
+{
+    const QByteArray file = subDirectoryFlood();
+    const double before = peakResidentMB();
+    bool readable = false;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        readable = RawIOHandler::canRead(&buffer);
+        benchmark::DoNotOptimize(readable);
+    }
+    state.counters["fileMB"] = double(file.size()) / 1048576.0;
+    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    state.counters["readable"] = readable ? 1 : 0;
+}
+BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void HeifOverlayCanvas(benchmark::State &state)
+{
+    const QByteArray file = overlayCanvas(12000, 9000);
+    if (file.isEmpty()) {
+        state.SkipWithError("heif-enc failed");
+        return;
+    }
+    const double before = peakResidentMB();
+    bool read = false;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        HeifIOHandler handler;
+        handler.setDevice(&buffer);
+        QImage image;
+        read = handler.read(&image);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fileKB"] = double(file.size()) / 1024.0;
+    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    state.counters["read"] = read ? 1 : 0;
+}
+BENCHMARK(HeifOverlayCanvas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

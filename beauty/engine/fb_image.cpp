@@ -13,6 +13,13 @@ void *fb_mem_alloc(void *, int size)
     return std::malloc(size_t(size) ? size_t(size) : 1);
 }
 
+void *fb_mem_calloc(void *, int size)
+{
+    if (size < 0)
+        return nullptr;
+    return std::calloc(size_t(size) ? size_t(size) : 1, 1);
+}
+
 void fb_mem_free(void *, void *ptr) { std::free(ptr); }
 
 void fb_mem_copy(void *dst, const void *src, int n)

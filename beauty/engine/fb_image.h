@@ -49,6 +49,8 @@ typedef struct fb_image_desc
 
 // Memory: the system allocator; the handle is ignored.
 void *fb_mem_alloc(void *mem, int size);
+// A cleared block (large ones come zeroed from the system without a pass over them).
+void *fb_mem_calloc(void *mem, int size);
 void fb_mem_free(void *mem, void *ptr);
 void fb_mem_copy(void *dst, const void *src, int n);
 void fb_mem_set(void *buf, int value, int n);

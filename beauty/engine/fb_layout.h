@@ -46,6 +46,31 @@ inline SampleLayout run(int period, int groupBytes, int start)
     return l;
 }
 
+// Strided copies with the stride known at compile time, so the loops vectorise.
+template <int Stride> inline void stridedCopy(uint8_t *e, uint8_t *plane, int n, int direction)
+{
+    if (direction)
+        for (int i = 0; i < n; ++i)
+            plane[i] = e[ptrdiff_t(i) * Stride];
+    else
+        for (int i = 0; i < n; ++i)
+            e[ptrdiff_t(i) * Stride] = plane[i];
+}
+
+template <int Group> inline void pairedCopy(uint8_t *g, int o0, int o1, uint8_t *plane, int pairs, int direction)
+{
+    if (direction)
+        for (int k = 0; k < pairs; ++k) {
+            plane[2 * k] = g[ptrdiff_t(k) * Group + o0];
+            plane[2 * k + 1] = g[ptrdiff_t(k) * Group + o1];
+        }
+    else
+        for (int k = 0; k < pairs; ++k) {
+            g[ptrdiff_t(k) * Group + o0] = plane[2 * k];
+            g[ptrdiff_t(k) * Group + o1] = plane[2 * k + 1];
+        }
+}
+
 // Copies n samples starting at sample x0 of an external row to the plane row
 // (direction non-zero) or back.
 inline void transferRow(uint8_t *ext, const SampleLayout &l, int x0, uint8_t *plane, int n, int direction)
@@ -60,6 +85,12 @@ inline void transferRow(uint8_t *ext, const SampleLayout &l, int x0, uint8_t *pl
                 std::memcpy(plane, e, size_t(n));
             else
                 std::memcpy(e, plane, size_t(n));
+        } else if (gb == 2) {
+            stridedCopy<2>(e, plane, n, direction);
+        } else if (gb == 3) {
+            stridedCopy<3>(e, plane, n, direction);
+        } else if (gb == 4) {
+            stridedCopy<4>(e, plane, n, direction);
         } else if (direction) {
             for (int i = 0; i < n; ++i)
                 plane[i] = e[ptrdiff_t(i) * gb];
@@ -81,7 +112,18 @@ inline void transferRow(uint8_t *ext, const SampleLayout &l, int x0, uint8_t *pl
             i = 1;
             g += gb;
         }
-        if (direction) {
+        if (gb == 4) {
+            const int pairs = (n - i) / 2;
+            pairedCopy<4>(g, o0, o1, plane + i, pairs, direction);
+            i += 2 * pairs;
+            g += ptrdiff_t(pairs) * 4;
+            if (i < n) {
+                if (direction)
+                    plane[i] = g[o0];
+                else
+                    g[o0] = plane[i];
+            }
+        } else if (direction) {
             for (; i + 1 < n; i += 2, g += gb) {
                 plane[i] = g[o0];
                 plane[i + 1] = g[o1];

@@ -198,11 +198,10 @@ int fb_level_alloc(void *mem, fb_level *level, uint32_t type, int width, int hei
     const int64_t bytes = int64_t(level->pitch) * height * std::max(1, fb_sample_bytes(type));
     if (width < 0 || height < 0 || bytes > INT32_MAX)
         return FB_ERR_MEMORY;
-    level->data = static_cast<uint8_t *>(fb_mem_alloc(mem, int(bytes)));
+    // Cleared: margin samples that mirroring cannot reach stay defined.
+    level->data = static_cast<uint8_t *>(fb_mem_calloc(mem, int(bytes)));
     if (!level->data)
         return FB_ERR_MEMORY;
-    // Cleared: margin samples that mirroring cannot reach stay defined.
-    std::memset(level->data, 0, size_t(bytes));
     return FB_OK;
 }
 

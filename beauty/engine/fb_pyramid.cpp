@@ -96,7 +96,7 @@ uint8_t *sampleAt(const fb_level &l, int x, int y)
     return l.data + ptrdiff_t(y - originY(l)) * l.pitch + (x - originX(l));
 }
 
-bool fitsBuffer(const fb_level &l, int64_t bytes)
+[[maybe_unused]] bool fitsBuffer(const fb_level &l, int64_t bytes)
 {
     return l.width >= 0 && l.height >= 0 && l.width <= l.pitch && int64_t(l.pitch) * l.height <= bytes;
 }

@@ -122,6 +122,10 @@ TEST_F(FirstUse, TheInformationPanelIsLaidOutWhenFirstFilledWhileHidden)
         SCOPED_TRACE("first import");
         expectLaidOut();
     }
+    // The browser as it looks now; on a real display the whole screen.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            testutil::outputPath(QStringLiteral("firstimport_screen.png")));
     const QString firstText = name->text();
 
     // The same file selected again, twice.

@@ -68,6 +68,22 @@ void applyWindowHooks(MainWindow *window)
                       .arg(window->height())
                       .toUtf8());
     }
+    if (!log.fileName().isEmpty()) {
+        // Each update check's answer is logged instead of asked.
+        const QString url = updateFeedUrl();
+        QUpdateRegistry *registry = window->updateRegistry();
+        registry->setNotifyOnUpdate(url, false);
+        QObject::connect(registry, &QUpdateRegistry::checkingFinished, window, [registry, url] {
+            QFile out(qEnvironmentVariable("GLOSSMERE_TEST_LOG"));
+            if (out.open(QIODevice::Append)) {
+                out.write(QStringLiteral("checked %1 %2 %3\n")
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(registry->moduleVersion(url))
+                              .arg(registry->updateAvailable(url) ? 1 : 0)
+                              .toUtf8());
+            }
+        });
+    }
     if (qEnvironmentVariableIsSet("GLOSSMERE_TEST_RESTART")) {
         // The value: milliseconds this process lingers after the restart, as a slow
         // teardown would.
@@ -98,6 +114,8 @@ int main(int argc, char *argv[])
     IQModelCipher::init();
     fk_landmark_model_set_path(QFile::encodeName(landmarkModelPath()).constData());
     QGuiApplication::setApplicationDisplayName(productDisplayName());
+    // No executable version resource here: the About box and the update check read this.
+    QCoreApplication::setApplicationVersion(productVersion());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     installTranslators();
     OrbEnv *env = OrbEnv::instance();

@@ -219,6 +219,10 @@ void MainWindow::initStatusBar()
 {
     statusBar()->setSizeGripEnabled(true);
     statusBar()->setStyleSheet(QStringLiteral("QStatusBar::item { border: 0px solid black }; "));
+    statusLabel = new QLabel;
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusBar()->addPermanentWidget(statusLabel, 1);
 }
 
 void MainWindow::createActions()
@@ -523,6 +527,9 @@ void MainWindow::save()
 void MainWindow::restore()
 {
     editor->restore();
+    // The result pane shows the unedited picture again.
+    if (const auto source = editor->currentDataSource())
+        onEditImageChanged(source->original());
     updateToolBarState();
 }
 
@@ -590,9 +597,9 @@ QString MainWindow::importFiles(const QStringList &paths)
 void MainWindow::onBrowserCountChanged(int count)
 {
     if (count != 0) {
-        statusBar()->showMessage(QString::number(count) + QLatin1Char(' ') + tr("Photo(s)"));
+        statusLabel->setText(QString::number(count) + QLatin1Char(' ') + tr("Photo(s)"));
     } else {
-        statusBar()->showMessage(QString());
+        statusLabel->setText(QString());
         pages->setCurrentIndex(StartPage);
     }
     batchAct->setEnabled(count > 0);
@@ -641,11 +648,10 @@ void MainWindow::onBrowserEditTriggered()
 void MainWindow::onEditImageChanged(QImage image)
 {
     if (image.isNull()) {
-        statusBar()->showMessage(QString());
+        statusLabel->setText(QString());
         return;
     }
-    statusBar()->showMessage(
-        QStringLiteral("%1 x %2 %3").arg(image.width()).arg(image.height()).arg(tr("IDS_PIX")));
+    statusLabel->setText(QStringLiteral("%1 x %2 %3").arg(image.width()).arg(image.height()).arg(tr("IDS_PIX")));
 }
 
 void MainWindow::onMainFrameChanged(int)

@@ -126,6 +126,8 @@ private:
     QToolBar *titleLeftBar = nullptr;
     QToolBar *titleRightBar = nullptr;
     QLabel *titleLabel = nullptr;
+    // The photo count or the image size; a permanent widget, so status tips leave it alone.
+    QLabel *statusLabel = nullptr;
 
     std::unique_ptr<Ui::MainWindow> ui;
     IQWizardFrame *wizard = nullptr;

@@ -163,6 +163,12 @@ void FileInfoFrame::buildPropertyRows(QWidget *content)
         auto *value = new QLabel(noValue);
         value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         value->setWordWrap(true);
+        if (row == FileNameRow || row == ModelRow) {
+            // Their width comes from the layout alone, never from the whole text: a label
+            // filled before it was laid out would otherwise squeeze the other rows.
+            value->setMinimumWidth(1);
+            value->installEventFilter(this);
+        }
         grid->addWidget(new QLabel(rowNames.at(row)), row, 0);
         grid->addWidget(value, row, 1);
         valueLabels.insert(rowNames.at(row), value);
@@ -219,14 +225,35 @@ void FileInfoFrame::setPreviewImage(const QImage &image)
 
 void FileInfoFrame::setElidedText(QLabel *label, const QString &text)
 {
-    const QString elided = QFontMetrics(label->font()).elidedText(text, Qt::ElideMiddle, label->width());
-    label->setText(elided);
-    label->setToolTip(elided == text ? QString() : text);
+    wholeTexts.insert(label, text);
+    elide(label);
+}
+
+void FileInfoFrame::elide(QLabel *label) const
+{
+    const auto whole = wholeTexts.constFind(label);
+    if (whole == wholeTexts.constEnd())
+        return;
+    const QString elided =
+        QFontMetrics(label->font()).elidedText(*whole, Qt::ElideMiddle, label->width());
+    if (label->text() != elided)
+        label->setText(elided);
+    label->setToolTip(elided == *whole ? QString() : *whole);
+}
+
+bool FileInfoFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        if (auto *label = qobject_cast<QLabel *>(watched))
+            elide(label);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FileInfoFrame::showDocumentInfo(IQDocumentInfo *info)
 {
     if (!info) {
+        wholeTexts.clear();
         for (QLabel *label : std::as_const(valueLabels)) {
             label->setText(noValue);
             label->setToolTip(QString());
@@ -259,6 +286,7 @@ void FileInfoFrame::showDocumentInfo(IQDocumentInfo *info)
         QLabel *label = valueLabel(row);
         const auto found = exif.constFind(QLatin1String(exifLabel(row)));
         if (found == exif.constEnd()) {
+            wholeTexts.remove(label);
             label->setText(noValue);
             label->setToolTip(QString());
         } else if (row == ModelRow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -34,6 +35,10 @@ public:
     // Empty when no file is shown.
     QString currentFile() const { return m_currentFile; }
 
+protected:
+    // Elided values are elided again whenever their label is shown or resized.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildSections();
     void buildPropertyRows(QWidget *content);
@@ -43,14 +48,17 @@ private:
     void setPreviewImage(const QImage &image);
 
     QLabel *valueLabel(int row) const;
-    // Sets the text elided in the middle to the label's width; the tool tip holds the whole
-    // text when it was shortened.
-    static void setElidedText(QLabel *label, const QString &text);
+    // Shows the text elided in the middle to the label's width, now and after each layout;
+    // the tool tip holds the whole text when it was shortened.
+    void setElidedText(QLabel *label, const QString &text);
+    void elide(QLabel *label) const;
 
     QString m_currentFile;
     // The row names as translated when the rows were built, and the value labels under them.
     QStringList rowNames;
     QMap<QString, QLabel *> valueLabels;
+    // The whole text of each value shown elided.
+    QHash<QLabel *, QString> wholeTexts;
     std::unique_ptr<Ui::FileInfoFrame> ui;
     // Owned through the parent chain.
     ImageViewerWidget *preview = nullptr;

@@ -9,9 +9,11 @@
 #include <functional>
 
 // A network tool's controller as the preview panels run it: when the mode's model is
-// missing or cannot be used, a run writes the source unchanged instead of failing, and
-// modelUnavailable is called afterwards in the controller's (the GUI) thread, so that the
-// panel can tell the user. Previews (processImage) already give the unchanged pixels.
+// missing or cannot be used, a run leaves the buffer it was given as it is (the data source
+// hands over a copy of the image shown) and reports the failure, so that the document stays
+// as it was; modelUnavailable is called first, in the controller's (the GUI) thread, so
+// that the panel can tell the user. Previews (processImage) already give the unchanged
+// pixels.
 template <class Controller> class IQModelFallback : public Controller
 {
 public:
@@ -24,8 +26,6 @@ public:
         const int code = Controller::process(dst, transform);
         if (code != IQNetworkNoModel && code != IQNetworkFailed)
             return code;
-        const IQBGRData *src = this->source();
-        copyBgrRows(src->data, src->stride, dst->data, dst->stride, src->width, src->height);
         // Posted before the data source posts the result, so it arrives first.
         QMetaObject::invokeMethod(
             this,
@@ -34,6 +34,6 @@ public:
                     modelUnavailable();
             },
             Qt::QueuedConnection);
-        return IQNetworkOk;
+        return code;
     }
 };

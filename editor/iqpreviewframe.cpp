@@ -111,7 +111,11 @@ void IQPreviewFrame::runBegan()
 
 void IQPreviewFrame::runFinished(const QImage &image)
 {
-    histogram->setImage(image);
+    // A failed run delivers no image and changed nothing.
+    if (!image.isNull()) {
+        histogram->setImage(image);
+        applied = chosen;
+    }
     closeWaitingDialog();
 }
 
@@ -134,6 +138,7 @@ void IQPreviewFrame::sourceRestored()
             original->setChecked(true);
     }
     chosen = 0;
+    applied = 0;
     const auto engine = engineController();
     if (!engine)
         return;
@@ -182,5 +187,13 @@ void IQPreviewFrame::reportModelUnavailable(const IQBaseEngineController *from)
 {
     if (from != controller.get())
         return;
+    // The image keeps the mode it had; so does the group.
+    chosen = applied;
+    {
+        const QSignalBlocker blocker(buttonGroup);
+        if (QAbstractButton *shown = buttons.value(applied))
+            shown->setChecked(true);
+    }
+    setControllerMode(applied);
     QToast::showText(tr("The model for this tool is not available."), kToastMs, 0.5, 0.5, window());
 }

@@ -103,4 +103,6 @@ private:
     // The dialog of the run in progress; null otherwise.
     QPointer<QWaitingDialog> waitingDialog;
     int chosen = 0;
+    // The mode whose result the image shows: 0 after attach and revert.
+    int applied = 0;
 };

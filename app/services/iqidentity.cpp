@@ -7,6 +7,11 @@ QString productDisplayName()
     return QStringLiteral("Corvane AI Glossmere");
 }
 
+QString productVersion()
+{
+    return QStringLiteral(GLOSSMERE_VERSION);
+}
+
 int updateChannel()
 {
     return 1;

@@ -71,8 +71,13 @@ QString IQSettings::folder(const QString &key) const
     const QString text = m_settings->value(key).toString();
     if (!text.isEmpty() && QDir(text).exists())
         return text;
+    // A fresh home may have no Pictures folder yet: a folder that is not there would only
+    // make the first dialog fail.
     const QStringList pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
-    return pictures.isEmpty() ? QDir::currentPath() : pictures.last();
+    if (!pictures.isEmpty() && QDir(pictures.last()).exists())
+        return pictures.last();
+    const QString home = QDir::homePath();
+    return QDir(home).exists() ? home : QDir::currentPath();
 }
 
 void IQSettings::store(const QString &key, const QVariant &value)

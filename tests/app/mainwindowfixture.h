@@ -85,7 +85,18 @@ protected:
     QToolBar *toolBar(const char *name) const { return window->findChild<QToolBar *>(QLatin1String(name)); }
     QLabel *titleLabel() const { return window->findChild<QLabel *>(QStringLiteral("titleLabel")); }
     QLineEdit *zoomPercent() const { return window->findChild<QLineEdit *>(QStringLiteral("zoomPercent")); }
-    QString statusText() const { return window->statusBar()->currentMessage(); }
+    // What the status bar shows: a message when there is one, else the text of its label.
+    QString statusText() const
+    {
+        const QString message = window->statusBar()->currentMessage();
+        if (!message.isEmpty())
+            return message;
+        for (const QLabel *label : window->statusBar()->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                return label->text();
+        }
+        return QString();
+    }
 
     // The window's action with this (English) text; fails the test when there is none.
     QAction *action(const QString &text) const

@@ -119,6 +119,21 @@ TEST_F(Settings, FoldersThatAreGoneOrNotFoldersReadAsPictures)
     EXPECT_TRUE(before.contains("lastOpenDir=" + gone.toUtf8()));
 }
 
+// A fresh home has no Pictures folder: the folders then read as the home folder, which
+// exists, and a Pictures folder made later is taken from then on.
+TEST_F(Settings, WithoutAPicturesFolderTheFoldersReadAsHome)
+{
+    ASSERT_TRUE(QDir(picturesDir()).removeRecursively());
+    IQSettings *store = IQSettings::instance();
+    for (const QString &folder : {store->lastOpenDir(), store->lastSaveDir(), store->lastBatchDir()}) {
+        EXPECT_EQ(folder, homeDir());
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+
+    ASSERT_TRUE(QDir().mkpath(picturesDir()));
+    EXPECT_EQ(store->lastSaveDir(), picturesDir());
+}
+
 TEST_F(Settings, TextThatIsNoNumber)
 {
     writeRaw({{QStringLiteral("/app/jpegquality"), QStringLiteral("abc")},

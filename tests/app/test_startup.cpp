@@ -299,6 +299,54 @@ TEST_F(Startup, UpdateFeedRequestedOnceAfterShow)
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
+// The program runs as the project's version: the feed is asked for with it in the user
+// agent, and only a later release is offered (the test build logs each check's answer
+// instead of asking the user).
+TEST_F(Startup, RunsAsTheProjectVersionAndOffersOnlyLaterReleases)
+{
+    const struct
+    {
+        const char *latest;
+        const char *offered;
+    } cases[] = {{"1.0.1", "1"}, {"1.0.0", "0"}, {"0.9", "0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.latest);
+        QFile::remove(path("shown.log"));
+        const QByteArray body = QStringLiteral(
+                                    R"({"windows":[{"module-name":"Corvane AI Glossmere","channel":1,)"
+                                    R"("latest-version":"%1","download-url":"https://downloads.example/setup.exe"}]})")
+                                    .arg(QLatin1String(c.latest))
+                                    .toUtf8();
+        feed.setHandler([&](const testutil::HttpRequest &) { return HttpResponse::json(body); });
+        const int requestsBefore = feed.requestCount();
+
+        QProcess *program = start();
+        QList<QByteArray> checked;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QFile log(path("shown.log"));
+                if (log.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray &line : log.readAll().split('\n')) {
+                        if (line.startsWith("checked "))
+                            checked = line.split(' ');
+                    }
+                }
+                return !checked.isEmpty() || program->state() == QProcess::NotRunning;
+            },
+            startTimeout));
+        ASSERT_EQ(checked.size(), 4) << checked.join(' ').toStdString();
+        EXPECT_EQ(checked[1].toLongLong(), pids.value(program));
+        EXPECT_EQ(checked[2], "1.0.0") << "the version the checker compares against";
+        EXPECT_EQ(checked[3], c.offered);
+
+        ASSERT_GT(feed.requestCount(), requestsBefore);
+        EXPECT_TRUE(feed.requests().last().headers.value("user-agent").endsWith("/1.0.0"))
+            << feed.requests().last().headers.value("user-agent").toStdString();
+        program->kill();
+        waitFinished(program);
+    }
+}
+
 // The window is centred by the size of the available area alone, without its offset.
 TEST_F(Startup, WindowCentredWithoutScreenOffset)
 {

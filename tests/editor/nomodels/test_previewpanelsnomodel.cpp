@@ -2,6 +2,7 @@
 // missing or damaged (see CMakeLists.txt): every run keeps the image, closes its waiting
 // dialog and tells the user that the model is not available.
 #include "baimageviewerwidget.h"
+#include "iqbgrdata.h"
 #include "previewpanelfixture.h"
 #include "qtoast.h"
 
@@ -43,6 +44,8 @@ TEST_P(PreviewPanelWithoutModels, ModesWithoutAUsableModelKeepTheImageAndSaySo)
         if (id == 0)
             continue;
         SCOPED_TRACE(id);
+        const bool modifiedBefore = rig.page->isModified();
+        const QList<int> checkedBefore = rig.checkedIds();
         rig.watch->arm();
         const size_t before = rig.watch->results.size();
         ASSERT_TRUE(rig.clickAndWait(id)) << "the waiting dialog stayed open";
@@ -50,16 +53,24 @@ TEST_P(PreviewPanelWithoutModels, ModesWithoutAUsableModelKeepTheImageAndSaySo)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(rig.panel->findChildren<QWaitingDialog *>().isEmpty());
 
+        // The run reports that it applied nothing; the document is as it was, and the
+        // button of the mode the shown image has is checked again.
         const RunResult result = rig.watch->results[before];
-        EXPECT_EQ(result.code, 0);
-        EXPECT_TRUE(samePixels(result.image, original)) << "the run changed the image";
+        EXPECT_NE(result.code, 0);
         EXPECT_TRUE(samePixels(rig.page->viewers()->afterImage(), original));
+        EXPECT_TRUE(samePixels(owningImage(rig.source->copyWorking()), original)) << "the run changed the image";
         EXPECT_EQ(toastTexts(&rig.window).count(kNotice), ++notices) << "no notice";
+        EXPECT_EQ(rig.page->isModified(), modifiedBefore);
+        EXPECT_EQ(rig.checkedIds(), checkedBefore);
     }
-    // Original runs as ever, without a notice.
-    ASSERT_TRUE(rig.clickAndWait(0));
-    EXPECT_TRUE(samePixels(rig.watch->results.back().image, original));
+    // Original stays checked: clicking it starts no run and says nothing.
+    ASSERT_EQ(rig.checkedIds(), QList<int>{0});
+    const size_t runs = rig.watch->results.size();
+    QTest::mouseClick(rig.button(0), Qt::LeftButton);
+    testutil::waitFor([] { return false; }, 200);
+    EXPECT_EQ(rig.watch->results.size(), runs);
     EXPECT_EQ(toastTexts(&rig.window).count(kNotice), notices);
+    EXPECT_FALSE(rig.page->isModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, PreviewPanelWithoutModels, ::testing::ValuesIn(panelCases()), panelCaseName);

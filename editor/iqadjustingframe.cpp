@@ -1,11 +1,14 @@
 #include "iqadjustingframe.h"
 
+#include "iqbaseenginecontroller.h"
 #include "iqcvenginecontroller.h"
 #include "iqenginedatasource.h"
 #include "qhistogramwidget.h"
 #include "qsliderwidget.h"
 #include "qtoolboxwidget.h"
 #include "ui_iqadjustingframe.h"
+
+#include <QMutexLocker>
 
 #include <iterator>
 
@@ -149,7 +152,7 @@ void IQAdjustingFrame::showFields(Group group)
 std::shared_ptr<IQCVEngineController> IQAdjustingFrame::controller()
 {
     return std::static_pointer_cast<IQCVEngineController>(
-        ensureController([] { return std::make_shared<IQCVEngineController>(); }));
+        ensureQueuedController([] { return std::make_shared<IQCVEngineController>(); }));
 }
 
 void IQAdjustingFrame::applyParams()
@@ -240,8 +243,17 @@ void IQAdjustingFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> sour
     for (QToolBoxWidget *group : {enhancementGroup, colorGroup, noiseGroup})
         group->setContentEnabled(true);
     resetParams();
-    const auto engine = controller();
-    form->histWidget->setImage(engine->displayImage(dataSource->transform()));
+    // The copies for the controller are made on the data source's queue.
+    controller();
+    showSourceHistogram(dataSource->transform());
+}
+
+void IQAdjustingFrame::showSourceHistogram(const IQImageTransform &transform)
+{
+    // The controller's picture, counted from the buffer it is copied from.
+    QMutexLocker locker(&dataSource->mutex());
+    const IQBGRData *working = dataSource->working();
+    form->histWidget->setImage(working ? displayView(*working, dataSource->mask(), transform) : QImage());
 }
 
 void IQAdjustingFrame::activate() {}
@@ -272,9 +284,8 @@ void IQAdjustingFrame::onDataSourceRestored()
 {
     IQProcessingFrame::controller.reset();
     resetParams();
-    const auto engine = controller();
-    if (!engine)
+    if (!controller())
         return;
     // The restore has reset the transform: the whole buffer, unturned, with its mask.
-    form->histWidget->setImage(engine->displayImage(IQImageTransform()));
+    showSourceHistogram(IQImageTransform());
 }

@@ -3,6 +3,7 @@
 #include "iqadjustparams.h"
 #include "iqdehazeparams.h"
 #include "iqdenoiseparams.h"
+#include "iqimagetransform.h"
 #include "iqprocessingframe.h"
 
 #include <QImage>
@@ -86,6 +87,8 @@ private:
     void showFields(Group group);
     QSliderWidget *rowWidget(const Row &row) const;
     void disconnectSource();
+    // The histogram of the attached image's working buffer as the controller shows it.
+    void showSourceHistogram(const IQImageTransform &transform);
 
     std::unique_ptr<Ui::IQAdjustingFrame> form;
     IQAdjustParams adjustParams;

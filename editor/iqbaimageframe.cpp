@@ -1,11 +1,12 @@
 #include "iqbaimageframe.h"
 
 #include "baimageviewerwidget.h"
+#include "iqpixmapimage.h"
 
 #include <QLayout>
 #include <QPixmap>
 
-IQBAImageFrame::IQBAImageFrame(QWidget *parent) : QFrame(parent) {}
+IQBAImageFrame::IQBAImageFrame(QWidget *parent) : QFrame(parent), pixmapFormat(opaquePixmapFormat()) {}
 
 IQBAImageFrame::~IQBAImageFrame()
 {
@@ -39,19 +40,30 @@ bool IQBAImageFrame::hasAfterImage() const
     return viewerPair && viewerPair->afterViewer()->hasImage();
 }
 
+QPixmap IQBAImageFrame::pixmapOf(const QImage &image, const QImage &ready) const
+{
+    const QImage made = ready.isNull() ? pixmapReadyImage(image, pixmapFormat) : ready;
+    return QPixmap::fromImage(!made.isNull() && made.size() == image.size() ? made : image);
+}
+
 void IQBAImageFrame::showImages(const QImage &before, const QImage &after)
 {
     if (!viewerPair)
         return;
-    viewerPair->setImages(std::make_unique<QPixmap>(QPixmap::fromImage(before)),
-                          std::make_unique<QPixmap>(QPixmap::fromImage(after)));
+    // The same picture in both panes is converted and held once.
+    if (!after.isNull() && before.cacheKey() == after.cacheKey()) {
+        viewerPair->setSameImage(std::make_unique<QPixmap>(pixmapOf(after, QImage())));
+        return;
+    }
+    viewerPair->setImages(std::make_unique<QPixmap>(pixmapOf(before, QImage())),
+                          std::make_unique<QPixmap>(pixmapOf(after, QImage())));
 }
 
-void IQBAImageFrame::showAfterImage(const QImage &image, bool resetView)
+void IQBAImageFrame::showAfterImage(const QImage &image, bool resetView, const QImage &ready)
 {
     if (!viewerPair)
         return;
-    viewerPair->setAfterImage(std::make_unique<QPixmap>(QPixmap::fromImage(image)), resetView);
+    viewerPair->setAfterImage(std::make_unique<QPixmap>(pixmapOf(image, ready)), resetView);
 }
 
 void IQBAImageFrame::zoomIn()

@@ -6,6 +6,7 @@
 #include "iqenginedatasource.h"
 #include "iqexportdialog.h"
 #include "iqgeometry.h"
+#include "iqpixmapimage.h"
 #include "iqquarterturn.h"
 #include "iqsettings.h"
 #include "iqtoolsframe.h"
@@ -214,9 +215,11 @@ void IQEditingFrame::stampRunResult(QImage image, int errorCode)
 {
     const quint64 document = documentGeneration.load();
     const quint64 view = viewGeneration.load();
+    // The pixmap's conversion is done here, off the GUI thread (unused under the crop overlay).
+    const QImage ready = errorCode == 0 ? pixmapReadyImage(image, pixmapFormat) : QImage();
     QMetaObject::invokeMethod(
         this,
-        [this, image, errorCode, document, view]() {
+        [this, image, errorCode, document, view, ready]() {
             if (document != documentGeneration.load())
                 return;
             if (view != viewGeneration.load() && !cropping) {
@@ -225,7 +228,7 @@ void IQEditingFrame::stampRunResult(QImage image, int errorCode)
                     modified = true;
                 return;
             }
-            onProcessFinished(image, errorCode);
+            showResult(image, errorCode, ready);
         },
         Qt::QueuedConnection);
 }
@@ -237,14 +240,20 @@ void IQEditingFrame::onDataSourceRestored()
 
 void IQEditingFrame::onProcessFinished(QImage image, int errorCode)
 {
+    showResult(std::move(image), errorCode, QImage());
+}
+
+void IQEditingFrame::showResult(QImage image, int errorCode, const QImage &ready)
+{
     if (errorCode != 0 || image.isNull() || !dataSource)
         return;
     modified = true;
     // Under the crop overlay the pane shows the whole rotated image.
-    if (cropping)
+    const bool composed = cropping;
+    if (composed)
         image = composeResult(dataSource->transform(), false);
     if (showingResult)
-        showAfterImage(image, false);
+        showAfterImage(image, false, composed ? QImage() : ready);
     else
         keptResult = image;
     emit imageProcessed(image);

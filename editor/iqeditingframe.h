@@ -80,6 +80,8 @@ private slots:
     void onDataSourceRestored();
 
 private:
+    // onProcessFinished with the result's pixmap picture made on the pool thread.
+    void showResult(QImage image, int errorCode, const QImage &ready);
     void rotateBy(int degrees);
     // Stores the transform under the data source's lock, so that a run delivers either
     // the old transform before the change or the new one after it.

@@ -37,3 +37,17 @@ IQProcessingFrame::ensureController(const std::function<std::shared_ptr<IQBaseEn
     }
     return controller;
 }
+
+std::shared_ptr<IQBaseEngineController>
+IQProcessingFrame::ensureQueuedController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+{
+    if (!dataSource)
+        return nullptr;
+    if (!controller) {
+        auto made = make();
+        IQEngineDataSource *source = dataSource.get();
+        source->prepare([made, source] { made->setData(source->working(), source->mask()); });
+        controller = std::move(made);
+    }
+    return controller;
+}

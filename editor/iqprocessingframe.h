@@ -36,6 +36,11 @@ protected:
     // image's working buffer and mask as they are now. Null while nothing is attached.
     std::shared_ptr<IQBaseEngineController>
     ensureController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
+    // The same, but the copies are made on the data source's queue, after the running job
+    // and before any run: for panels that never read their controller's buffers in the
+    // GUI thread.
+    std::shared_ptr<IQBaseEngineController>
+    ensureQueuedController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
 
     std::shared_ptr<IQBaseEngineController> controller;
     std::shared_ptr<IQEngineDataSource> dataSource;

@@ -224,11 +224,15 @@ QImage IQBaseEngineController::displayImage(const IQImageTransform &transform) c
     QMutexLocker locker(&m_mutex);
     if (!m_source)
         return QImage();
-    QImage image = borrowedImage(*m_source);
-    if (!m_mask.isNull() && m_mask.size() == image.size())
-        image.setAlphaChannel(m_mask);
-    image = cropAndRotate(image, transform);
-    return detached(image, m_source->data);
+    return detached(displayView(*m_source, m_mask, transform), m_source->data);
+}
+
+QImage displayView(const IQBGRData &buffer, const QImage &mask, const IQImageTransform &transform)
+{
+    QImage image = borrowedImage(buffer);
+    if (!mask.isNull() && mask.size() == image.size())
+        image.setAlphaChannel(mask);
+    return cropAndRotate(image, transform);
 }
 
 QImage IQBaseEngineController::transformedPreview(const IQBGRData &buffer, QSize size,

@@ -79,6 +79,11 @@ private:
 // box's centre, roll 0. Null for a side below 32 pixels.
 std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset);
 
+// The buffer with mask (1-bit, white where opaque; ignored unless of the buffer's size)
+// as alpha, cropped and rotated as transform says: displayImage's picture, which may
+// still point into buffer's pixels; use it while buffer lives and does not change.
+QImage displayView(const IQBGRData &buffer, const QImage &mask, const IQImageTransform &transform);
+
 // The buffer cropped and rotated as transform says (no mask), scaled into size keeping
 // its aspect ratio; the tool-button previews. Owns its pixels.
 QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTransform &transform);

@@ -1,5 +1,8 @@
 #include "iqbgrdata.h"
 
+#include "iqlargeblock.h"
+#include "iqquarterturn.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -40,7 +43,7 @@ void IQBGRData::allocate(int w, int h)
     if (rowBytes > size_t(std::numeric_limits<int>::max()) ||
         size_t(h) > std::numeric_limits<size_t>::max() / rowBytes)
         throw std::bad_alloc();
-    data = static_cast<uchar *>(std::malloc(rowBytes * size_t(h)));
+    data = static_cast<uchar *>(allocateLargeBlock(rowBytes * size_t(h)));
     if (!data)
         throw std::bad_alloc();
     width = w;
@@ -52,7 +55,7 @@ void IQBGRData::copyFrom(const IQBGRData &other)
 {
     allocate(other.width, other.height);
     if (data)
-        std::memcpy(data, other.data, byteCount());
+        parallelMemcpy(data, other.data, byteCount());
 }
 
 QImage borrowedImage(const IQBGRData &buffer)

@@ -5,6 +5,7 @@
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
 #include "iqimageconversion.h"
+#include "iqlargeblock.h"
 #include "iqparallel.h"
 #include "iqquarterturn.h"
 
@@ -55,6 +56,39 @@ void IQEngineDataSource::run(std::shared_ptr<IQBaseEngineController> controller)
     m_pool.start(new IQEngineTask(this, std::move(controller)), 0);
 }
 
+void IQEngineDataSource::prepare(std::function<void()> job)
+{
+    if (!job)
+        return;
+    {
+        QMutexLocker locker(&m_preparationLock);
+        m_preparations.push_back(std::move(job));
+    }
+    // Ahead of the queued runs; a run that drops this task runs the preparations itself.
+    m_pool.start([this] { runPreparations(); }, 1);
+}
+
+void IQEngineDataSource::runPreparations()
+{
+    QMutexLocker locker(&m_mutex);
+    for (;;) {
+        std::function<void()> job;
+        {
+            QMutexLocker queue(&m_preparationLock);
+            if (m_preparations.empty())
+                return;
+            job = std::move(m_preparations.front());
+            m_preparations.pop_front();
+        }
+        try {
+            job();
+        } catch (...) {
+            // A preparation that runs out of memory leaves its controller without data;
+            // the controller's runs then change nothing.
+        }
+    }
+}
+
 void IQEngineDataSource::runSync(std::shared_ptr<IQBaseEngineController> controller)
 {
     if (!controller)
@@ -95,6 +129,10 @@ void IQEngineDataSource::restore()
 
 void IQEngineDataSource::clear()
 {
+    {
+        QMutexLocker queue(&m_preparationLock);
+        m_preparations.clear();
+    }
     dropQueuedAndWait();
     QMutexLocker locker(&m_mutex);
     m_facesPending = false;
@@ -169,12 +207,14 @@ void IQEngineDataSource::dropQueuedAndWait()
 {
     m_pool.clear();
     m_pool.waitForDone();
+    runPreparations();
 }
 
 void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &controller)
 {
     detectPendingFaces();
     QMutexLocker locker(&m_mutex);
+    runPreparations();
     emit runBegan();
     if (!m_working || !controller) {
         emit runFinished(QImage(), RunNoImage);
@@ -211,7 +251,7 @@ QImage maskedRegion(const IQBGRData &buffer, const QImage &mask, const QRect &re
     const bool lsb = mask.format() == QImage::Format_MonoLSB;
     if (!lsb && mask.format() != QImage::Format_Mono)
         return QImage();
-    QImage out(region.size(), QImage::Format_ARGB32);
+    QImage out = largeImage(region.size(), QImage::Format_ARGB32);
     if (out.isNull())
         return out;
     const uint alpha[2] = {qGray(mask.color(0)) >= 128 ? 0xff000000u : 0u,

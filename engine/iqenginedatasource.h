@@ -4,11 +4,14 @@
 #include "iqimagetransform.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +46,12 @@ public:
     virtual void run(std::shared_ptr<IQBaseEngineController> controller);
     // Drops queued runs, waits for the running one and runs in the caller's thread.
     virtual void runSync(std::shared_ptr<IQBaseEngineController> controller);
+    // Queues work that only prepares data for later runs (a controller's copies of the
+    // working buffer); returns at once. It runs under the mutex on the pool thread after
+    // the running job and before the runs queued so far or later, and no new run drops
+    // it. runSync and restore finish it first, in the calling thread; clear and setImage
+    // discard it.
+    void prepare(std::function<void()> job);
 
     void setTransform(const IQImageTransform &transform);
     // Revert to original: transform reset, working = original pixels, faces cleared.
@@ -81,6 +90,8 @@ signals:
 private:
     void dropQueuedAndWait();
     void detectPendingFaces();
+    // Runs the queued preparations in the calling thread, under the mutex.
+    void runPreparations();
     QImage deliverable() const;
 
     QString m_fileName;
@@ -96,6 +107,8 @@ private:
     bool m_facesPending = false;
     QThreadPool m_pool;
     mutable QRecursiveMutex m_mutex;
+    QMutex m_preparationLock;
+    std::deque<std::function<void()>> m_preparations;
 };
 
 // 1-bit image (colour 0 white, colour 1 black) with bit 1 where a 32-bit source's

@@ -1,7 +1,9 @@
 #include "iqimageconversion.h"
 
 #include "iqbgrdata.h"
+#include "iqlargeblock.h"
 #include "iqparallel.h"
+#include "iqquarterturn.h"
 
 #include <libyuv.h>
 
@@ -47,29 +49,34 @@ void copyImageToBGR(const QImage &image, IQBGRData *buffer)
         image.width() != buffer->width || image.height() != buffer->height)
         return;
     const int w = buffer->width;
-    switch (image.format()) {
-    case QImage::Format_RGB888:
-        for (int y = 0; y < buffer->height; ++y) {
-            const uchar *s = image.constScanLine(y);
-            uchar *d = buffer->data + size_t(y) * buffer->stride;
-            for (int x = 0; x < w; ++x, s += 3, d += 3) {
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB888 && format != QImage::Format_BGR888 && format != QImage::Format_ARGB32)
+        return;
+    // Row bands on the worker threads; each row is converted on its own.
+    parallelRanges(buffer->height, kRowsPerTask, [&](int begin, int end) {
+        uchar *rows = buffer->data + size_t(begin) * buffer->stride;
+        switch (format) {
+        case QImage::Format_RGB888:
+            for (int y = begin; y < end; ++y) {
+                const uchar *s = image.constScanLine(y);
+                uchar *d = buffer->data + size_t(y) * buffer->stride;
+                for (int x = 0; x < w; ++x, s += 3, d += 3) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                }
             }
+            break;
+        case QImage::Format_BGR888:
+            for (int y = begin; y < end; ++y)
+                std::memcpy(buffer->data + size_t(y) * buffer->stride, image.constScanLine(y), size_t(w) * 3);
+            break;
+        default:
+            libyuv::ARGBToRGB24(image.constScanLine(begin), int(image.bytesPerLine()), rows, buffer->stride, w,
+                                end - begin);
+            break;
         }
-        break;
-    case QImage::Format_BGR888:
-        for (int y = 0; y < buffer->height; ++y)
-            std::memcpy(buffer->data + size_t(y) * buffer->stride, image.constScanLine(y), size_t(w) * 3);
-        break;
-    case QImage::Format_ARGB32:
-        libyuv::ARGBToRGB24(image.constBits(), int(image.bytesPerLine()), buffer->data, buffer->stride, w,
-                            buffer->height);
-        break;
-    default:
-        break;
-    }
+    });
 }
 
 void imageToOffscreen(const QImage &image, IQOffscreenImage *record)
@@ -125,7 +132,7 @@ bool offscreenAllocate(IQOffscreenImage *record)
     default:
         return false;
     }
-    auto *block = static_cast<uint8_t *>(std::malloc(total));
+    auto *block = static_cast<uint8_t *>(allocateLargeBlock(total));
     if (!block)
         return false;
     const int planes = record->format == IQ_OFFSCREEN_YUYV ? 1 : record->format == IQ_OFFSCREEN_NV21 ? 2 : 3;
@@ -169,7 +176,7 @@ void offscreenCopy(const IQOffscreenImage *src, IQOffscreenImage *dst)
     case IQ_OFFSCREEN_YUYV:
         if (dst->pitch[0] != src->pitch[0])
             return;
-        std::memcpy(dst->plane[0], src->plane[0], size_t(src->pitch[0]) * h);
+        parallelMemcpy(dst->plane[0], src->plane[0], size_t(src->pitch[0]) * h);
         break;
     case IQ_OFFSCREEN_NV21: {
         if (dst->pitch[0] != src->pitch[0] || dst->pitch[1] != src->pitch[1] || !src->plane[1])

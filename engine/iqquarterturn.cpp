@@ -1,5 +1,6 @@
 #include "iqquarterturn.h"
 
+#include "iqlargeblock.h"
 #include "iqparallel.h"
 
 #include <QTransform>
@@ -54,7 +55,7 @@ QImage rotatedQuarterTurns(const QImage &image, int quarterTurns)
     if (depth != 24 && depth != 32)
         return image.transformed(QTransform().rotate(turns * 90.0), Qt::SmoothTransformation);
     const QSize size = turns == 2 ? image.size() : image.size().transposed();
-    QImage out(size, image.format());
+    QImage out = largeImage(size, image.format());
     if (out.isNull())
         return out;
     out.setColorTable(image.colorTable());
@@ -84,7 +85,7 @@ QImage parallelCopy(const QImage &image)
 {
     if (image.isNull())
         return image;
-    QImage out(image.size(), image.format());
+    QImage out = largeImage(image.size(), image.format());
     if (out.isNull())
         return out;
     out.setColorTable(image.colorTable());

@@ -1,6 +1,7 @@
 #include "fx_radial.h"
 
 #include "fx_pyramid_rows.h"
+#include "fx_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -254,23 +255,26 @@ int fx_vignette(uint8_t *bgr, int width, int height, int stride, int amount)
     for (int x = 0; x < width; ++x)
         dx2[size_t(x)] = (x - cx) * (x - cx);
     const bool brighten = amount < 0;
-    for (int y = 0; y < height; ++y) {
-        uint8_t *p = bgr + ptrdiff_t(y) * stride;
-        const int64_t dy2 = (y - cy) * (y - cy);
-        for (int x = 0; x < width; ++x, p += 3) {
-            const uint32_t g = gain[size_t((dx2[size_t(x)] + dy2) >> shift)];
-            uint32_t b = (p[0] * g) >> 10;
-            uint32_t gr = (p[1] * g) >> 10;
-            uint32_t r = (p[2] * g) >> 10;
-            if (brighten) {
-                b = std::min<uint32_t>(b, 255);
-                gr = std::min<uint32_t>(gr, 255);
-                r = std::min<uint32_t>(r, 255);
+    // Rows in bands: each pixel depends on its own place only.
+    fx_parallel_rows(height, 64, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint8_t *p = bgr + ptrdiff_t(y) * stride;
+            const int64_t dy2 = (y - cy) * (y - cy);
+            for (int x = 0; x < width; ++x, p += 3) {
+                const uint32_t g = gain[size_t((dx2[size_t(x)] + dy2) >> shift)];
+                uint32_t b = (p[0] * g) >> 10;
+                uint32_t gr = (p[1] * g) >> 10;
+                uint32_t r = (p[2] * g) >> 10;
+                if (brighten) {
+                    b = std::min<uint32_t>(b, 255);
+                    gr = std::min<uint32_t>(gr, 255);
+                    r = std::min<uint32_t>(r, 255);
+                }
+                p[0] = uint8_t(b);
+                p[1] = uint8_t(gr);
+                p[2] = uint8_t(r);
             }
-            p[0] = uint8_t(b);
-            p[1] = uint8_t(gr);
-            p[2] = uint8_t(r);
         }
-    }
+    });
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "fx_color.h"
 #include "fx_image.h"
 #include "fx_radial.h"
+#include "fx_rows.h"
 #include "fx_rand.h"
 #include "fx_tone.h"
 #include "fx_whitebalance.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kReferenceTemperature = 5000;
 constexpr int kReferenceTint = 10;
 constexpr int kBlurStrength = 50;
+// Rows of one band of the per-pixel steps.
+constexpr int kBandRows = 32;
 
 } // namespace
 
@@ -73,44 +76,74 @@ int IQAdjustEngine::apply(uchar *bgr, int width, int height, int stride)
     const IQAdjustParams &p = m_params;
     const fx_image image{width, height, FX_MODE_BGR8, stride, bgr};
 
-    if (p.vibrance != 0)
-        vibrance(bgr, bgr, width, height, stride, p.vibrance);
-    if (p.contrast != 0 || p.saturation != 0)
-        fx_contrast_saturation(bgr, width, height, stride, p.contrast, p.saturation);
+    // The per-pixel steps run in row bands, all steps of a group on one band before the
+    // next band; sharpening, blur and vignetting work on the whole image between the
+    // groups. Every step keeps its place in the order, so the bytes are those of one
+    // step after the other over the whole image.
+    uchar exposureTable[256];
+    bool exposure = false;
     if (p.exposure != 0) {
         ensureToneContext();
-        fx_exposure(m_tone, p.exposure, &image);
+        exposure = makeExposureTable(p.exposure, exposureTable);
+    }
+    const bool whiteBalance = p.temperature != kReferenceTemperature || p.tint != kReferenceTint;
+    if (whiteBalance && !m_whiteBalance)
+        fx_wb_create(&m_whiteBalance);
+    const auto band = [stride, bgr](int begin) { return bgr + ptrdiff_t(begin) * stride; };
+
+    if (p.vibrance != 0 || p.contrast != 0 || p.saturation != 0 || exposure) {
+        fx_parallel_rows(height, kBandRows, [&](int begin, int end) {
+            uchar *rows = band(begin);
+            const int count = end - begin;
+            if (p.vibrance != 0)
+                vibrance(rows, rows, width, count, stride, p.vibrance);
+            if (p.contrast != 0 || p.saturation != 0)
+                fx_contrast_saturation(rows, width, count, stride, p.contrast, p.saturation);
+            if (exposure) {
+                for (int y = 0; y < count; ++y) {
+                    uchar *row = rows + ptrdiff_t(y) * stride;
+                    for (int x = 0; x < 3 * width; ++x)
+                        row[x] = exposureTable[row[x]];
+                }
+            }
+        });
     }
     if (p.sharpness != 0) {
         ensureToneContext();
         fx_tone_sharpen(m_tone, p.sharpness, &image);
     }
-    if (p.gamma != 0)
-        gamma(bgr, bgr, width, height, stride, gammaExponent(p.gamma));
-    if (p.temperature != kReferenceTemperature || p.tint != kReferenceTint) {
-        if (!m_whiteBalance)
-            fx_wb_create(&m_whiteBalance);
-        if (m_whiteBalance) {
-            const fx_wb_params params{FX_WB_CUSTOM, p.temperature, p.tint};
-            fx_white_balance(m_whiteBalance, &params, &image);
-        }
+    const bool balance = whiteBalance && m_whiteBalance;
+    const bool filter = p.filterR != 255 || p.filterB != 255 || p.filterG != 255;
+    if (p.gamma != 0 || balance || (p.mode >= 1 && p.mode <= 3) || filter) {
+        const float exponent = gammaExponent(p.gamma);
+        fx_parallel_rows(height, kBandRows, [&](int begin, int end) {
+            uchar *rows = band(begin);
+            const int count = end - begin;
+            if (p.gamma != 0)
+                gamma(rows, rows, width, count, stride, exponent);
+            if (balance) {
+                const fx_image part{width, count, FX_MODE_BGR8, stride, rows};
+                const fx_wb_params params{FX_WB_CUSTOM, p.temperature, p.tint};
+                fx_white_balance(m_whiteBalance, &params, &part);
+            }
+            switch (p.mode) {
+            case 1:
+                fx_color_preset(rows, width, count, stride);
+                break;
+            case 2:
+                fx_grayscale(rows, width, count, stride);
+                break;
+            case 3:
+                sepia(rows, width, count, stride);
+                break;
+            default:
+                break;
+            }
+            if (filter)
+                fx_color_filter(rows, width, count, stride, uint8_t(p.filterR), uint8_t(p.filterG),
+                                uint8_t(p.filterB), p.filterOpacity, p.filterFlag ? 1 : 0);
+        });
     }
-    switch (p.mode) {
-    case 1:
-        fx_color_preset(bgr, width, height, stride);
-        break;
-    case 2:
-        fx_grayscale(bgr, width, height, stride);
-        break;
-    case 3:
-        sepia(bgr, width, height, stride);
-        break;
-    default:
-        break;
-    }
-    if (p.filterR != 255 || p.filterB != 255 || p.filterG != 255)
-        fx_color_filter(bgr, width, height, stride, uint8_t(p.filterR), uint8_t(p.filterG),
-                        uint8_t(p.filterB), p.filterOpacity, p.filterFlag ? 1 : 0);
     if (p.blur > 0) {
         // The copy follows the image actually given, whatever size the engine was made for.
         const size_t bytes = size_t(height) * size_t(stride);
@@ -123,13 +156,28 @@ int IQAdjustEngine::apply(uchar *bgr, int width, int height, int stride)
             m_scratchSize = m_scratch ? size : 0;
         }
         if (m_scratch) {
-            std::memcpy(m_scratch.get(), bgr, bytes);
+            fx_parallel_rows(height, kBandRows, [&](int begin, int end) {
+                std::memcpy(m_scratch.get() + size_t(begin) * size_t(stride), band(begin),
+                            size_t(end - begin) * size_t(stride));
+            });
             fx_blur(m_scratch.get(), width, height, stride, bgr, blurLevels(p.blur), kBlurStrength);
         }
     }
     if (p.vignetting != 0)
         fx_vignette(bgr, width, height, stride, p.vignetting);
     return 1;
+}
+
+bool IQAdjustEngine::makeExposureTable(int amount, uchar table[256])
+{
+    // The tone context's exposure over every byte value: the table it applies to each
+    // channel of a BGR image.
+    if (!m_tone)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        table[i] = uchar(i);
+    const fx_image ramp{256, 1, FX_MODE_GRAY8, 256, table};
+    return fx_exposure(m_tone, amount, &ramp) == FX_OK;
 }
 
 void IQAdjustEngine::vibrance(const uchar *src, uchar *dst, int width, int height, int stride, int value)

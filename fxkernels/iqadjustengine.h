@@ -57,6 +57,8 @@ public:
 
 private:
     void ensureToneContext();
+    // The tone context's exposure of each byte value; false without a context.
+    bool makeExposureTable(int amount, uchar table[256]);
 
     fx_tone_context *m_tone = nullptr;
     fx_wb_context *m_whiteBalance = nullptr;

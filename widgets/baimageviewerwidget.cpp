@@ -193,6 +193,17 @@ bool BAImageViewerWidget::setImages(std::unique_ptr<QPixmap> before, std::unique
     return true;
 }
 
+bool BAImageViewerWidget::setSameImage(std::unique_ptr<QPixmap> pixmap)
+{
+    if (!pixmap || pixmap->isNull())
+        return false;
+    sameSize = true;
+    auto before = std::make_unique<QPixmap>(*pixmap);
+    m_afterViewer->showImage(std::move(pixmap));
+    m_beforeViewer->showImage(std::move(before));
+    return true;
+}
+
 void BAImageViewerWidget::setAfterImage(std::unique_ptr<QPixmap> pixmap, bool resetView)
 {
     if (!pixmap || pixmap->isNull())

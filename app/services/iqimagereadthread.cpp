@@ -33,8 +33,9 @@ void IQImageReadThread::run()
         mask.invertPixels();
     }
 
+    // In place where the layout allows (a decoded RGB32 photo): no second full-size copy.
     if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        image.convertTo(QImage::Format_ARGB32);
     // Stretching or converting a very large picture can run out of memory.
     if (image.isNull())
         mask = QImage();

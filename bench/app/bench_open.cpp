@@ -2,6 +2,7 @@
 // browser's file-triggered path) to the first paint of the editor's result viewer showing
 // the photo, beside QImageReader's decode of the same file alone and the image read
 // thread's whole work (decode and conversion).
+// Also the resident peak of the process during an open (Linux).
 #include "editinggraphicsimageviewer.h"
 #include "iqeditingframe.h"
 #include "iqimagereadthread.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -21,12 +23,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 const QSize kPhotoSize(6000, 4000);
+
+// VmHWM of this process in MiB (Linux), and its reset to the present size.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
 
 // The sample photo enlarged to 24 MP with sensor-like grain, so that the JPEG carries the
 // fine detail (and the decode cost) of a real one; written once.
@@ -114,11 +136,13 @@ void BM_OpenToFirstPaint(benchmark::State &state)
 
     double shownTotal = 0;
     double paintTotal = 0;
+    double peakMost = 0;
     for (auto _ : state) {
         pages->setCurrentIndex(MainWindow::BrowserPage);
         QApplication::processEvents();
         watch.arm(kPhotoSize);
         shownAt = 0;
+        resetPeak();
         clock.start();
         QMetaObject::invokeMethod(&window, "onBrowserFileTriggered", Qt::DirectConnection,
                                   Q_ARG(QString, file));
@@ -131,6 +155,7 @@ void BM_OpenToFirstPaint(benchmark::State &state)
             break;
         }
         state.SetIterationTime(double(paintedAt) / 1e9);
+        peakMost = std::max(peakMost, peakMiB());
         shownTotal += double(shownAt) / 1e6;
         paintTotal += double(paintedAt - std::max(returnedAt, shownAt)) / 1e6;
 
@@ -143,6 +168,8 @@ void BM_OpenToFirstPaint(benchmark::State &state)
     state.counters["to_shown_ms"] = shownTotal / n;
     // From then (or the command's return) to the end of the first paint.
     state.counters["then_to_paint_ms"] = paintTotal / n;
+    // The process's resident peak during an open, from the size it had before it.
+    state.counters["open_peak_MiB"] = peakMost;
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -274,3 +274,27 @@ TEST(Offscreen, CopyYuyvAndNv21)
 }
 
 } // namespace
+
+TEST(CopyImageToBGR, ManyRowBandsGiveQtsConversion)
+{
+    // Tall enough for many bands on the worker threads, with an odd width.
+    QImage argb(1003, 1301, QImage::Format_ARGB32);
+    quint32 state = 7;
+    for (int y = 0; y < argb.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(argb.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state | 0xff000000u;
+        }
+    }
+    const QImage expected = argb.convertToFormat(QImage::Format_BGR888);
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB888, QImage::Format_BGR888}) {
+        auto buffer = IQBGRData::create(argb.width(), argb.height());
+        copyImageToBGR(argb.convertToFormat(format), buffer.get());
+        bool same = true;
+        for (int y = 0; y < argb.height() && same; ++y)
+            same = std::memcmp(buffer->data + size_t(y) * buffer->stride, expected.constScanLine(y),
+                               size_t(buffer->stride)) == 0;
+        EXPECT_TRUE(same) << "format " << format;
+    }
+}

@@ -9,12 +9,14 @@
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -339,6 +341,79 @@ TEST(DataSource, DestructionWaitsForTheJob)
     }
     EXPECT_EQ(slow->runs, 1);
     EXPECT_EQ(slow.use_count(), 1);
+}
+
+// A preparation copies the working buffer as the running job left it, before the runs
+// queued around it; a later run neither drops it nor overtakes it.
+TEST(DataSource, PreparationRunsAfterTheRunningJobAndBeforeQueuedRuns)
+{
+    auto ds = openImage(16, 16);
+    Recorder rec(ds.get());
+    auto running = std::make_shared<LatchController>(10, true);
+    auto queued = std::make_shared<LatchController>(20);
+    auto later = std::make_shared<LatchController>(30);
+    ds->run(running);
+    running->entered.acquire();
+    ds->run(queued);
+    std::vector<int> seen;
+    std::atomic<bool> onPoolThread{false};
+    const auto *gui = QThread::currentThread();
+    ds->prepare([&] {
+        seen.push_back(ds->working()->data[0]);
+        onPoolThread = QThread::currentThread() != gui;
+    });
+    ds->prepare([&] { seen.push_back(-1); });
+    ds->run(later); // drops the queued run and the preparation task, not the preparations
+    running->gate.release();
+    ds->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 10) << "copied after the running job, before the next run";
+    EXPECT_EQ(seen[1], -1) << "in the order asked";
+    EXPECT_TRUE(onPoolThread);
+    EXPECT_EQ(queued->runs, 0);
+    EXPECT_EQ(later->runs, 1);
+    EXPECT_EQ(rec.began, 2) << "a preparation is no run";
+}
+
+TEST(DataSource, WaitingCallsFinishPreparationsAndClearDiscardsThem)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(IQEngineDataSource &)> call;
+        bool runs;
+    } cases[] = {
+        {"runSync", [](IQEngineDataSource &ds) { ds.runSync(std::make_shared<LatchController>(5)); }, true},
+        {"restore", [](IQEngineDataSource &ds) { ds.restore(); }, true},
+        {"setImage",
+         [](IQEngineDataSource &ds) { ds.setImage(QString(), testutil::patternImage(8, 8), QImage()); }, false},
+        {"clear", [](IQEngineDataSource &ds) { ds.clear(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = openImage(16, 16);
+        auto slow = std::make_shared<LatchController>(1, true);
+        ds->run(slow);
+        slow->entered.acquire();
+        int prepared = 0;
+        int value = -1;
+        ds->prepare([&] {
+            ++prepared;
+            value = ds->working() ? ds->working()->data[0] : -2;
+        });
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            slow->gate.release();
+        });
+        c.call(*ds);
+        releaser.join();
+        EXPECT_EQ(prepared, c.runs ? 1 : 0);
+        if (c.runs)
+            EXPECT_EQ(value, 1) << "done before the call changed the buffer";
+        ds->waitForDone();
+        EXPECT_EQ(prepared, c.runs ? 1 : 0) << "nothing left over";
+    }
 }
 
 TEST(DataSource, AlphaToMonoMask)

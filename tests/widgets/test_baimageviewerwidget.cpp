@@ -328,6 +328,32 @@ TEST(BAImageViewerWidget, SetImagesRefusesANullPictureAndCloseImageClearsBoth)
     EXPECT_FALSE(h.before->hasImage());
 }
 
+TEST(BAImageViewerWidget, SetSameImageShowsOnePictureInStepAndRefusesNull)
+{
+    PairHost h;
+    ASSERT_TRUE(h.load(QSize(300, 200), QSize(300, 200)));
+    EXPECT_FALSE(h.pair->setSameImage(nullptr));
+    EXPECT_FALSE(h.pair->setSameImage(std::make_unique<QPixmap>()));
+    EXPECT_EQ(h.pair->afterImage().size(), QSize(300, 200));
+
+    auto picture = filled(6000, 4000, Qt::red);
+    const qint64 key = picture->cacheKey();
+    ASSERT_TRUE(h.pair->setSameImage(std::move(picture)));
+    h.settle();
+    // Held once: both viewers' pixmaps are the one picture.
+    EXPECT_EQ(h.before->pixmap().cacheKey(), key);
+    EXPECT_EQ(h.after->pixmap().cacheKey(), key);
+    EXPECT_EQ(h.pair->beforeImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(h.before->currentScale(), h.after->currentScale());
+    // The same size: a zoom of the result pane reaches the other.
+    h.pair->slotZoom(0.7);
+    EXPECT_EQ(h.before->currentScale(), double(0.7f));
+    // A new result leaves the before pane's picture alone.
+    h.pair->setAfterImage(filled(6000, 4000, Qt::blue), false);
+    EXPECT_EQ(h.pair->beforeImage().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(h.pair->afterImage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
 TEST(BAImageViewerWidget, SetAfterImageWithoutResetKeepsTheView)
 {
     PairHost h;

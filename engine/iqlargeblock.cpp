@@ -1,0 +1,52 @@
+#include "iqlargeblock.h"
+
+#include <cstdlib>
+#include <limits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = size_t(8) << 20;
+
+} // namespace
+
+void *allocateLargeBlock(size_t bytes)
+{
+    if (bytes == 0)
+        return std::malloc(1);
+#if defined(__linux__)
+    if (bytes >= kLargeBlock && bytes <= std::numeric_limits<size_t>::max() - kHugePage) {
+        void *block = nullptr;
+        if (posix_memalign(&block, kHugePage, bytes) != 0)
+            return nullptr;
+        // Advice only: without huge pages the block works all the same.
+        madvise(block, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+QImage largeImage(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || format == QImage::Format_Invalid)
+        return QImage();
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 rowBytes = (qint64(size.width()) * depth + 31) / 32 * 4;
+    if (rowBytes > std::numeric_limits<int>::max() ||
+        size_t(size.height()) > std::numeric_limits<size_t>::max() / size_t(rowBytes))
+        return QImage();
+    auto *block = static_cast<uchar *>(allocateLargeBlock(size_t(rowBytes) * size_t(size.height())));
+    if (!block)
+        return QImage();
+    QImage image(
+        block, size.width(), size.height(), qsizetype(rowBytes), format, [](void *info) { std::free(info); },
+        block);
+    if (image.isNull())
+        std::free(block);
+    return image;
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -301,6 +302,27 @@ TEST(Lomo, MatchesTheRecipeWithAWidthByThirdAndWidthTallKernel)
         cv::multiply(expected, mask, expected);
         expected.convertTo(expected, CV_8UC3);
         EXPECT_EQ(cvtest::firstDifference(dst, expected), "") << size;
+    }
+}
+
+// Soft light step by step: an 11 x 11 Gaussian of sigma 3, scaled by alpha and lifted by
+// beta, screened over the source in integers.
+TEST(SoftLight, ScreensABlurredBrightenedCopy)
+{
+    const cv::Mat src = cvtest::pattern(40, 30);
+    for (const auto [alpha, beta] : {std::pair{1.0, 10.0}, std::pair{0.5, -20.0}}) {
+        cv::Mat dst;
+        softLight(src, dst, alpha, beta);
+        cv::Mat lifted;
+        cv::GaussianBlur(src, lifted, cv::Size(11, 11), 3.0, 3.0, cv::BORDER_DEFAULT);
+        lifted.convertTo(lifted, -1, alpha, beta);
+        cv::Mat expected(src.size(), CV_8UC3);
+        for (int y = 0; y < src.rows; ++y)
+            for (int x = 0; x < src.cols * 3; ++x) {
+                const int s = src.ptr(y)[x], d = lifted.ptr(y)[x];
+                expected.ptr(y)[x] = uchar(s + d - s * d / 255);
+            }
+        EXPECT_EQ(cvtest::firstDifference(dst, expected), "") << alpha << ", " << beta;
     }
 }
 

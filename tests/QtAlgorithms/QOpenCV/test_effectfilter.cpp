@@ -170,10 +170,11 @@ TEST(EffectFilter, RecipesFollowTheirSteps)
              toGrey(d, d);
          }},
     };
-    const cv::Mat image = cvtest::pattern(48, 32);
+    // Tiles of 20 x 12 pixels, so that the clip limits of the equalisation make a difference.
+    const cv::Mat image = cvtest::pattern(160, 96);
     for (const auto &c : cases) {
         Buffer src(image);
-        Buffer dst(48, 32, 5, 0);
+        Buffer dst(160, 96, 5, 0);
         ASSERT_TRUE(run(c.id, 0, src, dst)) << c.name;
         cv::Mat expected;
         fx_srand(11);

@@ -685,39 +685,89 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }
 
-// A face blob, a neck blob below it, a blob beside it and a larger blob far away.
+// Image position of an upright-frame point for a face rolled by angle (the inverse of
+// fra_unrotate_points on a square image of side n).
+void rollPoint(int angle, int n, int u, int v, int &x, int &y)
+{
+    switch (angle) {
+    case 90: x = v, y = n - 1 - u; break;
+    case 180: x = n - 1 - u, y = n - 1 - v; break;
+    case 270: x = n - 1 - v, y = u; break;
+    default: x = u, y = v;
+    }
+}
+
+// A face blob, a neck blob below it, a blob beside it, a larger blob far away and a
+// small blob inside the outline's box, drawn upright and turned by the face's roll.
 TEST(FraRegions, SelectFaceRegionScene)
 {
-    const int W = 100, H = 100;
-    const auto scene = [&]() {
-        ImagePtr m = make(W, H);
-        const auto fill = [&](int x0, int y0, int x1, int y1) {
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
+    const int N = 100;
+    const auto scene = [&](int angle) {
+        ImagePtr m = make(N, N);
+        const auto fill = [&](int u0, int v0, int u1, int v1) {
+            for (int v = v0; v < v1; ++v)
+                for (int u = u0; u < u1; ++u) {
+                    int x, y;
+                    rollPoint(angle, N, u, v, x, y);
                     at(m.get(), x, y) = 255;
+                }
         };
         fill(20, 10, 36, 30); // face
         fill(25, 32, 31, 40); // neck, just below and on the axis
         fill(38, 14, 45, 22); // beside, inside the rectangle's columns
         fill(60, 60, 95, 95); // larger, far from the rectangle
+        fill(31, 41, 37, 47); // small, inside the outline's box
         return m;
     };
-    fra_face_rec face{10, 10, 50, 50, 0, 0, nullptr};
+    const auto rollRect = [&](int angle, int l, int t, int r, int b, fra_face_rec &f) {
+        int x0, y0, x1, y1;
+        rollPoint(angle, N, l, t, x0, y0);
+        rollPoint(angle, N, r, b, x1, y1);
+        f.left = std::min(x0, x1), f.top = std::min(y0, y1);
+        f.right = std::max(x0, x1), f.bottom = std::max(y0, y1);
+    };
+    // Outline points: the corners of the box (18, 8)-(40, 48) at the indices the strand
+    // cut reads for its columns, the rest at its centre.
+    const auto outline = [&](int angle, int count) {
+        std::vector<int32_t> pts(2 * count);
+        for (int k = 0; k < count; ++k)
+            rollPoint(angle, N, 29, 28, pts[2 * k], pts[2 * k + 1]);
+        if (count == 0)
+            return pts;
+        const int lo = count == 16 ? 12 : 1, hi = count == 16 ? 13 : 17;
+        rollPoint(angle, N, 18, 8, pts[2 * lo], pts[2 * lo + 1]);
+        rollPoint(angle, N, 40, 48, pts[2 * hi], pts[2 * hi + 1]);
+        return pts;
+    };
     struct Case
     {
-        int type;
-        bool neck, beside;
-    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
-    for (const Case &c : cases) {
-        ImagePtr m = scene();
-        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, 0, &face), FRA_OK);
-        EXPECT_EQ(at(m.get(), 28, 20), 255) << c.type;
-        EXPECT_EQ(at(m.get(), 27, 35), c.neck ? 255 : 0) << c.type;
-        EXPECT_EQ(at(m.get(), 41, 18), c.beside ? 255 : 0) << c.type;
-        EXPECT_EQ(at(m.get(), 77, 77), 0) << c.type;
-    }
+        int type, count;
+        bool neck, beside, small; // with points the neck and the small blob are small regions inside the box
+    } cases[] = {{0, 0, false, false, false}, {1, 0, true, false, false}, {2, 0, true, true, true},
+                 {0, 16, true, false, true},   {1, 95, true, false, true},  {0, 95, true, false, true}};
+    for (int angle : {0, 90, 180, 270})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "roll " << angle << " type " << c.type << " points " << c.count);
+            const std::vector<int32_t> pts = outline(angle, c.count);
+            fra_face_rec face{0, 0, 0, 0, angle, c.count, c.count ? pts.data() : nullptr};
+            rollRect(angle, 10, 10, 50, 50, face);
+            ImagePtr m = scene(angle);
+            const int keyKind = c.count == 16 ? 1 : c.count == 95 ? 2 : 0;
+            ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, keyKind, &face), FRA_OK);
+            const auto pixel = [&](int u, int v) {
+                int x, y;
+                rollPoint(angle, N, u, v, x, y);
+                return at(m.get(), x, y);
+            };
+            EXPECT_EQ(pixel(28, 20), 255);
+            EXPECT_EQ(pixel(27, 35), c.neck ? 255 : 0);
+            EXPECT_EQ(pixel(41, 18), c.beside ? 255 : 0);
+            EXPECT_EQ(pixel(77, 77), 0);
+            EXPECT_EQ(pixel(33, 43), c.small ? 255 : 0);
+        }
     // A lone 255 pixel in the first column with a 0 to its right is cleared.
-    ImagePtr m = scene();
+    fra_face_rec face{10, 10, 50, 50, 0, 0, nullptr};
+    ImagePtr m = scene(0);
     at(m.get(), 0, 20) = 255;
     fra_select_face_region(nullptr, m.get(), 1, 0, &face);
     EXPECT_EQ(at(m.get(), 0, 20), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -555,6 +556,105 @@ TEST(FraRegions, BoxesCoverEveryPixelOfCombsAndSpirals)
         SCOPED_TRACE(i);
         checkLabelling(v.get());
     }
+}
+
+// The scan with one parent step per pixel and the resolution that merges each record's
+// box into its immediate parent only; returns the box of the first root.
+std::array<int, 4> immediateParentBox(const std::vector<const char *> &rows)
+{
+    const int w = static_cast<int>(std::strlen(rows[0])), h = static_cast<int>(rows.size());
+    struct Rec
+    {
+        int parent, l, t, r, b;
+    };
+    std::vector<Rec> rec(1, Rec{0, 0, 0, 0, 0});
+    std::vector<int> lab(w * h, 0);
+    const auto set = [&](int x, int y) { return x >= 1 && y >= 1 && x < w && y < h && rows[y][x] == '#'; };
+    const auto grow = [](Rec &into, const Rec &from) {
+        into.l = std::min(into.l, from.l), into.t = std::min(into.t, from.t);
+        into.r = std::max(into.r, from.r), into.b = std::max(into.b, from.b);
+    };
+    const auto root = [&](int a) {
+        while (rec[a].parent < a)
+            a = rec[a].parent;
+        return a;
+    };
+    const auto link = [&](int k, int r) {
+        for (;;) {
+            const int next = rec[k].parent;
+            rec[k].parent = r;
+            if (next == k)
+                break;
+            k = next;
+        }
+        if (k != r)
+            grow(rec[r], rec[k]);
+    };
+    const auto unite = [&](int a, int b) {
+        const int ra = root(a);
+        const int r = a != b ? std::min(ra, root(b)) : ra;
+        if (a != b)
+            link(b, r);
+        link(a, r);
+        return r;
+    };
+    for (int y = 1; y < h; ++y)
+        for (int x = 1; x < w; ++x) {
+            if (!set(x, y))
+                continue;
+            const bool n = set(x, y - 1), ne = set(x + 1, y - 1), nw = set(x - 1, y - 1), west = set(x - 1, y);
+            const auto up = [&](int dx, int dy) { return lab[(y + dy) * w + x + dx]; };
+            int l;
+            if (n) {
+                l = rec[up(0, -1)].parent;
+                rec[l].b = std::max(rec[l].b, y);
+            } else if (!ne && nw) {
+                l = rec[up(-1, -1)].parent;
+                rec[l].r = std::max(rec[l].r, x), rec[l].b = std::max(rec[l].b, y);
+            } else if (!ne && west) {
+                l = rec[up(-1, 0)].parent;
+                rec[l].r = std::max(rec[l].r, x);
+            } else if (!ne) {
+                l = static_cast<int>(rec.size());
+                rec.push_back({l, x, y, x, y});
+            } else if (!nw && !west) {
+                l = rec[up(1, -1)].parent;
+                rec[l].l = std::min(rec[l].l, x), rec[l].b = std::max(rec[l].b, y);
+            } else {
+                l = unite(up(1, -1), nw ? up(-1, -1) : up(-1, 0));
+                rec[l].r = std::max(rec[l].r, x), rec[l].b = std::max(rec[l].b, y);
+                if (!nw)
+                    rec[l].l = std::min(rec[l].l, x);
+            }
+            lab[y * w + x] = l;
+        }
+    for (size_t k = 1; k < rec.size(); ++k)
+        if (rec[k].parent != static_cast<int>(k))
+            grow(rec[rec[k].parent], rec[k]);
+    return {rec[1].l, rec[1].t, rec[1].r, rec[1].b};
+}
+
+TEST(FraRegions, BoxIsTheTrueBoundsWhereImmediateParentMergeFallsShort)
+{
+    // A chain of provisional labels joined right to left: the record that took the
+    // pixel at column 1 sits two links below the root when the records are resolved,
+    // so merging it into its immediate parent loses that column.
+    const std::vector<const char *> rows = {"...............", "...............", "..............#",
+                                            "..........#...#", ".......#...#..#", "..#####.###...#",
+                                            ".#............#", "..#...........#", "...#..........#",
+                                            "....#.........#", ".....#########."};
+    const std::array<int, 4> partial = immediateParentBox(rows);
+    EXPECT_EQ(partial, (std::array<int, 4>{2, 2, 14, 10}));
+    ImagePtr v = values32(rows);
+    ImagePtr labels = make(v->width, v->height, 32);
+    fra_region *list = nullptr;
+    ASSERT_EQ(fra_label_regions(nullptr, v.get(), 0, labels.get(), &list), 1);
+    std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+    EXPECT_EQ(list[0].left, 1);
+    EXPECT_EQ(list[0].top, 2);
+    EXPECT_EQ(list[0].right, 14);
+    EXPECT_EQ(list[0].bottom, 10);
+    checkLabelling(v.get());
 }
 
 TEST(FraRegions, Unions)

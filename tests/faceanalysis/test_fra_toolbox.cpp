@@ -529,6 +529,29 @@ TEST(FraRegions, LabellingCases)
     EXPECT_EQ(std::memcmp(grid->data, copy->data, grid->size), 0);
 }
 
+// Above 32,799 pixels the label limit is w * h / 32: 200 x 200 allows 1,248 provisional
+// labels, so 1,248 isolated pixels are labelled and 1,249 stop the labelling.
+TEST(FraRegions, LabelLimitOfLargeImages)
+{
+    for (const int pixels : {1100, 1248, 1249}) {
+        ImagePtr v = make(200, 200, 32);
+        int placed = 0;
+        for (int y = 1; y < 198 && placed < pixels; y += 2)
+            for (int x = 1; x < 198 && placed < pixels; x += 2, ++placed)
+                at32(v.get(), x, y) = 255;
+        ImagePtr copy(fra_image_clone(nullptr, v.get()));
+        ImagePtr labels = make(200, 200, 32);
+        fra_region *list = nullptr;
+        const int n = fra_label_regions(nullptr, v.get(), 0, labels.get(), &list);
+        std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+        EXPECT_EQ(n, pixels < 1249 ? pixels : 0) << pixels;
+        EXPECT_EQ(list == nullptr, n == 0) << pixels;
+        EXPECT_EQ(std::memcmp(v->data, copy->data, v->size), 0) << pixels;
+        if (n > 0)
+            checkLabelling(v.get());
+    }
+}
+
 TEST(FraRegions, BoxesCoverEveryPixelOfCombsAndSpirals)
 {
     // A comb whose teeth are labelled first and joined late: merging a record into
@@ -753,6 +776,58 @@ TEST(FraRegions, LandmarksAndUprightFrame)
     EXPECT_EQ(fra_unrotate_points(90, 10, 10, nullptr, 1), FRA_E_NULL);
 }
 
+// Turning an outline: every point lands where the roll puts it inside the turned
+// frame, and the turned box of the outline is the box of the turned points.
+TEST(FraRegions, UnrotateOutlines)
+{
+    struct Outline
+    {
+        int w, h;
+        std::vector<int32_t> pts;
+    } outlines[] = {
+        {100, 50, {10, 20, 40, 30, 25, 45, 99, 0}},
+        {1, 7, {0, 0, 0, 6, 0, 3}},  // width 1
+        {2, 5, {0, 4, 1, 0, 1, 2}},  // width 2
+        {9, 1, {0, 0, 8, 0, 4, 0}},  // height 1
+        {64, 64, {5, 60, 30, 2, 63, 63, 0, 31}},
+    };
+    for (const Outline &o : outlines)
+        for (const unsigned angle : {0u, 45u, 46u, 90u, 135u, 136u, 180u, 225u, 226u, 270u, 315u, 316u, 359u,
+                                     static_cast<unsigned>(-90)}) {
+            SCOPED_TRACE(testing::Message() << o.w << "x" << o.h << " angle " << static_cast<int>(angle));
+            const int n = static_cast<int>(o.pts.size() / 2);
+            std::vector<int32_t> q = o.pts;
+            ASSERT_EQ(fra_unrotate_points(angle, o.w, o.h, q.data(), n), FRA_OK);
+            const int quarter = angle >= 46 && angle <= 135 ? 1 : angle >= 136 && angle <= 225 ? 2
+                                : angle >= 226 && angle <= 315                  ? 3
+                                                                                : 0;
+            const int tw = quarter % 2 ? o.h : o.w, th = quarter % 2 ? o.w : o.h;
+            fra_rect box{o.w, o.h, -1, -1};
+            fra_rect turned{tw, th, -1, -1};
+            for (int k = 0; k < n; ++k) {
+                const int x = o.pts[2 * k], y = o.pts[2 * k + 1];
+                const int ex[4] = {x, o.h - 1 - y, o.w - 1 - x, y};
+                const int ey[4] = {y, x, o.h - 1 - y, o.w - 1 - x};
+                EXPECT_EQ(q[2 * k], ex[quarter]) << k;
+                EXPECT_EQ(q[2 * k + 1], ey[quarter]) << k;
+                EXPECT_TRUE(q[2 * k] >= 0 && q[2 * k] < tw && q[2 * k + 1] >= 0 && q[2 * k + 1] < th) << k;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+                turned = {std::min(turned.left, q[2 * k]), std::min(turned.top, q[2 * k + 1]),
+                          std::max(turned.right, q[2 * k]), std::max(turned.bottom, q[2 * k + 1])};
+            }
+            int32_t first[2] = {o.pts[0], o.pts[1]};
+            fra_unrotate_rect(angle, o.w, o.h, &box, first);
+            EXPECT_EQ(box.left, turned.left);
+            EXPECT_EQ(box.top, turned.top);
+            EXPECT_EQ(box.right, turned.right);
+            EXPECT_EQ(box.bottom, turned.bottom);
+            EXPECT_EQ(first[0], q[0]);
+            EXPECT_EQ(first[1], q[1]);
+            fra_rect nothing{1, 2, 3, 4};
+            fra_unrotate_rect(angle, o.w, o.h, &nothing, nullptr); // no point to turn
+        }
+}
+
 TEST(FraRegions, CutFaceStrandsByKeyKind)
 {
     // Runs of three in rows 2 and 3: inside the box for a face whose box top is 0, cut when
@@ -930,6 +1005,37 @@ TEST(FraShapes, DisksEllipsesAndHalves)
     EXPECT_EQ(at(df.get(), 14, 10), 0);
     EXPECT_EQ(fra_draw_disk(nullptr, c, 3, 1), FRA_E_NULL);
     EXPECT_EQ(fra_draw_half_disk(img.get(), nullptr, 1), FRA_E_NULL);
+}
+
+TEST(FraShapes, FalloffValues)
+{
+    // Two points 3 to each side of the centre, radius 6: the farther point sets the value.
+    ImagePtr two = make(21, 21);
+    std::memset(two->data, 7, two->size);
+    const int32_t c[2] = {10, 10}, p1[2] = {7, 10}, p2[2] = {13, 10};
+    ASSERT_EQ(fra_draw_two_disk_falloff(two.get(), c, p1, p2, 6, 200), FRA_OK);
+    struct Px
+    {
+        int x, y, v;
+    };
+    for (const Px &e : {Px{10, 10, 100}, Px{11, 10, 66}, Px{12, 10, 33}, Px{8, 10, 33}, Px{10, 14, 33},
+                        Px{13, 10, 0}, Px{4, 10, 0}, Px{16, 10, 0}, Px{10, 16, 0}, Px{10, 17, 7}, Px{17, 10, 7}})
+        EXPECT_EQ(at(two.get(), e.x, e.y), e.v) << e.x << "," << e.y;
+    EXPECT_EQ(fra_draw_two_disk_falloff(nullptr, c, p1, p2, 6, 200), FRA_E_NULL);
+
+    // Half ellipse, centre (15, 10), a = 10, b = 4, apex above: 200 (1 - 0.6 d / 10).
+    ImagePtr half = make(30, 20);
+    const int32_t wide[6] = {5, 10, 15, 6, 25, 10};
+    fra_rect box;
+    ASSERT_EQ(fra_draw_half_ellipse_falloff(half.get(), wide, 200, &box), FRA_OK);
+    for (const Px &e : {Px{15, 9, 188}, Px{15, 8, 176}, Px{11, 7, 140}, Px{19, 7, 140}, Px{15, 12, 0},
+                        Px{15, 6, 0}, Px{3, 9, 0}})
+        EXPECT_EQ(at(half.get(), e.x, e.y), e.v) << e.x << "," << e.y;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (at(half.get(), x, y)) {
+                ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+            }
 }
 
 TEST(FraShapes, ShapesAcrossEdgesEqualTheLargeImageCutOut)

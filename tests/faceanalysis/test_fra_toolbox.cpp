@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -528,6 +529,29 @@ TEST(FraRegions, LabellingCases)
     EXPECT_EQ(std::memcmp(grid->data, copy->data, grid->size), 0);
 }
 
+// Above 32,799 pixels the label limit is w * h / 32: 200 x 200 allows 1,248 provisional
+// labels, so 1,248 isolated pixels are labelled and 1,249 stop the labelling.
+TEST(FraRegions, LabelLimitOfLargeImages)
+{
+    for (const int pixels : {1100, 1248, 1249}) {
+        ImagePtr v = make(200, 200, 32);
+        int placed = 0;
+        for (int y = 1; y < 198 && placed < pixels; y += 2)
+            for (int x = 1; x < 198 && placed < pixels; x += 2, ++placed)
+                at32(v.get(), x, y) = 255;
+        ImagePtr copy(fra_image_clone(nullptr, v.get()));
+        ImagePtr labels = make(200, 200, 32);
+        fra_region *list = nullptr;
+        const int n = fra_label_regions(nullptr, v.get(), 0, labels.get(), &list);
+        std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+        EXPECT_EQ(n, pixels < 1249 ? pixels : 0) << pixels;
+        EXPECT_EQ(list == nullptr, n == 0) << pixels;
+        EXPECT_EQ(std::memcmp(v->data, copy->data, v->size), 0) << pixels;
+        if (n > 0)
+            checkLabelling(v.get());
+    }
+}
+
 TEST(FraRegions, BoxesCoverEveryPixelOfCombsAndSpirals)
 {
     // A comb whose teeth are labelled first and joined late: merging a record into
@@ -555,6 +579,105 @@ TEST(FraRegions, BoxesCoverEveryPixelOfCombsAndSpirals)
         SCOPED_TRACE(i);
         checkLabelling(v.get());
     }
+}
+
+// The scan with one parent step per pixel and the resolution that merges each record's
+// box into its immediate parent only; returns the box of the first root.
+std::array<int, 4> immediateParentBox(const std::vector<const char *> &rows)
+{
+    const int w = static_cast<int>(std::strlen(rows[0])), h = static_cast<int>(rows.size());
+    struct Rec
+    {
+        int parent, l, t, r, b;
+    };
+    std::vector<Rec> rec(1, Rec{0, 0, 0, 0, 0});
+    std::vector<int> lab(w * h, 0);
+    const auto set = [&](int x, int y) { return x >= 1 && y >= 1 && x < w && y < h && rows[y][x] == '#'; };
+    const auto grow = [](Rec &into, const Rec &from) {
+        into.l = std::min(into.l, from.l), into.t = std::min(into.t, from.t);
+        into.r = std::max(into.r, from.r), into.b = std::max(into.b, from.b);
+    };
+    const auto root = [&](int a) {
+        while (rec[a].parent < a)
+            a = rec[a].parent;
+        return a;
+    };
+    const auto link = [&](int k, int r) {
+        for (;;) {
+            const int next = rec[k].parent;
+            rec[k].parent = r;
+            if (next == k)
+                break;
+            k = next;
+        }
+        if (k != r)
+            grow(rec[r], rec[k]);
+    };
+    const auto unite = [&](int a, int b) {
+        const int ra = root(a);
+        const int r = a != b ? std::min(ra, root(b)) : ra;
+        if (a != b)
+            link(b, r);
+        link(a, r);
+        return r;
+    };
+    for (int y = 1; y < h; ++y)
+        for (int x = 1; x < w; ++x) {
+            if (!set(x, y))
+                continue;
+            const bool n = set(x, y - 1), ne = set(x + 1, y - 1), nw = set(x - 1, y - 1), west = set(x - 1, y);
+            const auto up = [&](int dx, int dy) { return lab[(y + dy) * w + x + dx]; };
+            int l;
+            if (n) {
+                l = rec[up(0, -1)].parent;
+                rec[l].b = std::max(rec[l].b, y);
+            } else if (!ne && nw) {
+                l = rec[up(-1, -1)].parent;
+                rec[l].r = std::max(rec[l].r, x), rec[l].b = std::max(rec[l].b, y);
+            } else if (!ne && west) {
+                l = rec[up(-1, 0)].parent;
+                rec[l].r = std::max(rec[l].r, x);
+            } else if (!ne) {
+                l = static_cast<int>(rec.size());
+                rec.push_back({l, x, y, x, y});
+            } else if (!nw && !west) {
+                l = rec[up(1, -1)].parent;
+                rec[l].l = std::min(rec[l].l, x), rec[l].b = std::max(rec[l].b, y);
+            } else {
+                l = unite(up(1, -1), nw ? up(-1, -1) : up(-1, 0));
+                rec[l].r = std::max(rec[l].r, x), rec[l].b = std::max(rec[l].b, y);
+                if (!nw)
+                    rec[l].l = std::min(rec[l].l, x);
+            }
+            lab[y * w + x] = l;
+        }
+    for (size_t k = 1; k < rec.size(); ++k)
+        if (rec[k].parent != static_cast<int>(k))
+            grow(rec[rec[k].parent], rec[k]);
+    return {rec[1].l, rec[1].t, rec[1].r, rec[1].b};
+}
+
+TEST(FraRegions, BoxIsTheTrueBoundsWhereImmediateParentMergeFallsShort)
+{
+    // A chain of provisional labels joined right to left: the record that took the
+    // pixel at column 1 sits two links below the root when the records are resolved,
+    // so merging it into its immediate parent loses that column.
+    const std::vector<const char *> rows = {"...............", "...............", "..............#",
+                                            "..........#...#", ".......#...#..#", "..#####.###...#",
+                                            ".#............#", "..#...........#", "...#..........#",
+                                            "....#.........#", ".....#########."};
+    const std::array<int, 4> partial = immediateParentBox(rows);
+    EXPECT_EQ(partial, (std::array<int, 4>{2, 2, 14, 10}));
+    ImagePtr v = values32(rows);
+    ImagePtr labels = make(v->width, v->height, 32);
+    fra_region *list = nullptr;
+    ASSERT_EQ(fra_label_regions(nullptr, v.get(), 0, labels.get(), &list), 1);
+    std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+    EXPECT_EQ(list[0].left, 1);
+    EXPECT_EQ(list[0].top, 2);
+    EXPECT_EQ(list[0].right, 14);
+    EXPECT_EQ(list[0].bottom, 10);
+    checkLabelling(v.get());
 }
 
 TEST(FraRegions, Unions)
@@ -653,6 +776,58 @@ TEST(FraRegions, LandmarksAndUprightFrame)
     EXPECT_EQ(fra_unrotate_points(90, 10, 10, nullptr, 1), FRA_E_NULL);
 }
 
+// Turning an outline: every point lands where the roll puts it inside the turned
+// frame, and the turned box of the outline is the box of the turned points.
+TEST(FraRegions, UnrotateOutlines)
+{
+    struct Outline
+    {
+        int w, h;
+        std::vector<int32_t> pts;
+    } outlines[] = {
+        {100, 50, {10, 20, 40, 30, 25, 45, 99, 0}},
+        {1, 7, {0, 0, 0, 6, 0, 3}},  // width 1
+        {2, 5, {0, 4, 1, 0, 1, 2}},  // width 2
+        {9, 1, {0, 0, 8, 0, 4, 0}},  // height 1
+        {64, 64, {5, 60, 30, 2, 63, 63, 0, 31}},
+    };
+    for (const Outline &o : outlines)
+        for (const unsigned angle : {0u, 45u, 46u, 90u, 135u, 136u, 180u, 225u, 226u, 270u, 315u, 316u, 359u,
+                                     static_cast<unsigned>(-90)}) {
+            SCOPED_TRACE(testing::Message() << o.w << "x" << o.h << " angle " << static_cast<int>(angle));
+            const int n = static_cast<int>(o.pts.size() / 2);
+            std::vector<int32_t> q = o.pts;
+            ASSERT_EQ(fra_unrotate_points(angle, o.w, o.h, q.data(), n), FRA_OK);
+            const int quarter = angle >= 46 && angle <= 135 ? 1 : angle >= 136 && angle <= 225 ? 2
+                                : angle >= 226 && angle <= 315                  ? 3
+                                                                                : 0;
+            const int tw = quarter % 2 ? o.h : o.w, th = quarter % 2 ? o.w : o.h;
+            fra_rect box{o.w, o.h, -1, -1};
+            fra_rect turned{tw, th, -1, -1};
+            for (int k = 0; k < n; ++k) {
+                const int x = o.pts[2 * k], y = o.pts[2 * k + 1];
+                const int ex[4] = {x, o.h - 1 - y, o.w - 1 - x, y};
+                const int ey[4] = {y, x, o.h - 1 - y, o.w - 1 - x};
+                EXPECT_EQ(q[2 * k], ex[quarter]) << k;
+                EXPECT_EQ(q[2 * k + 1], ey[quarter]) << k;
+                EXPECT_TRUE(q[2 * k] >= 0 && q[2 * k] < tw && q[2 * k + 1] >= 0 && q[2 * k + 1] < th) << k;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+                turned = {std::min(turned.left, q[2 * k]), std::min(turned.top, q[2 * k + 1]),
+                          std::max(turned.right, q[2 * k]), std::max(turned.bottom, q[2 * k + 1])};
+            }
+            int32_t first[2] = {o.pts[0], o.pts[1]};
+            fra_unrotate_rect(angle, o.w, o.h, &box, first);
+            EXPECT_EQ(box.left, turned.left);
+            EXPECT_EQ(box.top, turned.top);
+            EXPECT_EQ(box.right, turned.right);
+            EXPECT_EQ(box.bottom, turned.bottom);
+            EXPECT_EQ(first[0], q[0]);
+            EXPECT_EQ(first[1], q[1]);
+            fra_rect nothing{1, 2, 3, 4};
+            fra_unrotate_rect(angle, o.w, o.h, &nothing, nullptr); // no point to turn
+        }
+}
+
 TEST(FraRegions, CutFaceStrandsByKeyKind)
 {
     // Runs of three in rows 2 and 3: inside the box for a face whose box top is 0, cut when
@@ -685,39 +860,89 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }
 
-// A face blob, a neck blob below it, a blob beside it and a larger blob far away.
+// Image position of an upright-frame point for a face rolled by angle (the inverse of
+// fra_unrotate_points on a square image of side n).
+void rollPoint(int angle, int n, int u, int v, int &x, int &y)
+{
+    switch (angle) {
+    case 90: x = v, y = n - 1 - u; break;
+    case 180: x = n - 1 - u, y = n - 1 - v; break;
+    case 270: x = n - 1 - v, y = u; break;
+    default: x = u, y = v;
+    }
+}
+
+// A face blob, a neck blob below it, a blob beside it, a larger blob far away and a
+// small blob inside the outline's box, drawn upright and turned by the face's roll.
 TEST(FraRegions, SelectFaceRegionScene)
 {
-    const int W = 100, H = 100;
-    const auto scene = [&]() {
-        ImagePtr m = make(W, H);
-        const auto fill = [&](int x0, int y0, int x1, int y1) {
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
+    const int N = 100;
+    const auto scene = [&](int angle) {
+        ImagePtr m = make(N, N);
+        const auto fill = [&](int u0, int v0, int u1, int v1) {
+            for (int v = v0; v < v1; ++v)
+                for (int u = u0; u < u1; ++u) {
+                    int x, y;
+                    rollPoint(angle, N, u, v, x, y);
                     at(m.get(), x, y) = 255;
+                }
         };
         fill(20, 10, 36, 30); // face
         fill(25, 32, 31, 40); // neck, just below and on the axis
         fill(38, 14, 45, 22); // beside, inside the rectangle's columns
         fill(60, 60, 95, 95); // larger, far from the rectangle
+        fill(31, 41, 37, 47); // small, inside the outline's box
         return m;
     };
-    fra_face_rec face{10, 10, 50, 50, 0, 0, nullptr};
+    const auto rollRect = [&](int angle, int l, int t, int r, int b, fra_face_rec &f) {
+        int x0, y0, x1, y1;
+        rollPoint(angle, N, l, t, x0, y0);
+        rollPoint(angle, N, r, b, x1, y1);
+        f.left = std::min(x0, x1), f.top = std::min(y0, y1);
+        f.right = std::max(x0, x1), f.bottom = std::max(y0, y1);
+    };
+    // Outline points: the corners of the box (18, 8)-(40, 48) at the indices the strand
+    // cut reads for its columns, the rest at its centre.
+    const auto outline = [&](int angle, int count) {
+        std::vector<int32_t> pts(2 * count);
+        for (int k = 0; k < count; ++k)
+            rollPoint(angle, N, 29, 28, pts[2 * k], pts[2 * k + 1]);
+        if (count == 0)
+            return pts;
+        const int lo = count == 16 ? 12 : 1, hi = count == 16 ? 13 : 17;
+        rollPoint(angle, N, 18, 8, pts[2 * lo], pts[2 * lo + 1]);
+        rollPoint(angle, N, 40, 48, pts[2 * hi], pts[2 * hi + 1]);
+        return pts;
+    };
     struct Case
     {
-        int type;
-        bool neck, beside;
-    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
-    for (const Case &c : cases) {
-        ImagePtr m = scene();
-        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, 0, &face), FRA_OK);
-        EXPECT_EQ(at(m.get(), 28, 20), 255) << c.type;
-        EXPECT_EQ(at(m.get(), 27, 35), c.neck ? 255 : 0) << c.type;
-        EXPECT_EQ(at(m.get(), 41, 18), c.beside ? 255 : 0) << c.type;
-        EXPECT_EQ(at(m.get(), 77, 77), 0) << c.type;
-    }
+        int type, count;
+        bool neck, beside, small; // with points the neck and the small blob are small regions inside the box
+    } cases[] = {{0, 0, false, false, false}, {1, 0, true, false, false}, {2, 0, true, true, true},
+                 {0, 16, true, false, true},   {1, 95, true, false, true},  {0, 95, true, false, true}};
+    for (int angle : {0, 90, 180, 270})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "roll " << angle << " type " << c.type << " points " << c.count);
+            const std::vector<int32_t> pts = outline(angle, c.count);
+            fra_face_rec face{0, 0, 0, 0, angle, c.count, c.count ? pts.data() : nullptr};
+            rollRect(angle, 10, 10, 50, 50, face);
+            ImagePtr m = scene(angle);
+            const int keyKind = c.count == 16 ? 1 : c.count == 95 ? 2 : 0;
+            ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, keyKind, &face), FRA_OK);
+            const auto pixel = [&](int u, int v) {
+                int x, y;
+                rollPoint(angle, N, u, v, x, y);
+                return at(m.get(), x, y);
+            };
+            EXPECT_EQ(pixel(28, 20), 255);
+            EXPECT_EQ(pixel(27, 35), c.neck ? 255 : 0);
+            EXPECT_EQ(pixel(41, 18), c.beside ? 255 : 0);
+            EXPECT_EQ(pixel(77, 77), 0);
+            EXPECT_EQ(pixel(33, 43), c.small ? 255 : 0);
+        }
     // A lone 255 pixel in the first column with a 0 to its right is cleared.
-    ImagePtr m = scene();
+    fra_face_rec face{10, 10, 50, 50, 0, 0, nullptr};
+    ImagePtr m = scene(0);
     at(m.get(), 0, 20) = 255;
     fra_select_face_region(nullptr, m.get(), 1, 0, &face);
     EXPECT_EQ(at(m.get(), 0, 20), 0);
@@ -780,6 +1005,37 @@ TEST(FraShapes, DisksEllipsesAndHalves)
     EXPECT_EQ(at(df.get(), 14, 10), 0);
     EXPECT_EQ(fra_draw_disk(nullptr, c, 3, 1), FRA_E_NULL);
     EXPECT_EQ(fra_draw_half_disk(img.get(), nullptr, 1), FRA_E_NULL);
+}
+
+TEST(FraShapes, FalloffValues)
+{
+    // Two points 3 to each side of the centre, radius 6: the farther point sets the value.
+    ImagePtr two = make(21, 21);
+    std::memset(two->data, 7, two->size);
+    const int32_t c[2] = {10, 10}, p1[2] = {7, 10}, p2[2] = {13, 10};
+    ASSERT_EQ(fra_draw_two_disk_falloff(two.get(), c, p1, p2, 6, 200), FRA_OK);
+    struct Px
+    {
+        int x, y, v;
+    };
+    for (const Px &e : {Px{10, 10, 100}, Px{11, 10, 66}, Px{12, 10, 33}, Px{8, 10, 33}, Px{10, 14, 33},
+                        Px{13, 10, 0}, Px{4, 10, 0}, Px{16, 10, 0}, Px{10, 16, 0}, Px{10, 17, 7}, Px{17, 10, 7}})
+        EXPECT_EQ(at(two.get(), e.x, e.y), e.v) << e.x << "," << e.y;
+    EXPECT_EQ(fra_draw_two_disk_falloff(nullptr, c, p1, p2, 6, 200), FRA_E_NULL);
+
+    // Half ellipse, centre (15, 10), a = 10, b = 4, apex above: 200 (1 - 0.6 d / 10).
+    ImagePtr half = make(30, 20);
+    const int32_t wide[6] = {5, 10, 15, 6, 25, 10};
+    fra_rect box;
+    ASSERT_EQ(fra_draw_half_ellipse_falloff(half.get(), wide, 200, &box), FRA_OK);
+    for (const Px &e : {Px{15, 9, 188}, Px{15, 8, 176}, Px{11, 7, 140}, Px{19, 7, 140}, Px{15, 12, 0},
+                        Px{15, 6, 0}, Px{3, 9, 0}})
+        EXPECT_EQ(at(half.get(), e.x, e.y), e.v) << e.x << "," << e.y;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (at(half.get(), x, y)) {
+                ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+            }
 }
 
 TEST(FraShapes, ShapesAcrossEdgesEqualTheLargeImageCutOut)

@@ -17,8 +17,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImageReader>
-#include <QRadioButton>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStandardItem>
 #include <QTimer>

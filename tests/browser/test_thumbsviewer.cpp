@@ -192,7 +192,8 @@ protected:
         const Geometry g = geometryOf(viewer);
         setViewportHeight(viewer, 8 * g.pitch);
         viewer.verticalScrollBar()->setValue(g.scrollFor(0));
-        EXPECT_TRUE(testutil::waitFor([&] { return viewer.rangeFirst() == 0 && viewer.rangeLast() == 28; }, 5000));
+        EXPECT_TRUE(
+            testutil::waitFor([&] { return viewer.rangeFirst() == 0 && viewer.rangeLast() == 28; }, 5000));
         QCoreApplication::processEvents();
         EXPECT_EQ(rowsOf(*log), sequence(0, 28)) << "the shown rows and the band below are loaded";
         EXPECT_EQ(viewer.lastVisibleRow(), 7);

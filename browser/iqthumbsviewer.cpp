@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTime>
@@ -404,6 +405,8 @@ double IQThumbsViewer::fitScale(const QSize &size, const QRect &rect, double *wi
 
 bool IQThumbsViewer::isRowVisible(int row) const
 {
+    if (!isVisible())
+        return false;
     const QRect rect = visualRect(m_proxy->index(row, 0));
     if (!rect.isValid())
         return false;
@@ -433,7 +436,34 @@ void IQThumbsViewer::loadVisibleThumbs(int scrollBarValue)
 {
     m_downwards = s_previousScrollValue <= scrollBarValue;
     s_previousScrollValue = scrollBarValue;
+    m_viewFollowed = true;
     followVisibleRange();
+}
+
+void IQThumbsViewer::queueViewReload()
+{
+    m_viewFollowed = false;
+    if (m_viewReloadQueued)
+        return;
+    m_viewReloadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_viewReloadQueued = false;
+        if (m_viewFollowed)
+            return;
+        followVisibleRange();
+    });
+}
+
+void IQThumbsViewer::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    queueViewReload();
+}
+
+void IQThumbsViewer::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    queueViewReload();
 }
 
 void IQThumbsViewer::followVisibleRange()

@@ -86,7 +86,7 @@ public:
     int randomRow() const;
 
     // A row is visible once the pixel row two below its bottom edge is on screen; -1 when
-    // no row is.
+    // no row is, as always while the list is hidden.
     int firstVisibleRow() const;
     int lastVisibleRow() const;
     // The rows last handed to the thumbnail loop; (-1, -1) after a reset.
@@ -132,6 +132,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    // Rows filled while hidden or while the view was too small to show them load here.
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QStandardItem *makeRow(IQThumbnailItem &item, const QSize &rowSize) const;
@@ -142,6 +145,9 @@ private:
     // Steps 2 on of loadVisibleThumbs: widen the visible rows, load them when they differ
     // from the stored range and follow the view until they stop changing.
     void followVisibleRange();
+    // Follows the view once events have been processed and the layout is final, unless a
+    // scroll looks at the view first.
+    void queueViewReload();
     // Decodes one row's thumbnail and sets its icon, tool tip and loaded flag.
     void loadThumbnail(int row);
     QItemSelection modelSelection() const;
@@ -167,4 +173,7 @@ private:
     // A request came while the loop ran: follow the view again once it has ended.
     bool m_reloadPending = false;
     bool m_inReset = false;
+    bool m_viewReloadQueued = false;
+    // A scroll or an addition has followed the view since the last queued reload.
+    bool m_viewFollowed = false;
 };

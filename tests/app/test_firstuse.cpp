@@ -1,21 +1,24 @@
 // The window as a new user meets it: photos imported from the start page through the file
-// dialog, the browser's information panel right after that first import, and the status
-// bar through edits, reverts and menu hovering.
+// dialog, the browser's thumbnails and information panel right after that first import,
+// the batch dialog's list, and the status bar through edits, reverts and menu hovering.
 #include "fileinfoframe.h"
+#include "iqbatchdenoisedialog.h"
 #include "iqthumbsviewer.h"
 #include "iqtoolindex.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "translationtestsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImageReader>
-#include <QRadioButton>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStandardItem>
 #include <QTimer>
@@ -26,6 +29,20 @@ using testutil::ModalAnswerer;
 namespace {
 
 const QString kLongName = QStringLiteral("holiday_2024_beach_sunset_panorama.jpg");
+
+// Whether every row on screen has had its thumbnail decoded; false when none is on screen.
+bool visibleThumbnailsLoaded(IQThumbsViewer *list, int expectedRows)
+{
+    const int first = list->firstVisibleRow();
+    const int last = list->lastVisibleRow();
+    if (first < 0 || last - first + 1 < expectedRows)
+        return false;
+    for (int row = first; row <= last; ++row) {
+        if (!list->standardItem(row)->data(IQThumbsViewer::ThumbLoadedRole).toBool())
+            return false;
+    }
+    return true;
+}
 
 // In English, as start-up sets the window up, with five photos in a folder of the home.
 class FirstUse : public MainWindowTest
@@ -83,6 +100,63 @@ protected:
     QStringList photoNames;
 };
 
+TEST_F(FirstUse, TheFirstImportFromTheStartPageLoadsEveryVisibleThumbnail)
+{
+    importFromStartPage(photoNames);
+    EXPECT_TRUE(testutil::waitFor([&] { return visibleThumbnailsLoaded(list(), 5); }, 10000))
+        << "rows " << list()->firstVisibleRow() << " to " << list()->lastVisibleRow();
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(list()->standardItem(row)->data(Qt::ToolTipRole).toString().isEmpty());
+    }
+
+    // The browser as it looks now; on a real display also the whole screen.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(testutil::outputPath(QStringLiteral("firstimport_browser.png"))));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            testutil::outputPath(QStringLiteral("firstimport_screen.png")));
+}
+
+TEST_F(FirstUse, TheBatchDialogShowsAThumbnailForEachOfItsFiles)
+{
+    importFromStartPage(photoNames);
+    list()->selectAll();
+    ASSERT_EQ(browser()->selectedFiles().size(), 5);
+    // Polled from a timer rather than waited for in one handler: the dialog's list loads
+    // from the event loop the handler would sit in.
+    bool opened = false;
+    int count = -1;
+    bool loaded = false;
+    QElapsedTimer clock;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<IQBatchDenoiseDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!opened) {
+            opened = true;
+            clock.start();
+        }
+        auto *files = dialog->findChild<IQThumbsViewer *>();
+        if (!files) {
+            dialog->reject();
+            return;
+        }
+        count = files->count();
+        loaded = visibleThumbnailsLoaded(files, 5);
+        if (loaded || clock.elapsed() > 10000)
+            dialog->reject();
+    });
+    poll.start();
+    action(QStringLiteral("Batch Noise Reduction"))->trigger();
+    poll.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(loaded);
+}
+
 TEST_F(FirstUse, TheInformationPanelIsLaidOutWhenFirstFilledWhileHidden)
 {
     importFromStartPage({kLongName});
@@ -122,10 +196,6 @@ TEST_F(FirstUse, TheInformationPanelIsLaidOutWhenFirstFilledWhileHidden)
         SCOPED_TRACE("first import");
         expectLaidOut();
     }
-    // The browser as it looks now; on a real display the whole screen.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            testutil::outputPath(QStringLiteral("firstimport_screen.png")));
     const QString firstText = name->text();
 
     // The same file selected again, twice.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,16 +182,22 @@ protected:
         return g;
     }
 
-    // A one-column list of n rows that has decoded nothing yet and shows 8 rows.
-    Geometry emptyShownList(IQThumbsViewer &viewer, int n, QStringList *log)
+    // A one-column list of n rows that shows 8 rows and has loaded them with the look-ahead
+    // band below, rows 0 to 28, as a list does once it is shown; the log starts empty.
+    // Scrolled by half a pitch, so that row 7 is whole on screen.
+    Geometry loadedList(IQThumbsViewer &viewer, int n, QStringList *log)
     {
         prepare(viewer);
-        setViewportHeight(viewer, 0);
         viewer.addItems(makeItems(n, log));
-        viewer.verticalScrollBar()->setValue(0);
-        EXPECT_TRUE(log->isEmpty()) << "nothing is on screen yet";
         const Geometry g = geometryOf(viewer);
         setViewportHeight(viewer, 8 * g.pitch);
+        viewer.verticalScrollBar()->setValue(g.scrollFor(0));
+        EXPECT_TRUE(
+            testutil::waitFor([&] { return viewer.rangeFirst() == 0 && viewer.rangeLast() == 28; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rowsOf(*log), sequence(0, 28)) << "the shown rows and the band below are loaded";
+        EXPECT_EQ(viewer.lastVisibleRow(), 7);
+        log->clear();
         return g;
     }
 
@@ -236,11 +243,62 @@ TEST_F(ThumbsViewerTest, RowsCarryTheItemValuesAndGetTheirThumbnailWhenShown)
     EXPECT_EQ(row->data(Qt::ToolTipRole).toString(), QStringLiteral("tip:r00"));
 }
 
+// Nothing scrolls when the rows fit: showing or growing the list alone loads them.
+TEST_F(ThumbsViewerTest, RowsFilledOutOfSightLoadOnceTheListIsShownOrGrows)
+{
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "filled on a hidden page, then shown" : "filled at no height, then given room");
+        IQThumbsViewer().loadVisibleThumbs(0);
+        // Like the browser page behind the start page.
+        QStackedWidget pages;
+        pages.addWidget(new QWidget);
+        auto *list = new IQThumbsViewer;
+        pages.addWidget(list);
+        IQThumbsViewer alone;
+        IQThumbsViewer &viewer = hidden ? *list : alone;
+        QStringList log;
+        if (hidden) {
+            viewer.setLoadingIcon(loadingIcon());
+            viewer.setErrorIcon(errorIcon());
+            pages.resize(200, 400);
+            pages.show();
+            QCoreApplication::processEvents();
+        } else {
+            prepare(viewer);
+            setViewportHeight(viewer, 0);
+        }
+        viewer.addItems(makeItems(20, &log));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(log.isEmpty()) << "no row is on screen yet";
+
+        if (hidden)
+            pages.setCurrentWidget(list);
+        else
+            viewer.resize(200, 400);
+        const auto visibleLoaded = [&] {
+            const int first = viewer.firstVisibleRow();
+            const int last = viewer.lastVisibleRow();
+            if (first != 0 || last < 1)
+                return false;
+            for (int row = first; row <= last; ++row) {
+                if (!viewer.standardItem(row)->data(IQThumbsViewer::ThumbLoadedRole).toBool())
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(testutil::waitFor(visibleLoaded, 5000))
+            << "rows " << viewer.firstVisibleRow() << " to " << viewer.lastVisibleRow();
+        EXPECT_EQ(viewer.rangeFirst(), 0);
+        EXPECT_EQ(rowsOf(log), sequence(0, viewer.rangeLast()));
+        counting.clear();
+    }
+}
+
 TEST_F(ThumbsViewerTest, VisibleRowsCountFromTwoPixelsBelowTheirBottomEdge)
 {
     IQThumbsViewer viewer;
     QStringList log;
-    const Geometry g = emptyShownList(viewer, 60, &log);
+    const Geometry g = loadedList(viewer, 60, &log);
     QScrollBar *bar = viewer.verticalScrollBar();
     // Row 10's bottom edge B = top + height - 1 sits at B + 2 = 0 here.
     const int exact = g.top + 10 * g.pitch + g.height + 1;
@@ -263,9 +321,9 @@ TEST_F(ThumbsViewerTest, OnlyTheVisibleRowsAndTheLookAheadBandAreDecoded)
         std::vector<int> decoded;   // what the last step decodes, in order
     };
     const Case cases[] = {
-        {"down to row 10", {10}, 10, 38, sequence(10, 38)},
+        {"down to row 10: rows 0 to 28 are loaded already", {10}, 10, 38, sequence(29, 38)},
         {"down to row 40, clamped to the last row", {40}, 40, 59, sequence(40, 59)},
-        {"up from row 40 to row 10", {40, 10}, 0, 27, sequence(27, 0)},
+        {"up from row 50 to row 30", {50, 30}, 9, 47, sequence(47, 29)},
         {"a step inside the same range decodes nothing", {10, 10}, 10, 38, {}},
     };
     for (const Case &c : cases) {
@@ -273,7 +331,7 @@ TEST_F(ThumbsViewerTest, OnlyTheVisibleRowsAndTheLookAheadBandAreDecoded)
         IQThumbsViewer().loadVisibleThumbs(0);
         IQThumbsViewer viewer;
         QStringList log;
-        const Geometry g = emptyShownList(viewer, 60, &log);
+        const Geometry g = loadedList(viewer, 60, &log);
         for (size_t i = 0; i < c.firstRows.size(); ++i) {
             log.clear();
             // The repeated row moves one pixel further down, within the same rows.
@@ -293,15 +351,15 @@ TEST_F(ThumbsViewerTest, ScrollDuringTheLoopEndsItAfterTheCurrentRow)
 {
     IQThumbsViewer viewer;
     QStringList log;
-    const Geometry g = emptyShownList(viewer, 60, &log);
+    const Geometry g = loadedList(viewer, 60, &log);
     QScrollBar *bar = viewer.verticalScrollBar();
-    // Like a user's scroll that arrives while row 3 is decoded.
-    counting[3]->onThumbnail = [&] { QTimer::singleShot(0, bar, [&] { bar->setValue(g.scrollFor(40)); }); };
-    bar->setValue(1);
+    // Like a user's scroll that arrives while row 32 is decoded.
+    counting[32]->onThumbnail = [&] { QTimer::singleShot(0, bar, [&] { bar->setValue(g.scrollFor(40)); }); };
+    bar->setValue(g.scrollFor(10));
 
     ASSERT_TRUE(testutil::waitFor([&] { return counting[59]->calls > 0; }, 5000));
     QCoreApplication::processEvents();
-    std::vector<int> expected = sequence(0, 3);
+    std::vector<int> expected = sequence(29, 32);
     for (int r : sequence(40, 59))
         expected.push_back(r);
     EXPECT_EQ(rowsOf(log), expected);
@@ -313,23 +371,23 @@ TEST_F(ThumbsViewerTest, UnreadableFileShowsTheErrorIconOnceAndIsNotRetried)
 {
     IQThumbsViewer viewer;
     QStringList log;
-    const Geometry g = emptyShownList(viewer, 60, &log);
-    counting[2]->unreadable = true;
-    viewer.verticalScrollBar()->setValue(1);
-    ASSERT_EQ(counting[2]->calls, 1);
+    const Geometry g = loadedList(viewer, 60, &log);
+    counting[32]->unreadable = true;
+    viewer.verticalScrollBar()->setValue(g.scrollFor(10));
+    ASSERT_EQ(counting[32]->calls, 1);
 
-    QStandardItem *failed = viewer.standardItem(2);
+    QStandardItem *failed = viewer.standardItem(32);
     EXPECT_TRUE(failed->data(IQThumbsViewer::ThumbLoadedRole).toBool());
     EXPECT_EQ(iconPixel(failed->data(Qt::DecorationRole)), qRgb(0, 0, 255)) << "error icon";
-    EXPECT_EQ(failed->data(Qt::ToolTipRole).toString(), QStringLiteral("tip:r02"));
-    EXPECT_EQ(iconPixel(viewer.standardItem(3)->data(Qt::DecorationRole)), qRgb(0, 255, 0));
+    EXPECT_EQ(failed->data(Qt::ToolTipRole).toString(), QStringLiteral("tip:r32"));
+    EXPECT_EQ(iconPixel(viewer.standardItem(33)->data(Qt::DecorationRole)), qRgb(0, 255, 0));
     EXPECT_EQ(iconPixel(viewer.standardItem(50)->data(Qt::DecorationRole)), qRgb(255, 0, 0))
         << "far rows keep the loading icon";
 
-    viewer.verticalScrollBar()->setValue(g.scrollFor(40));
-    viewer.verticalScrollBar()->setValue(0);
-    EXPECT_EQ(counting[2]->calls, 1);
-    EXPECT_EQ(counting[3]->calls, 1);
+    viewer.verticalScrollBar()->setValue(g.scrollFor(50));
+    viewer.verticalScrollBar()->setValue(g.scrollFor(10));
+    EXPECT_EQ(counting[32]->calls, 1);
+    EXPECT_EQ(counting[33]->calls, 1);
 }
 
 TEST_F(ThumbsViewerTest, RealPicturesGetFramedThumbnailsAndBrokenOnesTheErrorIcon)
@@ -876,7 +934,7 @@ TEST_F(ThumbsViewerTest, SecondListLoadsWhileTheFirstLoopIsSuspended)
 {
     IQThumbsViewer browser;
     QStringList browserLog;
-    emptyShownList(browser, 60, &browserLog);
+    const Geometry g = loadedList(browser, 60, &browserLog);
     IQThumbsViewer dialogList;
     prepare(dialogList);
     QStringList dialogLog;
@@ -885,7 +943,7 @@ TEST_F(ThumbsViewerTest, SecondListLoadsWhileTheFirstLoopIsSuspended)
     bool dialogLoaded = false;
     double dialogCpu = 1.0;
     int browserDecodedMeanwhile = -1;
-    counting[1]->onThumbnail = [&] {
+    counting[32]->onThumbnail = [&] {
         QTimer::singleShot(0, [&] {
             const int browserBefore = browserLog.size();
             QTimer::singleShot(0, &dialogList, [&] { dialogList.addItems(dialogItems); });
@@ -899,24 +957,24 @@ TEST_F(ThumbsViewerTest, SecondListLoadsWhileTheFirstLoopIsSuspended)
             browserDecodedMeanwhile = browserLog.size() - browserBefore;
         });
     };
-    browser.verticalScrollBar()->setValue(1);
+    browser.verticalScrollBar()->setValue(g.scrollFor(10));
 
     EXPECT_TRUE(dialogLoaded);
     EXPECT_EQ(browserDecodedMeanwhile, 0);
     EXPECT_LT(dialogCpu, 0.5) << "an idle event loop does not spin";
-    EXPECT_EQ(rowsOf(browserLog), sequence(0, browser.rangeLast())) << "the first list finishes too";
-    EXPECT_GT(browser.rangeLast(), 8);
+    EXPECT_EQ(rowsOf(browserLog), sequence(29, browser.rangeLast())) << "the first list finishes too";
+    EXPECT_EQ(browser.rangeLast(), 38);
 }
 
 TEST_F(ThumbsViewerTest, RequestWhileTheOwnLoopIsSuspendedWaitsWithoutSpinning)
 {
     IQThumbsViewer viewer;
     QStringList log;
-    const Geometry g = emptyShownList(viewer, 60, &log);
+    const Geometry g = loadedList(viewer, 60, &log);
     QScrollBar *bar = viewer.verticalScrollBar();
     double cpu = 1.0;
     int decodedMeanwhile = -1;
-    counting[1]->onThumbnail = [&] {
+    counting[32]->onThumbnail = [&] {
         QTimer::singleShot(0, [&] {
             const int before = log.size();
             bar->setValue(g.scrollFor(40));
@@ -924,12 +982,12 @@ TEST_F(ThumbsViewerTest, RequestWhileTheOwnLoopIsSuspendedWaitsWithoutSpinning)
             decodedMeanwhile = log.size() - before;
         });
     };
-    bar->setValue(1);
+    bar->setValue(g.scrollFor(10));
     ASSERT_TRUE(testutil::waitFor([&] { return counting[59]->calls > 0; }, 5000));
 
     EXPECT_LT(cpu, 0.5);
     EXPECT_EQ(decodedMeanwhile, 0) << "the suspended loop's rows are not read meanwhile";
-    std::vector<int> expected = sequence(0, 1);
+    std::vector<int> expected = sequence(29, 32);
     for (int r : sequence(40, 59))
         expected.push_back(r);
     EXPECT_EQ(rowsOf(log), expected);

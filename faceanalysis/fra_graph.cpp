@@ -1,5 +1,7 @@
 #include "fra_graph.h"
 
+#include "fra_scratch.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -30,7 +32,7 @@ fra_graph_orphan *newBlock(fra_graph *g)
 {
     int32_t n = g->node_limit - 1;
     size_t cells = n > 2 ? size_t(n) : 2;
-    auto *block = static_cast<fra_graph_orphan *>(malloc(cells * sizeof(fra_graph_orphan)));
+    auto *block = static_cast<fra_graph_orphan *>(fra_scratch_alloc(cells * sizeof(fra_graph_orphan)));
     if (!block)
         return nullptr;
     block[0].node = -1;
@@ -204,9 +206,7 @@ int MaxFlowRun::processOrphan(int32_t i)
 
     // An arc counts when it can carry flow towards i's terminal: from j into i on
     // the source side, from i into j on the sink side.
-    auto counts = [&](int32_t a0) {
-        return (sink ? arcs[a0].residual : arcs[arcs[a0].sister].residual) > 0;
-    };
+    auto counts = [&](int32_t a0) { return (sink ? arcs[a0].residual : arcs[arcs[a0].sister].residual) > 0; };
 
     for (int32_t a0 = nodes[i].first; a0 != -1; a0 = arcs[a0].next) {
         if (!counts(a0))
@@ -260,8 +260,8 @@ int MaxFlowRun::processOrphan(int32_t i)
             continue;
         if (counts(a0))
             setActive(j);
-        if (a != FRA_GRAPH_TERMINAL && a != FRA_GRAPH_ORPHAN && arcs[a].head == i
-            && fra_graph_orphan_back(m_g, j) != kOk)
+        if (a != FRA_GRAPH_TERMINAL && a != FRA_GRAPH_ORPHAN && arcs[a].head == i &&
+            fra_graph_orphan_back(m_g, j) != kOk)
             return kNoMemory;
     }
     return kOk;
@@ -370,14 +370,14 @@ int fra_graph_init(void *, fra_graph *g, int32_t n, int32_t m)
     g->append_first = g->append_last = -1;
     g->take_first = g->take_last = -1;
     if (n > 0) {
-        g->nodes = static_cast<fra_graph_node *>(calloc(size_t(n), sizeof(fra_graph_node)));
+        g->nodes = static_cast<fra_graph_node *>(fra_scratch_calloc(size_t(n), sizeof(fra_graph_node)));
         if (!g->nodes)
             return kNoMemory;
     }
     if (m > 0) {
-        g->arcs = static_cast<fra_graph_arc *>(calloc(size_t(m), sizeof(fra_graph_arc)));
+        g->arcs = static_cast<fra_graph_arc *>(fra_scratch_calloc(size_t(m), sizeof(fra_graph_arc)));
         if (!g->arcs) {
-            free(g->nodes);
+            fra_scratch_free(g->nodes);
             memset(g, 0, sizeof *g);
             return kNoMemory;
         }
@@ -468,12 +468,12 @@ void fra_graph_free(void *, fra_graph *g)
 {
     if (!g)
         return;
-    free(g->nodes);
-    free(g->arcs);
+    fra_scratch_free(g->nodes);
+    fra_scratch_free(g->arcs);
     fra_graph_orphan *block = g->blocks;
     while (block) {
         fra_graph_orphan *next = block->next;
-        free(block);
+        fra_scratch_free(block);
         block = next;
     }
     memset(g, 0, sizeof *g);

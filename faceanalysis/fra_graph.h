@@ -4,8 +4,9 @@
 // two search trees (one grown from the source, one from the sink) with
 // augmentation, orphan adoption and the time-stamp/distance heuristic.
 //
-// The record is plain data owned by the caller; all memory comes from malloc and
-// goes back through fra_graph_free. The memory handle is handed on, never used.
+// The record is plain data owned by the caller; its memory comes from the
+// thread's scratch blocks (fra_scratch.h) and goes back through fra_graph_free.
+// The memory handle is handed on, never used.
 // Calling order: fra_graph_init, every node, then terminal capacities, then
 // edges, one fra_graph_maxflow, read each node's flag bit 0 (set = sink side),
 // fra_graph_free. A graph is run once; nothing resets it for reuse.

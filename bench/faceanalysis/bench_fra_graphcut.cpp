@@ -128,9 +128,8 @@ void BM_OpenCvGrabCutOneIteration(benchmark::State &state)
 BENCHMARK(BM_OpenCvGrabCutOneIteration)->Unit(benchmark::kMillisecond);
 
 // The same after one large block has been freed, as the application's image
-// buffers do: glibc then serves the graph arrays from its heap instead of fresh
-// mmap blocks, whose first-touch page faults dominate the cold figure on
-// virtual machines. Registered last, since the allocator keeps that state.
+// buffers do: glibc then serves the remaining fresh arrays from its heap.
+// Registered last, since the allocator keeps that state.
 void BM_GraphCutSegmentWarmHeap(benchmark::State &state)
 {
     void *block = std::malloc(size_t(16) << 20);

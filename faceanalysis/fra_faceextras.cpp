@@ -206,7 +206,8 @@ int fra_color_extend(const fra_input *work, fra_image *mask8, const fra_rect *re
 {
     if (!work || !work->plane[0] || !usable(mask8, 8) || !regionBox || !rect || !face)
         return FRA_E_NULL;
-    if (work->format != FRA_FORMAT_YUYV && work->format != FRA_FORMAT_BGR24 && work->format != FRA_FORMAT_YCBCR24)
+    if (work->format != FRA_FORMAT_YUYV && work->format != FRA_FORMAT_BGR24 &&
+        work->format != FRA_FORMAT_YCBCR24)
         return FRA_E_FORMAT;
     fra_color_stats st;
     const int status = fra_mask_color_stats_any(work, mask8, &st);
@@ -357,7 +358,8 @@ int fra_mask_add_differences(void *mem, fra_image *mask8, const fra_image *other
     }
     std::free(regions);
     for (int y = 1; y < H - 1; ++y) {
-        const int32_t *l = reinterpret_cast<const int32_t *>(labels.img->data + int64_t(y) * labels.img->pitch);
+        const int32_t *l =
+            reinterpret_cast<const int32_t *>(labels.img->data + int64_t(y) * labels.img->pitch);
         uint8_t *m = row8(mask8, y);
         for (int x = 1; x < W - 1; ++x)
             if (l[x] >= 1 && l[x] <= n && add[size_t(l[x])])

@@ -86,10 +86,10 @@ float lengthOf(int dx, int dy)
 // prior and the head extension's fallback centre use their own limits.
 enum Quarter
 {
-    Upright = 0,   // below 46 or above 315
-    HeadLeft = 1,  // 46..134
+    Upright = 0,    // below 46 or above 315
+    HeadLeft = 1,   // 46..134
     UpsideDown = 2, // 135..224
-    HeadRight = 3  // 225..315
+    HeadRight = 3   // 225..315
 };
 
 Quarter seedQuarter(int roll)
@@ -260,7 +260,8 @@ int drawSeedShape(const fra_face_rec *face, fra_image *mask, fra_rect *box)
                                  p1[0] + (p1[0] - p0[0]) / 6, p1[1] + (p1[1] - p0[1]) / 6};
         fra_draw_half_ellipse(mask, axes, 255);
         *box = fra_rect{minOf(axes[0], minOf(axes[2], axes[4])), minOf(axes[1], minOf(axes[3], axes[5])),
-                        maxOf(axes[0], maxOf(axes[2], axes[4])) + 1, maxOf(axes[1], maxOf(axes[3], axes[5])) + 1};
+                        maxOf(axes[0], maxOf(axes[2], axes[4])) + 1,
+                        maxOf(axes[1], maxOf(axes[3], axes[5])) + 1};
         clampRect(box, W, H);
         return FRA_OK;
     }
@@ -531,7 +532,8 @@ int fra_skin_seed_shape(const fra_face_rec *face, fra_image *mask8, fra_rect *bo
     return drawSeedShape(face, mask8, box);
 }
 
-int fra_color_grow_yuyv(const fra_input *work, const fra_rect *area, const fra_color_bounds *b, fra_image *mask8)
+int fra_color_grow_yuyv(const fra_input *work, const fra_rect *area, const fra_color_bounds *b,
+                        fra_image *mask8)
 {
     if (!work || !area || !b || !mask8 || !mask8->data || !work->plane[0])
         return FRA_E_NULL;
@@ -555,7 +557,8 @@ int fra_color_grow_yuyv(const fra_input *work, const fra_rect *area, const fra_c
     return FRA_OK;
 }
 
-int fra_color_grow_3byte(const fra_input *work, const fra_rect *area, const fra_color_bounds *b, fra_image *mask8)
+int fra_color_grow_3byte(const fra_input *work, const fra_rect *area, const fra_color_bounds *b,
+                         fra_image *mask8)
 {
     if (!work || !area || !b || !mask8 || !mask8->data || !work->plane[0])
         return FRA_E_NULL;
@@ -580,7 +583,8 @@ int fra_skin_seed(void * /*mem*/, const fra_input *work, const fra_face_rec *fac
 {
     if (!work || !face || !mask8 || !mask8->data || !work->plane[0])
         return FRA_E_NULL;
-    if (work->format != FRA_FORMAT_YUYV && work->format != FRA_FORMAT_BGR24 && work->format != FRA_FORMAT_YCBCR24)
+    if (work->format != FRA_FORMAT_YUYV && work->format != FRA_FORMAT_BGR24 &&
+        work->format != FRA_FORMAT_YCBCR24)
         return FRA_E_FORMAT;
     if (mask8->width < work->width || mask8->height < work->height || mask8->depth != 8)
         return FRA_E_ARG;
@@ -773,7 +777,8 @@ int fra_head_extension(void *mem, const fra_input *work, const fra_face_rec *fac
     return FRA_OK;
 }
 
-int fra_face_region_build(void *mem, const fra_input *work, const fra_face_rec *face, fra_image *mask8, int plain)
+int fra_face_region_build(void *mem, const fra_input *work, const fra_face_rec *face, fra_image *mask8,
+                          int plain)
 {
     if (!work || !face || !mask8 || !mask8->data || !work->plane[0])
         return FRA_E_NULL;

@@ -36,7 +36,8 @@ typedef struct fra_color_bounds
 // 0, FRA_E_NULL, FRA_E_NOMEM, FRA_E_ARG (a 16- or 95-point face whose cheek points
 // coincide), or the code of a called step; after a failure the mask is in an
 // intermediate state.
-int fra_face_region_build(void *mem, const fra_input *work, const fra_face_rec *face, fra_image *mask8, int plain);
+int fra_face_region_build(void *mem, const fra_input *work, const fra_face_rec *face, fra_image *mask8,
+                          int plain);
 
 // The steps of the build, one by one.
 
@@ -76,8 +77,10 @@ int fra_skin_seed_shape(const fra_face_rec *face, fra_image *mask8, fra_rect *bo
 // Sets 255 in area (clamped into the image) where every channel's squared deviation
 // from the mean is within its limit; YUYV needs Y > 15 and uses "<=", the 3-byte
 // form "<". 0, FRA_E_NULL, FRA_E_FORMAT (YUYV: not 33; 3-byte: not 16 or 32).
-int fra_color_grow_yuyv(const fra_input *work, const fra_rect *area, const fra_color_bounds *b, fra_image *mask8);
-int fra_color_grow_3byte(const fra_input *work, const fra_rect *area, const fra_color_bounds *b, fra_image *mask8);
+int fra_color_grow_yuyv(const fra_input *work, const fra_rect *area, const fra_color_bounds *b,
+                        fra_image *mask8);
+int fra_color_grow_3byte(const fra_input *work, const fra_rect *area, const fra_color_bounds *b,
+                         fra_image *mask8);
 
 // Sets to 255 every region of samples other than 255 - a whose box lies more than
 // one pixel inside every edge. 0, FRA_E_NULL, FRA_E_NOMEM.

@@ -96,7 +96,8 @@ TEST(FaceExtras, OutlineBoxPainter)
     const fra_outline_box box{0, 1, 9, 8, 4};
     ASSERT_EQ(fra_paint_outline_box(m.img, &box), 0);
     const std::vector<std::string> want = {
-        ".........", "#########", "#########", "#########", "#########", ".#######.", "..#####..", "....#....",
+        ".........", "#########", "#########", "#########",
+        "#########", ".#######.", "..#####..", "....#....",
     };
     EXPECT_EQ(text(m.img), want);
     EXPECT_EQ(fra_paint_outline_box(m.img, nullptr), FRA_E_NULL);
@@ -125,11 +126,11 @@ TEST(FaceExtras, ColourExtensionBelowAndAbove)
     ASSERT_EQ(fra_color_extend(&in.rec, mask.img, &region, &rect, &face), 0);
     EXPECT_EQ(mask.at(5, 25), 255);
     EXPECT_EQ(mask.at(14, 30), 255);
-    EXPECT_EQ(mask.at(14, 31), 0); // below the band
-    EXPECT_EQ(mask.at(4, 27), 0);  // beside it
+    EXPECT_EQ(mask.at(14, 31), 0);  // below the band
+    EXPECT_EQ(mask.at(4, 27), 0);   // beside it
     EXPECT_EQ(mask.at(2, 13), 255); // above the face: rows 13..14 over its columns
     EXPECT_EQ(mask.at(17, 14), 255);
-    EXPECT_EQ(mask.at(3, 14), 0);   // other colour
+    EXPECT_EQ(mask.at(3, 14), 0); // other colour
     EXPECT_EQ(mask.at(10, 12), 0);
 
     // With 16 key points the band ends at the highest eyebrow point (row 20).
@@ -162,9 +163,9 @@ TEST(FaceExtras, ContourPainter)
     EXPECT_EQ(m.at(20, 19), 255); // just above the chin
     EXPECT_EQ(m.at(20, 5), 255);  // from below the row of point 1 (4) down to the contour
     EXPECT_EQ(m.at(20, 4), 0);
-    EXPECT_EQ(m.at(2, 5), 0);     // point 1 moved inwards
+    EXPECT_EQ(m.at(2, 5), 0); // point 1 moved inwards
     EXPECT_EQ(m.at(38, 5), 0);
-    EXPECT_EQ(m.at(5, 16), 0);    // below the contour line
+    EXPECT_EQ(m.at(5, 16), 0); // below the contour line
     EXPECT_GT(fra_image_count_value(m.img, 255), 200);
 }
 

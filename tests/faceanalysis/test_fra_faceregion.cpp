@@ -37,7 +37,7 @@ std::vector<int32_t> outline95From(const std::vector<int32_t> &key)
     }
     p[2 * 67] = key[30] - 5, p[2 * 67 + 1] = key[31];
     p[2 * 70] = key[30] + 5, p[2 * 70 + 1] = key[31];
-    p[0] = 10, p[1] = 30;  // contour ends: 40 apart
+    p[0] = 10, p[1] = 30; // contour ends: 40 apart
     p[36] = 50, p[37] = 30;
     return p;
 }
@@ -164,7 +164,8 @@ TEST(FaceRegionPrior, EachOutlineKind)
             std::memcpy(want.img->data, ref16.img->data, size_t(want.img->size));
         }
         for (int y = 0; y < 100; ++y)
-            ASSERT_EQ(0, std::memcmp(p.img->data + y * p.img->pitch, want.img->data + y * want.img->pitch, 64))
+            ASSERT_EQ(0,
+                      std::memcmp(p.img->data + y * p.img->pitch, want.img->data + y * want.img->pitch, 64))
                 << "row " << y;
         // The neck disk runs below the chin; the 4-point and rectangle ellipses do not.
         EXPECT_EQ(p.at(32, 95), c.filled ? 100 : 200);
@@ -216,8 +217,9 @@ TEST(FaceRegionPrior, DistanceMatchesBruteForce)
     const Case cases[] = {
         {"outline prior", 40, 60,
          [](fra_image *p) {
-             const std::vector<int32_t> key = {8,  18, 9,  14, 13, 14, 13, 18, 20, 18, 20, 14, 24, 14, 25, 18,
-                                               13, 30, 17, 28, 21, 30, 17, 32, 6,  24, 29, 24, 17, 38, 17, 25};
+             const std::vector<int32_t> key = {8,  18, 9,  14, 13, 14, 13, 18, 20, 18, 20,
+                                               14, 24, 14, 25, 18, 13, 30, 17, 28, 21, 30,
+                                               17, 32, 6,  24, 29, 24, 17, 38, 17, 25};
              const fra_face_rec f = faceRec(5, 10, 30, 40, 0, &key);
              int32_t k[32];
              fra_face_key_points(&f, p->width, p->height, k);
@@ -399,8 +401,8 @@ TEST(FaceRegionSeed, OutlineShapesSitOnTheChinSide)
             EXPECT_NEAR(box.right, want.right, 1);
             EXPECT_NEAR(box.bottom, want.bottom, 1);
             // Filled below the eyes towards the chin, never on the head side.
-            const std::vector<uint8_t> up = fratest::turnPlane(planeOf(m.img).data(), w, h, w,
-                                                               (360 - roll) % 360);
+            const std::vector<uint8_t> up =
+                fratest::turnPlane(planeOf(m.img).data(), w, h, w, (360 - roll) % 360);
             int above = 0, below = 0;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
@@ -431,7 +433,8 @@ TEST(FaceRegionSeed, GrowthBandsFollowTheRoll)
         const fra_face_rec f = faceRec(fr.left, fr.top, fr.right, fr.bottom, roll);
         Image m(w, h);
         ASSERT_EQ(fra_skin_seed(nullptr, &in.rec, &f, m.img), 0);
-        const std::vector<uint8_t> up = fratest::turnPlane(planeOf(m.img).data(), w, h, w, (360 - roll) % 360);
+        const std::vector<uint8_t> up =
+            fratest::turnPlane(planeOf(m.img).data(), w, h, w, (360 - roll) % 360);
         // Seed box rows [16, 33), columns [15, 25); head band rows [10, 16 + 17 / 5),
         // chin band rows [33, 33 + 3 x 24 / 5), both over the box's columns.
         auto at = [&](int x, int y) { return up[size_t(y) * W + x]; };
@@ -489,7 +492,7 @@ TEST(FaceRegionSeed, ColourGrowth)
     // Means (100, 120, 140), limits (16, 9, 4): YUYV takes deviations up to the
     // limit, the 3-byte form only below it.
     const Case cases[] = {
-        {100, 120, 140, true, true}, {104, 120, 140, true, false}, {105, 120, 140, false, false},
+        {100, 120, 140, true, true},  {104, 120, 140, true, false}, {105, 120, 140, false, false},
         {100, 117, 140, true, false}, {100, 120, 142, true, false}, {100, 120, 143, false, false},
         {103, 118, 141, true, true},
     };
@@ -533,15 +536,15 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
     };
     // 16 x 14 mask: 255 on rows 1..12, columns 1..14; one gap of 0.
     const Case cases[] = {
-        {5, 7, 5, 7, true},     // well inside
-        {2, 3, 4, 6, true},     // left edge at column 2
-        {1, 3, 4, 6, false},    // touches the second column
-        {10, 13, 4, 6, true},   // right edge at width - 3
-        {10, 14, 4, 6, false},  // right edge at width - 2
-        {6, 8, 2, 3, true},     // top at row 2
-        {6, 8, 1, 3, false},    // top at row 1
-        {6, 8, 9, 11, true},    // bottom at height - 3
-        {6, 8, 9, 12, false},   // bottom at height - 2
+        {5, 7, 5, 7, true},    // well inside
+        {2, 3, 4, 6, true},    // left edge at column 2
+        {1, 3, 4, 6, false},   // touches the second column
+        {10, 13, 4, 6, true},  // right edge at width - 3
+        {10, 14, 4, 6, false}, // right edge at width - 2
+        {6, 8, 2, 3, true},    // top at row 2
+        {6, 8, 1, 3, false},   // top at row 1
+        {6, 8, 9, 11, true},   // bottom at height - 3
+        {6, 8, 9, 12, false},  // bottom at height - 2
     };
     for (const Case &c : cases) {
         Image m(16, 14, 32);
@@ -549,7 +552,8 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
             for (int x = 1; x <= 14; ++x)
                 m.at32(x, y) = (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) ? 0 : 255;
         ASSERT_EQ(fra_mask_fill_holes(nullptr, m.img, 0), 0);
-        EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0) << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1;
+        EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0)
+            << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1;
         EXPECT_EQ(m.at32(c.x1, c.y1), c.filled ? 255 : 0);
         EXPECT_EQ(m.at32(0, 0), 0); // the surround reaches the border
         EXPECT_EQ(m.at32(15, 13), 0);
@@ -696,13 +700,13 @@ TEST(FaceRegionHead, GradesByTheFaceColours)
     EXPECT_EQ(mask.at(16, 26), 255);
     EXPECT_EQ(mask.at(15, 26), b);
     EXPECT_EQ(mask.at(14, 26), b);
-    EXPECT_EQ(mask.at(9, 22), b);   // on the circle, in the odd first column
-    EXPECT_EQ(mask.at(8, 22), 0);   // left of the box
+    EXPECT_EQ(mask.at(9, 22), b); // on the circle, in the odd first column
+    EXPECT_EQ(mask.at(8, 22), 0); // left of the box
     EXPECT_EQ(mask.at(15, 28), 255);
     EXPECT_EQ(mask.at(18, 26), 0);  // a colour the face does not have
     EXPECT_EQ(mask.at(18, 16), 40); // above the centre: cut away
     EXPECT_EQ(mask.at(14, 21), 0);
-    EXPECT_EQ(mask.at(20, 33), 0);  // beyond the radius
+    EXPECT_EQ(mask.at(20, 33), 0); // beyond the radius
 
     // Nothing at 255: the head area stays as it was (M = 0).
     Image none(W, H);
@@ -739,27 +743,36 @@ TEST(FaceRegionBuild, ArgumentsAndCoincidentCheeks)
     EXPECT_EQ(fra_face_region_build(nullptr, &in, &f, m.img, 1), FRA_E_ARG);
 }
 
-TEST(FaceRegionBuild, NoHeadExtensionAwayFromTheAxes)
+TEST(FaceRegionBuild, HeadExtensionOnlyNearAnAxis)
 {
-    // Roll 30 without outline: prior, seed and segmentation run, the head extension
-    // draws nothing, so only 0 and 255 remain; plain builds never grade.
-    for (int roll : {30, 0}) {
+    // Roll 30: prior, seed and segmentation run, the head extension draws nothing,
+    // so only 0 and 255 remain. Upright 95-point faces get graded values above the
+    // eyes; plain builds never do.
+    struct Case
+    {
+        int count, roll, plain;
+        bool graded;
+    };
+    const Case cases[] = {{0, 30, 0, false}, {95, 30, 0, false}, {95, 0, 0, true},
+                          {95, 0, 1, false}, {16, 0, 0, true},   {0, 0, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " points, roll " << c.roll << ", plain " << c.plain);
         fratest::FaceOptions o;
         o.faceWidth = 48;
-        o.roll = roll;
+        o.roll = c.roll;
         o.seed = 4;
         const fratest::SyntheticFace face(o);
         const fra_input in = face.yuyvInput();
-        for (int plain : {0, 1}) {
-            const fra_face_rec f = face.record(0);
-            Image m(face.width(), face.height());
-            ASSERT_EQ(fra_face_region_build(nullptr, &in, &f, m.img, plain), 0);
-            const int binary = countValue(m.img, 0) + countValue(m.img, 255);
-            if (roll == 30 || plain) {
-                EXPECT_EQ(binary, face.width() * face.height()) << roll << " " << plain;
-            }
-            EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.5) << roll << " " << plain;
+        const fra_face_rec f = face.record(c.count);
+        Image m(face.width(), face.height());
+        ASSERT_EQ(fra_face_region_build(nullptr, &in, &f, m.img, c.plain), 0);
+        const int graded = face.width() * face.height() - countValue(m.img, 0) - countValue(m.img, 255);
+        if (c.graded) {
+            EXPECT_GT(graded, 50);
+        } else {
+            EXPECT_EQ(graded, 0);
         }
+        EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.5);
     }
 }
 

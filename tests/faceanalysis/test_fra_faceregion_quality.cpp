@@ -88,8 +88,7 @@ const Bars kBars[] = {
 };
 
 class FaceRegionQuality : public ::testing::TestWithParam<Bars>
-{
-};
+{};
 
 TEST_P(FaceRegionQuality, TenSeedsUprightTurnedAndAt30)
 {
@@ -152,7 +151,8 @@ TEST_P(FaceRegionQuality, BgrWorkImages)
         const BuildResult r = build(face, count, true);
         ASSERT_EQ(r.status, 0);
         EXPECT_GE(r.iou, 0.5) << "seed " << seed;
-        const int graded = int(std::count_if(r.mask.begin(), r.mask.end(), [](uint8_t v) { return v && v != 255; }));
+        const int graded =
+            int(std::count_if(r.mask.begin(), r.mask.end(), [](uint8_t v) { return v && v != 255; }));
         EXPECT_EQ(graded, 0);
     }
 }
@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Outlines, FaceRegionQuality, ::testing::ValuesIn(kBars)
                          });
 
 class FaceRegionRollSweep : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(FaceRegionRollSweep, EveryDegreeEveryOutline)
 {

@@ -86,14 +86,17 @@ TEST(SyntheticFace, QuarterTurnsMoveEverythingExactly)
         const bool side = roll != 180;
         ASSERT_EQ(t.width(), side ? up.height() : up.width());
         ASSERT_EQ(t.height(), side ? up.width() : up.height());
-        EXPECT_EQ(fratest::turnPlane(up.truth().data(), up.width(), up.height(), up.width(), roll), t.truth());
+        EXPECT_EQ(fratest::turnPlane(up.truth().data(), up.width(), up.height(), up.width(), roll),
+                  t.truth());
         const int W = up.width();
         for (int k = 0; k < 95; ++k) {
             const int x = up.points95()[2 * k], y = up.points95()[2 * k + 1];
             const int tx = t.points95()[2 * k], ty = t.points95()[2 * k + 1];
             // Turned points see the same pixel.
             for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(up.bgr()[(size_t(y) * W + x) * 3 + c], t.bgr()[(size_t(ty) * t.width() + tx) * 3 + c]) << k;
+                ASSERT_EQ(up.bgr()[(size_t(y) * W + x) * 3 + c],
+                          t.bgr()[(size_t(ty) * t.width() + tx) * 3 + c])
+                    << k;
         }
         // The head top points left at 90, right at 270, down at 180.
         const int chinX = t.points95()[18], chinY = t.points95()[19];

@@ -64,8 +64,8 @@ int checkPlanes(const fra_input *img)
 {
     const int64_t W = img->width;
     const int planes = fra_input_plane_count(img->format);
-    const bool halfHeight = img->format == FRA_FORMAT_NV21 || img->format == FRA_FORMAT_NV12 ||
-                            img->format == FRA_FORMAT_I420;
+    const bool halfHeight =
+        img->format == FRA_FORMAT_NV21 || img->format == FRA_FORMAT_NV12 || img->format == FRA_FORMAT_I420;
     const bool chroma = W / 2 > 0 && (halfHeight ? img->height / 2 : img->height) > 0;
     for (int i = 0; i < planes; ++i)
         if (!img->plane[i] && (i == 0 || chroma))
@@ -178,8 +178,8 @@ int buildFace(fra_context *ctx, const fra_input *image, const fra_face_list &lis
     const float f = static_cast<float>(image->width) / static_cast<float>(mask->width);
     if (f == 0.0f)
         return FRA_E_SCALE;
-    const fra_rect area{truncOf(crop.left / f + 0.5f), truncOf(crop.top / f + 0.5f), truncOf(crop.right / f + 0.5f),
-                        truncOf(crop.bottom / f + 0.5f)};
+    const fra_rect area{truncOf(crop.left / f + 0.5f), truncOf(crop.top / f + 0.5f),
+                        truncOf(crop.right / f + 0.5f), truncOf(crop.bottom / f + 0.5f)};
     return fra_mask_paste_max10(region.img, &area, mask);
 }
 

@@ -22,16 +22,16 @@ struct fra_context
 {
     void *mem; // the caller's memory handle, kept and handed on
 
-    int32_t initialised;  // the cached build has run
-    int32_t callerPlane;  // the first cached call's plane had pixels
-    int32_t accepted;     // some face was accepted in the last cached call
-    int32_t growPath;     // selects the cached build's skin-growing path; stays 0
+    int32_t initialised; // the cached build has run
+    int32_t callerPlane; // the first cached call's plane had pixels
+    int32_t accepted;    // some face was accepted in the last cached call
+    int32_t growPath;    // selects the cached build's skin-growing path; stays 0
 
     fra_mask plane; // a plane the library allocated for the caller
 
     // Per-face slots, FRA_SLOTS entries each.
-    int32_t *tracked;    // slot follows a face from the last call
-    fra_hist *keptFg;    // kept colour histograms (cells and totals)
+    int32_t *tracked; // slot follows a face from the last call
+    fra_hist *keptFg; // kept colour histograms (cells and totals)
     fra_hist *keptBg;
     fra_rect **keptRect; // the face in kept-mask coordinates; null when none
     fra_mask *faceMask;  // kept per-face masks on the 360-wide grid

@@ -315,8 +315,9 @@ int fra_input_convert(const fra_input *src, fra_input *dst)
     const bool packedTarget = df == FRA_FORMAT_YCBCR24 || df == FRA_FORMAT_YUYV;
     const bool yuvSource = sf == FRA_FORMAT_NV21 || sf == FRA_FORMAT_NV12 || sf == FRA_FORMAT_I420 ||
                            sf == FRA_FORMAT_NV16 || sf == FRA_FORMAT_I422;
-    const bool known = (sf == FRA_FORMAT_BGR24 || sf == FRA_FORMAT_YCBCR24 || sf == FRA_FORMAT_YUYV || yuvSource) &&
-                       (packedTarget || (df == FRA_FORMAT_BGR24 && !yuvSource));
+    const bool known =
+        (sf == FRA_FORMAT_BGR24 || sf == FRA_FORMAT_YCBCR24 || sf == FRA_FORMAT_YUYV || yuvSource) &&
+        (packedTarget || (df == FRA_FORMAT_BGR24 && !yuvSource));
     if (!known)
         return FRA_OK;
     if (!planesPresent(src) || !planesPresent(dst))

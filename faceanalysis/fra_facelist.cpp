@@ -195,7 +195,9 @@ int fra_rect_to_work(const fra_rect *in, fra_rect *out, int w, int h, int origin
         return FRA_E_NULL;
     const auto map = [scale](int32_t v, int origin) {
         const float f = static_cast<float>(int64_t(v) - origin) / scale;
-        return f >= 2147483520.0f ? int64_t(INT32_MAX) : f <= -2147483520.0f ? int64_t(INT32_MIN) : int64_t(f);
+        return f >= 2147483520.0f    ? int64_t(INT32_MAX)
+               : f <= -2147483520.0f ? int64_t(INT32_MIN)
+                                     : int64_t(f);
     };
     // Upper limit first, then at least 0.
     const auto clamp = [](int64_t v, int64_t hi) {

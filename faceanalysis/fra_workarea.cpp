@@ -111,7 +111,9 @@ int fra_face_crop_rect(const fra_rect *face, int roll, int W, int H, int toleran
         top = maxOf(0, top + minOf(b, b2));
         bottom = minOf(H - 1, bottom + maxOf(b, b2));
     }
-    const auto narrow = [](int64_t v) { return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
+    const auto narrow = [](int64_t v) {
+        return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
     *out = fra_rect{narrow(left), narrow(top), narrow(right), narrow(bottom)};
     return FRA_OK;
 }
@@ -122,7 +124,8 @@ int fra_work_scale(const fra_rect *crop, int faceSize, int roll, float ratio, fl
         return FRA_E_NULL;
     const float n = static_cast<float>(faceSize);
     const int coarse = faceSize / 300 > 1 ? faceSize / 300 : 1;
-    const float d = (static_cast<float>(100 - blend) * (n / 65.0f) + static_cast<float>(coarse * blend)) / 100.0f;
+    const float d =
+        (static_cast<float>(100 - blend) * (n / 65.0f) + static_cast<float>(coarse * blend)) / 100.0f;
     int w = int(minOf(maxOf(int64_t(crop->right) - crop->left, INT32_MIN), INT32_MAX));
     int h = int(minOf(maxOf(int64_t(crop->bottom) - crop->top, INT32_MIN), INT32_MAX));
     if (roll >= 20 && roll <= 340)

@@ -33,7 +33,8 @@ int fra_work_scale(const fra_rect *crop, int faceSize, int roll, float ratio, fl
 // hold no planes; the caller releases it with fra_input_free on every path.
 // 0, FRA_E_NULL (image, crop or work null), FRA_E_ARG (scale not above 0), or the
 // codes of fra_input_crop_scale, fra_input_alloc and fra_input_convert.
-int fra_face_work_image(void *mem, const fra_input *image, float scale, const fra_rect *crop, fra_input *work);
+int fra_face_work_image(void *mem, const fra_input *image, float scale, const fra_rect *crop,
+                        fra_input *work);
 
 // Pastes the 8-bit work mask over the plane rectangle area (left, top, right, bottom;
 // right and bottom exclusive) of dst, keeping the larger value. The step through the

@@ -65,8 +65,8 @@ std::unique_ptr<Faces> makeScene(int count, int faceWidth)
         for (int i = 0; i < count; ++i) {
             const int x0 = (i % 4) * f.width(), y0 = (i / 4) * f.height();
             for (int y = 0; y < f.height(); ++y)
-                std::memcpy(&s->yuyv[size_t(y0 + y) * s->pitch + 2 * x0], &f.yuyv()[size_t(y) * f.yuyvPitch()],
-                            size_t(2 * f.width()));
+                std::memcpy(&s->yuyv[size_t(y0 + y) * s->pitch + 2 * x0],
+                            &f.yuyv()[size_t(y) * f.yuyvPitch()], size_t(2 * f.width()));
             addFace(*s, f, x0, y0);
         }
     }

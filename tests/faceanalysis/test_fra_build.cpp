@@ -104,8 +104,10 @@ TEST(FraBuildMask, EarlyFailuresLeaveThePlaneUntouched)
     oddPitch.pitch[0] = 202; // whole pairs need 204
     std::vector<uint8_t> luma(400 * 300), chroma(400 * 150);
     fra_input nv12{FRA_FORMAT_NV12, 400, 300, {luma.data(), nullptr, nullptr, nullptr}, {400, 400, 0, 0}};
-    fra_input nv12Pitch{FRA_FORMAT_NV12, 400, 300, {luma.data(), chroma.data(), nullptr, nullptr}, {400, 398, 0, 0}};
-    fra_input i420{FRA_FORMAT_I420, 400, 300, {luma.data(), chroma.data(), nullptr, nullptr}, {400, 200, 200, 0}};
+    fra_input nv12Pitch{
+        FRA_FORMAT_NV12, 400, 300, {luma.data(), chroma.data(), nullptr, nullptr}, {400, 398, 0, 0}};
+    fra_input i420{
+        FRA_FORMAT_I420, 400, 300, {luma.data(), chroma.data(), nullptr, nullptr}, {400, 200, 200, 0}};
 
     struct Case
     {
@@ -273,8 +275,8 @@ TEST(FraBuildMask, BeautyEngineContract)
     for (const fra_rect &r : rects) {
         fra_rect crop{};
         fra_face_crop_rect(&r, 0, 1000, 800, 15, &crop);
-        areas.push_back(fra_rect{int(crop.left / f + 0.5f), int(crop.top / f + 0.5f), int(crop.right / f + 0.5f),
-                                 int(crop.bottom / f + 0.5f)});
+        areas.push_back(fra_rect{int(crop.left / f + 0.5f), int(crop.top / f + 0.5f),
+                                 int(crop.right / f + 0.5f), int(crop.bottom / f + 0.5f)});
     }
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 128; ++x) {

@@ -39,7 +39,8 @@ void codeYuv(Input &img)
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
             row(r, 0, y)[x] = uint8_t(x + 2 * y);
-    const bool half = r.format == FRA_FORMAT_NV21 || r.format == FRA_FORMAT_NV12 || r.format == FRA_FORMAT_I420;
+    const bool half =
+        r.format == FRA_FORMAT_NV21 || r.format == FRA_FORMAT_NV12 || r.format == FRA_FORMAT_I420;
     const int ch = half ? r.height / 2 : r.height;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < r.width / 2; ++x) {
@@ -197,7 +198,8 @@ TEST(FraCropScale, SemiPlanarAndPlanarOrigins)
 {
     // The odd left edge 11: formats 48 and 49 start their luma at 10, the others at
     // 11; chroma always starts at pair 5.
-    const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16, FRA_FORMAT_I422};
+    const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16,
+                           FRA_FORMAT_I422};
     for (int format : formats) {
         Input src(format, 64, 48);
         codeYuv(src);
@@ -212,7 +214,8 @@ TEST(FraCropScale, SemiPlanarAndPlanarOrigins)
         // A factor of 1 has step 256: (128 + 256k) >> 8 = k.
         for (int j = 0; j < 30; ++j)
             for (int k = 0; k < 30; ++k)
-                ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(x0 + k + 2 * (y0 + j))) << format << " " << k << "," << j;
+                ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(x0 + k + 2 * (y0 + j)))
+                    << format << " " << k << "," << j;
         const bool half = format == FRA_FORMAT_NV21 || format == FRA_FORMAT_NV12 || format == FRA_FORMAT_I420;
         const int rows = half ? 15 : 30, cy0 = half ? 3 : 7;
         for (int j = 0; j < rows; ++j)
@@ -273,7 +276,8 @@ TEST(FraCropScale, BgrReducesTheWholeSourceThenCuts)
 TEST(FraConvert, YuvLayoutsToPackedFormats)
 {
     // Odd sizes: the last column, and for 4:2:0 the last row, stay as allocated.
-    const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16, FRA_FORMAT_I422};
+    const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16,
+                           FRA_FORMAT_I422};
     const int W = 9, H = 7;
     for (int format : formats) {
         Input src(format, W, H);

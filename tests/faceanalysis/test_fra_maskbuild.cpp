@@ -133,7 +133,8 @@ void dumpResult(const SyntheticFace &f, const std::string &name, const Result &r
     std::vector<uint8_t> up(size_t(f.width()) * f.height());
     for (int y = 0; y < f.height(); ++y)
         for (int x = 0; x < f.width(); ++x)
-            up[size_t(y) * f.width() + x] = r.at(int(int64_t(x) * r.w / f.width()), int(int64_t(y) * r.h / f.height()));
+            up[size_t(y) * f.width() + x] =
+                r.at(int(int64_t(x) * r.w / f.width()), int(int64_t(y) * r.h / f.height()));
     f.dump(std::string(fratest::faceDumpDir()) + "/" + name, up.data(), f.width());
 }
 
@@ -148,8 +149,7 @@ struct Scene
     fra_faces faces() const { return fra_faces{&rect, &roll, &outline, 1}; }
     explicit Scene(const FaceOptions &o)
         : face(o), image(face.yuyvInput()), rect(face.rect()), outline{face.points95(), 95}
-    {
-    }
+    {}
 };
 
 FaceOptions options(int W, int H, int faceWidth, unsigned seed, bool grey = false)
@@ -170,7 +170,8 @@ struct Yuv444
 {
     int w, h;
     std::vector<uint8_t> y, u, v;
-    Yuv444(const uint8_t *bgr, int pitch, int w_, int h_) : w(w_), h(h_), y(size_t(w) * h), u(y.size()), v(y.size())
+    Yuv444(const uint8_t *bgr, int pitch, int w_, int h_)
+        : w(w_), h(h_), y(size_t(w) * h), u(y.size()), v(y.size())
     {
         for (int r = 0; r < h; ++r)
             for (int c = 0; c < w; ++c) {
@@ -186,7 +187,8 @@ struct Yuv444
     uint8_t mean(const std::vector<uint8_t> &p, int c, int r0, int r1) const
     {
         const int c1 = std::min(c + 1, w - 1), r1c = std::min(r1, h - 1);
-        int s = p[size_t(r0) * w + c] + p[size_t(r0) * w + c1] + p[size_t(r1c) * w + c] + p[size_t(r1c) * w + c1];
+        int s =
+            p[size_t(r0) * w + c] + p[size_t(r0) * w + c1] + p[size_t(r1c) * w + c] + p[size_t(r1c) * w + c1];
         return uint8_t((s + 2) / 4);
     }
 };
@@ -271,12 +273,16 @@ TEST(FraMaskBuild, GeneratedFacesAtBothScales)
         bool enginePlane;
         double minIou;
     } cases[] = {
-        {200, 11, true, 0.90}, {260, 12, true, 0.88}, {200, 13, false, 0.94}, {120, 14, false, 0.92},
+        {200, 11, true, 0.90},
+        {260, 12, true, 0.88},
+        {200, 13, false, 0.94},
+        {120, 14, false, 0.92},
     };
     for (const Case &c : cases) {
         const Scene s(options(1000, 800, c.faceWidth, c.seed));
         const int e = engineScale(1000, 800);
-        const Result r = c.enginePlane ? build(s.image, s.faces(), 1000 / e, 800 / e) : build(s.image, s.faces());
+        const Result r =
+            c.enginePlane ? build(s.image, s.faces(), 1000 / e, 800 / e) : build(s.image, s.faces());
         ASSERT_EQ(r.status, 0) << c.faceWidth;
         const float f = 1000.0f / float(r.w);
         ASSERT_GE((s.rect.right - s.rect.left) / f, 20.0f) << "face at least 20 plane pixels across";
@@ -296,7 +302,8 @@ TEST(FraMaskBuild, LargeImageAtBothScales)
     const int e = engineScale(4000, 3000);
     ASSERT_EQ(e, 32);
     for (bool enginePlane : {true, false}) {
-        const Result r = enginePlane ? build(s.image, s.faces(), 4000 / e, 3000 / e) : build(s.image, s.faces());
+        const Result r =
+            enginePlane ? build(s.image, s.faces(), 4000 / e, 3000 / e) : build(s.image, s.faces());
         ASSERT_EQ(r.status, 0);
         if (enginePlane) {
             EXPECT_EQ(r.w, 125);
@@ -421,8 +428,9 @@ TEST(FraMaskBuild, Photograph)
     ASSERT_EQ(e, 4);
     const int pw = 548 / e, ph = 342 / e;
     for (bool grey : {false, true}) {
-        QImage img = grey ? photo.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_BGR888)
-                          : photo;
+        QImage img =
+            grey ? photo.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_BGR888)
+                 : photo;
         std::vector<uint8_t> bgr(size_t(548) * 3 * 342);
         for (int y = 0; y < 342; ++y)
             std::memcpy(&bgr[size_t(y) * 548 * 3], img.constScanLine(y), 548 * 3);
@@ -431,7 +439,8 @@ TEST(FraMaskBuild, Photograph)
             const fra_outline outline{withPoints ? points : nullptr, withPoints ? 4 : 0};
             const fra_faces faces{&rect, nullptr, &outline, 1};
             const Result r = build(yuyv.in, faces, pw, ph);
-            const std::string what = std::string(grey ? "grey" : "colour") + (withPoints ? ", 4 points" : ", no outline");
+            const std::string what =
+                std::string(grey ? "grey" : "colour") + (withPoints ? ", 4 points" : ", no outline");
             ASSERT_EQ(r.status, 0) << what;
             EXPECT_EQ(markOutside(r, {analysisArea(rect, 0, 548, 342, 548.0f / pw)}), "") << what;
             int inPolygon = 0, marked = 0;
@@ -451,9 +460,11 @@ TEST(FraMaskBuild, Photograph)
 // Awkward faces and images: every call ends with 0 or one of the library's codes.
 TEST(FraMaskBuild, SweepRunsClean)
 {
-    const int listed[] = {0,        FRA_E_NOMEM, FRA_E_FACE_SIZE, FRA_E_SCALE,      FRA_E_ARG,
-                          FRA_E_NULL, FRA_E_FORMAT, FRA_E_NO_FACES, FRA_E_GRAPH_SIZE, FRA_E_MASK_SIZE};
-    const auto isListed = [&](int s) { return std::find(std::begin(listed), std::end(listed), s) != std::end(listed); };
+    const int listed[] = {0,          FRA_E_NOMEM,  FRA_E_FACE_SIZE, FRA_E_SCALE,      FRA_E_ARG,
+                          FRA_E_NULL, FRA_E_FORMAT, FRA_E_NO_FACES,  FRA_E_GRAPH_SIZE, FRA_E_MASK_SIZE};
+    const auto isListed = [&](int s) {
+        return std::find(std::begin(listed), std::end(listed), s) != std::end(listed);
+    };
     const SyntheticFace f(options(161, 121, 40, 71));
     const SyntheticFace odd(options(97, 75, 30, 72));
     std::mt19937 rng(99);
@@ -464,8 +475,9 @@ TEST(FraMaskBuild, SweepRunsClean)
     oddImage.height -= 1;
     ASSERT_EQ(oddImage.width % 2, 1);
     ASSERT_EQ(oddImage.height % 2, 1);
-    const auto run = [&](const SyntheticFace &face, int planeW, int planeH, const std::vector<fra_rect> &rects,
-                         const std::vector<int32_t> &rolls, bool outlines, const std::string &what) {
+    const auto run = [&](const SyntheticFace &face, int planeW, int planeH,
+                         const std::vector<fra_rect> &rects, const std::vector<int32_t> &rolls, bool outlines,
+                         const std::string &what) {
         const fra_input image = &face == &odd ? oddImage : face.yuyvInput();
         std::vector<fra_outline> o(rects.size(), fra_outline{nullptr, 0});
         if (outlines)
@@ -481,9 +493,9 @@ TEST(FraMaskBuild, SweepRunsClean)
         run(f, 80, 60, {f.rect()}, {roll}, roll % 2 == 0, "roll " + std::to_string(roll));
     // Corners, edges, larger than the image, 1 to 3 pixels wide, on both planes.
     const std::vector<fra_rect> awkward = {
-        {-20, -20, 20, 25},   {140, 100, 200, 160}, {-30, 40, 10, 90},  {150, -10, 170, 30},
-        {-500, -500, 900, 900}, {0, 0, 161, 121},   {70, 60, 71, 61},   {70, 60, 72, 63},
-        {70, 60, 73, 60},     {159, 119, 160, 120}, {0, 60, 3, 64},     {80, 0, 82, 2},
+        {-20, -20, 20, 25},     {140, 100, 200, 160}, {-30, 40, 10, 90}, {150, -10, 170, 30},
+        {-500, -500, 900, 900}, {0, 0, 161, 121},     {70, 60, 71, 61},  {70, 60, 72, 63},
+        {70, 60, 73, 60},       {159, 119, 160, 120}, {0, 60, 3, 64},    {80, 0, 82, 2},
     };
     for (size_t i = 0; i < awkward.size(); ++i)
         for (int roll : {0, 30, 90, 200, 270}) {

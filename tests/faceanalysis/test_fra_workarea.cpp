@@ -36,9 +36,9 @@ struct Plane
 {
     if (a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.left << ", " << a.top << ")-(" << a.right << ", " << a.bottom
-                                         << ") instead of (" << b.left << ", " << b.top << ")-(" << b.right << ", "
-                                         << b.bottom << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.left << ", " << a.top << ")-(" << a.right << ", " << a.bottom << ") instead of ("
+           << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
 }
 
 } // namespace
@@ -155,14 +155,15 @@ TEST(FraWorkArea, WorkScale)
 
 TEST(FraWorkArea, WorkImageIsPackedYuyvFromEveryInputFormat)
 {
-    const int formats[] = {FRA_FORMAT_YUYV, FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16,
-                           FRA_FORMAT_I422};
+    const int formats[] = {FRA_FORMAT_YUYV, FRA_FORMAT_NV21, FRA_FORMAT_NV12,
+                           FRA_FORMAT_I420, FRA_FORMAT_NV16, FRA_FORMAT_I422};
     const fra_rect crop{10, 8, 70, 52};
     for (int format : formats) {
         fratest::Input src(format, 80, 60);
         const bool half = format == FRA_FORMAT_NV21 || format == FRA_FORMAT_NV12 || format == FRA_FORMAT_I420;
         for (int p = 0; p < fra_input_plane_count(format); ++p)
-            std::memset(src.rec.plane[p], 100 + 20 * p, size_t(src.rec.pitch[p > 1 ? 1 : p]) * (p && half ? 30 : 60));
+            std::memset(src.rec.plane[p], 100 + 20 * p,
+                        size_t(src.rec.pitch[p > 1 ? 1 : p]) * (p && half ? 30 : 60));
         Owned work;
         ASSERT_EQ(fra_face_work_image(nullptr, &src.rec, 2.0f, &crop, &work.rec), 0) << format;
         EXPECT_EQ(work.rec.format, FRA_FORMAT_YUYV) << format;
@@ -187,29 +188,37 @@ TEST(FraWorkArea, WorkImageIsPackedYuyvFromEveryInputFormat)
 // + 1), so every pasted pixel names its source.
 TEST(FraWorkArea, PasteProbe)
 {
+    // size entries of -1 (untouched) with the work samples from start on.
+    const auto run = [](int start, std::vector<int> samples, int size) {
+        std::vector<int> v(size_t(size), -1);
+        for (size_t i = 0; i < samples.size(); ++i)
+            v[size_t(start) + i] = samples[i];
+        return v;
+    };
     struct Case
     {
         const char *what;
-        int L, T, R, B, ww, wh, pw, ph;
+        fra_rect area;
+        int ww, wh, pw, ph;
         std::vector<int> cols; // expected work column (-1 untouched) per plane column
         std::vector<int> rows; // the same per plane row
     } cases[] = {
+        // clang-format off
         // 4000 x 3000, 125 x 93 plane, a 130-pixel upright face: 6 plane columns over
         // 67 work columns, q = trunc(1024 / (6 / 67)) = 11,434.
-        {"4000 x 3000 face of 130", 29, 29, 35, 37, 67, 87, 40, 40,
-         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-          -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,  11, 22, 33, 45, 56, -1, -1, -1, -1, -1},
-         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-          -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,  11, 22, 33, 45, 56, 67, 78, -1, -1, -1}},
-        {"same size", 2, 1, 7, 4, 5, 3, 10, 6, {-1, -1, 0, 1, 2, 3, 4, -1, -1, -1}, {-1, 0, 1, 2, -1, -1}},
-        {"upscaled twice", 0, 0, 8, 6, 4, 3, 8, 6, {0, 1, 1, 2, 2, 3, 3, -1}, {0, 1, 1, 2, 2, -1}},
+        {"4000 x 3000 face of 130", {29, 29, 35, 37}, 67, 87, 40, 40,
+         run(29, {0, 11, 22, 33, 45, 56}, 40), run(29, {0, 11, 22, 33, 45, 56, 67, 78}, 40)},
+        {"same size", {2, 1, 7, 4}, 5, 3, 10, 6, run(2, {0, 1, 2, 3, 4}, 10), run(1, {0, 1, 2}, 6)},
+        {"upscaled twice", {0, 0, 8, 6}, 4, 3, 8, 6, run(0, {0, 1, 1, 2, 2, 3, 3}, 8), run(0, {0, 1, 1, 2, 2}, 6)},
         // Columns past the work width are skipped; rows end with the work rows.
-        {"plane reaches past the work", 0, 0, 8, 8, 4, 2, 8, 8, {0, 1, 1, 2, 2, 3, 3, -1}, {0, 1, 1, -1, -1, -1, -1, -1}},
-        {"clipped at the plane's right and bottom", 6, 4, 12, 9, 6, 5, 9, 6, {-1, -1, -1, -1, -1, -1, 0, 1, 2},
-         {-1, -1, -1, -1, 0, 1}},
-        {"starts left of the plane", -3, 0, 3, 2, 6, 2, 5, 2, {0, 1, 2, -1, -1}, {0, 1}},
-        {"R at L pastes nothing", 3, 0, 3, 4, 6, 4, 8, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1}},
-        {"R below L pastes nothing", 5, 0, 2, 4, 6, 4, 8, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1}},
+        {"plane reaches past the work", {0, 0, 8, 8}, 4, 2, 8, 8,
+         run(0, {0, 1, 1, 2, 2, 3, 3}, 8), run(0, {0, 1, 1}, 8)},
+        {"clipped at the plane's right and bottom", {6, 4, 12, 9}, 6, 5, 9, 6,
+         run(6, {0, 1, 2}, 9), run(4, {0, 1}, 6)},
+        {"starts left of the plane", {-3, 0, 3, 2}, 6, 2, 5, 2, run(0, {0, 1, 2}, 5), run(0, {0, 1}, 2)},
+        {"R at L pastes nothing", {3, 0, 3, 4}, 6, 4, 8, 4, run(0, {}, 8), run(0, {}, 4)},
+        {"R below L pastes nothing", {5, 0, 2, 4}, 6, 4, 8, 4, run(0, {}, 8), run(0, {}, 4)},
+        // clang-format on
     };
     for (const Case &c : cases) {
         for (int axis = 0; axis < 2; ++axis) {
@@ -218,8 +227,7 @@ TEST(FraWorkArea, PasteProbe)
                 for (int x = 0; x < c.ww; ++x)
                     work.at(x, y) = uint8_t(1 + (axis == 0 ? x : y));
             Plane plane(c.pw, c.ph);
-            const fra_rect area{c.L, c.T, c.R, c.B};
-            ASSERT_EQ(fra_mask_paste_max10(work.img, &area, &plane.m), 0);
+            ASSERT_EQ(fra_mask_paste_max10(work.img, &c.area, &plane.m), 0);
             for (int y = 0; y < c.ph; ++y)
                 for (int x = 0; x < c.pw; ++x) {
                     const bool in = c.cols[x] >= 0 && c.rows[y] >= 0;
@@ -254,8 +262,8 @@ TEST(FraWorkArea, PasteKeepsTheLargerValue)
 TEST(FraWorkArea, AxisSize)
 {
     const fra_rect r{10, 20, 110, 170};
-    const int cases[][2] = {{0, 100}, {45, 100}, {46, 150}, {134, 150}, {135, 100}, {225, 100},
-                            {226, 150}, {314, 150}, {315, 100}, {359, 100}};
+    const int cases[][2] = {{0, 100},   {45, 100},  {46, 150},  {134, 150}, {135, 100},
+                            {225, 100}, {226, 150}, {314, 150}, {315, 100}, {359, 100}};
     for (const auto &c : cases)
         EXPECT_EQ(fra_face_axis_size(&r, c[0]), c[1]) << c[0];
 }

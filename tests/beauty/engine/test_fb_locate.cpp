@@ -401,3 +401,94 @@ TEST(FkOutlineLocate, HundredCyclesLeaveNothingBehind)
     }
     EXPECT_EQ(counting.foreignReleases(), 0);
 }
+
+TEST(FbEngineDescriptors, OffscreenRecordsToDescriptorsAndKitCodes)
+{
+    uint8_t planes[4][16];
+    IQOffscreenImage image{};
+    image.width = 8;
+    image.height = 6;
+    for (int p = 0; p < 4; ++p) {
+        image.plane[p] = planes[p];
+        image.pitch[p] = 10 + p;
+    }
+    struct Case
+    {
+        uint32_t offscreen;
+        uint32_t code;
+        uint32_t kit;
+        bool packed;
+    };
+    const Case cases[] = {{0x501, 2, 0x23, true},    {0x506, 1, 0x123, true},  {0x601, 5, 0x423, false},
+                          {0x602, 0, 0x602, false},  {0x603, 6, 0x523, false}, {0x604, 10, 0xB23, false},
+                          {0x801, 3, 0x223, false},  {0x802, 4, 0x323, false}, {0x803, 9, 0xA23, false},
+                          {0x1234, 0, 0x1234, false}};
+    for (const Case &c : cases) {
+        image.format = c.offscreen;
+        fb_image_desc desc;
+        std::memset(&desc, 0xAB, sizeof(desc));
+        fb_image_to_planes(&desc, &image);
+        EXPECT_EQ(desc.width, 8);
+        EXPECT_EQ(desc.height, 6);
+        EXPECT_EQ(desc.code, c.code) << std::hex << c.offscreen;
+        if (c.code == 0) {
+            EXPECT_EQ(desc.pitch[0], 0);
+            EXPECT_EQ(desc.plane[0], nullptr);
+        } else if (c.packed) {
+            EXPECT_EQ(desc.data, planes[0]);
+            EXPECT_EQ(desc.pitch[0], 10);
+            EXPECT_EQ(desc.plane[0], nullptr);
+        } else {
+            EXPECT_EQ(desc.plane[2], planes[2]);
+            EXPECT_EQ(desc.pitch[1], 11);
+            EXPECT_EQ(desc.pitch_hi[0], 12);
+            EXPECT_EQ(desc.pitch_hi[1], 13);
+        }
+        IQOffscreenImage kit{};
+        fb_image_recode(&kit, &image);
+        EXPECT_EQ(kit.format, c.kit) << std::hex << c.offscreen;
+        EXPECT_EQ(kit.plane[3], planes[3]);
+        EXPECT_EQ(kit.pitch[3], 13);
+    }
+}
+
+TEST(FbWorker, KeepsItsOwnCopiesOfTheFace)
+{
+    YuyvPicture picture(64, 48);
+    fb_worker *raw = nullptr;
+    ASSERT_EQ(fb_worker_create(nullptr, 0x100000, &raw), 0);
+    std::unique_ptr<fb_worker, void (*)(fb_worker *)> w(raw, fb_worker_destroy);
+    EXPECT_EQ(w->eyeCircleStrength, 100);
+    EXPECT_EQ(w->shineStrength, 50);
+    EXPECT_EQ(w->shineStrength2, 50);
+    EXPECT_EQ(w->softenLevel, 50);
+    EXPECT_EQ(w->whitenLevel, 0);
+    EXPECT_EQ(w->softenMode, 259);
+    EXPECT_EQ(w->mode, 1);
+
+    fb_rect rects[2] = {{1, 2, 30, 40}, {5, 6, 20, 21}};
+    int32_t rolls[2] = {90, 180};
+    fk_point points[3] = {{1, 1}, {2, 2}, {3, 3}};
+    fb_face_outline outlines[2] = {{points, 3}, {nullptr, 0}};
+    int user = 0;
+    const fb_face_list list{rects, rolls, outlines, 2, &user};
+    ASSERT_EQ(fb_worker_set_faces(w.get(), picture.desc(), &list), 0);
+    rects[0].left = 99;
+    rolls[0] = 7;
+    points[2].x = 77;
+    EXPECT_EQ(w->faceCount, 2);
+    EXPECT_EQ(w->rects[0].left, 1);
+    EXPECT_EQ(w->rolls[0], 90);
+    EXPECT_EQ(w->outlines[0].count, 3);
+    EXPECT_EQ(w->outlines[0].points[2].x, 3);
+    EXPECT_EQ(w->outlines[1].points, nullptr);
+    EXPECT_EQ(w->user, &user);
+    EXPECT_EQ(w->image.format, uint32_t(FB_FMT_YUYV));
+    EXPECT_EQ(w->image.data, picture.data());
+
+    EXPECT_EQ(fb_worker_set_faces(nullptr, picture.desc(), &list), FB_ERR_NULL);
+    EXPECT_EQ(fb_worker_set_faces(w.get(), nullptr, &list), FB_ERR_NULL);
+    EXPECT_EQ(fb_worker_set_mode(w.get(), 3), 0);
+    EXPECT_EQ(w->mode, 3);
+    EXPECT_EQ(fb_worker_set_mode(nullptr, 3), FB_ERR_NULL);
+}

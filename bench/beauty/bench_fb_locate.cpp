@@ -166,7 +166,18 @@ void run(benchmark::State &state, const Picture &picture)
             benchmark::DoNotOptimize(mask.data);
         }
     }
+    // The masks of the last round must mark something, or nothing was measured.
+    long marked = 0;
+    for (int i = 0; i < engine->faceCount; ++i) {
+        const fb_mask &m = engine->workers[i]->faceMask;
+        for (int y = 0; m.data && y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x)
+                marked += m.data[ptrdiff_t(y) * m.pitch + x] != 0;
+    }
+    if (marked == 0)
+        state.SkipWithError("the face masks are empty");
     state.counters["faces"] = engine->faceCount;
+    state.counters["marked"] = double(marked);
     fb_destroy(engine);
 }
 

@@ -6,8 +6,8 @@
 // Planes are fb_mask records (data, pitch, width, height; the rectangle is not
 // used). Thread-safe on distinct planes.
 
+#include "fb_blemish_records.h"
 #include "fb_mask.h"
-#include "fk_records.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -85,7 +85,8 @@ template <typename T> T *allocatePlane(void *mem, int width, int height, int32_t
 
 } // namespace
 
-int fb_luma_sample(const fb_image *image, const fb_rect *view, uint8_t *out, int outPitch, int width, int height)
+int fb_luma_sample(const fb_image *image, const fb_rect *view, uint8_t *out, int outPitch, int width,
+                   int height)
 {
     if (!image || !view || !out)
         return FB_ERR_NULL;
@@ -185,7 +186,8 @@ int fb_blemish_detect(void *mem, const fb_image *image, const fb_mask *faceMask,
     }
 
     WorkPlane luma(mem), skin(mem), strong(mem), edges(mem);
-    if (!luma.allocate(ww, wh) || !skin.allocate(ww, wh) || !strong.allocate(ww, wh) || !edges.allocate(ww, wh))
+    if (!luma.allocate(ww, wh) || !skin.allocate(ww, wh) || !strong.allocate(ww, wh) ||
+        !edges.allocate(ww, wh))
         return FB_ERR_MEMORY;
     int status = fb_luma_sample(image, &search, luma.data(), luma.pitch(), ww, wh);
     if (status != FB_OK)
@@ -207,8 +209,9 @@ int fb_blemish_detect(void *mem, const fb_image *image, const fb_mask *faceMask,
             return status;
     }
 
-    status = fb_canny_edges(mem, luma.data(), luma.pitch(), skin.data(), skin.pitch(), strong.data(), strong.pitch(),
-                            edges.data(), edges.pitch(), out->gradient, out->gradient_pitch, ww, wh);
+    status = fb_canny_edges(mem, luma.data(), luma.pitch(), skin.data(), skin.pitch(), strong.data(),
+                            strong.pitch(), edges.data(), edges.pitch(), out->gradient, out->gradient_pitch,
+                            ww, wh);
     if (status != FB_OK)
         return status;
     if ((status = fb_dilate_value(mem, strong.data(), strong.pitch(), ww, wh, 0)) != FB_OK)

@@ -19,7 +19,8 @@ extern "C" {
 // step = (view size << 16) / size per axis. Planar layouts read plane 0; YUYV,
 // UYVY and the reversed packed layout read their luma bytes. 0, or -101 for any
 // other format.
-int fb_luma_sample(const fb_image *image, const fb_rect *view, uint8_t *out, int outPitch, int width, int height);
+int fb_luma_sample(const fb_image *image, const fb_rect *view, uint8_t *out, int outPitch, int width,
+                   int height);
 
 // Finds the candidates of faces[0] (with count above 1 the search rectangle is the
 // union of the faces' search rectangles; the ratio, key points and orientation are

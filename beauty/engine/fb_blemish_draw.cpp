@@ -14,8 +14,10 @@ inline void put(fb_mask *m, int x, int y, uint8_t v)
         m->data[ptrdiff_t(y) * m->pitch + x] = v;
 }
 
-inline int clampInt(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
-
+inline int clampInt(int v, int lo, int hi)
+{
+    return std::max(lo, std::min(v, hi));
+}
 
 } // namespace
 
@@ -78,8 +80,10 @@ void fb_fill_disc(fb_mask *plane, double cx, double cy, int radius, int value)
     if (!plane || !plane->data || radius < 1)
         return;
     const double r2 = double(radius) * radius;
-    const int x0 = std::max(int(std::floor(cx - radius)), 0), x1 = std::min(int(std::ceil(cx + radius)), plane->width - 1);
-    const int y0 = std::max(int(std::floor(cy - radius)), 0), y1 = std::min(int(std::ceil(cy + radius)), plane->height - 1);
+    const int x0 = std::max(int(std::floor(cx - radius)), 0),
+              x1 = std::min(int(std::ceil(cx + radius)), plane->width - 1);
+    const int y0 = std::max(int(std::floor(cy - radius)), 0),
+              y1 = std::min(int(std::ceil(cy + radius)), plane->height - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double dx = x - cx, dy = y - cy;
@@ -111,8 +115,10 @@ void fb_fill_ellipse(fb_mask *plane, const fk_point q[4], int value)
     const double k = double(f) / o;
     const double f1x = mx + (a->x - mx) * k, f1y = my + (a->y - my) * k;
     const double f2x = mx + (b->x - mx) * k, f2y = my + (b->y - my) * k;
-    const int x0 = std::max(int(std::floor(mx - o)), 0), x1 = std::min(int(std::ceil(mx + o)), plane->width - 1);
-    const int y0 = std::max(int(std::floor(my - o)), 0), y1 = std::min(int(std::ceil(my + o)), plane->height - 1);
+    const int x0 = std::max(int(std::floor(mx - o)), 0),
+              x1 = std::min(int(std::ceil(mx + o)), plane->width - 1);
+    const int y0 = std::max(int(std::floor(my - o)), 0),
+              y1 = std::min(int(std::ceil(my + o)), plane->height - 1);
     const double limit = 2.0 * o;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
@@ -172,8 +178,8 @@ void fb_blemish_brow_shape(const fk_point *p, const fk_point *q, int width, int 
     }
 }
 
-int fb_blemish_nose_shape(const fk_point *n, const fk_point *mouth1, const fk_point *mouth2, int width, int height,
-                          fk_point q[4])
+int fb_blemish_nose_shape(const fk_point *n, const fk_point *mouth1, const fk_point *mouth2, int width,
+                          int height, fk_point q[4])
 {
     const int dx = (mouth1->x - mouth2->x) / 3, dy = (mouth1->y - mouth2->y) / 3;
     q[0] = fk_point{n->x + dx, n->y + dy};
@@ -184,8 +190,8 @@ int fb_blemish_nose_shape(const fk_point *n, const fk_point *mouth1, const fk_po
     return FB_OK;
 }
 
-void fb_blemish_clear_below_chin(fb_mask *plane, const fk_point *chin, const fk_point *side1, const fk_point *side2,
-                                 const fk_point *noseEnd)
+void fb_blemish_clear_below_chin(fb_mask *plane, const fk_point *chin, const fk_point *side1,
+                                 const fk_point *side2, const fk_point *noseEnd)
 {
     if (!plane || !plane->data)
         return;
@@ -220,7 +226,8 @@ int fb_blemish_draw_exclusions(fb_mask *skin, const fk_point p[16])
     }
     fb_fill_polygon(skin, &p[FB_KP_MOUTH_CORNER1], 4, 0);
     fk_point nose[4];
-    const int status = fb_blemish_nose_shape(&p[FB_KP_NOSE], &p[FB_KP_MOUTH_CORNER1], &p[FB_KP_MOUTH_CORNER2], w, h, nose);
+    const int status =
+        fb_blemish_nose_shape(&p[FB_KP_NOSE], &p[FB_KP_MOUTH_CORNER1], &p[FB_KP_MOUTH_CORNER2], w, h, nose);
     if (status != FB_OK)
         return status;
     fb_fill_ellipse(skin, nose, 0);

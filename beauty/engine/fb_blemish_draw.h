@@ -48,12 +48,12 @@ void fb_blemish_brow_shape(const fk_point *p, const fk_point *q, int width, int 
 // Nose ellipse axes q[0]-q[2] along the mouth direction through the nose base n,
 // two thirds of the mouth width long, and q[1]-q[3] across it. -701 when q[1] or
 // q[3] lies outside width × height.
-int fb_blemish_nose_shape(const fk_point *n, const fk_point *mouth1, const fk_point *mouth2, int width, int height,
-                          fk_point q[4]);
+int fb_blemish_nose_shape(const fk_point *n, const fk_point *mouth1, const fk_point *mouth2, int width,
+                          int height, fk_point q[4]);
 // Clears every pixel beyond the line through a point just inside the chin, parallel
 // to side2 → side1, on the chin's far side. noseEnd is q[2] of the nose shape.
-void fb_blemish_clear_below_chin(fb_mask *plane, const fk_point *chin, const fk_point *side1, const fk_point *side2,
-                                 const fk_point *noseEnd);
+void fb_blemish_clear_below_chin(fb_mask *plane, const fk_point *chin, const fk_point *side1,
+                                 const fk_point *side2, const fk_point *noseEnd);
 
 // Draws every exclusion shape with 0 into the skin mask from the 16 work-coordinate
 // key points: eyes, brows, mouth, nose, below the chin. 0 or -701 (eye or nose shape

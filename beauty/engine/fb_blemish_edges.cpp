@@ -27,7 +27,8 @@ template <typename T> Block<T> allocate(void *mem, int64_t count)
 class OffsetStack
 {
 public:
-    OffsetStack(void *mem, int64_t initial) : m_mem(mem), m_data(allocate<int32_t>(mem, initial)), m_capacity(initial)
+    OffsetStack(void *mem, int64_t initial)
+        : m_mem(mem), m_data(allocate<int32_t>(mem, initial)), m_capacity(initial)
     {
         if (!m_data)
             m_capacity = 0;
@@ -95,8 +96,8 @@ int fb_canny_edges(void *mem, const uint8_t *luma, int lumaPitch, const uint8_t 
                    uint8_t *strong, int strongPitch, uint8_t *edges, int edgesPitch, uint16_t *gradient,
                    int gradientPitch, int width, int height)
 {
-    return fb_canny_edges_ex(mem, luma, lumaPitch, skin, skinPitch, strong, strongPitch, edges, edgesPitch, gradient,
-                             gradientPitch, width, height, nullptr);
+    return fb_canny_edges_ex(mem, luma, lumaPitch, skin, skinPitch, strong, strongPitch, edges, edgesPitch,
+                             gradient, gradientPitch, width, height, nullptr);
 }
 
 int fb_canny_edges_ex(void *mem, const uint8_t *luma, int lumaPitch, const uint8_t *skin, int skinPitch,

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-int fb_flood_fill(uint8_t *plane, int pitch, int width, int height, fk_point *buffer, int capacity, int *count,
-                  int value, int newValue, fb_rect *box, int seedX, int seedY)
+int fb_flood_fill(uint8_t *plane, int pitch, int width, int height, fk_point *buffer, int capacity,
+                  int *count, int value, int newValue, fb_rect *box, int seedX, int seedY)
 {
     int written = 0;
     int minX = seedX, minY = seedY, maxX = seedX, maxY = seedY;
@@ -103,8 +103,8 @@ int fb_dilate_value(void *mem, uint8_t *plane, int pitch, int width, int height,
     return FB_OK;
 }
 
-void fb_mark_value(const uint8_t *src, int srcPitch, int value, uint8_t *dst, int dstPitch, int width, int height,
-                   int newValue)
+void fb_mark_value(const uint8_t *src, int srcPitch, int value, uint8_t *dst, int dstPitch, int width,
+                   int height, int newValue)
 {
     if (!src || !dst)
         return;

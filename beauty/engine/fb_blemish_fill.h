@@ -25,8 +25,8 @@ enum
 // bounding box relative to the seed (right and bottom one past; zero when nothing
 // was written). Nothing is written for a seed outside the plane or not holding
 // `value`, for value 254, or for newValue equal to value.
-int fb_flood_fill(uint8_t *plane, int pitch, int width, int height, fk_point *buffer, int capacity, int *count,
-                  int value, int newValue, fb_rect *box, int seedX, int seedY);
+int fb_flood_fill(uint8_t *plane, int pitch, int width, int height, fk_point *buffer, int capacity,
+                  int *count, int value, int newValue, fb_rect *box, int seedX, int seedY);
 
 // Nearest-neighbour resize with step ((source size << 16) + 0x8000) / target size
 // per axis and the source index clamped to the last pixel; equal sizes copy.
@@ -39,8 +39,8 @@ void fb_mask_resize_nearest(const uint8_t *src, int srcPitch, int srcWidth, int 
 int fb_dilate_value(void *mem, uint8_t *plane, int pitch, int width, int height, int value);
 
 // dst := newValue wherever src holds value.
-void fb_mark_value(const uint8_t *src, int srcPitch, int value, uint8_t *dst, int dstPitch, int width, int height,
-                   int newValue);
+void fb_mark_value(const uint8_t *src, int srcPitch, int value, uint8_t *dst, int dstPitch, int width,
+                   int height, int newValue);
 
 #ifdef __cplusplus
 }

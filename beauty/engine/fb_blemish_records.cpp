@@ -11,8 +11,14 @@ namespace {
 constexpr int kFrom95[FB_BLEMISH_KEYPOINTS] = {39, 45, 51, 57, 19, 24, 29, 34, 75, 78, 81, 84, -1, 3, 15, 9};
 constexpr int kFrom16[FB_BLEMISH_KEYPOINTS] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 12, 13, 14};
 
-int64_t roundDown(int64_t v, int64_t step) { return v / step * step; }
-int64_t roundUp(int64_t v, int64_t step) { return (v + step - 1) / step * step; }
+int64_t roundDown(int64_t v, int64_t step)
+{
+    return v / step * step;
+}
+int64_t roundUp(int64_t v, int64_t step)
+{
+    return (v + step - 1) / step * step;
+}
 
 } // namespace
 
@@ -58,7 +64,8 @@ void fb_blemish_search_rect(const fb_rect *face, int imageWidth, int imageHeight
     const int64_t step = 4 * int64_t(std::max(maskScale, 1));
     const int64_t left = roundDown(std::max<int64_t>(0, face->left - margin), step);
     const int64_t top = roundDown(std::max<int64_t>(0, face->top - margin), step);
-    const int64_t right = std::min<int64_t>(roundUp(std::min<int64_t>(imageWidth, face->right + margin), step), imageWidth);
+    const int64_t right =
+        std::min<int64_t>(roundUp(std::min<int64_t>(imageWidth, face->right + margin), step), imageWidth);
     const int64_t bottom =
         std::min<int64_t>(roundUp(std::min<int64_t>(imageHeight, face->bottom + margin), step), imageHeight);
     out->left = int32_t(left);

@@ -61,14 +61,14 @@ enum
 // Both planes are owned by the caller of the detection: fb_blemish_map_free.
 typedef struct fb_blemish_map
 {
-    uint8_t *map;       // candidate map, width × height
-    int32_t map_pitch;  // bytes per row, a multiple of 4
-    int32_t width;      // work size
+    uint8_t *map;      // candidate map, width × height
+    int32_t map_pitch; // bytes per row, a multiple of 4
+    int32_t width;     // work size
     int32_t height;
-    uint16_t *gradient; // |gx| + |gy| of the work luma, width × height
+    uint16_t *gradient;     // |gx| + |gy| of the work luma, width × height
     int32_t gradient_pitch; // elements per row
-    int32_t ratio;      // work ratio, 16.16: image pixels per work pixel
-    fb_rect search;     // search rectangle in image pixels
+    int32_t ratio;          // work ratio, 16.16: image pixels per work pixel
+    fb_rect search;         // search rectangle in image pixels
 } fb_blemish_map;
 
 // Frees both planes and clears the record; null is accepted.
@@ -81,7 +81,8 @@ int fb_blemish_points_from_outline(const fk_outline *outline, fk_point out[FB_BL
 // Search rectangle around a face: a margin of about a tenth of its width, clipped
 // to the image, left and top rounded down and right and bottom rounded up to a
 // multiple of 4 × maskScale (at most the image size). maskScale below 1 counts as 1.
-void fb_blemish_search_rect(const fb_rect *face, int imageWidth, int imageHeight, int maskScale, fb_rect *out);
+void fb_blemish_search_rect(const fb_rect *face, int imageWidth, int imageHeight, int maskScale,
+                            fb_rect *out);
 
 // Work ratio, 16.16, from the face rectangle: the larger side brought to 300 pixels
 // when either side exceeds 300; 0 (the face is skipped) when both are at most 150 or

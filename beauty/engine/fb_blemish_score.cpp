@@ -36,10 +36,10 @@ struct Template
 {
     int side = 0;
     int half = 0;
-    int border = 0;        // value at the window's edge
-    int mean256 = 0;       // 256 × mean
+    int border = 0;  // value at the window's edge
+    int mean256 = 0; // 256 × mean
     int kv = 0;
-    int steps[32] = {0};   // t(r) - t(r + 1), r = 0 .. half - 1
+    int steps[32] = {0};    // t(r) - t(r + 1), r = 0 .. half - 1
     int64_t reciprocal = 0; // 2^20 / side
 };
 
@@ -60,15 +60,17 @@ Template makeTemplate(int side)
 // Window sums from a table kept modulo 2^16, read as signed 16-bit values.
 inline int boxSum16(const int16_t *sums, int stride, int x0, int y0, int x1, int y1)
 {
-    const uint16_t v = uint16_t(uint16_t(sums[ptrdiff_t(y1) * stride + x1]) - uint16_t(sums[ptrdiff_t(y0) * stride + x1]) -
-                                uint16_t(sums[ptrdiff_t(y1) * stride + x0]) + uint16_t(sums[ptrdiff_t(y0) * stride + x0]));
+    const uint16_t v =
+        uint16_t(uint16_t(sums[ptrdiff_t(y1) * stride + x1]) - uint16_t(sums[ptrdiff_t(y0) * stride + x1]) -
+                 uint16_t(sums[ptrdiff_t(y1) * stride + x0]) + uint16_t(sums[ptrdiff_t(y0) * stride + x0]));
     return int16_t(v);
 }
 
 inline int64_t boxSum32(const int32_t *sums, int stride, int x0, int y0, int x1, int y1)
 {
-    const uint32_t v = uint32_t(sums[ptrdiff_t(y1) * stride + x1]) - uint32_t(sums[ptrdiff_t(y0) * stride + x1]) -
-                       uint32_t(sums[ptrdiff_t(y1) * stride + x0]) + uint32_t(sums[ptrdiff_t(y0) * stride + x0]);
+    const uint32_t v =
+        uint32_t(sums[ptrdiff_t(y1) * stride + x1]) - uint32_t(sums[ptrdiff_t(y0) * stride + x1]) -
+        uint32_t(sums[ptrdiff_t(y1) * stride + x0]) + uint32_t(sums[ptrdiff_t(y0) * stride + x0]);
     return int64_t(v);
 }
 
@@ -207,8 +209,8 @@ int fb_spot_score(void *mem, const uint8_t *luma, int lumaPitch, int width, int 
         for (int k = 0; k < strips; ++k) {
             const int top = k * stripRows;
             const int rows = k + 1 < strips ? std::min(stripRows + 11, height - top) : stripRows;
-            fb_integral_image16(luma + ptrdiff_t(top) * lumaPitch, lumaPitch, FB_SAMPLE_U8, sums.get(), squares.get(),
-                                stride, width, rows);
+            fb_integral_image16(luma + ptrdiff_t(top) * lumaPitch, lumaPitch, FB_SAMPLE_U8, sums.get(),
+                                squares.get(), stride, width, rows);
             for (int y = 0; y < rows - side; ++y) {
                 const int cy = top + y + t.half;
                 uint8_t *maskRow = strong + ptrdiff_t(cy) * strongPitch;

@@ -15,7 +15,10 @@ const int32_t fb_blemish_roundness[21] = {0,     4171,  8321,  12430, 16480, 204
 
 namespace {
 
-inline uint8_t *row(const fb_mask *m, int y) { return m->data + ptrdiff_t(y) * m->pitch; }
+inline uint8_t *row(const fb_mask *m, int y)
+{
+    return m->data + ptrdiff_t(y) * m->pitch;
+}
 
 inline int roundnessOf(int bw, int bh)
 {
@@ -35,7 +38,8 @@ Component fill(fb_mask *m, fk_point *buffer, int capacity, int value, int newVal
 {
     Component c;
     fb_rect rel{};
-    c.n = fb_flood_fill(m->data, m->pitch, m->width, m->height, buffer, capacity, nullptr, value, newValue, &rel, x, y);
+    c.n = fb_flood_fill(m->data, m->pitch, m->width, m->height, buffer, capacity, nullptr, value, newValue,
+                        &rel, x, y);
     c.bw = rel.right - rel.left;
     c.bh = rel.bottom - rel.top;
     c.box = fb_rect{x + rel.left, y + rel.top, x + rel.right, y + rel.bottom};
@@ -92,8 +96,8 @@ void fb_edge_filter(fb_mask *edges, const fb_rect *zone, fk_point *buffer, int c
             const Component c = fill(edges, buffer, capacity, 2, 1, x, y);
             bool keep = c.n >= minimum;
             if (keep && c.bh <= 14 && c.bw <= 14) {
-                const int64_t shape =
-                    int64_t(c.n) * 60 * 65536 / (int64_t(c.bw) * c.bh) + 40 * int64_t(roundnessOf(c.bw, c.bh));
+                const int64_t shape = int64_t(c.n) * 60 * 65536 / (int64_t(c.bw) * c.bh) +
+                                      40 * int64_t(roundnessOf(c.bw, c.bh));
                 keep = shape <= shapeLimit;
             }
             if (!keep)
@@ -181,8 +185,8 @@ void fb_blob_filter(fb_mask *map, const fb_rect *zone, int64_t sizeLimit, fk_poi
             const Component c = fill(map, buffer, capacity, 0, 90, x, y);
             bool keep = c.n > 2 && c.n <= limit && c.bh <= 9 && c.bw <= 9;
             if (keep) {
-                const int64_t shape =
-                    int64_t(c.n) * 50 * 65536 / (int64_t(c.bw) * c.bh) + 50 * int64_t(roundnessOf(c.bw, c.bh));
+                const int64_t shape = int64_t(c.n) * 50 * 65536 / (int64_t(c.bw) * c.bh) +
+                                      50 * int64_t(roundnessOf(c.bw, c.bh));
                 keep = shape >= int64_t(50) * 65536;
             }
             if (!keep)
@@ -209,8 +213,10 @@ void fb_nose_bridge(fb_mask *map, const fk_point *p1, const fk_point *p2, const 
     const Wide G = line(n->x, n->y) - Wide(j) * k;
     const Wide G2 = G * G;
     const int64_t reach = j / 2 + 1;
-    const int x0 = int(std::max<int64_t>(0, n->x - reach)), x1 = int(std::min<int64_t>(map->width - 1, n->x + reach));
-    const int y0 = int(std::max<int64_t>(0, n->y - reach)), y1 = int(std::min<int64_t>(map->height - 1, n->y + reach));
+    const int x0 = int(std::max<int64_t>(0, n->x - reach)),
+              x1 = int(std::min<int64_t>(map->width - 1, n->x + reach));
+    const int y0 = int(std::max<int64_t>(0, n->y - reach)),
+              y1 = int(std::min<int64_t>(map->height - 1, n->y + reach));
     for (int y = y0; y <= y1; ++y) {
         uint8_t *r = row(map, y);
         for (int x = x0; x <= x1; ++x) {

@@ -34,11 +34,10 @@ struct Scene
         }
         const int left = (kWidth - side) / 2, top = (kHeight - side) / 2;
         face = fb_rect{left, top, left + side, top + side};
-        auto at = [&](double fx, double fy) {
-            return fk_point{left + int(fx * side), top + int(fy * side)};
-        };
-        const double kp[16][2] = {{0.23, 0.37}, {0.38, 0.37}, {0.62, 0.37}, {0.77, 0.37}, {0.22, 0.25}, {0.40, 0.23},
-                                  {0.60, 0.23}, {0.78, 0.25}, {0.37, 0.77}, {0.50, 0.73}, {0.63, 0.77}, {0.50, 0.82},
+        auto at = [&](double fx, double fy) { return fk_point{left + int(fx * side), top + int(fy * side)}; };
+        const double kp[16][2] = {{0.23, 0.37}, {0.38, 0.37}, {0.62, 0.37}, {0.77, 0.37},
+                                  {0.22, 0.25}, {0.40, 0.23}, {0.60, 0.23}, {0.78, 0.25},
+                                  {0.37, 0.77}, {0.50, 0.73}, {0.63, 0.77}, {0.50, 0.82},
                                   {0.50, 0.62}, {0.07, 0.60}, {0.93, 0.60}, {0.50, 0.97}};
         for (int i = 0; i < 16; ++i)
             points[i] = at(kp[i][0], kp[i][1]);
@@ -75,7 +74,8 @@ void BM_BlemishDetect(benchmark::State &state)
     int candidates = 0;
     for (auto _ : state) {
         fb_blemish_map map{};
-        const int status = fb_blemish_detect(nullptr, &scene.image.record(), &scene.mask, &scene.face, &entry, 1, &map);
+        const int status =
+            fb_blemish_detect(nullptr, &scene.image.record(), &scene.mask, &scene.face, &entry, 1, &map);
         if (status != 0) {
             state.SkipWithError("detection failed");
             fb_blemish_map_free(nullptr, &map);

@@ -37,9 +37,9 @@ SyntheticFace::SyntheticFace(unsigned seed)
     std::copy(kp, kp + 16, points);
 
     skinSpots = {
-        {150, 85, 2.0, 30},  {200, 80, 3.0, 20},  {250, 88, 1.5, 60},  {125, 215, 2.5, 25}, {275, 215, 4.0, 15},
-        {110, 255, 3.5, 40}, {290, 255, 2.0, 45}, {140, 310, 1.5, 50}, {262, 312, 3.0, 35}, {95, 190, 2.5, 30},
-        {305, 190, 3.0, 25}, {175, 200, 2.0, 40},
+        {150, 85, 2.0, 30},  {200, 80, 3.0, 20},  {250, 88, 1.5, 60},  {125, 215, 2.5, 25},
+        {275, 215, 4.0, 15}, {110, 255, 3.5, 40}, {290, 255, 2.0, 45}, {140, 310, 1.5, 50},
+        {262, 312, 3.0, 35}, {95, 190, 2.5, 30},  {305, 190, 3.0, 25}, {175, 200, 2.0, 40},
     };
     excludedSpots = {
         {142, 160, 2.5, 40}, // first eye
@@ -59,9 +59,15 @@ SyntheticFace::SyntheticFace(unsigned seed)
         setLuma(x, lineFrom.y, luma(x, lineFrom.y) - 40);
 }
 
-void SyntheticFace::setLuma(int x, int y, int v) { m_pixels[size_t(y) * 800 + 2 * x] = uint8_t(std::clamp(v, 0, 255)); }
+void SyntheticFace::setLuma(int x, int y, int v)
+{
+    m_pixels[size_t(y) * 800 + 2 * x] = uint8_t(std::clamp(v, 0, 255));
+}
 
-int SyntheticFace::luma(int x, int y) const { return m_pixels[size_t(y) * 800 + 2 * x]; }
+int SyntheticFace::luma(int x, int y) const
+{
+    return m_pixels[size_t(y) * 800 + 2 * x];
+}
 
 void SyntheticFace::darken(const Spot &s)
 {

@@ -34,8 +34,7 @@ int detect(SyntheticFace &f, Result &r)
 }
 
 class SyntheticPatch : public ::testing::TestWithParam<unsigned>
-{
-};
+{};
 
 TEST_P(SyntheticPatch, FindsTheSpotsAndNothingExcluded)
 {
@@ -61,7 +60,8 @@ TEST_P(SyntheticPatch, FindsTheSpotsAndNothingExcluded)
     for (int i = 0; i < 16; ++i)
         work[i] = fk_point{f.points[i].x - 16, f.points[i].y - 16};
     std::vector<uint8_t> shapes(368 * 368, 255), bridge(368 * 368, 90);
-    fb_mask shapePlane{shapes.data(), 368, 368, 368, 0, 0, 0, 0}, bridgePlane{bridge.data(), 368, 368, 368, 0, 0, 0, 0};
+    fb_mask shapePlane{shapes.data(), 368, 368, 368, 0, 0, 0, 0},
+        bridgePlane{bridge.data(), 368, 368, 368, 0, 0, 0, 0};
     ASSERT_EQ(fb_blemish_draw_exclusions(&shapePlane, work), FB_OK);
     fb_nose_bridge(&bridgePlane, &work[FB_KP_EYE1_B], &work[FB_KP_EYE2_A], &work[FB_KP_NOSE]);
 
@@ -101,9 +101,9 @@ TEST(FbBlemishDetect, NoGradientGivesNoCandidate)
     ASSERT_EQ(detect(f, r), FB_OK);
     EXPECT_EQ(r.count(100), 0);
     EXPECT_EQ(r.count(0) + r.count(255), 368 * 368);
-    EXPECT_EQ(r.at(184, 60), 255);  // forehead skin
-    EXPECT_EQ(r.at(126, 144), 0);   // first eye
-    EXPECT_EQ(r.at(0, 0), 0);       // outside the face mask
+    EXPECT_EQ(r.at(184, 60), 255); // forehead skin
+    EXPECT_EQ(r.at(126, 144), 0);  // first eye
+    EXPECT_EQ(r.at(0, 0), 0);      // outside the face mask
 }
 
 TEST(FbBlemishDetect, SmallFacesAreSkipped)
@@ -177,9 +177,9 @@ TEST(FbBlemishDetect, LumaSamplingOfEveryReadableLayout)
         uint32_t format;
         int lumaOffset; // in a packed pair of pixels
     };
-    const Layout layouts[] = {{FB_FMT_YUYV, 0}, {FB_FMT_UYVY, 1}, {FB_FMT_YVYU_REV, -1}, {FB_FMT_I444, -2},
-                              {FB_FMT_I420, -2}, {FB_FMT_NV12, -2}, {FB_FMT_NV21, -2}, {FB_FMT_I422, -2},
-                              {FB_FMT_NV16, -2}};
+    const Layout layouts[] = {{FB_FMT_YUYV, 0},  {FB_FMT_UYVY, 1},  {FB_FMT_YVYU_REV, -1},
+                              {FB_FMT_I444, -2}, {FB_FMT_I420, -2}, {FB_FMT_NV12, -2},
+                              {FB_FMT_NV21, -2}, {FB_FMT_I422, -2}, {FB_FMT_NV16, -2}};
     for (const Layout &l : layouts) {
         SCOPED_TRACE(l.format);
         fb_image image{};

@@ -238,16 +238,16 @@ TEST(FbBlemishDraw, RegionBeyondTheChinIsCleared)
 
 TEST(FbBlemishDraw, ExclusionsStopAtAnEyeOutsideTheArea)
 {
-    const fk_point points[16] = {{104, 144}, {149, 144}, {219, 144}, {264, 144}, {99, 109}, {154, 104},
+    const fk_point points[16] = {{104, 144}, {149, 144}, {219, 144}, {264, 144}, {99, 109},  {154, 104},
                                  {214, 104}, {269, 109}, {144, 264}, {184, 252}, {224, 264}, {184, 279},
                                  {184, 219}, {54, 214},  {314, 214}, {184, 324}};
     Canvas ok(368, 368);
     ASSERT_EQ(fb_blemish_draw_exclusions(&ok.plane, points), FB_OK);
-    EXPECT_EQ(ok.at(126, 144), 0); // first eye
-    EXPECT_EQ(ok.at(126, 106), 0); // first brow
-    EXPECT_EQ(ok.at(184, 266), 0); // mouth
-    EXPECT_EQ(ok.at(184, 222), 0); // nose
-    EXPECT_EQ(ok.at(184, 320), 0); // beyond the chin line
+    EXPECT_EQ(ok.at(126, 144), 0);   // first eye
+    EXPECT_EQ(ok.at(126, 106), 0);   // first brow
+    EXPECT_EQ(ok.at(184, 266), 0);   // mouth
+    EXPECT_EQ(ok.at(184, 222), 0);   // nose
+    EXPECT_EQ(ok.at(184, 320), 0);   // beyond the chin line
     EXPECT_EQ(ok.at(110, 200), 255); // cheek
     EXPECT_EQ(ok.at(184, 60), 255);  // forehead
 

@@ -25,8 +25,8 @@ struct Planes
     }
     int run(bool withSkin = true, fb_canny_thresholds *t = nullptr)
     {
-        return fb_canny_edges_ex(nullptr, luma.data(), pitch, withSkin ? skin.data() : nullptr, pitch, strong.data(),
-                                 pitch, edges.data(), pitch, gradient.data(), pitch, w, h, t);
+        return fb_canny_edges_ex(nullptr, luma.data(), pitch, withSkin ? skin.data() : nullptr, pitch,
+                                 strong.data(), pitch, edges.data(), pitch, gradient.data(), pitch, w, h, t);
     }
     uint8_t edge(int x, int y) const { return edges[size_t(y) * pitch + x]; }
     uint8_t mask(int x, int y) const { return strong[size_t(y) * pitch + x]; }
@@ -38,7 +38,8 @@ struct Planes
 
 TEST(FbBlemishEdges, NoGradientGivesNoEdgeAndClosesEverything)
 {
-    for (auto size : {std::make_pair(17, 9), std::make_pair(1, 12), std::make_pair(12, 1), std::make_pair(2, 2)}) {
+    for (auto size :
+         {std::make_pair(17, 9), std::make_pair(1, 12), std::make_pair(12, 1), std::make_pair(2, 2)}) {
         Planes p(size.first, size.second);
         p.paint([](int, int) { return 140; });
         fb_canny_thresholds t{-1, -1};

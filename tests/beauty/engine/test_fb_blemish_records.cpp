@@ -16,8 +16,8 @@ bool sameRect(const fb_rect &a, const fb_rect &b)
 
 std::string text(const fb_rect &r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
 }
 
 TEST(FbBlemishRecords, WorkRatioSearchRectangleAndWorkSize)
@@ -155,15 +155,12 @@ struct Plane
 
 TEST(FbBlemishFill, FloodFillIsFourConnectedWithABoxRelativeToTheSeed)
 {
-    Plane p({"##....#",
-             ".##...#",
-             "..#.#..",
-             "..##...",
-             "#......"});
+    Plane p({"##....#", ".##...#", "..#.#..", "..##...", "#......"});
     std::vector<fk_point> buffer(64);
     int count = -1;
     fb_rect box{};
-    const int n = fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, &count, 7, 9, &box, 2, 2);
+    const int n =
+        fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, &count, 7, 9, &box, 2, 2);
     EXPECT_EQ(n, 7);
     EXPECT_EQ(count, 7);
     EXPECT_EQ(p.count(9), 7);
@@ -172,12 +169,17 @@ TEST(FbBlemishFill, FloodFillIsFourConnectedWithABoxRelativeToTheSeed)
     EXPECT_EQ(p.count(FB_FILL_WAITING), 0);
 
     // Seeds that fill nothing: another value, outside, value 254, newValue equal to value.
-    EXPECT_EQ(fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, &count, 7, 9, &box, 0, 2), 0);
+    EXPECT_EQ(fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, &count, 7, 9, &box, 0, 2),
+              0);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(sameRect(box, fb_rect{0, 0, 0, 0}));
-    EXPECT_EQ(fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 7, 9, nullptr, 7, 0), 0);
-    EXPECT_EQ(fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 254, 9, nullptr, 0, 0), 0);
-    EXPECT_EQ(fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 7, 7, nullptr, 6, 0), 0);
+    EXPECT_EQ(
+        fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 7, 9, nullptr, 7, 0), 0);
+    EXPECT_EQ(
+        fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 254, 9, nullptr, 0, 0),
+        0);
+    EXPECT_EQ(
+        fb_flood_fill(p.data.data(), p.pitch, p.w, p.h, buffer.data(), 64, nullptr, 7, 7, nullptr, 6, 0), 0);
     EXPECT_EQ(p.at(6, 0), 7);
 }
 
@@ -187,8 +189,8 @@ TEST(FbBlemishFill, FloodFillStopsTakingPixelsAtItsCapacity)
     std::vector<fk_point> buffer(8);
     for (int capacity : {3, 4, 8}) {
         Plane q = p;
-        const int n = fb_flood_fill(q.data.data(), q.pitch, q.w, q.h, buffer.data(), capacity, nullptr, 7, 1, nullptr,
-                                    0, 0);
+        const int n = fb_flood_fill(q.data.data(), q.pitch, q.w, q.h, buffer.data(), capacity, nullptr, 7, 1,
+                                    nullptr, 0, 0);
         SCOPED_TRACE(capacity);
         // Every pixel taken is written and none is left waiting.
         EXPECT_EQ(q.count(1), n);
@@ -216,11 +218,7 @@ TEST(FbBlemishFill, NearestResizeDilationAndMarking)
     EXPECT_EQ(dst[1][2], 70);
     EXPECT_EQ(dst[0][3], 40);
 
-    Plane p({"3.....",
-             "......",
-             "..3...",
-             "......",
-             ".....3"});
+    Plane p({"3.....", "......", "..3...", "......", ".....3"});
     ASSERT_EQ(fb_dilate_value(nullptr, p.data.data(), p.pitch, p.w, p.h, 3), FB_OK);
     // Only the interior pixel spreads; the border pixels and the zeros become 255.
     EXPECT_EQ(p.count(3), 9);

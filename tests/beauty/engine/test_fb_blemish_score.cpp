@@ -22,7 +22,8 @@ struct ScorePlanes
     int at(int x, int y) const { return score[size_t(y) * pitch + x]; }
     int run()
     {
-        return fb_spot_score(nullptr, luma.data(), pitch, w, h, strong.data(), pitch, score.data(), pitch, 18, 20, 8);
+        return fb_spot_score(nullptr, luma.data(), pitch, w, h, strong.data(), pitch, score.data(), pitch, 18,
+                             20, 8);
     }
     int w, h, pitch;
     std::vector<uint8_t> luma, strong, score;
@@ -163,7 +164,8 @@ TEST(FbBlemishScore, LargestWindowSumAndStrongestSpot)
     ScorePlanes t(16, 16, 0);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x)
-            t.px(x + 2, y + 2) = uint8_t(8 * fb_spot_template_value(11, std::max(std::abs(x - 5), std::abs(y - 5))));
+            t.px(x + 2, y + 2) =
+                uint8_t(8 * fb_spot_template_value(11, std::max(std::abs(x - 5), std::abs(y - 5))));
     ASSERT_EQ(t.run(), FB_OK);
     EXPECT_GE(t.at(7, 7), 254);
 }

@@ -88,7 +88,8 @@ TEST(FbBlemishSteps, OrientationOfTheFourQuarterTurnsAndCentralZones)
         const fk_point chin = p[FB_KP_CHIN];
         fb_rect imageZone;
         fb_blemish_central_zone(400, 400, c.code, &imageZone);
-        const double zx = (imageZone.left + imageZone.right) / 2.0, zy = (imageZone.top + imageZone.bottom) / 2.0;
+        const double zx = (imageZone.left + imageZone.right) / 2.0,
+                     zy = (imageZone.top + imageZone.bottom) / 2.0;
         EXPECT_LT(std::hypot(zx - chin.x, zy - chin.y), std::hypot(200 - chin.x, 200 - chin.y));
     }
     const fb_blemish_points few{face.points, 15};
@@ -207,9 +208,16 @@ TEST(FbBlemishSteps, SpotShapes)
         {"one pixel", {{0, 1}}, 100, false, false},
         {"two pixels", {{0, 2}}, 100, false, false},
         {"three pixels", {{0, 2}, {0, 1}}, 100, false, true},
-        {"9 x 9 disc", {{3, 3}, {1, 7}, {1, 7}, {0, 9}, {0, 9}, {0, 9}, {1, 7}, {1, 7}, {3, 3}}, 100, false, true},
+        {"9 x 9 disc",
+         {{3, 3}, {1, 7}, {1, 7}, {0, 9}, {0, 9}, {0, 9}, {1, 7}, {1, 7}, {3, 3}},
+         100,
+         false,
+         true},
         {"10 across", {{0, 10}, {0, 10}}, 100, false, false},
-        {"10 high", {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}, 100, false,
+        {"10 high",
+         {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}},
+         100,
+         false,
          false},
         {"not round", {{0, 9}, {0, 1}}, 100, false, false},
         {"25 at limit 25", {{0, 5}, {0, 5}, {0, 5}, {0, 5}, {0, 5}}, 25, false, true},
@@ -288,8 +296,8 @@ TEST(FbBlemishSteps, FinalMapValues)
 {
     // map, skin, edge → result
     const int cases[][4] = {
-        {100, 255, 255, 100}, {100, 0, 255, 0}, {100, 255, 1, 0}, {128, 255, 255, 255},
-        {90, 255, 255, 255},  {0, 255, 255, 255}, {255, 0, 1, 0},  {0, 0, 255, 0},
+        {100, 255, 255, 100}, {100, 0, 255, 0},   {100, 255, 1, 0}, {128, 255, 255, 255},
+        {90, 255, 255, 255},  {0, 255, 255, 255}, {255, 0, 1, 0},   {0, 0, 255, 0},
     };
     Work map(8, 1, 0), skin(8, 1, 0), edges(8, 1, 0);
     for (int i = 0; i < 8; ++i) {

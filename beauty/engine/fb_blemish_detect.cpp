@@ -201,8 +201,10 @@ int fb_blemish_detect(void *mem, const fb_image *image, const fb_mask *faceMask,
     if (hasPoints) {
         for (int i = 0; i < FB_BLEMISH_KEYPOINTS; ++i) {
             const fk_point &p = points[0].points[i];
-            work[i].x = int32_t((int64_t(p.x) - search.left) * ww / sw);
-            work[i].y = int32_t((int64_t(p.y) - search.top) * ww / sw);
+            // Points far off the face are held within ±2^24, where the shapes' arithmetic stays exact.
+            const int64_t limit = int64_t(1) << 24;
+            work[i].x = int32_t(std::clamp<int64_t>((int64_t(p.x) - search.left) * ww / sw, -limit, limit));
+            work[i].y = int32_t(std::clamp<int64_t>((int64_t(p.y) - search.top) * ww / sw, -limit, limit));
         }
         status = fb_blemish_draw_exclusions(skin.get(), work);
         if (status != FB_OK)

@@ -19,6 +19,12 @@ inline int clampInt(int v, int lo, int hi)
     return std::max(lo, std::min(v, hi));
 }
 
+// Double to int with the value clamped first: out-of-range conversions are undefined.
+inline int toInt(double v)
+{
+    return int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 } // namespace
 
 void fb_draw_segment(fb_mask *plane, int x0, int y0, int x1, int y1, int value)
@@ -80,10 +86,10 @@ void fb_fill_disc(fb_mask *plane, double cx, double cy, int radius, int value)
     if (!plane || !plane->data || radius < 1)
         return;
     const double r2 = double(radius) * radius;
-    const int x0 = std::max(int(std::floor(cx - radius)), 0),
-              x1 = std::min(int(std::ceil(cx + radius)), plane->width - 1);
-    const int y0 = std::max(int(std::floor(cy - radius)), 0),
-              y1 = std::min(int(std::ceil(cy + radius)), plane->height - 1);
+    const int x0 = std::max(toInt(std::floor(cx - radius)), 0),
+              x1 = std::min(toInt(std::ceil(cx + radius)), plane->width - 1);
+    const int y0 = std::max(toInt(std::floor(cy - radius)), 0),
+              y1 = std::min(toInt(std::ceil(cy + radius)), plane->height - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double dx = x - cx, dy = y - cy;
@@ -98,7 +104,7 @@ void fb_fill_ellipse(fb_mask *plane, const fk_point q[4], int value)
         return;
     const double major02 = std::hypot(double(q[0].x) - q[2].x, double(q[0].y) - q[2].y);
     const double major13 = std::hypot(double(q[1].x) - q[3].x, double(q[1].y) - q[3].y);
-    int o = int(major02 / 2), t = int(major13 / 2);
+    int o = toInt(major02 / 2), t = toInt(major13 / 2);
     if (o == 0)
         return;
     const fk_point *a = &q[0], *b = &q[2];
@@ -115,10 +121,10 @@ void fb_fill_ellipse(fb_mask *plane, const fk_point q[4], int value)
     const double k = double(f) / o;
     const double f1x = mx + (a->x - mx) * k, f1y = my + (a->y - my) * k;
     const double f2x = mx + (b->x - mx) * k, f2y = my + (b->y - my) * k;
-    const int x0 = std::max(int(std::floor(mx - o)), 0),
-              x1 = std::min(int(std::ceil(mx + o)), plane->width - 1);
-    const int y0 = std::max(int(std::floor(my - o)), 0),
-              y1 = std::min(int(std::ceil(my + o)), plane->height - 1);
+    const int x0 = std::max(toInt(std::floor(mx - o)), 0),
+              x1 = std::min(toInt(std::ceil(mx + o)), plane->width - 1);
+    const int y0 = std::max(toInt(std::floor(my - o)), 0),
+              y1 = std::min(toInt(std::ceil(my + o)), plane->height - 1);
     const double limit = 2.0 * o;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
@@ -145,8 +151,8 @@ void fb_perpendicular(const fk_point *a, const fk_point *b, fk_point *end1, fk_p
         ux = -dy / length;
         uy = dx / length;
     }
-    *end1 = fk_point{int(mx + ux * reach + 0.5), int(my + uy * reach + 0.5)};
-    *end2 = fk_point{int(mx - ux * reach + 0.5), int(my - uy * reach + 0.5)};
+    *end1 = fk_point{toInt(mx + ux * reach + 0.5), toInt(my + uy * reach + 0.5)};
+    *end2 = fk_point{toInt(mx - ux * reach + 0.5), toInt(my - uy * reach + 0.5)};
 }
 
 int fb_blemish_eye_shape(const fk_point *a, const fk_point *b, int width, int height, fk_point out[4])

@@ -4,7 +4,7 @@
 // filled polygons, ellipses and discs, all clipped to the plane, and the shapes of
 // the eyes, brows, mouth, nose and the region below the chin in work coordinates.
 // Planes are fb_mask records (data, pitch, width, height; the rectangle is not
-// used). Thread-safe on distinct planes.
+// used). Coordinates are expected within ±2^24. Thread-safe on distinct planes.
 
 #include "fb_blemish_records.h"
 #include "fb_mask.h"

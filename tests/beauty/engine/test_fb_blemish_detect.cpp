@@ -154,6 +154,20 @@ TEST(FbBlemishDetect, FewKeyPointsDrawNoShapes)
     EXPECT_GT(candidatesNear(r.map, 110, 255, 5), 0);
 }
 
+TEST(FbBlemishDetect, KeyPointsFarOffTheFace)
+{
+    // Outline points from a failed fit can be anywhere: no undefined arithmetic.
+    const int32_t far[] = {INT32_MIN, -1000000, 1000000, INT32_MAX};
+    for (int32_t v : far) {
+        SyntheticFace f;
+        for (int i = 4; i < 16; ++i)
+            f.points[i] = fk_point{v, int32_t(-(int64_t(v) / 2))};
+        Result r;
+        const int status = detect(f, r);
+        EXPECT_TRUE(status == FB_OK || status == FB_ERR_SHAPE_OUTSIDE) << status;
+    }
+}
+
 TEST(FbBlemishDetect, SeveralFacesSearchTheUnion)
 {
     SyntheticFace f;

@@ -168,6 +168,15 @@ TEST(FbBlemishScore, LargestWindowSumAndStrongestSpot)
                 uint8_t(8 * fb_spot_template_value(11, std::max(std::abs(x - 5), std::abs(y - 5))));
     ASSERT_EQ(t.run(), FB_OK);
     EXPECT_GE(t.at(7, 7), 254);
+
+    // 255 where the template is 30, else 0: R = 49,820 and R × R = 2.48 × 10^9 passes
+    // int32; ρ² gives 197.4.
+    ScorePlanes b(16, 16, 0);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x)
+            b.px(x + 2, y + 2) = std::max(std::abs(x - 5), std::abs(y - 5)) >= 3 ? 255 : 0;
+    ASSERT_EQ(b.run(), FB_OK);
+    EXPECT_NEAR(b.at(7, 7), 197, 2);
 }
 
 TEST(FbBlemishScore, StripsAndTheRowsPastTheLastWholeStrip)

@@ -126,6 +126,8 @@ TEST(FbBlemishSteps, EdgeComponentsBySizeShapeAndZone)
         {"14 in a line, inside", true, {{0, 14}}, false},
         {"15 in a line, inside", true, {{0, 15}}, true},
         {"29 in a line, inside", true, {{0, 29}}, true},
+        {"14 x 14 block, the largest shape product", false, std::vector<std::pair<int, int>>(14, {0, 14}),
+         false},
         {"big block beyond 14", false, {{0, 40}, {0, 40}, {0, 40}, {0, 40}, {0, 40}, {0, 40}, {0, 40}}, true},
     };
     for (const Case &c : cases) {

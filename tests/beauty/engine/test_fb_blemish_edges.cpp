@@ -1,0 +1,190 @@
+#include "fb_blemish_edges.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Planes
+{
+    Planes(int w, int h) : w(w), h(h), pitch((w + 3) & ~3)
+    {
+        luma.assign(size_t(pitch) * h, 0);
+        skin.assign(size_t(pitch) * h, 255);
+        strong.assign(size_t(pitch) * h, 77);
+        edges.assign(size_t(pitch) * h, 77);
+        gradient.assign(size_t(pitch) * h, 0xBEEF);
+    }
+    void paint(const std::function<int(int, int)> &f)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                luma[size_t(y) * pitch + x] = uint8_t(f(x, y));
+    }
+    int run(bool withSkin = true, fb_canny_thresholds *t = nullptr)
+    {
+        return fb_canny_edges_ex(nullptr, luma.data(), pitch, withSkin ? skin.data() : nullptr, pitch,
+                                 strong.data(), pitch, edges.data(), pitch, gradient.data(), pitch, w, h, t);
+    }
+    uint8_t edge(int x, int y) const { return edges[size_t(y) * pitch + x]; }
+    uint8_t mask(int x, int y) const { return strong[size_t(y) * pitch + x]; }
+    int grad(int x, int y) const { return gradient[size_t(y) * pitch + x]; }
+    int w, h, pitch;
+    std::vector<uint8_t> luma, skin, strong, edges;
+    std::vector<uint16_t> gradient;
+};
+
+TEST(FbBlemishEdges, NoGradientGivesNoEdgeAndClosesEverything)
+{
+    for (auto size :
+         {std::make_pair(17, 9), std::make_pair(1, 12), std::make_pair(12, 1), std::make_pair(2, 2)}) {
+        Planes p(size.first, size.second);
+        p.paint([](int, int) { return 140; });
+        fb_canny_thresholds t{-1, -1};
+        ASSERT_EQ(p.run(true, &t), FB_OK);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                ASSERT_EQ(p.edge(x, y), FB_EDGE_NONE);
+                ASSERT_EQ(p.mask(x, y), 255);
+                ASSERT_EQ(p.grad(x, y), 0);
+            }
+        EXPECT_EQ(t.high, 0);
+    }
+}
+
+TEST(FbBlemishEdges, SobelMagnitudeWithZeroBorder)
+{
+    Planes p(8, 6);
+    p.paint([](int x, int y) { return x * 10 + y * 3; });
+    ASSERT_EQ(p.run(), FB_OK);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const bool border = x == 0 || y == 0 || x == p.w - 1 || y == p.h - 1;
+            EXPECT_EQ(p.grad(x, y), border ? 0 : 80 + 24) << x << "," << y;
+        }
+}
+
+TEST(FbBlemishEdges, HighThresholdWalk)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, int>> bins; // bin, count
+        int maxMagnitude, samples, expected;
+    };
+    const Case cases[] = {
+        // 1000 samples: the top 10 are dropped, the walk stops where 50 more are reached.
+        {"drop then reach", {{250, 10}, {220, 30}, {200, 20}, {0, 940}}, 256, 1000, 200},
+        {"reach lower", {{250, 10}, {220, 30}, {100, 20}, {0, 940}}, 256, 1000, 100},
+        {"at least 50", {{250, 10}, {20, 60}, {0, 930}}, 256, 1000, 50},
+        {"at most 200", {{250, 10}, {240, 60}, {0, 930}}, 400, 1000, 200},
+        // Fewer than 20 samples: both limits are 0, the walk stops at bin 255.
+        {"few samples", {{3, 19}}, 160, 19, 159},
+        {"few samples, low", {{3, 19}}, 40, 19, 50},
+        {"never reached", {{255, 10}, {256, 40}}, 256, 1000, 200},
+    };
+    for (const Case &c : cases) {
+        int32_t histogram[257] = {};
+        for (auto b : c.bins)
+            histogram[b.first] = b.second;
+        EXPECT_EQ(fb_canny_high_threshold(histogram, c.maxMagnitude, c.samples), c.expected) << c.name;
+    }
+}
+
+TEST(FbBlemishEdges, FewSkinSamplesSetTheThresholdFromTheLargestMagnitude)
+{
+    Planes p(24, 24);
+    p.paint([](int x, int) { return x >= 12 ? 40 : 0; }); // magnitude 160 at columns 11 and 12
+    std::fill(p.skin.begin(), p.skin.end(), 0);
+    p.skin[0] = 255; // one sampled skin pixel
+    fb_canny_thresholds t{};
+    ASSERT_EQ(p.run(true, &t), FB_OK);
+    EXPECT_EQ(t.high, (160 * 255) >> 8);
+    EXPECT_EQ(t.low, t.high * 60 / 100);
+}
+
+TEST(FbBlemishEdges, HysteresisJoinsWeakPixelsOnlyToEdgesInTheVisitedArea)
+{
+    // A step at column 10 fading from 60 at the top to 41 at the bottom: strong
+    // (above 200) in the upper rows, weak (120 to 200) below; a separate weak step at
+    // column 30. One sampled skin pixel: high 200 (clamped), low 120.
+    Planes p(40, 40);
+    p.paint([](int x, int y) { return (x >= 10 ? 60 - y / 2 : 0) + (x >= 30 ? 40 : 0); });
+    std::fill(p.skin.begin(), p.skin.end(), 0);
+    p.skin[0] = 255;
+    fb_canny_thresholds t{};
+    ASSERT_EQ(p.run(true, &t), FB_OK);
+    ASSERT_EQ(t.high, 200);
+    ASSERT_EQ(t.low, 120);
+    ASSERT_LT(p.grad(10, 36), 200);
+    // Rows 2 to height - 4 are visited, nothing else.
+    for (int y = 0; y < p.h; ++y) {
+        const bool visited = y >= 2 && y <= p.h - 4;
+        SCOPED_TRACE(y);
+        EXPECT_EQ(p.edge(10, y), visited ? FB_EDGE : FB_EDGE_NONE);
+        EXPECT_EQ(p.edge(9, y), FB_EDGE_NONE); // suppressed: not a maximum
+        EXPECT_EQ(p.edge(11, y), FB_EDGE_NONE);
+        int weak = 0;
+        for (int x = 28; x <= 31; ++x) {
+            EXPECT_NE(p.edge(x, y), FB_EDGE) << x;
+            weak += p.edge(x, y) == FB_EDGE_WEAK;
+        }
+        EXPECT_EQ(weak, visited ? 1 : 0);
+    }
+}
+
+TEST(FbBlemishEdges, ColumnsBeyondWidthMinusThreeAreNotVisited)
+{
+    // A strong step whose maximum falls in column width - 2.
+    Planes p(20, 12);
+    p.paint([](int x, int) { return x >= 19 ? 200 : 0; });
+    ASSERT_EQ(p.run(false), FB_OK);
+    EXPECT_EQ(p.grad(18, 5), 800);
+    for (int y = 0; y < p.h; ++y)
+        EXPECT_EQ(p.edge(18, y), FB_EDGE_NONE);
+    Planes q(20, 12);
+    q.paint([](int x, int) { return x >= 18 ? 200 : 0; });
+    ASSERT_EQ(q.run(false), FB_OK);
+    EXPECT_EQ(q.edge(17, 5), FB_EDGE);
+}
+
+TEST(FbBlemishEdges, StrongGradientMaskOpensAboveOneAndAHalfMeansOnSkin)
+{
+    Planes p(16, 16);
+    // Two steps, 100 and 10: magnitudes 400 and 40 over two columns each. Interior sum
+    // 14 rows × (2 × 400 + 2 × 40) = 12320; limit 3 × 12320 / (2 × 15 × 15) = 82.
+    p.paint([](int x, int) { return (x >= 5 ? 100 : 0) + (x >= 11 ? 10 : 0); });
+    for (int y = 0; y < p.h; ++y)
+        p.skin[size_t(y) * p.pitch + 5] = 0; // column 5 is not skin
+    ASSERT_EQ(p.run(), FB_OK);
+    for (int y = 0; y < p.h; ++y) {
+        const bool rows = y >= 2 && y < p.h - 2;
+        EXPECT_EQ(p.mask(4, y), rows ? 0 : 255) << y;
+        EXPECT_EQ(p.mask(5, y), 255) << y;
+        EXPECT_EQ(p.mask(10, y), 255) << y; // 40 is below the limit
+        EXPECT_EQ(p.mask(2, y), 255) << y;
+    }
+}
+
+TEST(FbBlemishEdges, MagnitudeSumBeyondInt32)
+{
+    // Stripes 4 wide over 1300 × 1300: half the columns carry 1020, the interior sum
+    // is about 8.6 × 10^8 and three times it leaves int32. The limit is about 765.
+    Planes p(1300, 1300);
+    p.paint([](int x, int) { return (x / 4) % 2 ? 255 : 0; });
+    ASSERT_EQ(p.run(false), FB_OK);
+    EXPECT_EQ(p.grad(3, 600), 1020);
+    EXPECT_EQ(p.grad(4, 600), 1020);
+    EXPECT_EQ(p.grad(5, 600), 0);
+    int open = 0;
+    for (int x = 1; x < 1299; ++x) {
+        const bool steep = p.grad(x, 600) > 0;
+        EXPECT_EQ(p.mask(x, 600), steep ? 0 : 255) << x;
+        open += steep;
+    }
+    EXPECT_EQ(open, 648); // columns 3, 4, 7, 8, ... 1295, 1296
+}
+
+} // namespace

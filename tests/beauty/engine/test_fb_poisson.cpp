@@ -313,6 +313,29 @@ TEST(FbPoisson, RandomMasksAgreeWithTheReference)
         }
 }
 
+// High contrast on the full grid: a checkerboard of 56 and 200 in a ring of 128,
+// right-hand sides of 576 a pixel. The step products p × α pass 2^50 and go through
+// 64 bits; the result meets the reference.
+TEST(FbPoisson, HighContrastPlanesMeetTheReference)
+{
+    for (int side : {8, 30, 60}) {
+        Problem pb(side, side);
+        std::fill(pb.mask.begin(), pb.mask.end(), 128);
+        std::fill(pb.plane.begin(), pb.plane.end(), 128);
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i)
+                pb.p(i + 1, j + 1) = uint8_t((i + j) % 2 ? 200 : 56);
+        const std::vector<double> ref = reference(pb);
+        ASSERT_EQ(solve(pb, 1, 1, 2 * side), FB_OK);
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                const size_t at = size_t((j + 1) * (side + 2) + i + 1);
+                ASSERT_NEAR(pb.plane[at], std::clamp(ref[at], 0.0, 255.0), 3.0)
+                    << side << ": " << i << ", " << j;
+            }
+    }
+}
+
 TEST(FbPoisson, InteriorCoveredByBlocksStillSolvesTheBand)
 {
     // A full 60 × 40 rectangle on a 2 × 2 grid: every block but the last column and

@@ -266,21 +266,22 @@ int fb_clone_apply(fb_clone_ctx *ctx, const fb_image *dst, int x, int y, fb_imag
     if (!fb::layout::planeAccess(maskImage, 0, &maskPlane) || !maskPlane.base || !src.data)
         return FB_ERR_NULL;
 
-    int status = fb_image_copy(&d, &o);
-    if (status != FB_OK)
-        return status;
-
     const int W = maskImage.width, H = maskImage.height;
-    if (W < 1 || H < 1)
-        return FB_OK;
     fb_mask work{};
-    if (fb_mask_alloc(mem, &work, W, H) != FB_OK)
-        return FB_ERR_MEMORY;
-    if (ctx->component.data && (ctx->component.width != W || ctx->component.height != H))
-        fb_mask_free(mem, &ctx->component);
-    if (!ctx->component.data && fb_mask_alloc(mem, &ctx->component, W, H) != FB_OK) {
+    if (W > 0 && H > 0) {
+        if (fb_mask_alloc(mem, &work, W, H) != FB_OK)
+            return FB_ERR_MEMORY;
+        if (ctx->component.data && (ctx->component.width != W || ctx->component.height != H))
+            fb_mask_free(mem, &ctx->component);
+        if (!ctx->component.data && fb_mask_alloc(mem, &ctx->component, W, H) != FB_OK) {
+            fb_mask_free(mem, &work);
+            return FB_ERR_MEMORY;
+        }
+    }
+    int status = fb_image_copy(&d, &o);
+    if (status != FB_OK || W < 1 || H < 1) {
         fb_mask_free(mem, &work);
-        return FB_ERR_MEMORY;
+        return status;
     }
     fb_mask &comp = ctx->component;
     fb_mask_fill(&comp, 0);

@@ -1,9 +1,11 @@
+#include "enginecorefixtures.h"
 #include "fb_blemish_repair.h"
 #include "fb_imagebuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -60,9 +62,9 @@ struct Scene
                 out.push_back(luma(x, y));
         return out;
     }
-    int run()
+    int run(void *mem = nullptr)
     {
-        return fb_blemish_repair(nullptr, &view.record(), map.data(), mw, mw, mh, gradient.data(), mw);
+        return fb_blemish_repair(mem, &view.record(), map.data(), mw, mw, mh, gradient.data(), mw);
     }
     int mw, mh;
     std::vector<uint8_t> map;
@@ -303,6 +305,37 @@ TEST(FbBlemishRepair, PatchPastTheLastRowsIsClamped)
     ASSERT_EQ(s.run(), FB_OK);
     EXPECT_GT(s.luma(21, 143), 80);
     EXPECT_EQ(s.luma(21, 100), 100);
+}
+
+// Every allocation through the memory handle may fail: the repair then stops with
+// -201, groups already cloned stay cloned and nothing is left allocated.
+TEST(FbBlemishRepair, OutOfMemoryAnywhereStopsCleanly)
+{
+    auto scene = [] {
+        auto s = std::make_unique<Scene>(64, 64, 64, 64);
+        s->candidates(29, 29, 31, 31);
+        s->spot(29, 29, 31, 31, 40);
+        s->candidates(29, 45, 31, 47);
+        s->spot(29, 45, 31, 47, 40);
+        return s;
+    };
+    corefixture::CountingAllocator counter;
+    auto full = scene();
+    ASSERT_EQ(full->run(counter.handle()), FB_OK);
+    const int needed = counter.allocations();
+    ASSERT_GT(needed, 4);
+    for (int n = 1; n <= needed; ++n) {
+        auto s = scene();
+        counter.failAfter(n);
+        const int status = s->run(counter.handle());
+        EXPECT_EQ(status, FB_ERR_MEMORY) << n;
+        EXPECT_EQ(counter.live(), 0) << n;
+        // Groups are healed in order: the second never before the first.
+        if (s->luma(30, 46) > 80) {
+            EXPECT_GT(s->luma(30, 30), 80) << n;
+        }
+    }
+    counter.failAfter(0);
 }
 
 } // namespace

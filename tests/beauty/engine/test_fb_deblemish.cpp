@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -231,6 +232,38 @@ TEST(FbDeblemish, SeveralFacesSkipOneWithoutItsMaskPart)
     ASSERT_EQ(deblemish(second.w, scene.picture.image, dst.image), FB_OK);
     EXPECT_EQ(dst.bytes, pic.bytes);
     EXPECT_EQ(scene.picture.bytes, ThreeFaces().picture.bytes); // the source is only read
+}
+
+// Allocation failures anywhere in the feature (points, masks, detection, repair):
+// -201, nothing left allocated, and only the search rectangle may have changed.
+TEST(FbDeblemish, OutOfMemoryAnywhereStopsCleanly)
+{
+    SyntheticFace f;
+    const std::vector<fb_rect> rects{f.face};
+    const std::vector<std::vector<fk_point>> outlines{outline16(f.points)};
+    corefixture::CountingAllocator counter;
+    Picture probe(f.image);
+    int needed = 0;
+    {
+        Worker worker(probe.image, rects, &outlines, f.mask, counter.handle());
+        const int before = counter.allocations();
+        ASSERT_EQ(deblemish(worker.w, probe.image, probe.image), FB_OK);
+        needed = counter.allocations() - before;
+    }
+    ASSERT_GT(needed, 10);
+    const int step = std::max(1, needed / 20);
+    for (int n = 1; n <= needed; n += step) {
+        Picture pic(f.image);
+        Worker worker(pic.image, rects, &outlines, f.mask, counter.handle());
+        const int live = counter.live();
+        counter.failAfter(n);
+        EXPECT_EQ(deblemish(worker.w, pic.image, pic.image), FB_ERR_MEMORY) << n << " of " << needed;
+        counter.failAfter(0);
+        EXPECT_EQ(counter.live(), live) << n;
+        for (int y = 0; y < 400; y += 3)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(pic.luma(x, y), f.luma(x, y));
+    }
 }
 
 } // namespace

@@ -8,4 +8,7 @@
 
 // Faces found by the face kit's detector in a YUYV record (at most 32); empty when
 // the detector cannot be created or finds nothing. The record's size is unchanged.
-std::vector<std::shared_ptr<IQFace>> detectFacesInOffscreen(const IQOffscreenImage *image);
+// status, when given, receives FK_OK when the detector ran, else the kit's failure
+// code (creation or search), which tells "no face" from "no detector".
+std::vector<std::shared_ptr<IQFace>> detectFacesInOffscreen(const IQOffscreenImage *image,
+                                                            int *status = nullptr);

@@ -1,6 +1,8 @@
 #include "iqbaseenginecontroller.h"
 
+#include "fk_status.h"
 #include "iqface.h"
+#include "iqfacebeautycontext.h"
 #include "iqfacedetectmodel.h"
 #include "iqmodelcipher.h"
 #include "iqmodelsecrets.h"
@@ -159,24 +161,35 @@ void IQBaseEngineController::detectFaces()
     detectFacesInRect(QRect());
 }
 
+IQBaseEngineController::FaceDetection IQBaseEngineController::faceDetection() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_faceDetection;
+}
+
 void IQBaseEngineController::detectFacesInRect(const QRect &crop)
 {
     QMutexLocker locker(&m_mutex);
     m_faces.clear();
+    m_faceDetection = FaceDetection::NotRun;
     if (!m_source || m_source->bytesPerPixel() != 3)
         return;
-    QImage image = borrowedImage(*m_source);
-    QPoint offset;
-    if (crop != image.rect() && isWellFormed(crop)) {
-        image = image.copy(crop);
-        offset = crop.topLeft();
-    }
-    if (image.isNull())
-        return;
+    const QRect whole(0, 0, m_source->width, m_source->height);
+    const QRect region = crop != whole && isWellFormed(crop) ? crop : whole;
+    if (!detectWithNetwork(region))
+        detectWithFaceKit(region);
+}
 
+bool IQBaseEngineController::detectWithNetwork(const QRect &region)
+{
     const QByteArray bytes = loadModel(modelPath(QString::fromLatin1(kFaceModel)), true);
     if (bytes.isEmpty())
-        return;
+        return false;
+    QImage image = borrowedImage(*m_source);
+    if (region != image.rect())
+        image = image.copy(region);
+    if (image.isNull())
+        return false;
     const cv::Mat bgr(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
                       size_t(image.bytesPerLine()));
     cv::Mat boxes;
@@ -185,15 +198,54 @@ void IQBaseEngineController::detectFacesInRect(const QRect &crop)
                                    size_t(bytes.size()));
         boxes = detector.detect(bgr);
     } catch (const std::exception &e) {
-        // A damaged or foreign model finds no faces.
-        qWarning("Face detection failed: %s", e.what());
-        return;
+        qWarning("Face detection network failed: %s", e.what());
+        return false;
     }
     for (int r = 0; r < boxes.rows; ++r) {
         const cv::Vec4i &box = boxes.at<cv::Vec4i>(r);
-        if (auto face = faceFromDetection(box[0], box[1], box[2], box[3], offset))
+        if (auto face = faceFromDetection(box[0], box[1], box[2], box[3], region.topLeft()))
             m_faces.push_back(std::move(face));
     }
+    m_faceDetection = m_faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
+    return true;
+}
+
+void IQBaseEngineController::detectWithFaceKit(const QRect &region)
+{
+    m_faceDetection = FaceDetection::NoDetector;
+    const QRect inside = region & QRect(0, 0, m_source->width, m_source->height);
+    if (inside.isEmpty()) {
+        m_faceDetection = FaceDetection::NoneFound;
+        return;
+    }
+    if (!m_sourceYuyv || m_sourceYuyv->width != m_source->width || m_sourceYuyv->height != m_source->height) {
+        m_sourceYuyv.reset(offscreenCreate(IQ_OFFSCREEN_YUYV, m_source->width, m_source->height));
+        if (!m_sourceYuyv)
+            return;
+        bgrToOffscreen(m_source.get(), m_sourceYuyv.get());
+    }
+    // A view of the region in the YUYV source; a pixel pair starts on an even column.
+    const int left = inside.left() & ~1;
+    IQOffscreenImage view = *m_sourceYuyv;
+    view.plane[0] += size_t(inside.top()) * size_t(view.pitch[0]) + size_t(left) * 2;
+    view.width = inside.right() + 1 - left;
+    view.height = inside.height();
+    const QPoint offset(left, inside.top());
+
+    int status = FK_OK;
+    const auto found = detectFacesInOffscreen(&view, &status);
+    if (status != FK_OK) {
+        qWarning("Face kit detection failed: %d", status);
+        return;
+    }
+    for (const auto &kitFace : found) {
+        const QRect r = kitFace->rect;
+        if (auto face = faceFromDetection(r.x(), r.y(), r.width(), r.height(), offset)) {
+            face->roll = kitFace->roll;
+            m_faces.push_back(std::move(face));
+        }
+    }
+    m_faceDetection = m_faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
 }
 
 std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset)

@@ -43,13 +43,24 @@ public:
 
     void release();
 
-    // Replace the face list with the faces the detection network finds inside the
-    // crop of transform (the whole source when not cropped), in whole-image
-    // coordinates. GUI thread, before any job of this controller. A missing or
-    // unusable model gives no faces.
+    // How the last face detection went.
+    enum class FaceDetection
+    {
+        NotRun,    // no detection yet, or no source to look at
+        Found,     // at least one face
+        NoneFound, // a detector ran and found no face
+        NoDetector // neither the network nor the face kit's detector could run
+    };
+
+    // Replace the face list with the faces found inside the crop of transform (the
+    // whole source when not cropped), in whole-image coordinates. The detection
+    // network runs alone when its model loads and runs; otherwise the face kit's
+    // detector looks at the same region of the YUYV source. GUI thread, before any
+    // job of this controller.
     void detectFacesInCrop(const IQImageTransform &transform);
     // The same over the whole source.
     void detectFaces();
+    FaceDetection faceDetection() const;
 
     // The source masked, cropped and rotated for the viewer; owns its pixels.
     QImage displayImage(const IQImageTransform &transform) const;
@@ -72,11 +83,16 @@ protected:
 
 private:
     void detectFacesInRect(const QRect &crop);
+    // False when the network cannot run: no model, undecryptable, or it throws.
+    bool detectWithNetwork(const QRect &region);
+    void detectWithFaceKit(const QRect &region);
+
+    FaceDetection m_faceDetection = FaceDetection::NotRun;
 };
 
 // The face for one detection (x, y, width, height) of an image whose top-left corner
 // lies at offset in the whole image: made square with the smaller side about the
-// box's centre, roll 0. Null for a side below 32 pixels.
+// box's centre, roll 0, the detection as its box. Null for a side below 32 pixels.
 std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset);
 
 // The buffer with mask (1-bit, white where opaque; ignored unless of the buffer's size)

@@ -1,6 +1,9 @@
+#include "fk_status.h"
 #include "iqbaseenginecontroller.h"
 #include "iqface.h"
+#include "iqfacebeautycontext.h"
 #include "iqfacedetectmodel.h"
+#include "scriptedfacekit.h"
 #include "standincipher.h"
 #include "standinkit.h"
 #include "testutil.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -337,6 +341,234 @@ TEST(FaceDetection, MissingOrDamagedModelGivesNoFaces)
         controller.detectFaces();
         EXPECT_TRUE(controller.faces().empty()) << path.toStdString();
     }
+}
+
+using Detection = IQBaseEngineController::FaceDetection;
+
+// messi5.jpg enlarged to 1920 x 1280 (3 x 2 pixels a network pixel) so that its one
+// face is well above the face kit's smallest size, with one red cell of the stand-in
+// network at (16, 2), far from the face.
+const cv::Mat &messiWithCell()
+{
+    static const cv::Mat image = [] {
+        const QImage photo =
+            QImage(testutil::dataPath(QStringLiteral("messi5.jpg"))).convertToFormat(QImage::Format_BGR888);
+        const cv::Mat small(photo.height(), photo.width(), CV_8UC3, const_cast<uchar *>(photo.constBits()),
+                            size_t(photo.bytesPerLine()));
+        cv::Mat big;
+        cv::resize(small, big, cv::Size(1920, 1280), 0, 0, cv::INTER_CUBIC);
+        standin::paintFaceCell(big, 2, 16, 2);
+        return big;
+    }();
+    return image;
+}
+
+// Where the face of messi5.jpg lies in the enlargement.
+const QPoint kMessiFace(855, 419);
+
+// The network's face for the red cell of messiWithCell.
+QRect networkFace()
+{
+    return squared(standin::expectedFaceBox(2, 0, 16, 2, 3.f, 2.f), QPoint());
+}
+
+// The face kit's rectangles on the whole of image, as the detector gives them.
+std::vector<QRect> kitRects(const cv::Mat &bgr)
+{
+    auto buffer = bufferOf(bgr);
+    IQOffscreenImagePtr record(offscreenCreate(IQ_OFFSCREEN_YUYV, bgr.cols, bgr.rows));
+    bgrToOffscreen(buffer.get(), record.get());
+    std::vector<QRect> rects;
+    for (const auto &face : detectFacesInOffscreen(record.get()))
+        rects.push_back(face->rect);
+    return rects;
+}
+
+QRect centred(const QRect &r)
+{
+    return QRect(r.center(), QSize(1, 1));
+}
+
+enum class Network
+{
+    Installed,
+    Removed,
+    Damaged
+};
+enum class Kit
+{
+    Dlib,
+    FindsNone,
+    CannotCreate
+};
+
+const char *nameOf(Network n)
+{
+    return n == Network::Installed ? "installed" : n == Network::Removed ? "removed" : "damaged";
+}
+const char *nameOf(Kit k)
+{
+    return k == Kit::Dlib ? "dlib" : k == Kit::FindsNone ? "finds none" : "cannot be created";
+}
+
+QString damagedModel()
+{
+    static const QString path = [] {
+        QByteArray cut = standin::encryptModel(plainDetector());
+        cut.chop(40);
+        const QString p = testutil::outputPath(QStringLiteral("face_fallback_damaged.onnx"));
+        standin::writeFile(p, cut);
+        return p;
+    }();
+    return path;
+}
+
+// The network runs alone when its model works; otherwise the kit's faces stand in,
+// and the status tells a photo without faces from a build without a detector.
+TEST(FaceDetection, NetworkOrFaceKitByWhatCanRun)
+{
+    const cv::Mat plain(640, 960, CV_8UC3, cv::Scalar(128, 128, 128));
+    const std::vector<QRect> messiKit = kitRects(messiWithCell());
+    ASSERT_EQ(messiKit.size(), 1u) << "the face kit should find the one face of messi5.jpg";
+    ASSERT_LE((messiKit[0].center() - kMessiFace).manhattanLength(), 20);
+    // The stand-in network finds the red cell (and bright grass), not the face.
+    std::vector<QRect> messiNetwork;
+    for (const cv::Rect &box : boxesOf(detectorWith(kThresholds).detect(messiWithCell())))
+        messiNetwork.push_back(squared(box, QPoint()));
+
+    for (Network network : {Network::Installed, Network::Removed, Network::Damaged}) {
+        for (Kit kit : {Kit::Dlib, Kit::FindsNone, Kit::CannotCreate}) {
+            for (bool face : {true, false}) {
+                if (kit == Kit::FindsNone && !face)
+                    continue; // the scripted kit does not look at the image
+                SCOPED_TRACE(std::string("network ") + nameOf(network) + ", kit " + nameOf(kit) +
+                             (face ? ", messi5" : ", plain"));
+                std::optional<ScriptedFaceKit::Installation> scripted;
+                if (kit != Kit::Dlib) {
+                    scripted.emplace(std::make_shared<ScriptedFaceKit>());
+                    if (kit == Kit::CannotCreate)
+                        scripted->kit().setCreateStatus(FK_ERR_NO_MODEL);
+                }
+                const cv::Mat &image = face ? messiWithCell() : plain;
+                auto buffer = bufferOf(image);
+                ModelPathController controller;
+                if (network == Network::Removed)
+                    controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
+                else if (network == Network::Damaged)
+                    controller.faceModel = damagedModel();
+                controller.setData(buffer.get(), QImage());
+                EXPECT_EQ(controller.faceDetection(), Detection::NotRun);
+                IQImageTransform whole;
+                whole.crop = QRect(0, 0, image.cols, image.rows);
+                controller.detectFacesInCrop(whole);
+                const auto &faces = controller.faces();
+
+                if (network == Network::Installed) {
+                    if (scripted)
+                        EXPECT_EQ(scripted->kit().creates(), 0) << "the network runs alone";
+                    if (face) {
+                        std::vector<QRect> rects;
+                        for (const auto &f : faces) {
+                            rects.push_back(f->rect);
+                            EXPECT_EQ(f->roll, 0.f);
+                            EXPECT_FALSE(f->box.contains(kMessiFace)) << "a face of the kit";
+                        }
+                        EXPECT_EQ(rects, messiNetwork);
+                        EXPECT_NE(std::find(rects.begin(), rects.end(), networkFace()), rects.end());
+                        EXPECT_EQ(controller.faceDetection(), Detection::Found);
+                    } else {
+                        EXPECT_TRUE(faces.empty());
+                        EXPECT_EQ(controller.faceDetection(), Detection::NoneFound);
+                    }
+                    continue;
+                }
+                if (kit == Kit::CannotCreate) {
+                    EXPECT_TRUE(faces.empty());
+                    EXPECT_EQ(controller.faceDetection(), Detection::NoDetector);
+                    continue;
+                }
+                if (kit == Kit::Dlib && face) {
+                    ASSERT_EQ(faces.size(), 1u);
+                    const IQFace &f = *faces[0];
+                    EXPECT_EQ(f.box, messiKit[0]);
+                    EXPECT_EQ(f.rect.width(), f.rect.height());
+                    EXPECT_EQ(f.rect.width(), std::min(f.box.width(), f.box.height()));
+                    EXPECT_TRUE(f.box.contains(f.rect));
+                    EXPECT_LE((f.rect.center() - f.box.center()).manhattanLength(), 1);
+                    EXPECT_EQ(f.roll, 0.f);
+                    EXPECT_EQ(controller.faceDetection(), Detection::Found);
+                } else {
+                    EXPECT_TRUE(faces.empty());
+                    EXPECT_EQ(controller.faceDetection(), Detection::NoneFound);
+                }
+            }
+        }
+    }
+}
+
+TEST(FaceDetection, FaceKitLooksOnlyInsideTheCrop)
+{
+    auto buffer = bufferOf(messiWithCell());
+    ModelPathController controller;
+    controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
+    controller.setData(buffer.get(), QImage());
+    const QRect whole = kitRects(messiWithCell()).at(0);
+
+    IQImageTransform transform;
+    transform.crop = QRect(500, 150, 700, 560);
+    controller.detectFacesInCrop(transform);
+    ASSERT_EQ(controller.faces().size(), 1u);
+    EXPECT_EQ(controller.faceDetection(), Detection::Found);
+    // The search over the crop sees the face as over the whole image, up to the
+    // detector's cell size.
+    const QRect box = controller.faces()[0]->box;
+    EXPECT_LE((box.center() - whole.center()).manhattanLength(), 8) << box.x() << "," << box.y();
+    EXPECT_NEAR(box.width(), whole.width(), 8);
+
+    // The crop of the lower left leaves the face out.
+    transform.crop = QRect(0, 700, 900, 580);
+    controller.detectFacesInCrop(transform);
+    EXPECT_TRUE(controller.faces().empty());
+    EXPECT_EQ(controller.faceDetection(), Detection::NoneFound);
+}
+
+// The kit's rectangles in crop coordinates: squared and moved like the network's,
+// small ones dropped, the roll taken from the kit's orientation code.
+TEST(FaceDetection, FaceKitRectanglesBecomeFacesOfTheWholeImage)
+{
+    auto kit = ScriptedFaceKit::install();
+    kit->setFaces({{{10, 20, 110, 140}, 2, 0.9}, {{0, 0, 31, 60}, 1, 0.8}, {{-8, -6, 30, 32}, 12, 0.7}});
+    auto buffer = bufferOf(cv::Mat(300, 400, CV_8UC3, cv::Scalar(90, 90, 90)));
+    ModelPathController controller;
+    controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
+    controller.setData(buffer.get(), QImage());
+
+    struct Case
+    {
+        QRect crop;
+        QPoint offset; // the record starts on an even column
+    };
+    for (const Case &c : {Case{QRect(0, 0, 400, 300), {0, 0}}, Case{QRect(40, 30, 200, 200), {40, 30}},
+                          Case{QRect(41, 30, 200, 200), {40, 30}}}) {
+        IQImageTransform transform;
+        transform.crop = c.crop;
+        controller.detectFacesInCrop(transform);
+        const auto &faces = controller.faces();
+        ASSERT_EQ(faces.size(), 2u) << c.crop.x();
+        EXPECT_EQ(faces[0]->box, QRect(10, 20, 100, 120).translated(c.offset));
+        EXPECT_EQ(faces[0]->rect, QRect(10, 29, 100, 100).translated(c.offset));
+        EXPECT_EQ(faces[0]->roll, 90.f);
+        // Reaching past the image edge is kept as the detector gave it.
+        EXPECT_EQ(faces[1]->box, QRect(-8, -6, 38, 38).translated(c.offset));
+        EXPECT_EQ(faces[1]->roll, 330.f);
+    }
+    controller.detectFaces();
+    EXPECT_EQ(controller.faces().size(), 2u);
+
+    kit->setDetectStatus(FK_ERR_INTERNAL);
+    controller.detectFaces();
+    EXPECT_TRUE(controller.faces().empty());
+    EXPECT_EQ(controller.faceDetection(), Detection::NoDetector);
 }
 
 } // namespace

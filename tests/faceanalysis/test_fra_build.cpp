@@ -1,11 +1,13 @@
 // The mask build's entry point: its checks, the plane it fills or allocates, and the
 // way the beauty engine calls it.
 #include "fra.h"
+#include "fra_context.h"
 #include "fra_workarea.h"
 #include "syntheticface.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -77,9 +79,51 @@ TEST(FraBuildMask, CreateAndDestroy)
     int token = 0;
     ASSERT_EQ(fra_create(&token, &ctx), 0);
     ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->mem, &token);
+    // Every kept field starts at zero, the per-face arrays and the outline room exist.
+    EXPECT_EQ(ctx->initialised | ctx->callerPlane | ctx->accepted | ctx->growPath, 0);
+    EXPECT_EQ(ctx->plane.data, nullptr);
+    EXPECT_EQ(ctx->combined.data, nullptr);
+    EXPECT_EQ(ctx->previous.data, nullptr);
+    ASSERT_TRUE(ctx->tracked && ctx->keptFg && ctx->keptBg && ctx->keptRect && ctx->faceMask &&
+                ctx->outlines);
+    for (int i = 0; i < FRA_SLOTS; ++i) {
+        EXPECT_EQ(ctx->tracked[i], 0);
+        EXPECT_EQ(ctx->keptFg[i].cells, nullptr);
+        EXPECT_EQ(ctx->keptBg[i].total, 0);
+        EXPECT_EQ(ctx->keptRect[i], nullptr);
+        EXPECT_EQ(ctx->faceMask[i].data, nullptr);
+    }
+    for (int i = 0; i < FRA_SLOTS * FRA_OUTLINE_POINTS * 2; ++i)
+        ASSERT_EQ(ctx->outlines[i], 0);
     fra_destroy(ctx);
     fra_destroy(nullptr);
     EXPECT_EQ(fra_create(nullptr, nullptr), FRA_E_NULL);
+}
+
+// fra_destroy releases whatever the context holds (the leak checker watches).
+TEST(FraBuildMask, DestroyReleasesKeptState)
+{
+    fra_context *ctx = nullptr;
+    ASSERT_EQ(fra_create(nullptr, &ctx), 0);
+    for (int i = 0; i < FRA_SLOTS; i += 3) {
+        ctx->keptFg[i].bins[0] = ctx->keptFg[i].bins[1] = ctx->keptFg[i].bins[2] = 8;
+        ctx->keptBg[i].bins[0] = ctx->keptBg[i].bins[1] = ctx->keptBg[i].bins[2] = 8;
+        ASSERT_EQ(fra_hist_alloc(nullptr, &ctx->keptFg[i]), 0);
+        ASSERT_EQ(fra_hist_alloc(nullptr, &ctx->keptBg[i]), 0);
+        ctx->keptRect[i] = static_cast<fra_rect *>(std::calloc(1, sizeof(fra_rect)));
+        ASSERT_EQ(fra_mask_create(nullptr, &ctx->faceMask[i], 360, 270), 0);
+    }
+    ASSERT_EQ(fra_mask_create(nullptr, &ctx->combined, 360, 270), 0);
+    ASSERT_EQ(fra_mask_create(nullptr, &ctx->previous, 360, 270), 0);
+    // And the plane of an allocating build.
+    Yuyv img(300, 200);
+    const fra_rect rect{100, 50, 180, 150};
+    const fra_faces faces{&rect, nullptr, nullptr, 1};
+    fra_mask m{};
+    ASSERT_EQ(fra_build_mask(ctx, &img.in, &faces, &m), 0);
+    EXPECT_EQ(m.data, ctx->plane.data);
+    fra_destroy(ctx);
 }
 
 // Every failure before the first face leaves the caller's plane as it was.

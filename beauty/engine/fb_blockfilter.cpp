@@ -33,7 +33,8 @@ struct Candidate
 constexpr int kSnapBytes = kSnapStride * kSnapStride;
 constexpr int kListBytes = kMaxEntries * int(sizeof(Candidate));
 constexpr int kAccBytes = 64 * int(sizeof(uint32_t));
-static_assert(kSnapBytes + kListBytes + kAccBytes <= FB_SMOOTH_SCRATCH_BYTES, "the block scratch fits 4096 bytes");
+static_assert(kSnapBytes + kListBytes + kAccBytes <= FB_SMOOTH_SCRATCH_BYTES,
+              "the block scratch fits 4096 bytes");
 
 // SAD of two 8 × 8 windows of unsigned samples, both at the snapshot stride.
 inline int sadSnap(const uint8_t *a, const uint8_t *b)
@@ -41,10 +42,12 @@ inline int sadSnap(const uint8_t *a, const uint8_t *b)
 #if defined(__SSE2__)
     __m128i sum = _mm_setzero_si128();
     for (int y = 0; y < 8; y += 2) {
-        const __m128i ra = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + y * kSnapStride)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + (y + 1) * kSnapStride)));
-        const __m128i rb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + y * kSnapStride)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + (y + 1) * kSnapStride)));
+        const __m128i ra =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + y * kSnapStride)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + (y + 1) * kSnapStride)));
+        const __m128i rb =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + y * kSnapStride)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + (y + 1) * kSnapStride)));
         sum = _mm_add_epi64(sum, _mm_sad_epu8(ra, rb));
     }
     return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
@@ -57,7 +60,10 @@ inline int sadSnap(const uint8_t *a, const uint8_t *b)
 #endif
 }
 
-inline int32_t squaredCost(int sad) { return int32_t((int64_t(sad) * sad) >> 6); }
+inline int32_t squaredCost(int sad)
+{
+    return int32_t((int64_t(sad) * sad) >> 6);
+}
 
 // Accumulates weight × sample over the v × v block (row stride v). Samples are
 // held unsigned (signed planes biased by 128), so 16 entries of weight ≤ 16 fit
@@ -88,8 +94,14 @@ inline void fb_acc_widen(void *acc, int count)
         wide[i] = narrow[i];
 }
 
-inline uint8_t saturateU8(int v) { return uint8_t(std::min(255, std::max(0, v))); }
-inline uint8_t saturateS8(int v) { return uint8_t(int8_t(std::min(127, std::max(-128, v)))); }
+inline uint8_t saturateU8(int v)
+{
+    return uint8_t(std::min(255, std::max(0, v)));
+}
+inline uint8_t saturateS8(int v)
+{
+    return uint8_t(int8_t(std::min(127, std::max(-128, v))));
+}
 
 // Writes the blended block: q = ((p - m) × keep + m × 256 + 128) >> 8 with m the
 // weighted mean rounded by half the weight sum, truncating toward zero.
@@ -111,7 +123,10 @@ inline void fb_smooth_blend(const uint8_t *unfiltered, int weightSum, int keep, 
     }
 }
 
-int signOf(int v) { return (v > 0) - (v < 0); }
+int signOf(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 // Copies the neighbourhood (side n samples, origin (ox, oy) relative to src) into
 // the snapshot, clipped to the readable bounds; signed samples are biased by 128.
@@ -149,7 +164,9 @@ void filterBlock(uint8_t *dst, int dstPitch, int Q, int R, int keep, int S, int 
     void *acc = scratch + kSnapBytes + kListBytes;
 
     const uint8_t *window = snap + r * kSnapStride + r;
-    auto costAt = [&](int dx, int dy) { return squaredCost(sadSnap(window, window + dy * kSnapStride + dx)); };
+    auto costAt = [&](int dx, int dy) {
+        return squaredCost(sadSnap(window, window + dy * kSnapStride + dx));
+    };
 
     int n = 0;
     auto append = [&](int dx, int dy) {
@@ -160,7 +177,8 @@ void filterBlock(uint8_t *dst, int dstPitch, int Q, int R, int keep, int S, int 
     };
     append(0, 0);
     if (R == 1) {
-        static const int8_t order[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+        static const int8_t order[8][2] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
+                                           {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
         for (const auto &o : order)
             append(o[0], o[1]);
     } else {
@@ -173,7 +191,8 @@ void filterBlock(uint8_t *dst, int dstPitch, int Q, int R, int keep, int S, int 
     if (Q > 0 && R > 0) {
         int best = -1;
         for (int e = 1; e < n; ++e)
-            if ((std::abs(list[e].dx) == R || std::abs(list[e].dy) == R) && (best < 0 || list[e].cost < list[best].cost))
+            if ((std::abs(list[e].dx) == R || std::abs(list[e].dy) == R) &&
+                (best < 0 || list[e].cost < list[best].cost))
                 best = e;
         int x = list[best].dx, y = list[best].dy;
         for (int step = 0; step < Q; ++step) {
@@ -358,8 +377,8 @@ int fb_smooth_derive(const fb_smooth_level *request, fb_smooth_params *out)
     return FB_OK;
 }
 
-int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights, const fb_smooth_level *request,
-                    fb_level *dst)
+int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights,
+                    const fb_smooth_level *request, fb_level *dst)
 {
     if (!request)
         return FB_ERR_NULL;
@@ -372,8 +391,8 @@ int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weigh
     return fb_smooth_blocks(mem, src, weights, &params, dst);
 }
 
-int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights, const fb_smooth_params *params,
-                     fb_level *dst)
+int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights,
+                     const fb_smooth_params *params, fb_level *dst)
 {
     if (!src || !weights || !params || !dst || !src->data || !dst->data || !weights->data)
         return FB_ERR_NULL;
@@ -396,7 +415,8 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
         if (x1 > x0)
             for (int y = y0; y < y1; ++y)
                 std::memcpy(dst->data + ptrdiff_t(dst->top + y) * dst->pitch + dst->left + x0,
-                            src->data + ptrdiff_t(src->top + y) * src->pitch + src->left + x0, size_t(x1 - x0));
+                            src->data + ptrdiff_t(src->top + y) * src->pitch + src->left + x0,
+                            size_t(x1 - x0));
     }
 
     const int v = params->v == 4 ? 4 : 8;
@@ -422,8 +442,9 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
                 const fb_rect bounds{-dst->left - bx, -dst->top - by, dst->width - dst->left - bx,
                                      dst->height - dst->top - by};
                 uint8_t *block = origin + ptrdiff_t(by) * dst->pitch + bx;
-                fb_smooth_block(block, dst->pitch, block, dst->pitch, isSigned ? FB_SAMPLE_S8 : FB_SAMPLE_U8, v, Q,
-                                R, params->keep, S, params->h, &table, scratch, FB_SMOOTH_SCRATCH_BYTES, &bounds);
+                fb_smooth_block(block, dst->pitch, block, dst->pitch, isSigned ? FB_SAMPLE_S8 : FB_SAMPLE_U8,
+                                v, Q, R, params->keep, S, params->h, &table, scratch, FB_SMOOTH_SCRATCH_BYTES,
+                                &bounds);
             }
         }
     }
@@ -433,9 +454,9 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
     return FB_OK;
 }
 
-void fb_smooth_block(const uint8_t *src, int srcPitch, uint8_t *dst, int dstPitch, uint32_t type, int v, int Q, int R,
-                     int keep, int S, int h, const fb_weight_table *table, uint8_t *scratch, int scratchSize,
-                     const fb_rect *bounds)
+void fb_smooth_block(const uint8_t *src, int srcPitch, uint8_t *dst, int dstPitch, uint32_t type, int v,
+                     int Q, int R, int keep, int S, int h, const fb_weight_table *table, uint8_t *scratch,
+                     int scratchSize, const fb_rect *bounds)
 {
     if (!src || !dst || !table || !table->data || table->length < 64 || !scratch ||
         scratchSize < FB_SMOOTH_SCRATCH_BYTES || S <= 0 || (v != 4 && v != 8))

@@ -37,19 +37,19 @@ typedef struct fb_weight_plane
 {
     uint8_t *data;
     int32_t pitch;
-    int32_t width;  // cells, borders included
+    int32_t width; // cells, borders included
     int32_t height;
-    int32_t rx;     // level samples per cell, 1 or more
+    int32_t rx; // level samples per cell, 1 or more
     int32_t ry;
 } fb_weight_plane;
 
 // One level's request from the band pass.
 typedef struct fb_smooth_level
 {
-    int32_t keep;  // 0 to 256: the fraction of detail kept, in 1/256
-    int32_t plane; // 0 luma
-    int32_t level; // 0 the finest
-    int32_t flags; // one byte, FB_SMOOTH_*
+    int32_t keep;            // 0 to 256: the fraction of detail kept, in 1/256
+    int32_t plane;           // 0 luma
+    int32_t level;           // 0 the finest
+    int32_t flags;           // one byte, FB_SMOOTH_*
     const fb_level *coarser; // next coarser Gaussian level, or null (not read)
 } fb_smooth_level;
 
@@ -57,11 +57,11 @@ typedef struct fb_smooth_level
 typedef struct fb_smooth_params
 {
     int32_t keep;
-    int32_t h;      // threshold
-    int32_t v;      // block size, 8 or 4
-    int32_t flat;   // flat factor, always 0
-    int32_t R;      // search radius
-    int32_t Q;      // refinement steps
+    int32_t h;    // threshold
+    int32_t v;    // block size, 8 or 4
+    int32_t flat; // flat factor, always 0
+    int32_t R;    // search radius
+    int32_t Q;    // refinement steps
     const fb_level *coarser;
 } fb_smooth_params;
 
@@ -98,14 +98,15 @@ int fb_smooth_derive(const fb_smooth_level *request, fb_smooth_params *out);
 // Smooths the level: 0 at once for keep 256 or flags 0; -800 for flags without
 // 0x10 (nothing changed); else fb_smooth_blocks' status. src and dst may be the
 // same level (the system's use).
-int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights, const fb_smooth_level *request,
-                    fb_level *dst);
+int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights,
+                    const fb_smooth_level *request, fb_level *dst);
 
-// The block loop over the level's content. Copies src's content with 8 samples
-// more on every side into dst when the two differ. 0, or -201 when the scratch
+// The block loop over the level's content. When src and dst differ, src's content
+// with 8 samples more on every side is first copied into dst, and the blocks then
+// run in place on dst (the result is the one-level result). 0, or -201 when the scratch
 // cannot be allocated (nothing changed).
-int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights, const fb_smooth_params *params,
-                     fb_level *dst);
+int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights,
+                     const fb_smooth_params *params, fb_level *dst);
 
 // Filters the v × v block at src (dst: where its result goes; may be src). The
 // 8 × 8 window is centred on the block; the neighbourhood reaches R + Q samples
@@ -113,9 +114,9 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
 // (reads outside it take the nearest edge sample), or null for no clipping. The
 // scratch holds at least FB_SMOOTH_SCRATCH_BYTES; a request that would not fit it
 // (R + Q above 8) leaves the block unchanged.
-void fb_smooth_block(const uint8_t *src, int srcPitch, uint8_t *dst, int dstPitch, uint32_t type, int v, int Q, int R,
-                     int keep, int S, int h, const fb_weight_table *table, uint8_t *scratch, int scratchSize,
-                     const fb_rect *bounds);
+void fb_smooth_block(const uint8_t *src, int srcPitch, uint8_t *dst, int dstPitch, uint32_t type, int v,
+                     int Q, int R, int keep, int S, int h, const fb_weight_table *table, uint8_t *scratch,
+                     int scratchSize, const fb_rect *bounds);
 
 #ifdef __cplusplus
 }

@@ -22,14 +22,21 @@ struct BlockHolder
     ~BlockHolder() { fb_mem_free(mem, data); }
 };
 
-inline uint8_t *cell(const fb_mask &m, int x, int y) { return m.data + ptrdiff_t(y) * m.pitch + x; }
+inline uint8_t *cell(const fb_mask &m, int x, int y)
+{
+    return m.data + ptrdiff_t(y) * m.pitch + x;
+}
 
 bool samePixels(const fb_image &a, const fb_image &b)
 {
-    return a.data == b.data && a.plane[0] == b.plane[0] && a.plane[1] == b.plane[1] && a.plane[2] == b.plane[2];
+    return a.data == b.data && a.plane[0] == b.plane[0] && a.plane[1] == b.plane[1] &&
+           a.plane[2] == b.plane[2];
 }
 
-inline int reported(int status) { return status == FB_SOFTEN_NOTHING ? FB_OK : status; }
+inline int reported(int status)
+{
+    return status == FB_SOFTEN_NOTHING ? FB_OK : status;
+}
 
 } // namespace
 
@@ -61,8 +68,8 @@ int fb_soften_bands(void *mem, const fb_image *src, const fb_mask *region, int s
     return FB_OK;
 }
 
-int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *faceMask, int s, int softenLevel,
-                        int whitenLevel, int mode)
+int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *faceMask, int s,
+                        int softenLevel, int whitenLevel, int mode)
 {
     if (!src || !dst || !faceMask || !faceMask->data)
         return FB_ERR_NULL;
@@ -99,8 +106,10 @@ int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *
             *cell(region.mask, fw, y) = 0;
         std::memset(cell(region.mask, 0, fh), 0, size_t(fw + 1));
 
-        fb_rect r{std::max(region.mask.left - 1, faceMask->left), std::max(region.mask.top - 1, faceMask->top),
-                  std::min(region.mask.right + 1, faceMask->right), std::min(region.mask.bottom + 1, faceMask->bottom)};
+        fb_rect r{std::max(region.mask.left - 1, faceMask->left),
+                  std::max(region.mask.top - 1, faceMask->top),
+                  std::min(region.mask.right + 1, faceMask->right),
+                  std::min(region.mask.bottom + 1, faceMask->bottom)};
         if (r.left >= r.right || r.top >= r.bottom)
             continue;
         fb_mask view = region.mask;
@@ -175,8 +184,8 @@ int fb_soften_pass(fb_worker *worker, const fb_image *src, fb_image *dst)
 {
     if (!worker)
         return FB_ERR_NULL;
-    return fb_soften_mask_pass(worker->mem, src, dst, &worker->faceMask, worker->maskScale, worker->softenLevel,
-                               worker->whitenLevel, worker->softenMode);
+    return fb_soften_mask_pass(worker->mem, src, dst, &worker->faceMask, worker->maskScale,
+                               worker->softenLevel, worker->whitenLevel, worker->softenMode);
 }
 
 int fb_soften_whiten(fb_worker *worker, const fb_image_desc *srcDesc, const fb_image_desc *dstDesc)

@@ -19,8 +19,8 @@ extern "C" {
 
 enum
 {
-    FB_SOFTEN_MODE = 259,        // filter mode of the system: both flag words 0x10101014
-    FB_SOFTEN_NOTHING = -1001    // nothing to soften; reported to callers as success
+    FB_SOFTEN_MODE = 259,     // filter mode of the system: both flag words 0x10101014
+    FB_SOFTEN_NOTHING = -1001 // nothing to soften; reported to callers as success
 };
 
 // Softens and whitens the worker's face at its levels (fb_soften_set_level,
@@ -50,8 +50,8 @@ int fb_soften_bands(void *mem, const fb_image *src, const fb_mask *region, int s
 // (0 to 100) and the filter mode. 0 with nothing changed when both levels are 0 or
 // less; -2 null image or mask; -102 sizes differ; -101 formats differ; -201 out of
 // memory; or a band's status (bands already written stay, the rest is unchanged).
-int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *faceMask, int s, int softenLevel,
-                        int whitenLevel, int mode);
+int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *faceMask, int s,
+                        int softenLevel, int whitenLevel, int mode);
 
 #ifdef __cplusplus
 }

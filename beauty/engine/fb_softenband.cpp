@@ -25,7 +25,10 @@ extern "C" const uint8_t fb_soften_weight_curve[256] = {
 
 namespace {
 
-inline int maskAt(const fb_mask *m, int x, int y) { return m->data[ptrdiff_t(y) * m->pitch + x]; }
+inline int maskAt(const fb_mask *m, int x, int y)
+{
+    return m->data[ptrdiff_t(y) * m->pitch + x];
+}
 
 // Sample (x, y) of a level's buffer, clamped to it.
 inline uint8_t clampedSample(const fb_level &l, int x, int y)
@@ -44,7 +47,10 @@ inline uint8_t whitened(uint8_t p, int64_t V)
     return uint8_t(std::min(255, ((k << 8) + p * (256 - k)) >> 8));
 }
 
-inline uint32_t flagsByte(uint32_t word, int level) { return (word >> (8 * std::min(level, 3))) & 0xFFu; }
+inline uint32_t flagsByte(uint32_t word, int level)
+{
+    return (word >> (8 * std::min(level, 3))) & 0xFFu;
+}
 
 struct PyramidHolder
 {
@@ -127,7 +133,7 @@ int fb_whiten_base(fb_level *G, const fb_mask *band, int st, int amount)
         return FB_OK;
     const bool rightReached = wr == band->width, bottomReached = wb == band->height;
     const int rowsEnd = bottomReached ? wb - 1 : wb; // rows of the main cells
-    const int colsEnd = wr - 1;                       // columns of the main cells
+    const int colsEnd = wr - 1;                      // columns of the main cells
 
     // The st × st block of cell (x, y); the weight function gets the row i and
     // column j inside the block.
@@ -149,7 +155,8 @@ int fb_whiten_base(fb_level *G, const fb_mask *band, int st, int amount)
             if ((c00 | c01 | c10 | c11) == 0)
                 continue;
             whitenCell(x, y, [&](int i, int j) {
-                return AD * (st * st * c00 + st * i * (c10 - c00) + st * j * (c01 - c00) + i * j * (c11 - c10 - c01 + c00));
+                return AD * (st * st * c00 + st * i * (c10 - c00) + st * j * (c01 - c00) +
+                             i * j * (c11 - c10 - c01 + c00));
             });
         }
         if (rightReached && colsEnd >= wl) {
@@ -203,8 +210,8 @@ int fb_soften_band(void *mem, fb_image *dst, const fb_image *src, const fb_mask 
     const int margin = 8 << (Lmax - 1);
     const int32_t margins[4] = {margin, margin, margin, margin};
     const int32_t detailMargins[4] = {8, 8, 8, 8};
-    int status = fb_pyramid_create(mem, &pyr.pyramid, format & ~0xF000u, W, H, window, margins, detailMargins, L,
-                                   C, 1);
+    int status = fb_pyramid_create(mem, &pyr.pyramid, format & ~0xF000u, W, H, window, margins, detailMargins,
+                                   L, C, 1);
     if (status != FB_OK)
         return status;
     fb_pyramid_set_roi(&pyr.pyramid, x0, y0, x1 - x0, y1 - y0, W, H);

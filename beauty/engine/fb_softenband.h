@@ -29,7 +29,7 @@ typedef struct fb_soften_plan
     int32_t chromaSmooth[6];
     int32_t chromaDetailGain[5];
     uint32_t chromaFlags;
-    void *pyramidCache; // always null: the band pass makes its own pyramid
+    void *pyramidCache;   // always null: the band pass makes its own pyramid
     int32_t lumaLevels;   // L, 2 to 6
     int32_t chromaLevels; // C
     int32_t whitenAmount; // 0 to 256

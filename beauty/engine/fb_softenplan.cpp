@@ -28,13 +28,19 @@ void flagWords(int mode, uint32_t *luma, uint32_t *chroma)
     }
 }
 
-inline uint32_t byteOf(uint32_t word, int i) { return (word >> (8 * i)) & 0xFFu; }
+inline uint32_t byteOf(uint32_t word, int i)
+{
+    return (word >> (8 * i)) & 0xFFu;
+}
 inline uint32_t withByte(uint32_t word, int i, uint32_t value)
 {
     return (word & ~(0xFFu << (8 * i))) | ((value & 0xFFu) << (8 * i));
 }
 
-int64_t saturatingAdd(int64_t a, int64_t b) { return std::min<int64_t>(INT64_MAX / 4, a + b); }
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    return std::min<int64_t>(INT64_MAX / 4, a + b);
+}
 
 } // namespace
 
@@ -96,7 +102,8 @@ int fb_whiten_amount(int whitenLevel)
     return std::max(0, whitenLevel * 96 / 50);
 }
 
-int fb_soften_estimate(int w, int h, int L, int C, int s, uint32_t lumaFlags, uint32_t chromaFlags, uint32_t format)
+int fb_soften_estimate(int w, int h, int L, int C, int s, uint32_t lumaFlags, uint32_t chromaFlags,
+                       uint32_t format)
 {
     const int64_t m = int64_t(8) << std::max(0, std::min(16, std::max(L, C)));
     const uint32_t cls = format & 0xE0000000u;
@@ -130,8 +137,8 @@ int fb_soften_budget(int imageWidth, int imageHeight)
     return 0x380000;
 }
 
-int fb_soften_band_rects(const fb_mask *region, int s, const fb_soften_plan *plan, uint32_t format, int imageWidth,
-                         int imageHeight, fb_rect *out, int capacity)
+int fb_soften_band_rects(const fb_mask *region, int s, const fb_soften_plan *plan, uint32_t format,
+                         int imageWidth, int imageHeight, fb_rect *out, int capacity)
 {
     if (!region || !region->data || !plan)
         return 0;
@@ -140,10 +147,10 @@ int fb_soften_band_rects(const fb_mask *region, int s, const fb_soften_plan *pla
         return 0;
     const int64_t budget = fb_soften_budget(imageWidth, imageHeight);
     auto fits = [&](int first, int last, int rows) {
-        const int64_t need = int64_t(fb_soften_estimate((last - first + 1) * s, rows * s, plan->lumaLevels,
-                                                        plan->chromaLevels, s, plan->lumaFlags, plan->chromaFlags,
-                                                        format)) +
-                             32767;
+        const int64_t need =
+            int64_t(fb_soften_estimate((last - first + 1) * s, rows * s, plan->lumaLevels, plan->chromaLevels,
+                                       s, plan->lumaFlags, plan->chromaFlags, format)) +
+            32767;
         return need < budget;
     };
     // First and last non-zero column of row y within the rectangle; false for none.

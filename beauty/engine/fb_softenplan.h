@@ -28,7 +28,8 @@ int fb_whiten_amount(int whitenLevel);
 
 // Bytes a band of w × h image pixels needs: pyramid levels of both plane kinds and
 // the weight planes of the levels whose flags are set, plus 16,384.
-int fb_soften_estimate(int w, int h, int L, int C, int s, uint32_t lumaFlags, uint32_t chromaFlags, uint32_t format);
+int fb_soften_estimate(int w, int h, int L, int C, int s, uint32_t lumaFlags, uint32_t chromaFlags,
+                       uint32_t format);
 
 // Working-memory budget of one band by the image's pixel count: 3.5 to 10 MiB.
 int fb_soften_budget(int imageWidth, int imageHeight);
@@ -41,8 +42,8 @@ int fb_soften_budget(int imageWidth, int imageHeight);
 // `capacity` rectangles (mask cells, right and bottom exclusive) in top-to-bottom
 // order and returns how many there are; a band never spans fewer than one row, so
 // the rectangle's height is always enough capacity.
-int fb_soften_band_rects(const fb_mask *region, int s, const fb_soften_plan *plan, uint32_t format, int imageWidth,
-                         int imageHeight, fb_rect *out, int capacity);
+int fb_soften_band_rects(const fb_mask *region, int s, const fb_soften_plan *plan, uint32_t format,
+                         int imageWidth, int imageHeight, fb_rect *out, int capacity);
 
 #ifdef __cplusplus
 }

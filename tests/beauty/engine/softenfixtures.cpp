@@ -16,8 +16,8 @@ void fillSkin(fb::ImageBuffer &image, uint32_t seed)
     std::vector<int16_t> luma(size_t(r.width) * r.height);
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x)
-            luma[size_t(y) * r.width + x] =
-                int16_t(150 + (x * 12) / std::max(1, r.width) - (y * 8) / std::max(1, r.height) + int(rng() % 21) - 10);
+            luma[size_t(y) * r.width + x] = int16_t(150 + (x * 12) / std::max(1, r.width) -
+                                                    (y * 8) / std::max(1, r.height) + int(rng() % 21) - 10);
     // Pores: small dark dots, about one per 300 pixels.
     const int pores = r.width * r.height / 300;
     for (int k = 0; k < pores; ++k) {
@@ -92,7 +92,10 @@ Face::Face(int width, int height, int s, uint32_t seed) : m_scale(s)
     m_worker->maskScale = s;
 }
 
-Face::~Face() { fb_worker_destroy(m_worker); }
+Face::~Face()
+{
+    fb_worker_destroy(m_worker);
+}
 
 int Face::run(int soften, int whiten)
 {

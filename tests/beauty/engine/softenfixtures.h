@@ -24,7 +24,10 @@ fb_image_desc descOf(const fb_image &image);
 void drawFace(fb_mask &mask, int cx, int cy, int rx, int ry);
 
 // Byte access to a YUYV record.
-inline uint8_t lumaAt(const fb_image &im, int x, int y) { return im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x]; }
+inline uint8_t lumaAt(const fb_image &im, int x, int y)
+{
+    return im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x];
+}
 uint64_t hashOf(const fb_image &im);
 
 // A worker holding one face over the image and a face mask of image / s, cleared.

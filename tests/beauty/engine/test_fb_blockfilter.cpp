@@ -11,8 +11,8 @@
 namespace {
 
 const int kTable[64] = {16, 15, 14, 13, 12, 12, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 6, 5, 5, 5, 4,
-                        4,  4,  4,  3,  3,  3,  3,  3,  2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1,
-                        1,  1,  1,  1,  1,  1,  1,  1,  1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+                        4,  4,  4,  3,  3,  3,  3,  3,  2,  2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1,
+                        1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // A level with margins owned by the test.
 struct Level
@@ -29,7 +29,10 @@ struct Level
     int H() const { return l.height - l.top - l.bottom; }
     // Buffer sample by content coordinates.
     uint8_t &at(int x, int y) { return l.data[ptrdiff_t(l.top + y) * l.pitch + l.left + x]; }
-    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(l.data, l.data + ptrdiff_t(l.pitch) * l.height); }
+    std::vector<uint8_t> bytes() const
+    {
+        return std::vector<uint8_t>(l.data, l.data + ptrdiff_t(l.pitch) * l.height);
+    }
 };
 
 struct Weights
@@ -55,7 +58,8 @@ void referenceFilter(fb_level &lv, const fb_weight_plane &wp, const fb_smooth_pa
     const bool sgn = lv.type == FB_SAMPLE_S8;
     const int W = lv.width - lv.left - lv.right, H = lv.height - lv.top - lv.bottom;
     auto get = [&](int x, int y) {
-        const int bx = std::clamp(lv.left + x, 0, lv.width - 1), by = std::clamp(lv.top + y, 0, lv.height - 1);
+        const int bx = std::clamp(lv.left + x, 0, lv.width - 1),
+                  by = std::clamp(lv.top + y, 0, lv.height - 1);
         const uint8_t v = lv.data[ptrdiff_t(by) * lv.pitch + bx];
         return sgn ? int(int8_t(v)) : int(v);
     };
@@ -86,7 +90,8 @@ void referenceFilter(fb_level &lv, const fb_weight_plane &wp, const fb_smooth_pa
             };
             std::vector<std::pair<int, int>> offs{{0, 0}};
             if (R == 1)
-                offs.insert(offs.end(), {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}});
+                offs.insert(offs.end(),
+                            {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}});
             else
                 for (int dy = -R; dy <= R; ++dy)
                     for (int dx = -R; dx <= R; ++dx)
@@ -116,7 +121,8 @@ void referenceFilter(fb_level &lv, const fb_weight_plane &wp, const fb_smooth_pa
                         a = {ox >= 0 ? ox - 1 : ox + 1, oy};
                         b = {ox, oy >= 0 ? oy - 1 : oy + 1};
                     }
-                    const int64_t co = cost(ox, oy), ca = cost(a.first, a.second), cb = cost(b.first, b.second);
+                    const int64_t co = cost(ox, oy), ca = cost(a.first, a.second),
+                                  cb = cost(b.first, b.second);
                     offs.insert(offs.end(), {{ox, oy}, a, b});
                     costs.insert(costs.end(), {co, ca, cb});
                     x = ox;
@@ -156,11 +162,13 @@ void fillTexture(fb_level &lv, std::mt19937 &rng, int amplitude)
 {
     for (int y = 0; y < lv.height; ++y)
         for (int x = 0; x < lv.width; ++x) {
-            int v = 90 + 2 * x + y + int(rng() % unsigned(2 * amplitude + 1)) - amplitude + (x > lv.width / 2 ? 50 : 0);
+            int v = 90 + 2 * x + y + int(rng() % unsigned(2 * amplitude + 1)) - amplitude +
+                    (x > lv.width / 2 ? 50 : 0);
             if (lv.type == FB_SAMPLE_S8)
                 v = (v - 140) / 2;
-            lv.data[ptrdiff_t(y) * lv.pitch + x] =
-                lv.type == FB_SAMPLE_S8 ? uint8_t(int8_t(std::clamp(v, -128, 127))) : uint8_t(std::clamp(v, 0, 255));
+            lv.data[ptrdiff_t(y) * lv.pitch + x] = lv.type == FB_SAMPLE_S8
+                                                       ? uint8_t(int8_t(std::clamp(v, -128, 127)))
+                                                       : uint8_t(std::clamp(v, 0, 255));
         }
 }
 
@@ -170,8 +178,13 @@ TEST(FbBlockFilter, WeightIndexThresholds)
     {
         int h, S, cost, index;
     } cases[] = {
-        {40, 255, 0, 0},       {40, 255, 204, 0},  {40, 255, 205, 1}, {40, 255, 22732, 55},
-        {40, 255, 22733, 56},  {20, 63, 101, 0},   {20, 63, 102, 1},
+        {40, 255, 0, 0},
+        {40, 255, 204, 0},
+        {40, 255, 205, 1},
+        {40, 255, 22732, 55},
+        {40, 255, 22733, 56},
+        {20, 63, 101, 0},
+        {20, 63, 102, 1},
         // c = 40,960: a 32-bit product would wrap to 16,384 and give index 1.
         {160, 1, 104858, 262145},
     };
@@ -215,11 +228,11 @@ TEST(FbBlockFilter, DerivedParametersByPlaneLevelAndFlags)
     {
         int plane, level, flags, h, v, R, Q;
     } cases[] = {
-        {0, 0, 0x10, 40, 8, 3, 0},  {0, 1, 0x10, 40, 8, 3, 0},  {0, 2, 0x10, 40, 4, 3, 0},
-        {0, 3, 0x10, 40, 4, 3, 0},  {0, 4, 0x10, 80, 4, 3, 0},  {0, 5, 0x10, 120, 4, 3, 0},
-        {0, 0, 0x14, 20, 8, 1, 2},  {0, 1, 0x14, 20, 8, 1, 2},  {0, 2, 0x14, 40, 4, 1, 2},
-        {0, 5, 0x14, 40, 4, 1, 2},  {1, 0, 0x10, 20, 8, 3, 0},  {2, 1, 0x10, 40, 8, 3, 0},
-        {1, 2, 0x10, 40, 4, 3, 0},  {1, 0, 0x14, 20, 8, 1, 2},  {2, 1, 0x14, 20, 8, 1, 2},
+        {0, 0, 0x10, 40, 8, 3, 0}, {0, 1, 0x10, 40, 8, 3, 0}, {0, 2, 0x10, 40, 4, 3, 0},
+        {0, 3, 0x10, 40, 4, 3, 0}, {0, 4, 0x10, 80, 4, 3, 0}, {0, 5, 0x10, 120, 4, 3, 0},
+        {0, 0, 0x14, 20, 8, 1, 2}, {0, 1, 0x14, 20, 8, 1, 2}, {0, 2, 0x14, 40, 4, 1, 2},
+        {0, 5, 0x14, 40, 4, 1, 2}, {1, 0, 0x10, 20, 8, 3, 0}, {2, 1, 0x10, 40, 8, 3, 0},
+        {1, 2, 0x10, 40, 4, 3, 0}, {1, 0, 0x14, 20, 8, 1, 2}, {2, 1, 0x14, 20, 8, 1, 2},
         {1, 4, 0x14, 40, 4, 1, 2},
     };
     for (const Case &c : cases) {
@@ -283,7 +296,8 @@ TEST(FbBlockFilter, TwoCandidateBlockByHand)
         for (int y = 11; y < 19; ++y)
             for (int x = 11; x < 19; ++x) {
                 const int p = (y % 2 ? 130 : 10) + 2 * x;
-                ASSERT_EQ(plane[size_t(y) * pitch + x], p + c.delta) << "keep " << c.keep << " at " << x << "," << y;
+                ASSERT_EQ(plane[size_t(y) * pitch + x], p + c.delta)
+                    << "keep " << c.keep << " at " << x << "," << y;
             }
         // Outside the block nothing moved.
         EXPECT_EQ(plane[10 * pitch + 10], 10 + 20 + 98);
@@ -304,21 +318,22 @@ TEST(FbBlockFilter, UniformAreaStaysWhateverTheKeep)
     {
         uint32_t type;
         int value;
-    } cases[] = {{FB_SAMPLE_U8, 0}, {FB_SAMPLE_U8, 77}, {FB_SAMPLE_U8, 255}, {FB_SAMPLE_S8, 0}, {FB_SAMPLE_S8, 127}};
+    } cases[] = {
+        {FB_SAMPLE_U8, 0}, {FB_SAMPLE_U8, 77}, {FB_SAMPLE_U8, 255}, {FB_SAMPLE_S8, 0}, {FB_SAMPLE_S8, 127}};
     for (const Case &cs : cases)
-            for (int keep : {0, 100}) {
-                const uint32_t type = cs.type;
-                const int value = cs.value;
-                Level lv(24, 16, 8, type);
-                std::memset(lv.l.data, value, size_t(lv.l.pitch) * lv.l.height);
-                Weights w(32, 32, 1, 1, 255);
-                const std::vector<uint8_t> before = lv.bytes();
-                for (int flags : {0x10, 0x14}) {
-                    const fb_smooth_level req{keep, 0, 0, flags, nullptr};
-                    ASSERT_EQ(fb_smooth_setup(nullptr, &lv.l, &w.p, &req, &lv.l), 0);
-                    EXPECT_EQ(lv.bytes(), before) << type << " " << value << " " << keep;
-                }
+        for (int keep : {0, 100}) {
+            const uint32_t type = cs.type;
+            const int value = cs.value;
+            Level lv(24, 16, 8, type);
+            std::memset(lv.l.data, value, size_t(lv.l.pitch) * lv.l.height);
+            Weights w(32, 32, 1, 1, 255);
+            const std::vector<uint8_t> before = lv.bytes();
+            for (int flags : {0x10, 0x14}) {
+                const fb_smooth_level req{keep, 0, 0, flags, nullptr};
+                ASSERT_EQ(fb_smooth_setup(nullptr, &lv.l, &w.p, &req, &lv.l), 0);
+                EXPECT_EQ(lv.bytes(), before) << type << " " << value << " " << keep;
             }
+        }
     // The mean rounds by adding half the weight sum and truncating toward zero, so a
     // uniform negative detail moves up by one at low keep: -3 gives m = -2.5 -> -2.
     Level lv(16, 16, 8, FB_SAMPLE_S8);
@@ -421,16 +436,17 @@ TEST_P(FbBlockFilterModel, MatchesTheModel)
     EXPECT_NE(lv.bytes(), before) << "the case smooths nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, FbBlockFilterModel,
-    ::testing::Values(ModelCase{FB_SAMPLE_U8, 0, 0, 0x14, 0, 24, 16, 8, 2, 2},
-                      ModelCase{FB_SAMPLE_U8, 0, 0, 0x14, 128, 19, 13, 8, 4, 4},
-                      ModelCase{FB_SAMPLE_U8, 0, 1, 0x10, 77, 20, 20, 8, 2, 1},
-                      ModelCase{FB_SAMPLE_U8, 0, 2, 0x10, 0, 16, 12, 8, 1, 1}, // 4 × 4 to bx = W: clamped reads
-                      ModelCase{FB_SAMPLE_U8, 0, 4, 0x10, 52, 13, 9, 8, 1, 1},
-                      ModelCase{FB_SAMPLE_S8, 1, 0, 0x14, 0, 20, 12, 8, 2, 4},
-                      ModelCase{FB_SAMPLE_S8, 2, 1, 0x10, 52, 18, 18, 8, 2, 2},
-                      ModelCase{FB_SAMPLE_S8, 1, 2, 0x10, 0, 16, 16, 8, 1, 2}, // 4 × 4 to the edge
-                      ModelCase{FB_SAMPLE_S8, 1, 3, 0x14, 100, 12, 20, 8, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Levels, FbBlockFilterModel,
+                         ::testing::Values(ModelCase{FB_SAMPLE_U8, 0, 0, 0x14, 0, 24, 16, 8, 2, 2},
+                                           ModelCase{FB_SAMPLE_U8, 0, 0, 0x14, 128, 19, 13, 8, 4, 4},
+                                           ModelCase{FB_SAMPLE_U8, 0, 1, 0x10, 77, 20, 20, 8, 2, 1},
+                                           ModelCase{FB_SAMPLE_U8, 0, 2, 0x10, 0, 16, 12, 8, 1,
+                                                     1}, // 4 × 4 to bx = W: clamped reads
+                                           ModelCase{FB_SAMPLE_U8, 0, 4, 0x10, 52, 13, 9, 8, 1, 1},
+                                           ModelCase{FB_SAMPLE_S8, 1, 0, 0x14, 0, 20, 12, 8, 2, 4},
+                                           ModelCase{FB_SAMPLE_S8, 2, 1, 0x10, 52, 18, 18, 8, 2, 2},
+                                           ModelCase{FB_SAMPLE_S8, 1, 2, 0x10, 0, 16, 16, 8, 1,
+                                                     2}, // 4 × 4 to the edge
+                                           ModelCase{FB_SAMPLE_S8, 1, 3, 0x14, 100, 12, 20, 8, 1, 1}));
 
 } // namespace

@@ -16,7 +16,8 @@ std::vector<uint8_t> pixels(const fb_image &im)
 {
     std::vector<uint8_t> out;
     for (int y = 0; y < im.height; ++y)
-        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0], im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
+        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0],
+                   im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
     return out;
 }
 
@@ -28,7 +29,10 @@ std::vector<uint8_t> maskBytes(const fb_mask &m)
     return out;
 }
 
-uint8_t maskAt(const fb_mask &m, int x, int y) { return m.data[ptrdiff_t(y) * m.pitch + x]; }
+uint8_t maskAt(const fb_mask &m, int x, int y)
+{
+    return m.data[ptrdiff_t(y) * m.pitch + x];
+}
 
 // Σ (Y - mean of its 4 neighbours)² over the pixels whose mask cell is full.
 double highPassEnergy(const std::vector<uint8_t> &px, int width, int height, const fb_mask &m, int s)
@@ -73,7 +77,8 @@ fb_rect touchedArea(const fb_mask &m, int s)
 }
 
 // Index of the first byte that differs outside the area, or -1.
-long firstChangeOutside(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int width, const fb_rect &area)
+long firstChangeOutside(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int width,
+                        const fb_rect &area)
 {
     for (size_t i = 0; i < a.size(); ++i) {
         const int y = int(i / (2 * size_t(width))), x = int(i % (2 * size_t(width))) / 2;
@@ -296,8 +301,10 @@ TEST(FbSoften, LargeFaceIsSoftenedInBands)
     const std::vector<uint8_t> before = pixels(f.image().record());
     ASSERT_EQ(f.run(100, 50), 0);
     const std::vector<uint8_t> after = pixels(f.image().record());
-    EXPECT_LT(highPassEnergy(after, 6000, 4000, f.mask(), 32), 0.5 * highPassEnergy(before, 6000, 4000, f.mask(), 32));
-    EXPECT_GT(meanLumaInside(after, 6000, 4000, f.mask(), 32), meanLumaInside(before, 6000, 4000, f.mask(), 32) + 10);
+    EXPECT_LT(highPassEnergy(after, 6000, 4000, f.mask(), 32),
+              0.5 * highPassEnergy(before, 6000, 4000, f.mask(), 32));
+    EXPECT_GT(meanLumaInside(after, 6000, 4000, f.mask(), 32),
+              meanLumaInside(before, 6000, 4000, f.mask(), 32) + 10);
     EXPECT_EQ(firstChangeOutside(before, after, 6000, touchedArea(f.mask(), 32)), -1);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(FbSoftenBand, BrightnessCurveAndCellWeights)
 {
-    const int curve[][2] = {{0, 1},  {15, 1},  {16, 2},  {63, 4},  {64, 5},   {79, 8},  {80, 9},
+    const int curve[][2] = {{0, 1},   {15, 1},  {16, 2},   {63, 4},   {64, 5},   {79, 8},  {80, 9},
                             {95, 16}, {96, 17}, {143, 64}, {144, 64}, {200, 64}, {255, 64}};
     for (const auto &c : curve)
         EXPECT_EQ(fb_soften_weight_curve[c[0]], c[1]) << c[0];
@@ -68,7 +68,7 @@ TEST(FbSoftenBand, WhiteningWorkedValuesAtStepOne)
     w.px(3, 5) = 255;
     w.px(12, 12) = 0;
     ASSERT_EQ(fb_whiten_base(&w.G, &w.band, 1, fb_whiten_amount(100)), 0);
-    EXPECT_EQ(w.px(0, 0), 175);  // w = 190: k = 95, (95 · 256 + 128 · 161) >> 8
+    EXPECT_EQ(w.px(0, 0), 175); // w = 190: k = 95, (95 · 256 + 128 · 161) >> 8
     EXPECT_EQ(w.px(8, 8), 175);
     EXPECT_EQ(w.px(3, 5), 255);
     EXPECT_EQ(w.px(12, 12), 0);

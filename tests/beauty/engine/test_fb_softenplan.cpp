@@ -16,9 +16,9 @@ TEST(FbSoftenPlan, KeepTableAndGainsBySofteningLevel)
         int b;
         int luma0, luma1, chroma0, chroma1, chroma2, detail, gain; // keeps, then gains
     } rows[] = {
-        {0, 256, 256, 256, 256, 256, 256, 256},   {10, 231, 221, 221, 216, 205, 268, 256},
-        {25, 192, 167, 167, 154, 128, 286, 256},  {49, 131, 81, 81, 56, 6, 317, 256},
-        {50, 128, 77, 77, 52, 0, 320, 256},       {75, 128, 77, 77, 52, 0, 350, 576},
+        {0, 256, 256, 256, 256, 256, 256, 256},  {10, 231, 221, 221, 216, 205, 268, 256},
+        {25, 192, 167, 167, 154, 128, 286, 256}, {49, 131, 81, 81, 56, 6, 317, 256},
+        {50, 128, 77, 77, 52, 0, 320, 256},      {75, 128, 77, 77, 52, 0, 350, 576},
         {100, 128, 77, 77, 52, 0, 384, 1024},
     };
     for (const Row &r : rows) {
@@ -45,7 +45,8 @@ TEST(FbSoftenPlan, KeepTableAndGainsBySofteningLevel)
 
 TEST(FbSoftenPlan, WhiteningAmounts)
 {
-    const int cases[][2] = {{0, 0}, {10, 19}, {30, 57}, {50, 96}, {100, 192}, {133, 255}, {134, 256}, {-5, 0}};
+    const int cases[][2] = {{0, 0},     {10, 19},   {30, 57},   {50, 96},
+                            {100, 192}, {133, 255}, {134, 256}, {-5, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(fb_whiten_amount(c[0]), c[1]) << c[0];
 }
@@ -78,9 +79,8 @@ TEST(FbSoftenPlan, LevelCountsAtTheirAreaThresholds)
     {
         int64_t area;
         int L;
-    } cases[] = {{0, 2},          {131075, 2},   {131076, 3},    {524303, 3},   {524304, 4},
-                 {2097215, 4},    {2097216, 5},  {8388863, 5},   {8388864, 6},  {33554495, 6},
-                 {1000000000, 6}};
+    } cases[] = {{0, 2},       {131075, 2},  {131076, 3},  {524303, 3},   {524304, 4},    {2097215, 4},
+                 {2097216, 5}, {8388863, 5}, {8388864, 6}, {33554495, 6}, {1000000000, 6}};
     for (const auto &c : cases)
         EXPECT_EQ(fb_soften_level_count(c.area), c.L) << c.area;
 }
@@ -90,9 +90,12 @@ TEST(FbSoftenPlan, EstimateAndBudget)
     // 64 × 32 pixels, 2 luma and 1 chroma level, s = 4: pyramid 96·64 + 48·32 for luma,
     // 96·64 per chroma level by sampling class, weight planes 24 × 16 per flagged level.
     const uint32_t luma = 0x10101014u, chroma = 0x10101010u;
-    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_YUYV), 7680 + 6144 + 768 + 384 + 16384);
-    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_I444), 7680 + 12288 + 768 + 768 + 16384);
-    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_I420), 7680 + 3072 + 768 + 192 + 16384);
+    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_YUYV),
+              7680 + 6144 + 768 + 384 + 16384);
+    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_I444),
+              7680 + 12288 + 768 + 768 + 16384);
+    EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, luma, chroma, FB_FMT_I420),
+              7680 + 3072 + 768 + 192 + 16384);
     // A level without flags costs no weight plane.
     EXPECT_EQ(fb_soften_estimate(64, 32, 2, 1, 4, 0x14u, 0, FB_FMT_YUYV), 7680 + 6144 + 384 + 16384);
 
@@ -145,7 +148,8 @@ std::vector<fb_rect> plan(const fb_mask &view, int s, int L, int imageW, int ima
     p.lumaLevels = L;
     p.chromaLevels = L - 1;
     std::vector<fb_rect> out(size_t(view.bottom - view.top));
-    const int n = fb_soften_band_rects(&view, s, &p, FB_FMT_YUYV, imageW, imageH, out.data(), int(out.size()));
+    const int n =
+        fb_soften_band_rects(&view, s, &p, FB_FMT_YUYV, imageW, imageH, out.data(), int(out.size()));
     out.resize(size_t(n));
     return out;
 }
@@ -170,7 +174,9 @@ void expectEveryCellCovered(const Region &r, const std::vector<fb_rect> &bands)
 TEST(FbSoftenPlan, OneBandForASmallRegion)
 {
     // The region rectangle is the region grown by one cell: columns 0..9, rows 0..6.
-    Region r({"..........", "..####....", ".######...", "..#####...", "...###....", "..........", ".........."}, 10);
+    Region r(
+        {"..........", "..####....", ".######...", "..#####...", "...###....", "..........", ".........."},
+        10);
     r.view.bottom = 6;
     const std::vector<fb_rect> bands = plan(r.view, 4, 2, 640, 480);
     ASSERT_EQ(bands.size(), 1u);
@@ -198,8 +204,8 @@ TEST(FbSoftenPlan, SeveralBandsUnderTheBudgetPassingEmptyRows)
         for (int y = next; y < b.top; ++y) // only empty rows are skipped
             EXPECT_TRUE(y == 10 || y == 11) << "row " << y << " skipped";
         const int rowsJoined = std::min(b.bottom, 39) - b.top;
-        EXPECT_LT(int64_t(fb_soften_estimate((b.right - b.left - 1) * 64, rowsJoined * 64, 5, 4, 64, 0x10101014u,
-                                             0x10101014u, FB_FMT_YUYV)) +
+        EXPECT_LT(int64_t(fb_soften_estimate((b.right - b.left - 1) * 64, rowsJoined * 64, 5, 4, 64,
+                                             0x10101014u, 0x10101014u, FB_FMT_YUYV)) +
                       32767,
                   fb_soften_budget(6000, 4000))
             << "band at row " << b.top;

@@ -209,10 +209,9 @@ int fb_soften_whiten(fb_worker *worker, const fb_image_desc *srcDesc, const fb_i
     const int prepared = fb_prepare_face(worker, nullptr, nullptr, nullptr);
     if (prepared != FB_OK)
         return reported(prepared);
-    if (worker->softenLevel <= 0 && worker->whitenLevel <= 0)
-        return FB_OK;
     if (separate) {
-        // The pass writes only band windows: everything else comes from src.
+        // The pass writes only band windows: everything else comes from src, and dst
+        // is then retouched in place.
         fb_image whole = dst;
         whole.width = dstDesc->width;
         whole.height = dstDesc->height;
@@ -222,7 +221,7 @@ int fb_soften_whiten(fb_worker *worker, const fb_image_desc *srcDesc, const fb_i
         const int copied = fb_image_copy(&from, &whole);
         if (copied != FB_OK)
             return copied;
-        return reported(fb_soften_pass(worker, &dst, &dst));
+        src = dst;
     }
     return reported(fb_soften_pass(worker, &src, &dst));
 }

@@ -238,6 +238,13 @@ TEST(FbSoften, SeparateDestinationGetsTheInPlaceResult)
     ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
     EXPECT_EQ(pixels(out.record()), pixels(inPlace.image().record()));
     EXPECT_EQ(pixels(separate.image().record()), source);
+
+    // At levels 0 the destination still receives the source.
+    std::memset(out.record().data, 0, size_t(out.record().pitch[0]) * 480);
+    fb_soften_set_level(separate.worker(), 0);
+    fb_whiten_set_level(separate.worker(), 0);
+    ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
+    EXPECT_EQ(pixels(out.record()), source);
 }
 
 TEST(FbSoften, EntryStatusesAndLevels)

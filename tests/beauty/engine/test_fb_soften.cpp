@@ -1,0 +1,318 @@
+#include "fb_soften.h"
+#include "fb_softenplan.h"
+#include "softenfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using softenfx::Face;
+using softenfx::lumaAt;
+
+std::vector<uint8_t> pixels(const fb_image &im)
+{
+    std::vector<uint8_t> out;
+    for (int y = 0; y < im.height; ++y)
+        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0],
+                   im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
+    return out;
+}
+
+std::vector<uint8_t> maskBytes(const fb_mask &m)
+{
+    std::vector<uint8_t> out;
+    for (int y = 0; y < m.height; ++y)
+        out.insert(out.end(), m.data + ptrdiff_t(y) * m.pitch, m.data + ptrdiff_t(y) * m.pitch + m.width);
+    return out;
+}
+
+uint8_t maskAt(const fb_mask &m, int x, int y)
+{
+    return m.data[ptrdiff_t(y) * m.pitch + x];
+}
+
+// Σ (Y - mean of its 4 neighbours)² over the pixels whose mask cell is full.
+double highPassEnergy(const std::vector<uint8_t> &px, int width, int height, const fb_mask &m, int s)
+{
+    auto Y = [&](int x, int y) { return double(px[size_t(y) * 2 * width + 2 * x]); };
+    double e = 0;
+    for (int y = 1; y + 1 < height; ++y)
+        for (int x = 1; x + 1 < width; ++x)
+            if (x / s < m.width && y / s < m.height && maskAt(m, x / s, y / s) == 254) {
+                const double d = Y(x, y) - (Y(x - 1, y) + Y(x + 1, y) + Y(x, y - 1) + Y(x, y + 1)) / 4;
+                e += d * d;
+            }
+    return e;
+}
+
+double meanLumaInside(const std::vector<uint8_t> &px, int width, int height, const fb_mask &m, int s)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x / s < m.width && y / s < m.height && maskAt(m, x / s, y / s) == 254) {
+                sum += px[size_t(y) * 2 * width + 2 * x];
+                ++n;
+            }
+    return n ? sum / n : 0;
+}
+
+// Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels.
+fb_rect touchedArea(const fb_mask &m, int s)
+{
+    fb_rect r{m.width, m.height, 0, 0};
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            if (maskAt(m, x, y)) {
+                r.left = std::min(r.left, x);
+                r.top = std::min(r.top, y);
+                r.right = std::max(r.right, x + 1);
+                r.bottom = std::max(r.bottom, y + 1);
+            }
+    return fb_rect{(r.left - 1) * s, (r.top - 1) * s, (r.right + 1) * s, (r.bottom + 1) * s};
+}
+
+// Index of the first byte that differs outside the area, or -1.
+long firstChangeOutside(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int width,
+                        const fb_rect &area)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int y = int(i / (2 * size_t(width))), x = int(i % (2 * size_t(width))) / 2;
+        const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        if (!inside && a[i] != b[i])
+            return long(i);
+    }
+    return -1;
+}
+
+struct Scene
+{
+    int width, height, s;
+};
+
+// The face takes the middle of the mask: 30 × 40 cells at every scale.
+void drawMiddleFace(Face &f)
+{
+    softenfx::drawFace(f.mask(), f.mask().width / 2, f.mask().height / 2, 30, 40);
+}
+
+TEST(FbSoften, LevelsZeroLeaveTheImageAndTheMask)
+{
+    Face f(640, 480, 4);
+    drawMiddleFace(f);
+    const std::vector<uint8_t> before = pixels(f.image().record()), mask = maskBytes(f.mask());
+    EXPECT_EQ(f.run(0, 0), 0);
+    EXPECT_EQ(pixels(f.image().record()), before);
+    EXPECT_EQ(f.run(-5, -1), 0);
+    EXPECT_EQ(pixels(f.image().record()), before);
+    EXPECT_EQ(maskBytes(f.mask()), mask);
+}
+
+TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
+{
+    for (const Scene sc : {Scene{640, 480, 4}, Scene{1280, 960, 8}}) {
+        Face f(sc.width, sc.height, sc.s);
+        drawMiddleFace(f);
+        const std::vector<uint8_t> before = pixels(f.image().record());
+        ASSERT_EQ(f.run(0, 50), 0);
+        const std::vector<uint8_t> after = pixels(f.image().record());
+        // Detail planes keep everything and their gains are 1: only the raised coarsest
+        // luma level shows, and chroma comes back as it went in.
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (i % 2)
+                ASSERT_EQ(after[i], before[i]) << "chroma byte " << i << " at scale " << sc.s;
+            else
+                ASSERT_GE(after[i], before[i]) << "luma byte " << i << " at scale " << sc.s;
+        }
+        EXPECT_GT(meanLumaInside(after, sc.width, sc.height, f.mask(), sc.s),
+                  meanLumaInside(before, sc.width, sc.height, f.mask(), sc.s) + 10)
+            << sc.s;
+        EXPECT_EQ(firstChangeOutside(before, after, sc.width, touchedArea(f.mask(), sc.s)), -1) << sc.s;
+    }
+}
+
+TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
+{
+    for (const Scene sc : {Scene{641, 481, 4}, Scene{1280, 960, 8}}) {
+        Face f(sc.width, sc.height, sc.s, 7);
+        // The face reaches the mask's right and bottom edges: the spare column and row.
+        softenfx::drawFace(f.mask(), f.mask().width - 20, f.mask().height - 25, 30, 40);
+        const std::vector<uint8_t> before = pixels(f.image().record()), mask = maskBytes(f.mask());
+        ASSERT_EQ(f.run(100, 50), 0);
+        const std::vector<uint8_t> after = pixels(f.image().record());
+        EXPECT_LT(highPassEnergy(after, sc.width, sc.height, f.mask(), sc.s),
+                  0.5 * highPassEnergy(before, sc.width, sc.height, f.mask(), sc.s))
+            << sc.s;
+        EXPECT_GT(meanLumaInside(after, sc.width, sc.height, f.mask(), sc.s),
+                  meanLumaInside(before, sc.width, sc.height, f.mask(), sc.s))
+            << sc.s;
+        EXPECT_EQ(firstChangeOutside(before, after, sc.width, touchedArea(f.mask(), sc.s)), -1) << sc.s;
+        // An odd last column and row stay; the marks are gone from the mask.
+        const size_t rowBytes = 2 * size_t(sc.width);
+        for (int y = 0; y < sc.height; ++y)
+            for (int x = 0; x < sc.width; ++x)
+                if ((sc.width % 2 && x == sc.width - 1) || (sc.height % 2 && y == sc.height - 1)) {
+                    ASSERT_EQ(after[y * rowBytes + 2 * x], before[y * rowBytes + 2 * x]) << x << "," << y;
+                }
+        EXPECT_EQ(maskBytes(f.mask()), mask);
+    }
+}
+
+TEST(FbSoften, MasksWithoutRegionsChangeNothing)
+{
+    // Only 1s (1 is a taken mark, so no region), and a single cell on an odd column at
+    // s = 4, whose band of 8 pixels rounds to an empty rectangle.
+    for (int variant = 0; variant < 2; ++variant) {
+        Face f(640, 480, 4);
+        if (variant == 0) {
+            fb_mask_fill(&f.mask(), 1);
+        } else {
+            f.mask().data[50 * f.mask().pitch + 41] = 254;
+        }
+        const std::vector<uint8_t> before = pixels(f.image().record());
+        EXPECT_EQ(f.run(100, 100), 0) << variant;
+        EXPECT_EQ(pixels(f.image().record()), before) << variant;
+    }
+}
+
+TEST(FbSoften, TwoRegionsAreEachSoftened)
+{
+    Face f(640, 480, 4, 3);
+    softenfx::drawFace(f.mask(), 40, 60, 20, 30);
+    softenfx::drawFace(f.mask(), 120, 60, 20, 30);
+    const std::vector<uint8_t> before = pixels(f.image().record());
+    ASSERT_EQ(f.run(100, 0), 0);
+    const std::vector<uint8_t> after = pixels(f.image().record());
+    // Energy inside each face's middle, left face and right face.
+    auto energy = [&](const std::vector<uint8_t> &px, int cx) {
+        double e = 0;
+        for (int y = 200; y < 280; ++y)
+            for (int x = cx - 40; x < cx + 40; ++x) {
+                const double d = px[size_t(y) * 1280 + 2 * x] -
+                                 (px[size_t(y) * 1280 + 2 * x - 2] + px[size_t(y) * 1280 + 2 * x + 2] +
+                                  px[size_t(y - 1) * 1280 + 2 * x] + px[size_t(y + 1) * 1280 + 2 * x]) /
+                                     4.0;
+                e += d * d;
+            }
+        return e;
+    };
+    EXPECT_LT(energy(after, 160), 0.5 * energy(before, 160));
+    EXPECT_LT(energy(after, 480), 0.5 * energy(before, 480));
+    // Between the faces (cells 61 to 99 are empty) nothing moved.
+    for (int y = 0; y < 480; ++y)
+        for (int x = 4 * 62; x < 4 * 98; ++x)
+            ASSERT_EQ(after[size_t(y) * 1280 + 2 * x], before[size_t(y) * 1280 + 2 * x]) << x << "," << y;
+}
+
+TEST(FbSoften, RepeatedRunsGiveOneResult)
+{
+    uint64_t first = 0;
+    for (int run = 0; run < 20; ++run) {
+        Face f(640, 480, 4, 5);
+        drawMiddleFace(f);
+        ASSERT_EQ(f.run(100, 50), 0);
+        const uint64_t h = softenfx::hashOf(f.image().record());
+        if (run == 0)
+            first = h;
+        ASSERT_EQ(h, first) << "run " << run;
+    }
+}
+
+TEST(FbSoften, SeparateDestinationGetsTheInPlaceResult)
+{
+    Face inPlace(640, 480, 4, 9), separate(640, 480, 4, 9);
+    drawMiddleFace(inPlace);
+    drawMiddleFace(separate);
+    ASSERT_EQ(inPlace.run(80, 30), 0);
+    fb::ImageBuffer out;
+    ASSERT_EQ(out.allocate(FB_FMT_YUYV, 640, 480), 0);
+    std::memset(out.record().data, 0, size_t(out.record().pitch[0]) * 480);
+    const fb_image_desc src = separate.desc(), dst = softenfx::descOf(out.record());
+    const std::vector<uint8_t> source = pixels(separate.image().record());
+    fb_soften_set_level(separate.worker(), 80);
+    fb_whiten_set_level(separate.worker(), 30);
+    ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
+    EXPECT_EQ(pixels(out.record()), pixels(inPlace.image().record()));
+    EXPECT_EQ(pixels(separate.image().record()), source);
+
+    // At levels 0 the destination still receives the source.
+    std::memset(out.record().data, 0, size_t(out.record().pitch[0]) * 480);
+    fb_soften_set_level(separate.worker(), 0);
+    fb_whiten_set_level(separate.worker(), 0);
+    ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
+    EXPECT_EQ(pixels(out.record()), source);
+}
+
+TEST(FbSoften, EntryStatusesAndLevels)
+{
+    Face f(640, 480, 4);
+    drawMiddleFace(f);
+    const fb_image_desc d = f.desc();
+    EXPECT_EQ(fb_soften_whiten(nullptr, &d, &d), FB_ERR_NULL);
+    EXPECT_EQ(fb_soften_whiten(f.worker(), nullptr, &d), FB_ERR_NULL);
+    fb_image_desc smaller = d;
+    smaller.height = 240;
+    EXPECT_EQ(fb_soften_whiten(f.worker(), &d, &smaller), FB_ERR_SIZE);
+    fb_image_desc other = d;
+    other.code = 1;
+    EXPECT_EQ(fb_soften_whiten(f.worker(), &d, &other), FB_ERR_FORMAT);
+
+    EXPECT_EQ(fb_soften_set_level(f.worker(), 70), 50);
+    EXPECT_EQ(fb_soften_set_level(f.worker(), 20), 70);
+    EXPECT_EQ(fb_whiten_set_level(f.worker(), 40), 0);
+    EXPECT_EQ(fb_soften_set_mode(f.worker(), 0), 259);
+    EXPECT_EQ(fb_soften_set_mode(f.worker(), 259), 0);
+    EXPECT_EQ(fb_soften_set_level(nullptr, 1), FB_ERR_NULL);
+    EXPECT_EQ(fb_whiten_set_level(nullptr, 1), FB_ERR_NULL);
+    EXPECT_EQ(fb_soften_set_mode(nullptr, 1), FB_ERR_NULL);
+
+    // The pass itself checks its images too.
+    fb_image a, b;
+    fb_image_wrap(&a, &d);
+    b = a;
+    b.width = 320;
+    EXPECT_EQ(fb_soften_pass(f.worker(), &a, &b), FB_ERR_SIZE);
+    b = a;
+    b.format = FB_FMT_UYVY;
+    EXPECT_EQ(fb_soften_pass(f.worker(), &a, &b), FB_ERR_FORMAT);
+    EXPECT_EQ(fb_soften_pass(f.worker(), nullptr, &b), FB_ERR_NULL);
+
+    // A worker without faces or mask: the preparation's status comes back.
+    fb_worker *bare = nullptr;
+    ASSERT_EQ(fb_worker_create(nullptr, 0, &bare), 0);
+    EXPECT_EQ(fb_soften_whiten(bare, &d, &d), FB_ERR_NO_FACE);
+    fb_worker_destroy(bare);
+}
+
+TEST(FbSoften, LargeFaceIsSoftenedInBands)
+{
+    // 24 MP at scale 32: a 2000 × 2600 pixel face, 62 × 81 cells, five levels.
+    Face f(6000, 4000, 32, 13);
+    softenfx::drawFace(f.mask(), 90, 62, 31, 41);
+    fb_soften_plan plan{};
+    fb_soften_params(&plan, 5, 100, 259);
+    plan.lumaLevels = 5;
+    plan.chromaLevels = 4;
+    fb_mask view = f.mask();
+    view.left = 58;
+    view.right = 123;
+    view.top = 20;
+    view.bottom = 105;
+    std::vector<fb_rect> bands(85);
+    ASSERT_GT(fb_soften_band_rects(&view, 32, &plan, FB_FMT_YUYV, 6000, 4000, bands.data(), 85), 1);
+
+    const std::vector<uint8_t> before = pixels(f.image().record());
+    ASSERT_EQ(f.run(100, 50), 0);
+    const std::vector<uint8_t> after = pixels(f.image().record());
+    EXPECT_LT(highPassEnergy(after, 6000, 4000, f.mask(), 32),
+              0.5 * highPassEnergy(before, 6000, 4000, f.mask(), 32));
+    EXPECT_GT(meanLumaInside(after, 6000, 4000, f.mask(), 32),
+              meanLumaInside(before, 6000, 4000, f.mask(), 32) + 10);
+    EXPECT_EQ(firstChangeOutside(before, after, 6000, touchedArea(f.mask(), 32)), -1);
+}
+
+} // namespace

@@ -721,6 +721,25 @@ TEST(FaceRegionHead, GradesByTheFaceColours)
     EXPECT_EQ(fra_head_extension(nullptr, &bgr.rec, &f, mask.img), FRA_E_FORMAT);
 }
 
+TEST(FaceRegionHead, LargeCountsDoNotOverflow)
+{
+    // 39,900 face pixels of one colour: the peak cell times 255 passes 2^31.
+    const int W = 200, H = 200;
+    Input in(FRA_FORMAT_YUYV, W, H);
+    Image mask(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; x += 2)
+            fillPair(in, x, y, 152);
+    mask.fill(255);
+    for (int y = 88; y < 98; ++y)
+        for (int x = 95; x < 105; ++x)
+            mask.at(x, y) = 0;
+    const std::vector<int32_t> four = {90, 100, 110, 100, 94, 120, 106, 120};
+    const fra_face_rec f = faceRec(80, 90, 120, 130, 0, &four);
+    ASSERT_EQ(fra_head_extension(nullptr, &in.rec, &f, mask.img), 0);
+    EXPECT_EQ(countValue(mask.img, 255), W * H);
+}
+
 TEST(FaceRegionBuild, ArgumentsAndCoincidentCheeks)
 {
     fratest::FaceOptions o;

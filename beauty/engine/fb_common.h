@@ -18,6 +18,7 @@ enum fb_status
     FB_ERR_SIZE = -102,     // sizes that differ
     FB_ERR_MEMORY = -201,
     FB_ERR_SAMPLES = -701,  // a sample type the operation does not take
+    FB_ERR_NO_FACE = -905,  // a worker without faces
     FB_ERR_NO_REGION = -1003 // no component reaches the face's central ellipse
 };
 

@@ -6,21 +6,41 @@
 #include <cstdlib>
 #include <cstring>
 
-void *fb_mem_alloc(void *, int size)
+void *fb_mem_alloc(void *mem, int size)
 {
     if (size < 0)
         return nullptr;
-    return std::malloc(size_t(size) ? size_t(size) : 1);
+    const size_t bytes = size_t(size) ? size_t(size) : 1;
+    if (mem) {
+        const fb_allocator *a = static_cast<const fb_allocator *>(mem);
+        return a->alloc(a->user, bytes);
+    }
+    return std::malloc(bytes);
 }
 
-void *fb_mem_calloc(void *, int size)
+void *fb_mem_calloc(void *mem, int size)
 {
     if (size < 0)
         return nullptr;
-    return std::calloc(size_t(size) ? size_t(size) : 1, 1);
+    const size_t bytes = size_t(size) ? size_t(size) : 1;
+    if (mem) {
+        void *p = fb_mem_alloc(mem, size);
+        if (p)
+            std::memset(p, 0, bytes);
+        return p;
+    }
+    return std::calloc(bytes, 1);
 }
 
-void fb_mem_free(void *, void *ptr) { std::free(ptr); }
+void fb_mem_free(void *mem, void *ptr)
+{
+    if (mem && ptr) {
+        const fb_allocator *a = static_cast<const fb_allocator *>(mem);
+        a->release(a->user, ptr);
+        return;
+    }
+    std::free(ptr);
+}
 
 void fb_mem_copy(void *dst, const void *src, int n)
 {

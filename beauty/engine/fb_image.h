@@ -47,7 +47,16 @@ typedef struct fb_image_desc
     uint8_t *plane[4];
 } fb_image_desc;
 
-// Memory: the system allocator; the handle is ignored.
+// Memory handle: null (always, in this program) takes the C heap; otherwise it
+// points to an fb_allocator whose functions serve every allocation and release made
+// with that handle (tests count and refuse allocations through one).
+typedef struct fb_allocator
+{
+    void *(*alloc)(void *user, size_t size);
+    void (*release)(void *user, void *ptr);
+    void *user;
+} fb_allocator;
+
 void *fb_mem_alloc(void *mem, int size);
 // A cleared block (large ones come zeroed from the system without a pass over them).
 void *fb_mem_calloc(void *mem, int size);

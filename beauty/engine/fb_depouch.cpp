@@ -60,7 +60,10 @@ float distance(int x0, int y0, int x1, int y1)
     return fb_sqrtf_safe(dx * dx + dy * dy);
 }
 
-int roundDown16(int v) { return v & ~15; }
+int roundDown16(int v)
+{
+    return v & ~15;
+}
 
 // One half of the eye mask, in template and mask coordinates.
 struct Half
@@ -79,7 +82,10 @@ constexpr Half kSecondEye[2] = {
     {{60, 80, 59, 29}, {59, 29, 119, 5, 60, 80}, {1, 2, 3}},
 };
 
-bool inside(const fb_rect &r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+bool inside(const fb_rect &r, int x, int y)
+{
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
 
 // Eye corners of an outline by its point count; false for another count.
 bool eyeCorners(const fb_face_outline &o, int32_t out[8])
@@ -178,7 +184,8 @@ void fb_depouch_scale_class(fb_depouch_class *out, int width, int height)
     out->maskHeight = (height + out->rounding) >> out->shift;
 }
 
-int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, const int32_t points[8], int firstEye)
+int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, const int32_t points[8],
+                   int firstEye)
 {
     if (!image || !points)
         return FB_ERR_NULL;
@@ -206,15 +213,15 @@ int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, con
         BlockOwner copy(mem, FB_EYEBAG_BYTES);
         if (!copy.data)
             return FB_ERR_MEMORY;
-        fb_mask templ{copy.data, FB_EYEBAG_WIDTH, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT, 0, 0, FB_EYEBAG_WIDTH,
-                      FB_EYEBAG_HEIGHT};
+        fb_mask templ{copy.data, FB_EYEBAG_WIDTH, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT, 0,
+                      0,         FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
         const fb_rect whole{0, 0, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
         const Half *halves = firstEye ? kFirstEye : kSecondEye;
         for (int k = 0; k < 2; ++k) {
             const Half &half = halves[k];
             fb_eyebag_copy(copy.data, !firstEye);
-            fb_mask_clear_halfplane(copy.data, FB_EYEBAG_WIDTH, &whole, half.line[0], half.line[1], half.line[2],
-                                    half.line[3]);
+            fb_mask_clear_halfplane(copy.data, FB_EYEBAG_WIDTH, &whole, half.line[0], half.line[1],
+                                    half.line[2], half.line[3]);
             int32_t maskPoints[6];
             for (int c = 0; c < 3; ++c) {
                 maskPoints[2 * c] = q[2 * half.corners[c]];

@@ -55,7 +55,8 @@ int fb_depouch(fb_worker *worker, const fb_image *src, fb_image *dst, void *rese
 int fb_depouch_face(void *mem, fb_image *image, const int32_t corners[8], int strength);
 
 // One eye in the given region (right and bottom exclusive); points Q0 to Q3.
-int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, const int32_t points[8], int firstEye);
+int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, const int32_t points[8],
+                   int firstEye);
 
 // The region rectangle of the points Q0 to Q3 in a width × height image: edges on
 // multiples of 16, right and bottom clamped to the image.

@@ -110,13 +110,15 @@ int fb_mask_drop_specks(void *mem, fb_mask *marks)
     return FB_OK;
 }
 
-void fb_detail_attenuate(int8_t *detail, int pitch, int strength, const fb_mask *weights, const fb_mask *spots)
+void fb_detail_attenuate(int8_t *detail, int pitch, int strength, const fb_mask *weights,
+                         const fb_mask *spots)
 {
     if (!detail || !weights || !spots || !weights->data || !spots->data)
         return;
     const int e = strength * 256 / 100;
     const int left = std::max(0, weights->left), top = std::max(0, weights->top);
-    const int right = std::min(weights->width, weights->right), bottom = std::min(weights->height, weights->bottom);
+    const int right = std::min(weights->width, weights->right),
+              bottom = std::min(weights->height, weights->bottom);
     for (int y = top; y < bottom; ++y) {
         int8_t *d = detail + ptrdiff_t(y) * pitch;
         const uint8_t *w = weights->data + ptrdiff_t(y) * weights->pitch;
@@ -143,8 +145,8 @@ int fb_depouch_residual(void *mem, const fb_plane_view *plane, int strength, con
     if (!blurred.data())
         return FB_ERR_MEMORY;
     fb_copy_rows(blurred.data(), tpitch, plane->data, plane->pitch, lw, lh);
-    int status = fb_box_filter(mem, blurred.data(), tpitch, FB_SAMPLE_U8, blurred.data(), tpitch, FB_SAMPLE_U8, lw,
-                               lh, 12);
+    int status = fb_box_filter(mem, blurred.data(), tpitch, FB_SAMPLE_U8, blurred.data(), tpitch,
+                               FB_SAMPLE_U8, lw, lh, 12);
     if (status != FB_OK)
         return status;
 

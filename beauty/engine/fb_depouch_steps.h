@@ -27,14 +27,16 @@ int fb_mask_drop_specks(void *mem, fb_mask *marks);
 // mask's bounding rectangle whose spot mark is non-zero becomes
 // ((t × e + f × (256 - e) + 128) >> 8) with t = (f × 256 - f × w + 128) >> 8.
 // detail, weights and spots share coordinates; pitch counts samples.
-void fb_detail_attenuate(int8_t *detail, int pitch, int strength, const fb_mask *weights, const fb_mask *spots);
+void fb_detail_attenuate(int8_t *detail, int pitch, int strength, const fb_mask *weights,
+                         const fb_mask *spots);
 
 // The coarsest-level step on a plane window with the eye's work mask (any size; it is
 // sampled by nearest neighbour on a 16.16 grid). Samples under the mask move towards
 // the window's 12-sample box mean; for luma that mean goes through the brightening
 // curve first and a sample brighter than it is kept. strength 0 to 100.
 // 0 or -201.
-int fb_depouch_residual(void *mem, const fb_plane_view *plane, int strength, const fb_mask *weights, int luma);
+int fb_depouch_residual(void *mem, const fb_plane_view *plane, int strength, const fb_mask *weights,
+                        int luma);
 
 // The spot step on a signed detail plane: the work mask resampled to the plane,
 // dark (-2 or below) and bright (3 or above) blobs of more than 4 samples under it

@@ -64,7 +64,10 @@ void setRect(fb_mask *m, const fb_rect &r)
     m->bottom = r.bottom;
 }
 
-fb_rect rectOf(const fb_mask *m) { return fb_rect{m->left, m->top, m->right, m->bottom}; }
+fb_rect rectOf(const fb_mask *m)
+{
+    return fb_rect{m->left, m->top, m->right, m->bottom};
+}
 
 struct Entry
 {
@@ -121,15 +124,15 @@ int traverse(fb_mask *mask, const fb_plane_view *luma, int threshold, int32_t *s
 
 struct Layout
 {
-    int n = 0; // image / face mask scale shift
-    int h = 0; // min(n, 1)
-    fb_rect box{}; // face box in mask samples
+    int n = 0;                          // image / face mask scale shift
+    int h = 0;                          // min(n, 1)
+    fb_rect box{};                      // face box in mask samples
     int px = 0, py = 0, pw = 0, ph = 0; // face box in image pixels
 };
 
 // Reads the luma of face-box pixel (x, y); false for a format without a rule.
-bool lumaReader(const fb_image &view, uint32_t format, const uint8_t **base, int *pitch, int *mul, int *offset,
-                bool *reversed)
+bool lumaReader(const fb_image &view, uint32_t format, const uint8_t **base, int *pitch, int *mul,
+                int *offset, bool *reversed)
 {
     *reversed = false;
     switch (format) {
@@ -183,7 +186,8 @@ int correctBlob(const Face &f, int b, int T, const fb_rect &region)
         return FB_OK;
     fb_image view = f.faceView;
     {
-        const fb::ImageView v = fb::ImageView(f.faceView).offset(box.left << h, box.top << h, bw << h, bh << h);
+        const fb::ImageView v =
+            fb::ImageView(f.faceView).offset(box.left << h, box.top << h, bw << h, bh << h);
         if (v.status() != FB_OK)
             return v.status();
         view = v.record();
@@ -191,8 +195,8 @@ int correctBlob(const Face &f, int b, int T, const fb_rect &region)
     void *mem = f.mem;
     PyramidOwner pyr(mem);
     const int32_t margins[4] = {8, 8, 8, 8};
-    int status = fb_pyramid_create(mem, &pyr.pyramid, view.format, view.width, view.height, nullptr, margins, margins,
-                                   h + 1, 1, 1);
+    int status = fb_pyramid_create(mem, &pyr.pyramid, view.format, view.width, view.height, nullptr, margins,
+                                   margins, h + 1, 1, 1);
     if (status != FB_OK)
         return status;
     fb_pyramid_load_image(&pyr.pyramid, &view, 1);
@@ -320,16 +324,19 @@ void fb_shine_exclude_mouth(fb_mask *labels, const fk_point q[4])
     }
 }
 
-void fb_shine_classify(const fb_plane_view *luma, fb_mask *labels, int threshold, int32_t *spanStack, int stackSize)
+void fb_shine_classify(const fb_plane_view *luma, fb_mask *labels, int threshold, int32_t *spanStack,
+                       int stackSize)
 {
     if (!luma || !labels || !labels->data || !spanStack)
         return;
     Entry stack[FB_SHINE_REGION_STACK];
     const int64_t limit = int64_t(labels->width) * labels->height * 100;
     traverse(
-        labels, luma, threshold, spanStack, stackSize, stack, [&](int size) { return int64_t(size) * 4096 > limit; },
+        labels, luma, threshold, spanStack, stackSize, stack,
+        [&](int size) { return int64_t(size) * 4096 > limit; },
         [&](const Entry &, int label, int, const fb_rect &) {
-            const int to = fb_blob_surrounded(labels, FB_SHINE_SKIN, label) ? FB_SHINE_DONE : FB_SHINE_REJECTED;
+            const int to =
+                fb_blob_surrounded(labels, FB_SHINE_SKIN, label) ? FB_SHINE_DONE : FB_SHINE_REJECTED;
             fb_mask_relabel(labels, label, to);
             return FB_OK;
         });
@@ -349,16 +356,16 @@ int fb_shine_chroma_smooth(void *mem, fb_plane_view *chroma, const fb_mask *regi
     Block labels(mem, int64_t(lpitch) * ch);
     if (!labels.data())
         return FB_ERR_MEMORY;
-    fb_plane_resize(region->data + ptrdiff_t(region->top) * region->pitch + region->left, region->pitch, bw, bh,
-                    labels.data(), lpitch, cw, ch, FB_RESIZE_NEAREST);
+    fb_plane_resize(region->data + ptrdiff_t(region->top) * region->pitch + region->left, region->pitch, bw,
+                    bh, labels.data(), lpitch, cw, ch, FB_RESIZE_NEAREST);
     auto lab = [&](int x, int y) { return labels.data()[ptrdiff_t(y) * lpitch + x] == label; };
     int64_t sum = 0, count = 0;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) {
             if (!lab(x, y))
                 continue;
-            const bool interior = x > 0 && y > 0 && x < cw - 1 && y < ch - 1 && lab(x - 1, y) && lab(x + 1, y) &&
-                                  lab(x, y - 1) && lab(x, y + 1);
+            const bool interior = x > 0 && y > 0 && x < cw - 1 && y < ch - 1 && lab(x - 1, y) &&
+                                  lab(x + 1, y) && lab(x, y - 1) && lab(x, y + 1);
             if (!interior) {
                 sum += chroma->data[ptrdiff_t(y) * chroma->pitch + x];
                 ++count;
@@ -417,8 +424,8 @@ void fb_shine_limit_detail(fb_plane_view *detail, const fb_mask *region, int lab
         }
 }
 
-int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, int s2, const fk_point *outline,
-                  int pointCount)
+int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, int s2,
+                  const fk_point *outline, int pointCount)
 {
     if (!image || !faceMask)
         return FB_ERR_NULL;
@@ -443,7 +450,8 @@ int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, i
     int status = fb_mask_alloc(mem, &q.mask, faceMask->width, faceMask->height);
     if (status != FB_OK)
         return status;
-    fb_copy_rows(q.mask.data, q.mask.pitch, faceMask->data, faceMask->pitch, faceMask->width, faceMask->height);
+    fb_copy_rows(q.mask.data, q.mask.pitch, faceMask->data, faceMask->pitch, faceMask->width,
+                 faceMask->height);
     Layout lay;
     fb_plane_trim_bounds(&lay.box, &q.mask, 0);
     if (lay.box.left >= lay.box.right || lay.box.top >= lay.box.bottom)
@@ -483,8 +491,8 @@ int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, i
     if (status != FB_OK)
         return status;
     fb_plane_resize(q.mask.data + ptrdiff_t(lay.box.top) * q.mask.pitch + lay.box.left, q.mask.pitch,
-                    lay.box.right - lay.box.left, lay.box.bottom - lay.box.top, labels.mask.data, labels.mask.pitch,
-                    lw, lh, FB_RESIZE_NEAREST);
+                    lay.box.right - lay.box.left, lay.box.bottom - lay.box.top, labels.mask.data,
+                    labels.mask.pitch, lw, lh, FB_RESIZE_NEAREST);
     setRect(&labels.mask, fb_rect{0, 0, lw, lh});
     for (int k = 0; k < 4 && hasMouth; ++k) {
         mouth[k].x = (mouth[k].x - lay.px) >> lay.h;
@@ -592,5 +600,6 @@ int fb_shine_remove(fb_worker *worker, const fb_image *src, fb_image *dst)
         points = worker->outlines[0].points;
         count = worker->outlines[0].count;
     }
-    return fb_shine_face(worker->mem, dst, &mask, worker->shineStrength, worker->shineStrength2, points, count);
+    return fb_shine_face(worker->mem, dst, &mask, worker->shineStrength, worker->shineStrength2, points,
+                         count);
 }

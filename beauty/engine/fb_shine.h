@@ -47,8 +47,8 @@ int fb_shine_remove(fb_worker *worker, const fb_image *src, fb_image *dst);
 // One face with its face mask (image scale 2^n of the mask) and outline (95 or 16
 // points give the mouth; any other count none). 0; -1003 empty mask; -101 a format
 // without a luma rule; -2 an empty face box; -201; or a pyramid status.
-int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, int s2, const fk_point *outline,
-                  int pointCount);
+int fb_shine_face(void *mem, fb_image *image, const fb_mask *faceMask, int s1, int s2,
+                  const fk_point *outline, int pointCount);
 
 // Clears every sample of the label mask strictly inside the quadrilateral (clockwise
 // on screen, y down) by more than the margin 19 of each edge's cross product.

@@ -16,7 +16,10 @@ Area areaOf(const fb_mask *m)
                 std::min(m->height, m->bottom)};
 }
 
-inline uint8_t *rowOf(const fb_mask *m, int y) { return m->data + ptrdiff_t(y) * m->pitch; }
+inline uint8_t *rowOf(const fb_mask *m, int y)
+{
+    return m->data + ptrdiff_t(y) * m->pitch;
+}
 
 int lumaFactor(const fb_plane_view *luma, const fb_mask *mask)
 {
@@ -106,13 +109,15 @@ void fb_mask_split_brighter(const fb_plane_view *luma, fb_mask *mask, int label,
     }
 }
 
-int fb_mask_flood_fill(fb_mask *mask, int x, int y, int oldValue, int newValue, int32_t *spanStack, int stackSize)
+int fb_mask_flood_fill(fb_mask *mask, int x, int y, int oldValue, int newValue, int32_t *spanStack,
+                       int stackSize)
 {
     if (!mask || !mask->data || !spanStack)
         return 0;
     const Area a = areaOf(mask);
     const uint8_t oldV = uint8_t(oldValue), newV = uint8_t(newValue);
-    if (x < a.left || x >= a.right || y < a.top || y >= a.bottom || oldV == newV || rowOf(mask, y)[x] != oldV) {
+    if (x < a.left || x >= a.right || y < a.top || y >= a.bottom || oldV == newV ||
+        rowOf(mask, y)[x] != oldV) {
         mask->left = mask->right = x;
         mask->top = mask->bottom = y;
         return 0;
@@ -214,8 +219,8 @@ int fb_blob_surrounded(const fb_mask *mask, int skin, int label)
     return edge + other < skinCount / 8 ? 1 : 0;
 }
 
-void fb_plane_blend_weighted(const uint8_t *weights, int weightPitch, fb_plane_view *target, const uint8_t *saved,
-                             int savedPitch, int strength)
+void fb_plane_blend_weighted(const uint8_t *weights, int weightPitch, fb_plane_view *target,
+                             const uint8_t *saved, int savedPitch, int strength)
 {
     if (!weights || !target || !target->data || !saved)
         return;

@@ -31,7 +31,8 @@ void fb_mask_split_brighter(const fb_plane_view *luma, fb_mask *mask, int label,
 // the number filled and sets the rectangle to their bounds (right and bottom one
 // past). spanStack holds stackSize int32 (two per pending span); a span is pushed
 // only while there is room, so a full stack leaves part of a region unfilled.
-int fb_mask_flood_fill(fb_mask *mask, int x, int y, int oldValue, int newValue, int32_t *spanStack, int stackSize);
+int fb_mask_flood_fill(fb_mask *mask, int x, int y, int oldValue, int newValue, int32_t *spanStack,
+                       int stackSize);
 
 void fb_mask_relabel(fb_mask *mask, int oldValue, int newValue);
 
@@ -42,8 +43,8 @@ int fb_blob_surrounded(const fb_mask *mask, int skin, int label);
 
 // With k = strength × 65536 / 100 and e = (weight × k) >> 16:
 // target = (saved × (256 - e) + e × target) >> 8 over the whole target window.
-void fb_plane_blend_weighted(const uint8_t *weights, int weightPitch, fb_plane_view *target, const uint8_t *saved,
-                             int savedPitch, int strength);
+void fb_plane_blend_weighted(const uint8_t *weights, int weightPitch, fb_plane_view *target,
+                             const uint8_t *saved, int savedPitch, int strength);
 
 #ifdef __cplusplus
 }

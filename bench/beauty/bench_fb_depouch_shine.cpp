@@ -77,8 +77,10 @@ struct Scene
         // returns at once.
         fb_mask &m = worker->faceMask;
         fb_mask_alloc(nullptr, &m, kWidth / kScale, kHeight / kScale);
-        const double cx = (kFace.left + kFace.right) / 2.0 / kScale, cy = (kFace.top + kFace.bottom) / 2.0 / kScale;
-        const double rx = (kFace.right - kFace.left) / 2.0 / kScale, ry = (kFace.bottom - kFace.top) / 2.0 / kScale;
+        const double cx = (kFace.left + kFace.right) / 2.0 / kScale,
+                     cy = (kFace.top + kFace.bottom) / 2.0 / kScale;
+        const double rx = (kFace.right - kFace.left) / 2.0 / kScale,
+                     ry = (kFace.bottom - kFace.top) / 2.0 / kScale;
         for (int y = 0; y < m.height; ++y)
             for (int x = 0; x < m.width; ++x) {
                 const double d = ((x - cx) * (x - cx)) / (rx * rx) + ((y - cy) * (y - cy)) / (ry * ry);

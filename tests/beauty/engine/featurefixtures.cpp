@@ -21,7 +21,10 @@ Yuyv::Yuyv(int width, int height, int y, int cb, int cr) : m_bytes(size_t(2) * s
     m_image.data = m_bytes.data();
 }
 
-Yuyv::Yuyv(const Yuyv &other) : m_bytes(other.m_bytes), m_image(other.m_image) { m_image.data = m_bytes.data(); }
+Yuyv::Yuyv(const Yuyv &other) : m_bytes(other.m_bytes), m_image(other.m_image)
+{
+    m_image.data = m_bytes.data();
+}
 
 void Yuyv::fillLuma(const fb_rect &r, int value)
 {
@@ -66,8 +69,8 @@ fb_image_desc descOf(const Yuyv &picture)
 
 } // namespace
 
-FaceWorker::FaceWorker(const Yuyv &picture, const fb_rect &rect, const std::vector<fk_point> &outline, int scale,
-                       const MaskPainter &painter, void *mem)
+FaceWorker::FaceWorker(const Yuyv &picture, const fb_rect &rect, const std::vector<fk_point> &outline,
+                       int scale, const MaskPainter &painter, void *mem)
 {
     EXPECT_EQ(fb_worker_create(mem, FB_WORKER_FLAG_REGIONS, &m_worker), FB_OK);
     if (!m_worker)
@@ -100,7 +103,10 @@ FaceWorker::FaceWorker(const Yuyv &picture, const fb_rect &rect, void *mem)
     EXPECT_EQ(fb_worker_set_faces(m_worker, &desc, &faces), FB_OK);
 }
 
-FaceWorker::~FaceWorker() { fb_worker_destroy(m_worker); }
+FaceWorker::~FaceWorker()
+{
+    fb_worker_destroy(m_worker);
+}
 
 std::vector<fk_point> outline95(int cx, int cy, const fk_point eyes[4], const fk_point lips[4])
 {

@@ -14,7 +14,10 @@ using featurefixture::Yuyv;
 
 namespace {
 
-fb_rect rectOf(int l, int t, int r, int b) { return fb_rect{l, t, r, b}; }
+fb_rect rectOf(int l, int t, int r, int b)
+{
+    return fb_rect{l, t, r, b};
+}
 
 bool sameRect(const fb_rect &a, const fb_rect &b)
 {
@@ -156,11 +159,12 @@ TEST(FbDepouch, EyeGeometryAndRegion)
         fb_eye_geometry g;
         fb_depouch_eye_geometry(&g, c.x0, c.y0, c.x1, c.y1);
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(g.points[k], c.q[k]) << "point coordinate " << k << " of eye (" << c.x0 << ", " << c.y0 << ")";
+            EXPECT_EQ(g.points[k], c.q[k])
+                << "point coordinate " << k << " of eye (" << c.x0 << ", " << c.y0 << ")";
         fb_rect r;
         fb_depouch_eye_rect(&r, g.points, c.width, c.height, int(g.width) / 16);
-        EXPECT_TRUE(sameRect(r, c.rect)) << "eye (" << c.x0 << ", " << c.y0 << "): " << r.left << ", " << r.top
-                                         << ", " << r.right << ", " << r.bottom;
+        EXPECT_TRUE(sameRect(r, c.rect)) << "eye (" << c.x0 << ", " << c.y0 << "): " << r.left << ", "
+                                         << r.top << ", " << r.right << ", " << r.bottom;
     }
 }
 
@@ -172,10 +176,9 @@ TEST(FbDepouch, ScaleClassBySize)
         fb_depouch_class expected;
     };
     const Case cases[] = {
-        {64, 64, {2, 2, 16, 16, 3, 3, 8}},
-        {180, 180, {2, 2, 45, 45, 3, 3, 8}},   // s = 23 × 23 = 529
-        {192, 192, {3, 4, 24, 24, 4, 3, 8}},   // s = 576: medium, not small
-        {400, 400, {4, 8, 25, 25, 5, 4, 16}},  // s = 2500: large
+        {64, 64, {2, 2, 16, 16, 3, 3, 8}},    {180, 180, {2, 2, 45, 45, 3, 3, 8}}, // s = 23 × 23 = 529
+        {192, 192, {3, 4, 24, 24, 4, 3, 8}},  // s = 576: medium, not small
+        {400, 400, {4, 8, 25, 25, 5, 4, 16}}, // s = 2500: large
         {160, 90, {2, 2, 40, 23, 3, 3, 8}},
     };
     for (const Case &c : cases) {
@@ -509,8 +512,8 @@ TEST(FbDepouch, DegenerateEyesDrawNothing)
     };
     for (const Case &c : cases) {
         Yuyv picture(320, 240, 150, 120, 136);
-        FaceWorker worker(picture, fb_rect{0, 0, 320, 240}, featurefixture::outline95(100, 100, c.eyes, nullptr), 0,
-                          nullptr);
+        FaceWorker worker(picture, fb_rect{0, 0, 320, 240},
+                          featurefixture::outline95(100, 100, c.eyes, nullptr), 0, nullptr);
         Yuyv out(picture);
         EXPECT_EQ(fb_depouch(worker.get(), picture.image(), out.image(), nullptr, 0), FB_OK);
         EXPECT_TRUE(out.sameBytes(picture));

@@ -32,8 +32,9 @@ struct Photo
     fb_image image{};
     int width = 0, height = 0;
 
-    Photo(const Photo &other) : bytes(other.bytes), offscreen(other.offscreen), image(other.image),
-        width(other.width), height(other.height)
+    Photo(const Photo &other)
+        : bytes(other.bytes), offscreen(other.offscreen), image(other.image), width(other.width),
+          height(other.height)
     {
         offscreen.plane[0] = bytes.data();
         image.data = bytes.data();
@@ -52,7 +53,8 @@ private:
         EXPECT_FALSE(q.isNull());
         if (q.isNull())
             return;
-        q = q.scaled(q.width() * kUpscale, q.height() * kUpscale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        q = q.scaled(q.width() * kUpscale, q.height() * kUpscale, Qt::IgnoreAspectRatio,
+                     Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_RGB888);
         width = q.width() & ~1;
         height = q.height();
@@ -64,7 +66,8 @@ private:
                 int cb = 0, cr = 0;
                 for (int k = 0; k < 2; ++k) {
                     const int r = s[3 * (x + k)], g = s[3 * (x + k) + 1], b = s[3 * (x + k) + 2];
-                    d[2 * (x + k)] = uint8_t(std::clamp(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8), 0, 255));
+                    d[2 * (x + k)] =
+                        uint8_t(std::clamp(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8), 0, 255));
                     cb += 128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8);
                     cr += 128 + ((112 * r - 94 * g - 18 * b + 128) >> 8);
                 }
@@ -87,7 +90,8 @@ private:
 
 size_t hashOf(const std::vector<uint8_t> &v)
 {
-    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char *>(v.data()), v.size()));
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(v.data()), v.size()));
 }
 
 // The first byte changed outside the rectangles, as "x, y", or "".
@@ -128,8 +132,9 @@ protected:
         faces.count = 1;
         std::memcpy(faces.rects[0], rects[0], sizeof(rects[0]));
         ASSERT_EQ(fb_create(nullptr, nullptr, &engine), 0);
-        ASSERT_EQ(fk_outline_locate(engine, &photo.offscreen, &faces, nullptr, nullptr, nullptr, FB_LOCATE_REGIONS),
-                  0);
+        ASSERT_EQ(
+            fk_outline_locate(engine, &photo.offscreen, &faces, nullptr, nullptr, nullptr, FB_LOCATE_REGIONS),
+            0);
         worker = engine->workers[0];
         ASSERT_NE(worker, nullptr);
         ASSERT_TRUE(worker->outlines);

@@ -148,7 +148,7 @@ TEST(FbShineMask, BlobSurroundedBySkinEdgeAndOtherLabels)
 {
     struct Case
     {
-        int l, t, r, b; // the blob
+        int l, t, r, b;  // the blob
         int otherColumn; // a column of value 0 beside it, or -1
         bool surrounded;
     };
@@ -209,14 +209,14 @@ TEST(FbShineMask, DetailLimitSelectsTheBlobItsCalledFor)
 {
     // A 6 × 6 box of labels over a 12 × 12 detail plane (blocks of 2).
     Mask labels(6, 6, 128);
-    labels.fill(1, 1, 5, 3, 203);   // the blob being corrected
-    labels.fill(1, 3, 5, 5, 198);   // a blob finished earlier
+    labels.fill(1, 1, 5, 3, 203); // the blob being corrected
+    labels.fill(1, 3, 5, 5, 198); // a blob finished earlier
     labels.setRect(0, 0, 6, 6);
     std::vector<int8_t> detail(144, 4);
     auto d = [&](int x, int y) -> int8_t & { return detail[size_t(y * 12 + x)]; };
-    d(4, 2) = 60;   // block (2, 1), blob 203
-    d(5, 3) = -60;  // same block, not its top-left sample
-    d(4, 6) = 60;   // block (2, 3), blob 198
+    d(4, 2) = 60;  // block (2, 1), blob 203
+    d(5, 3) = -60; // same block, not its top-left sample
+    d(4, 6) = 60;  // block (2, 3), blob 198
     fb_plane_view v{reinterpret_cast<uint8_t *>(detail.data()), FB_SAMPLE_S8, 12, 12, 12};
     fb_shine_limit_detail(&v, &labels.m, 203);
     // a = (7 × 4 + 60) / 8 = 11, and 2a = 22 < 60 / 2 doubles it to 22.
@@ -287,20 +287,20 @@ struct ShineScene
     Yuyv picture;
     Mask faceMask{W / 2, H / 2};
 
-    explicit ShineScene(int skin = 150) : picture(W, H, skin, 120, 136)
-    {
-        fb_mask_fill(&faceMask.m, 255);
-    }
+    explicit ShineScene(int skin = 150) : picture(W, H, skin, 120, 136) { fb_mask_fill(&faceMask.m, 255); }
     // A bright blob of label samples (rectangle in label coordinates).
     void blob(int lx, int ly, int w, int h, int value = 240)
     {
         picture.fillLuma(fb_rect{2 * lx, 2 * ly, 2 * (lx + w), 2 * (ly + h)}, value);
     }
-    static fb_rect pixels(int lx, int ly, int w, int h) { return fb_rect{2 * lx, 2 * ly, 2 * (lx + w), 2 * (ly + h)}; }
+    static fb_rect pixels(int lx, int ly, int w, int h)
+    {
+        return fb_rect{2 * lx, 2 * ly, 2 * (lx + w), 2 * (ly + h)};
+    }
     int run(Yuyv &out, int s1 = 100, int s2 = 45, const std::vector<fk_point> &outline = {})
     {
-        return fb_shine_face(nullptr, out.image(), &faceMask.m, s1, s2, outline.empty() ? nullptr : outline.data(),
-                             int(outline.size()));
+        return fb_shine_face(nullptr, out.image(), &faceMask.m, s1, s2,
+                             outline.empty() ? nullptr : outline.data(), int(outline.size()));
     }
 };
 
@@ -499,4 +499,25 @@ TEST(FbShine, EntryCopiesFirstAndChecksItsArguments)
     EXPECT_TRUE(untouched.sameBytes(reference));
     EXPECT_EQ(fb_shine_set_strength(nullptr, 1), FB_ERR_NULL);
     EXPECT_EQ(fb_shine_set_strength2(nullptr, 1), FB_ERR_NULL);
+}
+
+TEST(FbShine, ReversedPairLayoutReadsTheEvenPixelsLuma)
+{
+    // Y1 Cr Y0 Cb: the even pixel's luma is byte 2 of each pair. Label samples read
+    // even pixels only, so a blob painted into those bytes alone must be found.
+    ShineScene scene;
+    std::vector<uint8_t> bytes(scene.picture.bytes());
+    const int pitch = 2 * ShineScene::W;
+    for (int y = 120; y < 140; ++y)
+        for (int x = 120; x < 140; x += 2)
+            bytes[size_t(y * pitch + 2 * x + 2)] = 240;
+    const std::vector<uint8_t> before = bytes;
+    fb_image image = *scene.picture.image();
+    image.format = FB_FMT_YVYU_REV;
+    image.data = bytes.data();
+    ASSERT_EQ(fb_shine_face(nullptr, &image, &scene.faceMask.m, 100, 45, nullptr, 0), FB_OK);
+    EXPECT_NE(bytes, before);
+    // Luma planar-only formats without a rule are refused.
+    image.format = FB_FMT_YYUV;
+    EXPECT_EQ(fb_shine_face(nullptr, &image, &scene.faceMask.m, 100, 45, nullptr, 0), FB_ERR_FORMAT);
 }

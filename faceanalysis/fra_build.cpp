@@ -1,5 +1,6 @@
 #include "fra_context.h"
 #include "fra_facelist.h"
+#include "fra_faceregion.h"
 #include "fra_image.h"
 #include "fra_input.h"
 #include "fra_records.h"
@@ -170,6 +171,9 @@ int buildFace(fra_context *ctx, const fra_input *image, const fra_face_list &lis
         rec.count = o.count;
         rec.points = points.data();
     }
+    status = fra_face_region_build(mem, &work.rec, &rec, region.img, 0);
+    if (status != FRA_OK)
+        return status;
 
     const float f = static_cast<float>(image->width) / static_cast<float>(mask->width);
     if (f == 0.0f)

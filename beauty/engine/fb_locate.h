@@ -40,8 +40,8 @@ int fk_outline_locate(fb_engine *engine, const IQOffscreenImage *image, const fk
 // Orientation code of a roll angle in degrees.
 int fb_orientation_from_roll(int roll);
 
-// Fills the 24-point key-point groups of a record whose block is laid out by
-// fb_keypoints_layout from a 95-point outline.
+// Fills the points of the 24-point key-point groups from a 95-point outline, into a
+// record whose block outline location has laid out (midpoints truncate toward zero).
 void fb_keypoints_from_outline(fb_keypoints *keypoints, const fk_outline *outline);
 
 #ifdef __cplusplus

@@ -170,8 +170,7 @@ int RegionDouble::build(fra_context *, const fra_input *image, const fra_faces *
     return finish(0);
 }
 
-YuyvPicture::YuyvPicture(int width, int height)
-    : m_bytes(size_t(2) * size_t(width) * size_t(height), 128)
+YuyvPicture::YuyvPicture(int width, int height) : m_bytes(size_t(2) * size_t(width) * size_t(height), 128)
 {
     m_offscreen.format = IQ_OFFSCREEN_YUYV;
     m_offscreen.width = width;

@@ -89,7 +89,8 @@ TEST(FbImage, PlanarAllocationAndBinding)
         }
         // Touch every byte the planes span: the block must hold it (ASan checks).
         std::memset(base, 0x5a, size_t(c.size));
-        const uint8_t *last = c.chromaOffset2 >= 0 ? bound.plane[2] : (c.chromaOffset1 >= 0 ? bound.plane[1] : base);
+        const uint8_t *last =
+            c.chromaOffset2 >= 0 ? bound.plane[2] : (c.chromaOffset1 >= 0 ? bound.plane[1] : base);
         const int lastPitch = c.chromaOffset1 >= 0 ? c.chromaPitch : img.pitch[0];
         const int lastRows = c.chromaOffset1 >= 0 ? rows : c.height;
         EXPECT_EQ(last + int64_t(lastPitch) * lastRows - base, c.size);
@@ -131,7 +132,7 @@ TEST(FbImage, BindingLeavesBoundAndPackedRecordsAlone)
 
 // Every supported layout, filled with a pattern and copied.
 const uint32_t kLayouts[] = {FB_FMT_YUYV, FB_FMT_YVYU_REV, FB_FMT_UYVY, FB_FMT_YYUV, FB_FMT_NV12, FB_FMT_NV21,
-                             FB_FMT_I420, FB_FMT_I422, FB_FMT_NV16, FB_FMT_I444, FB_FMT_GREY};
+                             FB_FMT_I420, FB_FMT_I422,     FB_FMT_NV16, FB_FMT_I444, FB_FMT_GREY};
 
 void fillPattern(fb::ImageBuffer &buffer, int seed)
 {
@@ -210,7 +211,8 @@ TEST(FbImage, OffsetViewsStartAtThePixel)
             ASSERT_EQ(part.status(), FB_OK);
             for (int v = 0; v < 2; ++v)
                 for (int u = 0; u < 4; ++u)
-                    ASSERT_EQ(part.pixel(u, v), whole.pixel(x + u, y + v)) << x << "," << y << " +" << u << "," << v;
+                    ASSERT_EQ(part.pixel(u, v), whole.pixel(x + u, y + v))
+                        << x << "," << y << " +" << u << "," << v;
         }
     }
 }
@@ -246,7 +248,8 @@ TEST(FbImage, PlanarPixelReads)
                 uint32_t first = 100 + cx + 10 * cy, second = 200 + cx + 10 * cy;
                 if (format == FB_FMT_NV21)
                     std::swap(first, second);
-                EXPECT_EQ(v.pixel(x, y), uint32_t(10 + x + 10 * y) << 16 | first << 8 | second) << x << "," << y;
+                EXPECT_EQ(v.pixel(x, y), uint32_t(10 + x + 10 * y) << 16 | first << 8 | second)
+                    << x << "," << y;
             }
     }
 }

@@ -107,9 +107,11 @@ TEST(FbLevel, PlaneArithmetic)
     EXPECT_EQ(int8_t(d[0]), -128);
     EXPECT_EQ(int8_t(d[1]), 127);
     EXPECT_EQ(int8_t(d[2]), 10);
-    EXPECT_EQ(fb_plane_diff(a, 3, FB_SAMPLE_U8, b, 3, FB_SAMPLE_S8, d, 3, FB_SAMPLE_S8, 3, 1), FB_ERR_SAMPLES);
+    EXPECT_EQ(fb_plane_diff(a, 3, FB_SAMPLE_U8, b, 3, FB_SAMPLE_S8, d, 3, FB_SAMPLE_S8, 3, 1),
+              FB_ERR_SAMPLES);
     const uint8_t base[3] = {250, 5, 100}, detail[3] = {20, uint8_t(int8_t(-10)), uint8_t(int8_t(-7))};
-    ASSERT_EQ(fb_plane_add_detail(base, 3, FB_SAMPLE_U8, detail, 3, FB_SAMPLE_S8, d, 3, FB_SAMPLE_U8, 3, 1), FB_OK);
+    ASSERT_EQ(fb_plane_add_detail(base, 3, FB_SAMPLE_U8, detail, 3, FB_SAMPLE_S8, d, 3, FB_SAMPLE_U8, 3, 1),
+              FB_OK);
     EXPECT_EQ(d[0], 255);
     EXPECT_EQ(d[1], 0);
     EXPECT_EQ(d[2], 93);
@@ -156,8 +158,9 @@ TEST(FbLevel, SplitAndMergeRoundTripEveryLayout)
             img.data = packed.data();
             for (int r = 0; r < h; ++r)
                 for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(fb_image_get_pixel(&img, x, r),
-                              uint32_t(y[r * w + x]) << 16 | uint32_t(cb[r * cw + x / 2]) << 8 | cr[r * cw + x / 2]);
+                    ASSERT_EQ(fb_image_get_pixel(&img, x, r), uint32_t(y[r * w + x]) << 16 |
+                                                                  uint32_t(cb[r * cw + x / 2]) << 8 |
+                                                                  cr[r * cw + x / 2]);
         }
         if (c.format == FB_FMT_YUV_GROUPS) {
             EXPECT_EQ(y[9], packed[16 + 1]);
@@ -245,8 +248,8 @@ TEST(FbLevel, TransferAndDeinterleave)
     fb_level_free(nullptr, &level);
 
     uint16_t wide[4] = {100, 200, 300, 400}, plane[2];
-    EXPECT_EQ(fb_plane_deinterleave(reinterpret_cast<uint8_t *>(wide), 4, reinterpret_cast<uint8_t *>(plane), 2, 2,
-                                    1, 2, 1, FB_SAMPLE_U16, FB_SPLIT),
+    EXPECT_EQ(fb_plane_deinterleave(reinterpret_cast<uint8_t *>(wide), 4, reinterpret_cast<uint8_t *>(plane),
+                                    2, 2, 1, 2, 1, FB_SAMPLE_U16, FB_SPLIT),
               FB_OK);
     EXPECT_EQ(plane[0], 200);
     EXPECT_EQ(plane[1], 400);

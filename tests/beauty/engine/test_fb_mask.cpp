@@ -62,11 +62,8 @@ TEST(FbMask, BoundsStopOneShortOfTheRightAndBottomEdge)
         std::vector<std::pair<int, int>> marked;
         fb_rect rect;
     } cases[] = {
-        {{{9, 9}}, {9, 9, 9, 9}},
-        {{{3, 4}}, {3, 4, 4, 5}},
-        {{}, {0, 0, 0, 0}},
-        {{{0, 0}, {9, 2}}, {0, 0, 9, 3}},
-        {{{2, 9}, {5, 1}}, {2, 1, 6, 9}},
+        {{{9, 9}}, {9, 9, 9, 9}},         {{{3, 4}}, {3, 4, 4, 5}},         {{}, {0, 0, 0, 0}},
+        {{{0, 0}, {9, 2}}, {0, 0, 9, 3}}, {{{2, 9}, {5, 1}}, {2, 1, 6, 9}},
     };
     for (const Case &c : cases) {
         MaskHolder h(10, 10);
@@ -235,7 +232,8 @@ TEST(FbMask, RectangleHelpers)
 std::vector<uint8_t> boxed(const std::vector<uint8_t> &src, int w, int h, int window)
 {
     std::vector<uint8_t> out(src.size(), 0xEE);
-    EXPECT_EQ(fb_box_filter(nullptr, src.data(), w, FB_SAMPLE_U8, out.data(), w, FB_SAMPLE_U8, w, h, window), FB_OK);
+    EXPECT_EQ(fb_box_filter(nullptr, src.data(), w, FB_SAMPLE_U8, out.data(), w, FB_SAMPLE_U8, w, h, window),
+              FB_OK);
     return out;
 }
 
@@ -301,8 +299,9 @@ TEST(FbBoxFilter, MatchesAReferenceAndWorksInPlace)
                 ASSERT_EQ(out[y * w + x], expect) << x << "," << y;
             }
         std::vector<uint8_t> inPlace = src;
-        ASSERT_EQ(fb_box_filter(nullptr, inPlace.data(), w, FB_SAMPLE_U8, inPlace.data(), w, FB_SAMPLE_U8, w, h, d),
-                  FB_OK);
+        ASSERT_EQ(
+            fb_box_filter(nullptr, inPlace.data(), w, FB_SAMPLE_U8, inPlace.data(), w, FB_SAMPLE_U8, w, h, d),
+            FB_OK);
         EXPECT_EQ(inPlace, out);
     }
 }
@@ -341,8 +340,8 @@ TEST(FbPlaneResize, NearestUpscaleStaysInsideTheSource)
     // Downscale: in-range columns as specified.
     std::vector<uint8_t> small(2 * 1);
     fb_plane_resize(src.data(), 5, 5, 2, small.data(), 2, 2, 1, FB_RESIZE_NEAREST);
-    EXPECT_EQ(small[0], src[0]);  // (128 + 0) >> 8
-    EXPECT_EQ(small[1], src[3]);  // step (1280 + 1) / 2 = 640: (128 + 640) >> 8 = 3
+    EXPECT_EQ(small[0], src[0]); // (128 + 0) >> 8
+    EXPECT_EQ(small[1], src[3]); // step (1280 + 1) / 2 = 640: (128 + 640) >> 8 = 3
 }
 
 TEST(FbPlaneResize, BilinearShrinkAndEqualSizes)
@@ -374,8 +373,13 @@ TEST(FbIntegralImage, SumsSquaresAndSixteenBitWrap)
     {
         int y, x;
         int32_t sum, square;
-    } unsignedEntries[] = {{0, 0, 0, 0}, {0, 3, 0, 0}, {1, 0, 0, 0}, {1, 1, 1, 1}, {1, 3, 6, 14},
-                           {2, 1, 251, 62501}, {2, 3, 6 + 250 + 128 + 255, 14 + 62500 + 16384 + 65025}};
+    } unsignedEntries[] = {{0, 0, 0, 0},
+                           {0, 3, 0, 0},
+                           {1, 0, 0, 0},
+                           {1, 1, 1, 1},
+                           {1, 3, 6, 14},
+                           {2, 1, 251, 62501},
+                           {2, 3, 6 + 250 + 128 + 255, 14 + 62500 + 16384 + 65025}};
     for (const Entry &e : unsignedEntries) {
         EXPECT_EQ(sums[e.y * stride + e.x], e.sum) << e.y << "," << e.x;
         EXPECT_EQ(squares[e.y * stride + e.x], e.square) << e.y << "," << e.x;

@@ -122,7 +122,8 @@ TEST(FbParams, NegativeLevelsKeepTheResetValues)
         enable[0] = FB_STATE_ON;
     caller.eyeCirclesLevel = caller.shineLevel = caller.shineLevel2 = -1;
     caller.softenLevel = caller.whitenLevel = caller.whitenLevel2 = -1;
-    for (uint8_t *enable : {e->states[0].eyeCircles, e->states[0].shine, e->states[0].soften, e->states[0].whiten})
+    for (uint8_t *enable :
+         {e->states[0].eyeCircles, e->states[0].shine, e->states[0].soften, e->states[0].whiten})
         enable[0] = FB_STATE_OFF;
     fb_params_load(e.get(), &caller, 1, nullptr);
     const fb_face_params &s = e->states[0];

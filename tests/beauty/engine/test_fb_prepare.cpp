@@ -75,7 +75,8 @@ std::vector<uint8_t> blurred(const Plane &plane)
     fb_mask m{};
     EXPECT_EQ(fb_mask_alloc(nullptr, &m, plane.width, plane.height), 0);
     for (int y = 0; y < plane.height; ++y)
-        std::memcpy(m.data + ptrdiff_t(y) * m.pitch, &plane.samples[size_t(y) * plane.width], size_t(plane.width));
+        std::memcpy(m.data + ptrdiff_t(y) * m.pitch, &plane.samples[size_t(y) * plane.width],
+                    size_t(plane.width));
     m.right = plane.width;
     m.bottom = plane.height;
     EXPECT_EQ(fb_mask_grow_blur(nullptr, &m, &m, 8), 0);
@@ -102,8 +103,8 @@ TEST(FbPrepareFace, MaskScaleKeepsAtMost32768Samples)
     {
         int width, height, scale, maskWidth, maskHeight;
     };
-    for (const Case &c : {Case{640, 480, 4, 160, 120}, Case{320, 200, 2, 160, 100}, Case{4000, 3000, 32, 125, 93},
-                          Case{4004, 3003, 32, 125, 93}}) {
+    for (const Case &c : {Case{640, 480, 4, 160, 120}, Case{320, 200, 2, 160, 100},
+                          Case{4000, 3000, 32, 125, 93}, Case{4004, 3003, 32, 125, 93}}) {
         YuyvPicture picture(c.width, c.height);
         const fb_rect face{c.width / 4, c.height / 4, c.width / 2, c.height / 2};
         Worker w = workerFor(picture, face, 0, nullptr);

@@ -48,7 +48,8 @@ void fillSmooth(fb::ImageBuffer &buffer, std::mt19937 &rng)
     auto fill = [&](uint8_t *p, int pitch, int bytes, int n, int phase) {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < bytes; ++x)
-                p[ptrdiff_t(y) * pitch + x] = uint8_t(60 + (x * 3 + y * 2 + phase) % 120 / 2 + int(rng() % 9));
+                p[ptrdiff_t(y) * pitch + x] =
+                    uint8_t(60 + (x * 3 + y * 2 + phase) % 120 / 2 + int(rng() % 9));
     };
     if (!fb_format_is_planar(r.format)) {
         fill(r.data, r.pitch[0], 2 * r.width, r.height, 0);
@@ -67,7 +68,8 @@ TEST(FbPyramid, GeometryOfA420Image)
     PyramidHolder h;
     const int32_t window[2] = {101, 75};
     const int32_t margins[4] = {8, 8, 8, 8};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_I420, 101, 75, window, margins, nullptr, 3, 2, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_I420, 101, 75, window, margins, nullptr, 3, 2, 1),
+              FB_OK);
     ASSERT_EQ(h.p.planes, 3);
     const fb_plane_pyramid &luma = h.p.plane[0];
     ASSERT_EQ(luma.count, 3);
@@ -103,7 +105,8 @@ TEST(FbPyramid, GeometryOfA420Image)
     // Detail margins raise the level margins and are never halved.
     PyramidHolder d;
     const int32_t detail[4] = {8, 8, 8, 8};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &d.p, FB_FMT_YUYV, 64, 64, nullptr, margins, detail, 3, 0, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &d.p, FB_FMT_YUYV, 64, 64, nullptr, margins, detail, 3, 0, 1),
+              FB_OK);
     EXPECT_EQ(d.p.planes, 1);
     EXPECT_EQ(d.p.plane[0].levels[2].left, 8);
     EXPECT_EQ(d.p.plane[0].details[1].left, 8);
@@ -126,7 +129,8 @@ TEST(FbPyramid, WindowPastTheRightEdgeIsCut)
     PyramidHolder h;
     const int32_t window[2] = {20, 10};
     const int32_t margins[4] = {8, 8, 8, 8};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 100, 20, window, margins, nullptr, 2, 0, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 100, 20, window, margins, nullptr, 2, 0, 1),
+              FB_OK);
     EXPECT_EQ(fb_pyramid_set_roi(&h.p, 90, 4, 20, 10, 100, 20), 1);
     const fb_level &l = h.p.plane[0].levels[0];
     EXPECT_EQ(l.width, 10 + 8 + 8);
@@ -150,9 +154,9 @@ struct RoundTripCase
 
 TEST(FbPyramid, LoadBuildCollapseStoreGivesEveryByteBack)
 {
-    const RoundTripCase images[] = {{FB_FMT_YUYV, 64, 48}, {FB_FMT_YUYV, 38, 21}, {FB_FMT_UYVY, 40, 30},
+    const RoundTripCase images[] = {{FB_FMT_YUYV, 64, 48},     {FB_FMT_YUYV, 38, 21}, {FB_FMT_UYVY, 40, 30},
                                     {FB_FMT_YVYU_REV, 30, 26}, {FB_FMT_I422, 44, 31}, {FB_FMT_I420, 52, 36},
-                                    {FB_FMT_NV12, 36, 40}, {FB_FMT_NV21, 50, 22}, {FB_FMT_I444, 33, 29}};
+                                    {FB_FMT_NV12, 36, 40},     {FB_FMT_NV21, 50, 22}, {FB_FMT_I444, 33, 29}};
     std::mt19937 rng(1234);
     int checked = 0;
     for (const RoundTripCase &c : images) {
@@ -163,9 +167,9 @@ TEST(FbPyramid, LoadBuildCollapseStoreGivesEveryByteBack)
         for (int levels = 1; levels <= 6; ++levels)
             for (int margin : {0, 8, 16})
                 for (int detailMargin : {0, 8}) {
-                    SCOPED_TRACE(testing::Message() << std::hex << c.format << std::dec << " " << c.width << "x"
-                                                    << c.height << " L " << levels << " M " << margin << " D "
-                                                    << detailMargin);
+                    SCOPED_TRACE(testing::Message()
+                                 << std::hex << c.format << std::dec << " " << c.width << "x" << c.height
+                                 << " L " << levels << " M " << margin << " D " << detailMargin);
                     const int sw = 8 + int(rng() % (c.width - 7)), sh = 8 + int(rng() % (c.height - 7));
                     const int32_t window[2] = {sw, sh};
                     int32_t margins[4], detail[4];
@@ -173,8 +177,8 @@ TEST(FbPyramid, LoadBuildCollapseStoreGivesEveryByteBack)
                     fb_fill4(detail, detailMargin);
                     const int chroma = int(rng() % 2) ? levels : std::max(0, levels - 1);
                     PyramidHolder h;
-                    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, c.format, c.width, c.height, window, margins, detail,
-                                                levels, chroma, 1),
+                    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, c.format, c.width, c.height, window, margins,
+                                                detail, levels, chroma, 1),
                               FB_OK);
                     // Random windows, often past the right and bottom edges.
                     const int x = int(rng() % c.width) & ~1, y = int(rng() % c.height) & ~1;
@@ -201,7 +205,8 @@ TEST(FbPyramid, BuildMakesGaussianLevelsAndDetails)
     std::memset(image.record().data, 90, 64 * 32);
     PyramidHolder h;
     const int32_t margins[4] = {8, 8, 8, 8};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 32, 32, nullptr, margins, nullptr, 3, 2, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 32, 32, nullptr, margins, nullptr, 3, 2, 1),
+              FB_OK);
     fb_image *record = const_cast<fb_image *>(&image.record());
     ASSERT_EQ(fb_pyramid_load_image(&h.p, record, 1), FB_OK);
     ASSERT_EQ(fb_pyramid_build_all(nullptr, &h.p), FB_OK);
@@ -243,7 +248,8 @@ TEST(FbPyramid, SaturatingDetailFollowsThe127Rule)
     const std::vector<uint8_t> before(data, data + pitch * 32);
     PyramidHolder h;
     const int32_t margins[4] = {8, 8, 8, 8};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 32, 32, nullptr, margins, nullptr, 2, 0, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 32, 32, nullptr, margins, nullptr, 2, 0, 1),
+              FB_OK);
     ASSERT_EQ(fb_pyramid_load_image(&h.p, const_cast<fb_image *>(&image.record()), 1), FB_OK);
     ASSERT_EQ(fb_pyramid_build_all(nullptr, &h.p), FB_OK);
     const fb_level &coarse = h.p.plane[0].levels[1];
@@ -268,7 +274,8 @@ TEST(FbPyramid, OneLevelStoresLevelZeroUnchanged)
         image.record().data[i] = uint8_t(rng());
     const std::vector<uint8_t> before(image.record().data, image.record().data + 32 * 8);
     PyramidHolder h;
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 16, 8, nullptr, nullptr, nullptr, 1, 1, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 16, 8, nullptr, nullptr, nullptr, 1, 1, 1),
+              FB_OK);
     EXPECT_EQ(h.p.plane[0].count, 1);
     fb_image *record = const_cast<fb_image *>(&image.record());
     ASSERT_EQ(fb_pyramid_load_image(&h.p, record, 1), FB_OK);
@@ -290,12 +297,14 @@ TEST(FbPyramid, SeparateDetailsAndReshape)
     const std::vector<uint8_t> before = bytesOf(image);
     PyramidHolder h;
     const int32_t margins[4] = {8, 8, 8, 8}, detail[4] = {4, 4, 4, 4};
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 40, 30, nullptr, margins, detail, 3, 2, 0), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 40, 30, nullptr, margins, detail, 3, 2, 0),
+              FB_OK);
     const fb_plane_pyramid &luma = h.p.plane[0];
     EXPECT_NE(luma.details[0].data, luma.levels[0].data + 4 * luma.levels[0].pitch + 4);
     uint8_t *buffer = luma.levels[0].data;
     const int32_t smaller[2] = {20, 20};
-    ASSERT_EQ(fb_pyramid_reshape(nullptr, &h.p, FB_FMT_YUYV, 40, 30, smaller, margins, detail, 3, 2, 0), FB_OK);
+    ASSERT_EQ(fb_pyramid_reshape(nullptr, &h.p, FB_FMT_YUYV, 40, 30, smaller, margins, detail, 3, 2, 0),
+              FB_OK);
     EXPECT_EQ(luma.levels[0].data, buffer);
     fb_pyramid_set_roi(&h.p, 10, 6, 20, 20, 40, 30);
     fb_image *record = const_cast<fb_image *>(&image.record());
@@ -329,7 +338,8 @@ TEST(FbPyramid, LumaAloneOfColourFormats)
     img.data = rgb.data();
     const std::vector<uint8_t> before = rgb;
     PyramidHolder h;
-    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_RGB, 12, 10, nullptr, nullptr, nullptr, 2, 0, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_RGB, 12, 10, nullptr, nullptr, nullptr, 2, 0, 1),
+              FB_OK);
     ASSERT_EQ(fb_pyramid_load_image(&h.p, &img, 1), FB_OK);
     const fb_level &l = h.p.plane[0].levels[0];
     EXPECT_EQ(l.data[0], (9798 * rgb[0] + 19235 * rgb[1] + 3736 * rgb[2] + 16384) >> 15);
@@ -351,7 +361,8 @@ TEST(FbPyramid, LumaAloneOfColourFormats)
     packed.pitch[0] = 16;
     packed.data = yyuv.data();
     PyramidHolder three;
-    ASSERT_EQ(fb_pyramid_create(nullptr, &three.p, FB_FMT_YYUV, 8, 4, nullptr, nullptr, nullptr, 1, 1, 1), FB_OK);
+    ASSERT_EQ(fb_pyramid_create(nullptr, &three.p, FB_FMT_YYUV, 8, 4, nullptr, nullptr, nullptr, 1, 1, 1),
+              FB_OK);
     ASSERT_EQ(fb_pyramid_load_image(&three.p, &packed, 1), FB_OK);
     EXPECT_EQ(three.p.plane[0].levels[0].data[0], 0);
 }

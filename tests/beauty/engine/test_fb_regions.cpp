@@ -134,8 +134,8 @@ TEST(FbFaceRegions, FormatsAndLibraryStatuses)
             image.pitch[0] = image.pitch[1] = 640;
             image.pitch_hi[0] = image.pitch_hi[1] = 640;
         }
-        EXPECT_EQ(fb_face_regions_build(nullptr, nullptr, &image, &face, 1, nullptr, nullptr, 4, 4, &block.mask,
-                                        nullptr, 0x100000),
+        EXPECT_EQ(fb_face_regions_build(nullptr, nullptr, &image, &face, 1, nullptr, nullptr, 4, 4,
+                                        &block.mask, nullptr, 0x100000),
                   FB_ERR_FORMAT)
             << std::hex << format;
     }
@@ -162,16 +162,16 @@ TEST(FbFaceRegions, EveryCopyIsFreedOnEachAllocationFailure)
     const fk_outline outlines[3] = {outlineOf(95, 0), outlineOf(0, 50), outlineOf(95, 100)};
 
     CountingAllocator counting;
-    ASSERT_EQ(fb_face_regions_build(counting.handle(), nullptr, picture.image(), faces, 3, rolls, outlines, 4, 4,
-                                    &block.mask, nullptr, 0x100000),
+    ASSERT_EQ(fb_face_regions_build(counting.handle(), nullptr, picture.image(), faces, 3, rolls, outlines, 4,
+                                    4, &block.mask, nullptr, 0x100000),
               0);
     const int allocations = counting.allocations();
     EXPECT_EQ(allocations, 5) << "rectangles, angles, the outline list and two point copies";
     EXPECT_EQ(counting.live(), 0);
     for (int n = 1; n <= allocations; ++n) {
         counting.failAfter(n);
-        EXPECT_EQ(fb_face_regions_build(counting.handle(), nullptr, picture.image(), faces, 3, rolls, outlines, 4,
-                                        4, &block.mask, nullptr, 0x100000),
+        EXPECT_EQ(fb_face_regions_build(counting.handle(), nullptr, picture.image(), faces, 3, rolls,
+                                        outlines, 4, 4, &block.mask, nullptr, 0x100000),
                   FB_ERR_MEMORY)
             << "allocation " << n;
         EXPECT_TRUE(counting.failed());

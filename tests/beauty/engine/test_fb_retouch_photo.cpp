@@ -192,8 +192,7 @@ TEST_F(RetouchPhoto, EyeCircleRemovalChangesOnlyTheEyeRectanglesAndRepeats)
 
 TEST_F(RetouchPhoto, ShineRemovalChangesOnlyTheFaceBoxAndRepeats)
 {
-    if (!hasFaceRegion())
-        GTEST_SKIP() << "the face-region library drew no region for the face";
+    ASSERT_TRUE(hasFaceRegion()) << "the face-region library drew no region for the face";
     fb_rect box{};
     fb_plane_trim_bounds(&box, &worker->faceMask, 0);
     const int s = worker->maskScale;

@@ -1,16 +1,22 @@
 // Blemish detection on a real face: messi5.jpg upscaled eight times, the outline
 // from the real kit, dark spots injected on the cheeks and forehead. The face mask
-// is the outline's hull lifted over the forehead, standing in for the face-region
-// mask of the per-face preparation.
+// is either the outline's hull lifted over the forehead or the face-region mask
+// of the per-face preparation.
 
 #include "facekitfixtures.h"
 #include "fb_blemish_detect.h"
+#include "fb_engine.h"
+#include "fb_locate.h"
+#include "fb_mask.h"
+#include "fb_prepare.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,37 +36,56 @@ cv::Point2d mean(const fk_outline &o, int first, int last)
     return m / double(last - first + 1);
 }
 
-TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
+struct Spot
 {
-    requireLandmarkModel();
+    cv::Point2d c;
+    double radius;
+};
+
+struct Scene
+{
+    explicit Scene(const cv::Mat &bgr) : image(bgr) {}
+    Yuyv image;
+    fk_outline outline{};
+    fb_rect face{};
+    cv::Point2d up;
+    std::vector<Spot> spots;
+};
+
+// The upscaled photo with its fitted outline and the injected spots.
+std::unique_ptr<Scene> makeScene()
+{
     const cv::Mat small = photo("messi5.jpg");
     const Yuyv smallImage(small);
     const Detection found = detect(smallImage.record(), 2);
-    ASSERT_EQ(found.status, 0);
-    ASSERT_EQ(found.rects.size(), 1u);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.rects.size(), 1u);
+    if (found.status != 0 || found.rects.size() != 1)
+        return nullptr;
     const Fit fitted = fit(smallImage.record(), found.rects[0], 1);
-    ASSERT_EQ(fitted.status, 0);
+    EXPECT_EQ(fitted.status, 0);
+    if (fitted.status != 0)
+        return nullptr;
 
     constexpr int k = 8;
     cv::Mat big;
     cv::resize(small, big, cv::Size(), k, k, cv::INTER_CUBIC);
-    Yuyv image(big);
-    fk_outline outline = fitted.outline;
+    auto made = std::make_unique<Scene>(big);
+    Scene &scene = *made;
+    Yuyv &image = scene.image;
+    fk_outline &outline = scene.outline;
+    outline = fitted.outline;
     for (fk_point &p : outline.points)
         p = fk_point{p.x * k + k / 2, p.y * k + k / 2};
     const auto &r = found.rects[0];
-    const fb_rect face{r[0] * k, r[1] * k, r[2] * k, r[3] * k};
+    scene.face = fb_rect{r[0] * k, r[1] * k, r[2] * k, r[3] * k};
 
     // Spots: two on each cheek, three on the forehead above the brows.
     const cv::Point2d brow1 = mean(outline, 19, 28), brow2 = mean(outline, 29, 38);
     const cv::Point2d eye1 = mean(outline, 39, 50), eye2 = mean(outline, 51, 62);
     const cv::Point2d up = ((brow1 - eye1) + (brow2 - eye2)) / 2.0;
-    struct Spot
-    {
-        cv::Point2d c;
-        double radius;
-    };
-    const std::vector<Spot> spots = {
+    scene.up = up;
+    scene.spots = {
         {at(outline, 3) + 0.45 * (at(outline, 67) - at(outline, 3)), 4.0},
         {at(outline, 15) + 0.45 * (at(outline, 70) - at(outline, 15)), 3.0},
         {at(outline, 5) + 0.45 * (at(outline, 75) - at(outline, 5)), 3.5},
@@ -71,7 +96,7 @@ TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
     };
     uint8_t *luma = image.record()->plane[0];
     const int pitch = image.record()->pitch[0];
-    for (const Spot &s : spots) {
+    for (const Spot &s : scene.spots) {
         const int reach = int(s.radius) + 2;
         for (int y = int(s.c.y) - reach; y <= int(s.c.y) + reach; ++y)
             for (int x = int(s.c.x) - reach; x <= int(s.c.x) + reach; ++x) {
@@ -81,33 +106,25 @@ TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
             }
     }
 
-    // Face mask at the preparation's scale: the contour and the lifted brows.
-    int scale = 2;
-    while ((image.width() / scale) * (image.height() / scale) > 32768)
-        scale *= 2;
-    cv::Mat mask = cv::Mat::zeros(image.height() / scale, image.width() / scale, CV_8U);
-    std::vector<cv::Point> hull, outlinePoints;
-    for (int i = 0; i <= 18; ++i)
-        outlinePoints.emplace_back(at(outline, i) / scale);
-    for (int i = 19; i <= 38; ++i)
-        outlinePoints.emplace_back((at(outline, i) + 2.0 * up) / scale);
-    cv::convexHull(outlinePoints, hull);
-    cv::fillConvexPoly(mask, hull, cv::Scalar(255));
-    const fb_mask faceMask{mask.data, int32_t(mask.step), mask.cols, mask.rows, 0, 0, mask.cols, mask.rows};
+    return made;
+}
 
-    fk_point points[16];
-    ASSERT_EQ(fb_blemish_points_from_outline(&outline, points), 0);
-    const fb_blemish_points entry{points, 16};
+fb_image recordOf(Yuyv &image)
+{
     fb_image record{};
     record.width = image.width();
     record.height = image.height();
     record.format = FB_FMT_YUYV;
-    record.pitch[0] = pitch;
-    record.data = luma;
-    fb_blemish_map map{};
-    ASSERT_EQ(fb_blemish_detect(nullptr, &record, &faceMask, &face, &entry, 1, &map), 0);
-    ASSERT_GT(map.ratio, 65536);
+    record.pitch[0] = image.record()->pitch[0];
+    record.data = image.record()->plane[0];
+    return record;
+}
 
+// Spots found (at least minHits) and no candidate on the features.
+void checkMap(const Scene &scene, const fb_blemish_map &map, int minHits)
+{
+    const fk_outline &outline = scene.outline;
+    const std::vector<Spot> &spots = scene.spots;
     // Image point to work pixel.
     const double toWork = 65536.0 / map.ratio;
     auto work = [&](const cv::Point2d &p) {
@@ -122,10 +139,14 @@ TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
         return n;
     };
     int hits = 0;
-    for (const Spot &s : spots)
-        hits += candidatesNear(s.c, s.radius * toWork + 2) > 0;
-    // Six of the seven on the first run: kept as the bar.
-    EXPECT_GE(hits, 6) << hits << " of " << spots.size();
+    std::string missed;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const bool hit = candidatesNear(spots[i].c, spots[i].radius * toWork + 2) > 0;
+        hits += hit;
+        if (!hit)
+            missed += " " + std::to_string(i);
+    }
+    EXPECT_GE(hits, minHits) << hits << " of " << spots.size() << ", missed:" << missed;
 
     // No candidate inside the eyes, brows, lips or nose. The rim of the nose points'
     // hull is the wings' shadow on the cheek, which the exclusions leave open (this
@@ -150,6 +171,88 @@ TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
         for (int x = 0; x < map.width; ++x)
             inside += features.at<uint8_t>(y, x) && map.map[size_t(y) * map.map_pitch + x] == 100;
     EXPECT_EQ(inside, 0);
+}
+
+TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
+{
+    requireLandmarkModel();
+    const std::unique_ptr<Scene> made = makeScene();
+    ASSERT_NE(made, nullptr);
+    Scene &scene = *made;
+    const Yuyv &image = scene.image;
+    const fk_outline &outline = scene.outline;
+    const cv::Point2d up = scene.up;
+
+    // Face mask at the preparation's scale: the contour and the lifted brows.
+    int scale = 2;
+    while ((image.width() / scale) * (image.height() / scale) > 32768)
+        scale *= 2;
+    cv::Mat mask = cv::Mat::zeros(image.height() / scale, image.width() / scale, CV_8U);
+    std::vector<cv::Point> hull, outlinePoints;
+    for (int i = 0; i <= 18; ++i)
+        outlinePoints.emplace_back(at(outline, i) / scale);
+    for (int i = 19; i <= 38; ++i)
+        outlinePoints.emplace_back((at(outline, i) + 2.0 * up) / scale);
+    cv::convexHull(outlinePoints, hull);
+    cv::fillConvexPoly(mask, hull, cv::Scalar(255));
+    const fb_mask faceMask{mask.data, int32_t(mask.step), mask.cols, mask.rows, 0, 0, mask.cols, mask.rows};
+
+    fk_point points[16];
+    ASSERT_EQ(fb_blemish_points_from_outline(&outline, points), 0);
+    const fb_blemish_points entry{points, 16};
+    const fb_image record = recordOf(scene.image);
+    fb_blemish_map map{};
+    ASSERT_EQ(fb_blemish_detect(nullptr, &record, &faceMask, &scene.face, &entry, 1, &map), 0);
+    ASSERT_GT(map.ratio, 65536);
+
+    // Six of the seven on the first run: kept as the bar.
+    checkMap(scene, map, 6);
+    fb_blemish_map_free(nullptr, &map);
+}
+
+// The face mask as blemish removal takes it: outline location and the per-face
+// preparation through the face-region library, cut to its marked bounds.
+TEST(BlemishPhoto, FindsInjectedSpotsWithThePreparedFaceMask)
+{
+    requireLandmarkModel();
+    const std::unique_ptr<Scene> made = makeScene();
+    ASSERT_NE(made, nullptr);
+    Scene &scene = *made;
+    fk_face_set faces{};
+    faces.count = 1;
+    faces.rects[0][0] = scene.face.left;
+    faces.rects[0][1] = scene.face.top;
+    faces.rects[0][2] = scene.face.right;
+    faces.rects[0][3] = scene.face.bottom;
+    fb_engine *engine = nullptr;
+    ASSERT_EQ(fb_create(nullptr, nullptr, &engine), 0);
+    const std::unique_ptr<fb_engine, int (*)(fb_engine *)> holder(engine, fb_destroy);
+    ASSERT_EQ(fk_outline_locate(engine, scene.image.record(), &faces, nullptr, nullptr, nullptr, 0x100000),
+              0);
+    ASSERT_EQ(engine->faceCount, 1);
+    fb_worker *worker = engine->workers[0];
+    fb_image_desc desc;
+    fb_image_to_planes(&desc, scene.image.record());
+    ASSERT_EQ(fb_prepare_face(worker, engine->makeup[0], &desc, nullptr), 0);
+    fb_mask mask = worker->faceMask;
+    ASSERT_NE(mask.data, nullptr);
+    fb_rect bounds;
+    fb_plane_trim_bounds(&bounds, &mask, 0);
+    ASSERT_LT(bounds.left, bounds.right);
+    mask.left = bounds.left;
+    mask.top = bounds.top;
+    mask.right = bounds.right;
+    mask.bottom = bounds.bottom;
+
+    fk_point points[16];
+    ASSERT_EQ(fb_blemish_points_from_outline(&scene.outline, points), 0);
+    const fb_blemish_points entry{points, 16};
+    const fb_image record = recordOf(scene.image);
+    fb_blemish_map map{};
+    ASSERT_EQ(fb_blemish_detect(nullptr, &record, &mask, &scene.face, &entry, 1, &map), 0);
+    // Five of the seven on the first run, kept as the bar: the spot above the first
+    // brow is missed as with the hull, and so is the lower one on the second cheek.
+    checkMap(scene, map, 5);
     fb_blemish_map_free(nullptr, &map);
 }
 

@@ -3,8 +3,11 @@
 #include "fb_depouch_steps.h"
 #include "fb_eyebag.h"
 #include "fb_imageview.h"
+#include "fb_maskowner.h"
+#include "fb_memblock.h"
 #include "fb_numeric.h"
 #include "fb_pyramid.h"
+#include "fb_pyramidowner.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,46 +16,9 @@
 namespace {
 
 // Owners of the per-eye buffers: every return releases them.
-class MaskOwner
-{
-public:
-    explicit MaskOwner(void *mem) : m_mem(mem) {}
-    ~MaskOwner() { fb_mask_free(m_mem, &mask); }
-    MaskOwner(const MaskOwner &) = delete;
-    MaskOwner &operator=(const MaskOwner &) = delete;
-    fb_mask mask{};
-
-private:
-    void *m_mem;
-};
-
-class PyramidOwner
-{
-public:
-    explicit PyramidOwner(void *mem) : m_mem(mem) {}
-    ~PyramidOwner() { fb_pyramid_free(m_mem, &pyramid); }
-    PyramidOwner(const PyramidOwner &) = delete;
-    PyramidOwner &operator=(const PyramidOwner &) = delete;
-    fb_pyramid pyramid{};
-
-private:
-    void *m_mem;
-};
-
-class BlockOwner
-{
-public:
-    BlockOwner(void *mem, int bytes) : m_mem(mem), data(static_cast<uint8_t *>(fb_mem_alloc(mem, bytes))) {}
-    ~BlockOwner() { fb_mem_free(m_mem, data); }
-    BlockOwner(const BlockOwner &) = delete;
-    BlockOwner &operator=(const BlockOwner &) = delete;
-
-private:
-    void *m_mem;
-
-public:
-    uint8_t *data;
-};
+using fb::MaskOwner;
+using fb::PyramidOwner;
+using BlockOwner = fb::MemBlock;
 
 float distance(int x0, int y0, int x1, int y1)
 {
@@ -211,16 +177,16 @@ int fb_depouch_eye(void *mem, fb_image *image, int strength, fb_rect region, con
     eye.mask.bottom = eye.mask.height;
     {
         BlockOwner copy(mem, FB_EYEBAG_BYTES);
-        if (!copy.data)
+        if (!copy.data())
             return FB_ERR_MEMORY;
-        fb_mask templ{copy.data, FB_EYEBAG_WIDTH, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT, 0,
-                      0,         FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
+        fb_mask templ{copy.data(), FB_EYEBAG_WIDTH, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT, 0,
+                      0,           FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
         const fb_rect whole{0, 0, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
         const Half *halves = firstEye ? kFirstEye : kSecondEye;
         for (int k = 0; k < 2; ++k) {
             const Half &half = halves[k];
-            fb_eyebag_copy(copy.data, !firstEye);
-            fb_mask_clear_halfplane(copy.data, FB_EYEBAG_WIDTH, &whole, half.line[0], half.line[1],
+            fb_eyebag_copy(copy.data(), !firstEye);
+            fb_mask_clear_halfplane(copy.data(), FB_EYEBAG_WIDTH, &whole, half.line[0], half.line[1],
                                     half.line[2], half.line[3]);
             int32_t maskPoints[6];
             for (int c = 0; c < 3; ++c) {
@@ -329,11 +295,11 @@ int fb_depouch(fb_worker *worker, const fb_image *src, fb_image *dst, void *, in
     void *mem = worker->mem;
     const int faces = std::max(0, worker->faceCount);
     BlockOwner cornerBuffer(mem, std::max(1, faces) * 32);
-    if (!cornerBuffer.data)
+    if (!cornerBuffer.data())
         return FB_ERR_MEMORY;
     if (!worker->outlines)
         return FB_DEPOUCH_NO_OUTLINES;
-    int32_t *corners = reinterpret_cast<int32_t *>(cornerBuffer.data);
+    int32_t *corners = reinterpret_cast<int32_t *>(cornerBuffer.data());
     for (int f = 0; f < faces; ++f)
         if (!eyeCorners(worker->outlines[f], corners + 8 * f))
             return FB_DEPOUCH_BAD_OUTLINE;

@@ -1,6 +1,8 @@
 #include "fb_depouch_steps.h"
 
 #include "fb_image.h"
+#include "fb_maskowner.h"
+#include "fb_memblock.h"
 #include "fb_plane.h"
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 
 namespace {
 
+using Block = fb::MemBlock;
+using MaskGuard = fb::MaskOwner;
+
 std::array<uint8_t, 256> makeCurve(double gamma)
 {
     std::array<uint8_t, 256> t{};
@@ -17,38 +22,6 @@ std::array<uint8_t, 256> makeCurve(double gamma)
         t[size_t(x)] = uint8_t(std::floor(255.0 * std::pow(x / 255.0, gamma) + 0.5));
     return t;
 }
-
-// A block from the engine allocator, released on scope exit.
-class Block
-{
-public:
-    Block(void *mem, int64_t bytes) : m_mem(mem)
-    {
-        if (bytes > 0 && bytes <= INT32_MAX)
-            m_data = static_cast<uint8_t *>(fb_mem_alloc(mem, int(bytes)));
-    }
-    ~Block() { fb_mem_free(m_mem, m_data); }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-    uint8_t *data() const { return m_data; }
-
-private:
-    void *m_mem;
-    uint8_t *m_data = nullptr;
-};
-
-class MaskGuard
-{
-public:
-    MaskGuard(void *mem) : m_mem(mem) {}
-    ~MaskGuard() { fb_mask_free(m_mem, &mask); }
-    MaskGuard(const MaskGuard &) = delete;
-    MaskGuard &operator=(const MaskGuard &) = delete;
-    fb_mask mask{};
-
-private:
-    void *m_mem;
-};
 
 struct Cell
 {

@@ -1,9 +1,12 @@
 #include "fb_shine.h"
 
 #include "fb_imageview.h"
+#include "fb_maskowner.h"
+#include "fb_memblock.h"
 #include "fb_plane.h"
 #include "fb_prepare.h"
 #include "fb_pyramid.h"
+#include "fb_pyramidowner.h"
 #include "fb_shine_mask.h"
 
 #include <algorithm>
@@ -12,49 +15,9 @@
 
 namespace {
 
-class Block
-{
-public:
-    Block(void *mem, int64_t bytes) : m_mem(mem)
-    {
-        if (bytes > 0 && bytes <= INT32_MAX)
-            m_data = static_cast<uint8_t *>(fb_mem_alloc(mem, int(bytes)));
-    }
-    ~Block() { fb_mem_free(m_mem, m_data); }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-    uint8_t *data() const { return m_data; }
-
-private:
-    void *m_mem;
-    uint8_t *m_data = nullptr;
-};
-
-class MaskOwner
-{
-public:
-    explicit MaskOwner(void *mem) : m_mem(mem) {}
-    ~MaskOwner() { fb_mask_free(m_mem, &mask); }
-    MaskOwner(const MaskOwner &) = delete;
-    MaskOwner &operator=(const MaskOwner &) = delete;
-    fb_mask mask{};
-
-private:
-    void *m_mem;
-};
-
-class PyramidOwner
-{
-public:
-    explicit PyramidOwner(void *mem) : m_mem(mem) {}
-    ~PyramidOwner() { fb_pyramid_free(m_mem, &pyramid); }
-    PyramidOwner(const PyramidOwner &) = delete;
-    PyramidOwner &operator=(const PyramidOwner &) = delete;
-    fb_pyramid pyramid{};
-
-private:
-    void *m_mem;
-};
+using fb::MaskOwner;
+using fb::PyramidOwner;
+using Block = fb::MemBlock;
 
 void setRect(fb_mask *m, const fb_rect &r)
 {

@@ -43,44 +43,6 @@ struct FaceList
     FaceList &operator=(const FaceList &) = delete;
 };
 
-bool acceptedFormat(int format)
-{
-    switch (format) {
-    case FRA_FORMAT_YUYV:
-    case FRA_FORMAT_NV21:
-    case FRA_FORMAT_NV12:
-    case FRA_FORMAT_I420:
-    case FRA_FORMAT_NV16:
-    case FRA_FORMAT_I422:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Planes and pitches of an accepted format: every plane that holds samples is
-// present, and each pitch covers its row (YUYV rows hold whole pairs).
-int checkPlanes(const fra_input *img)
-{
-    const int64_t W = img->width;
-    const int planes = fra_input_plane_count(img->format);
-    const bool halfHeight =
-        img->format == FRA_FORMAT_NV21 || img->format == FRA_FORMAT_NV12 || img->format == FRA_FORMAT_I420;
-    const bool chroma = W / 2 > 0 && (halfHeight ? img->height / 2 : img->height) > 0;
-    for (int i = 0; i < planes; ++i)
-        if (!img->plane[i] && (i == 0 || chroma))
-            return FRA_E_NULL;
-    if (img->format == FRA_FORMAT_YUYV)
-        return img->pitch[0] < 4 * ((W + 1) / 2) ? FRA_E_ARG : FRA_OK;
-    if (img->pitch[0] < W)
-        return FRA_E_ARG;
-    if (!chroma)
-        return FRA_OK;
-    const bool planar = img->format == FRA_FORMAT_I420 || img->format == FRA_FORMAT_I422;
-    // Both chroma planes of the planar formats are addressed with the Cb pitch.
-    return img->pitch[1] < (planar ? W / 2 : 2 * (W / 2)) ? FRA_E_ARG : FRA_OK;
-}
-
 // The caller's plane, or one allocated into the context's holder at the scale of
 // the widest face rectangle (about 70 plane pixels across).
 int preparePlane(fra_context *ctx, const fra_input *img, const fra_faces *faces, fra_mask *mask)
@@ -189,11 +151,11 @@ int buildMask(fra_context *ctx, const fra_input *image, const fra_faces *faces, 
         return FRA_E_NULL;
     if (faces->count == 0)
         return FRA_E_NO_FACES;
-    if (!acceptedFormat(image->format))
+    if (!fra_build_format_accepted(image->format))
         return FRA_E_FORMAT;
     if (image->width < 1 || image->height < 1)
         return FRA_E_ARG;
-    int status = checkPlanes(image);
+    int status = fra_build_check_planes(image);
     if (status != FRA_OK)
         return status;
     status = preparePlane(ctx, image, faces, mask);

@@ -48,6 +48,7 @@ void fra_destroy(fra_context *ctx)
     std::free(ctx->outlines);
     std::free(ctx->combined.data);
     std::free(ctx->previous.data);
+    std::free(ctx->skinPrevious.data);
     std::free(ctx->plane.data);
     std::free(ctx);
 }

@@ -39,6 +39,7 @@ struct fra_context
 
     fra_mask combined; // union of the last accepted call's per-face masks
     fra_mask previous; // combined mask of the call before, for smoothing over time
+    fra_mask skinPrevious; // the cached whole-image skin map's last map
 
     void *pool; // the pool slot the cached build runs its slices through
 };

@@ -207,4 +207,42 @@ int fra_mask_paste_max10(const fra_image *work8, const fra_rect *area, fra_mask 
     return FRA_OK;
 }
 
+int fra_build_format_accepted(int format)
+{
+    switch (format) {
+    case FRA_FORMAT_YUYV:
+    case FRA_FORMAT_NV21:
+    case FRA_FORMAT_NV12:
+    case FRA_FORMAT_I420:
+    case FRA_FORMAT_NV16:
+    case FRA_FORMAT_I422:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Planes and pitches of an accepted format: every plane that holds samples is
+// present, and each pitch covers its row (YUYV rows hold whole pairs).
+int fra_build_check_planes(const fra_input *img)
+{
+    const int64_t W = img->width;
+    const int planes = fra_input_plane_count(img->format);
+    const bool halfHeight =
+        img->format == FRA_FORMAT_NV21 || img->format == FRA_FORMAT_NV12 || img->format == FRA_FORMAT_I420;
+    const bool chroma = W / 2 > 0 && (halfHeight ? img->height / 2 : img->height) > 0;
+    for (int i = 0; i < planes; ++i)
+        if (!img->plane[i] && (i == 0 || chroma))
+            return FRA_E_NULL;
+    if (img->format == FRA_FORMAT_YUYV)
+        return img->pitch[0] < 4 * ((W + 1) / 2) ? FRA_E_ARG : FRA_OK;
+    if (img->pitch[0] < W)
+        return FRA_E_ARG;
+    if (!chroma)
+        return FRA_OK;
+    const bool planar = img->format == FRA_FORMAT_I420 || img->format == FRA_FORMAT_I422;
+    // Both chroma planes of the planar formats are addressed with the Cb pitch.
+    return img->pitch[1] < (planar ? W / 2 : 2 * (W / 2)) ? FRA_E_ARG : FRA_OK;
+}
+
 } // extern "C"

@@ -45,6 +45,13 @@ int fra_face_work_image(void *mem, const fra_input *image, float scale, const fr
 // nothing. 0 or FRA_E_NULL.
 int fra_mask_paste_max10(const fra_image *work8, const fra_rect *area, fra_mask *dst);
 
+// 1 for the input formats the build operations take: 33, 48, 49, 50, 64, 65.
+int fra_build_format_accepted(int format);
+// Planes and pitches of an input of an accepted format: every plane that holds
+// samples is present and each pitch covers its row (YUYV rows hold whole pairs).
+// 0, FRA_E_NULL, FRA_E_ARG.
+int fra_build_check_planes(const fra_input *img);
+
 #ifdef __cplusplus
 }
 #endif

@@ -90,38 +90,15 @@ void markBand(const fra_mask &P, fra_mask &band, int b)
         }
 }
 
-int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *out)
+// Steps 2 to 6: the forehead and chin priors limited by the table, the shrunk
+// polygon in the output, their maximum and the band, into P.
+int skinPrior(void *mem, const fra_input *tagged, const fra_face_rec *face, fra_mask *out, fra_mask *Pm)
 {
-    if (!work || !face || !out || !out->data || !face->points)
-        return FRA_E_ARG;
-    if (face->count < 7)
-        return FRA_E_ARG;
-    const int w = work->width, h = work->height;
-    if (w < 1 || h < 1 || w > 32767 || h > 32767 || out->width != w || out->height != h || out->pitch < w)
-        return FRA_E_ARG;
-
-    // 1. Seeds, the Y, Cb, Cr copy and its tagged view, the prior.
-    std::vector<Seed> seeds;
-    seeds.reserve(FRA_SKIN_SEEDS);
-    Ycc ycc(mem);
-    int status = fra_input_alloc(mem, &ycc.rec, FRA_FORMAT_YCBCR24, w, h);
-    if (status != FRA_OK)
-        return status;
-    status = fra_input_convert(work, &ycc.rec);
-    if (status != FRA_OK)
-        return status;
-    fra_input tagged = ycc.rec;
-    tagged.format = FRA_FORMAT_YCBCR_TAGGED;
-    for (int y = 0; y < h; ++y)
-        std::memset(out->data + size_t(y) * out->pitch, 0, size_t(w));
-    Plane P(mem);
-    status = fra_mask_create(mem, &P.m, w, h);
-    if (status != FRA_OK)
-        return status;
-    fra_mask_fill(&P.m, 0);
+    const int w = tagged->width, h = tagged->height;
+    int status = FRA_OK;
     fra_image pimg;
-    fra_image_view_of_mask(&pimg, &P.m);
-
+    fra_image_view_of_mask(&pimg, Pm);
+    const auto prow = [Pm](int y) { return Pm->data + size_t(y) * Pm->pitch; };
     const int32_t *pt = face->points;
     const int j0x = pt[0], j0y = pt[1], cx = pt[6], cy = pt[7], j1x = pt[12], j1y = pt[13];
     const int64_t mx = (int64_t(j0x) + j1x) / 2, my = (int64_t(j0y) + j1y) / 2;
@@ -137,7 +114,7 @@ int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *o
     status = fra_draw_half_ellipse_falloff(&pimg, axes, 250, &box);
     if (status != FRA_OK)
         return status;
-    status = fra_skin_table_limit(&tagged, &box, 40, &pimg);
+    status = fra_skin_table_limit(tagged, &box, 40, &pimg);
     if (status != FRA_OK)
         return status;
 
@@ -153,7 +130,7 @@ int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *o
         return status;
     const fra_rect disk{clampTo(int64_t(centre[0]) - r, 0, w - 1), clampTo(int64_t(centre[1]) - r, 0, h - 1),
                         clampTo(int64_t(centre[0]) + r, 0, w), clampTo(int64_t(centre[1]) + r, 0, h)};
-    status = fra_skin_table_limit(&tagged, &disk, 128, &pimg);
+    status = fra_skin_table_limit(tagged, &disk, 128, &pimg);
     if (status != FRA_OK)
         return status;
 
@@ -183,7 +160,7 @@ int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *o
     // 5. P = max(P, output).
     for (int y = 0; y < h; ++y) {
         const uint8_t *o = out->data + size_t(y) * out->pitch;
-        uint8_t *p = P.row(y);
+        uint8_t *p = prow(y);
         for (int x = 0; x < w; ++x)
             p[x] = o[x] > p[x] ? o[x] : p[x];
     }
@@ -197,11 +174,48 @@ int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *o
         if (status != FRA_OK)
             return status;
         for (int y = 0; y < h; ++y)
-            std::memcpy(band.row(y), P.row(y), size_t(w));
-        markBand(P.m, band.m, b);
+            std::memcpy(band.row(y), prow(y), size_t(w));
+        markBand(*Pm, band.m, b);
         for (int y = 0; y < h; ++y)
-            std::memcpy(P.row(y), band.row(y), size_t(w));
+            std::memcpy(prow(y), band.row(y), size_t(w));
     }
+
+    return FRA_OK;
+}
+
+int grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *out)
+{
+    if (!work || !face || !out || !out->data || !face->points)
+        return FRA_E_ARG;
+    if (face->count < 7)
+        return FRA_E_ARG;
+    const int w = work->width, h = work->height;
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || out->width != w || out->height != h || out->pitch < w)
+        return FRA_E_ARG;
+
+    // 1. Seeds, the Y, Cb, Cr copy and its tagged view, the prior.
+    std::vector<Seed> seeds;
+    seeds.reserve(FRA_SKIN_SEEDS);
+    Ycc ycc(mem);
+    int status = fra_input_alloc(mem, &ycc.rec, FRA_FORMAT_YCBCR24, w, h);
+    if (status != FRA_OK)
+        return status;
+    status = fra_input_convert(work, &ycc.rec);
+    if (status != FRA_OK)
+        return status;
+    fra_input tagged = ycc.rec;
+    tagged.format = FRA_FORMAT_YCBCR_TAGGED;
+    for (int y = 0; y < h; ++y)
+        std::memset(out->data + size_t(y) * out->pitch, 0, size_t(w));
+    Plane P(mem);
+    status = fra_mask_create(mem, &P.m, w, h);
+    if (status != FRA_OK)
+        return status;
+    fra_mask_fill(&P.m, 0);
+
+    status = skinPrior(mem, &tagged, face, out, &P.m);
+    if (status != FRA_OK)
+        return status;
 
     // 7. Seeds on the grid.
     const int sx = floorDiv(int64_t(face->right) - face->left + 15, 16);
@@ -354,6 +368,20 @@ int fra_skin_table_limit(const fra_input *ycc19, const fra_rect *r, int s, fra_i
         }
     }
     return FRA_OK;
+}
+
+int fra_skin_prior(void *mem, const fra_input *ycc19, const fra_face_rec *face, fra_mask *out, fra_mask *prior)
+{
+    if (!ycc19 || !face || !out || !prior || !out->data || !prior->data || !face->points || face->count < 7)
+        return FRA_E_ARG;
+    if (ycc19->format != FRA_FORMAT_YCBCR_TAGGED || out->width != ycc19->width || out->height != ycc19->height ||
+        prior->width != ycc19->width || prior->height != ycc19->height)
+        return FRA_E_ARG;
+    try {
+        return skinPrior(mem, ycc19, face, out, prior);
+    } catch (...) {
+        return FRA_E_NOMEM;
+    }
 }
 
 int fra_skin_grow(void *mem, const fra_input *work, const fra_face_rec *face, fra_mask *out)

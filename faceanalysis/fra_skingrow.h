@@ -50,6 +50,13 @@ static inline int fra_color_dist(int y1, int cb1, int cr1, int y2, int cb2, int 
     return ((dy * dy) >> 6) + dcb * dcb + 2 * dcr * dcr;
 }
 
+// The prior of the growth: the forehead's half ellipse and the chin's disk, limited
+// by the table, into prior (cleared by the caller); the shrunk face polygon with 255
+// into out (cleared by the caller); then prior = max(prior, out) with a band of 180
+// beside its 255 pixels, b = w / 20 clamped to 3..7 wide. ycc19 is tagged 19; all
+// three of one size. 0, FRA_E_ARG, FRA_E_NOMEM.
+int fra_skin_prior(void *mem, const fra_input *ycc19, const fra_face_rec *face, fra_mask *out, fra_mask *prior);
+
 // The skin mask of face (work coordinates; points 0 and 6 the jaw ends, 3 the chin,
 // at least 7 points) in the work image into out (the work image's size): 255 inside
 // the face polygon shrunk to 90 % about its centroid, grown values elsewhere.

@@ -15,7 +15,7 @@
 
 namespace kitfixture {
 
-Yuyv::Yuyv(const cv::Mat &bgr)
+Yuyv::Yuyv(const cv::Mat &bgr, bool withChroma)
 {
     cv::Mat gray;
     cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
@@ -27,6 +27,19 @@ Yuyv::Yuyv(const cv::Mat &bgr)
         uint8_t *dst = m_bytes.data() + size_t(y) * size_t(pitch);
         for (int x = 0; x < width; ++x)
             dst[2 * x] = uint8_t(16 + src[x] * 219 / 255);
+    }
+    if (withChroma) {
+        // Cb and Cr of each pixel pair, averaged, in video range.
+        cv::Mat ycc;
+        cv::cvtColor(bgr, ycc, cv::COLOR_BGR2YCrCb);
+        for (int y = 0; y < height; ++y) {
+            const cv::Vec3b *src = ycc.ptr<cv::Vec3b>(y);
+            uint8_t *dst = m_bytes.data() + size_t(y) * size_t(pitch);
+            for (int x = 0; x + 1 < width; x += 2) {
+                dst[2 * x + 1] = uint8_t(16 + (src[x][2] + src[x + 1][2]) / 2 * 224 / 255);
+                dst[2 * x + 3] = uint8_t(16 + (src[x][1] + src[x + 1][1]) / 2 * 224 / 255);
+            }
+        }
     }
     m_record.format = IQ_OFFSCREEN_YUYV;
     m_record.width = width;

@@ -12,11 +12,12 @@
 
 namespace kitfixture {
 
-// A packed YUYV record owning its bytes (luma from the picture, neutral chroma).
+// A packed YUYV record owning its bytes: luma from the picture, and neutral chroma
+// unless the picture's own chroma is asked for.
 class Yuyv
 {
 public:
-    explicit Yuyv(const cv::Mat &bgr);
+    explicit Yuyv(const cv::Mat &bgr, bool withChroma = false);
     Yuyv(const Yuyv &) = delete;
     Yuyv &operator=(const Yuyv &) = delete;
     const IQOffscreenImage *record() const { return &m_record; }

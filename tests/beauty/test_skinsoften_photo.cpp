@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,10 +27,73 @@ std::vector<uint8_t> bytesOf(const IQOffscreenImage &r)
     return std::vector<uint8_t>(r.plane[0], r.plane[0] + size_t(r.pitch[0]) * r.height);
 }
 
-// Disabled while open: with the face-region mask of this photo, softening at 100
-// raises the 9 × 9 detail energy inside the skin by about a third (4.2e6 to 5.6e6,
-// also with whitening 0) where the synthetic skin loses more than half of it.
-TEST(SkinSoftenPhoto, DISABLED_SoftensAndWhitensTheFittedFace)
+uint8_t maskAt(const fb_mask &m, int x, int y)
+{
+    return m.data[ptrdiff_t(y) * m.pitch + x];
+}
+
+// Detail (against the 9 × 9 mean) and mean luma over the pixels of the cells of
+// mask 200 and more.
+struct SkinFigures
+{
+    double energy = 0;
+    double meanLuma = 0;
+    int pixels = 0;
+};
+
+SkinFigures skinFigures(const std::vector<uint8_t> &px, int pitch, int width, int height, const fb_mask &mask,
+                        int s)
+{
+    auto Y = [&](int x, int y) { return double(px[size_t(y) * pitch + 2 * x]); };
+    SkinFigures f;
+    double sum = 0;
+    for (int cy = 0; cy < mask.height; ++cy)
+        for (int cx = 0; cx < mask.width; ++cx) {
+            if (maskAt(mask, cx, cy) < 200)
+                continue;
+            for (int y = cy * s; y < (cy + 1) * s; ++y)
+                for (int x = cx * s; x < (cx + 1) * s; ++x) {
+                    double window = 0;
+                    for (int dy = -4; dy <= 4; ++dy)
+                        for (int dx = -4; dx <= 4; ++dx)
+                            window += Y(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1));
+                    const double d = Y(x, y) - window / 81;
+                    f.energy += d * d;
+                    sum += Y(x, y);
+                    ++f.pixels;
+                }
+        }
+    f.meanLuma = f.pixels ? sum / f.pixels : 0;
+    return f;
+}
+
+// The mask's non-zero cells grown by one cell, in pixels; the first changed pixel
+// outside it as "x,y", or "".
+std::string changeOutsideMask(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int pitch,
+                              int width, int height, const fb_mask &mask, int s)
+{
+    int left = mask.width, top = mask.height, right = 0, bottom = 0;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (maskAt(mask, x, y)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    const int x0 = (left - 1) * s, y0 = (top - 1) * s, x1 = (right + 1) * s, y1 = (bottom + 1) * s;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 2 * width; ++x)
+            if ((x / 2 < x0 || x / 2 >= x1 || y < y0 || y >= y1) &&
+                a[size_t(y) * pitch + x] != b[size_t(y) * pitch + x])
+                return std::to_string(x / 2) + "," + std::to_string(y);
+    return "";
+}
+
+// The picture carries its own chroma: the face-region library tells skin from
+// hair, collar and shirt by colour (with neutral chroma it grows the region over
+// all of them by luma alone, down to the bottom of the face's analysis area).
+TEST(SkinSoftenPhoto, SoftensAndWhitensTheFittedFace)
 {
     requireLandmarkModel();
     const cv::Mat native = photo("messi5.jpg");
@@ -37,7 +101,7 @@ TEST(SkinSoftenPhoto, DISABLED_SoftensAndWhitensTheFittedFace)
     ASSERT_EQ(found.rects.size(), 1u);
     cv::Mat big;
     cv::resize(native, big, cv::Size(native.cols * 4, native.rows * 4), 0, 0, cv::INTER_CUBIC);
-    Yuyv image(big);
+    Yuyv image(big, true);
     fk_face_set faces{};
     faces.count = 1;
     for (int k = 0; k < 4; ++k)
@@ -56,71 +120,45 @@ TEST(SkinSoftenPhoto, DISABLED_SoftensAndWhitensTheFittedFace)
     const int s = worker->maskScale;
     ASSERT_EQ(s, 16); // 2192 × 1368
     ASSERT_NE(mask.data, nullptr);
-    bool hasSkin = false;
-    for (int y = 0; y < mask.height && !hasSkin; ++y)
-        for (int x = 0; x < mask.width && !hasSkin; ++x)
-            hasSkin = mask.data[ptrdiff_t(y) * mask.pitch + x] >= 200;
-    if (!hasSkin)
+    // The pass leaves the mask's values even (bit 0 is its visited mark).
+    std::vector<uint8_t> maskAfter(mask.data, mask.data + size_t(mask.pitch) * mask.height);
+    for (uint8_t &m : maskAfter)
+        m &= 0xFE;
+
+    const int pitch = image.record()->pitch[0], width = image.width(), height = image.height();
+    const std::vector<uint8_t> original = bytesOf(*image.record());
+    const SkinFigures before = skinFigures(original, pitch, width, height, mask, s);
+    if (before.pixels == 0)
         GTEST_SKIP() << "the face-region library built no skin region for the face";
+    ASSERT_GT(before.pixels, 1000);
 
-    const std::vector<uint8_t> before = bytesOf(*image.record());
-    fb_soften_set_level(worker, 100);
-    fb_whiten_set_level(worker, 50);
-    ASSERT_EQ(fb_soften_whiten(worker, &desc, &desc), 0);
-    const std::vector<uint8_t> after = bytesOf(*image.record());
-    const int pitch = image.record()->pitch[0];
-
-    // Inside the skin (mask 200 and more): less fine detail, brighter.
-    auto Y = [&](const std::vector<uint8_t> &px, int x, int y) {
-        return double(px[size_t(y) * pitch + 2 * x]);
+    // Each run starts from the original picture; the worker keeps its mask.
+    auto run = [&](int soften, int whiten) {
+        std::memcpy(image.record()->plane[0], original.data(), original.size());
+        fb_soften_set_level(worker, soften);
+        fb_whiten_set_level(worker, whiten);
+        EXPECT_EQ(fb_soften_whiten(worker, &desc, &desc), 0);
+        const std::vector<uint8_t> after = bytesOf(*image.record());
+        EXPECT_EQ(changeOutsideMask(original, after, pitch, width, height, mask, s), "")
+            << "softening " << soften << ", whitening " << whiten;
+        EXPECT_TRUE(std::equal(maskAfter.begin(), maskAfter.end(), mask.data));
+        return skinFigures(after, pitch, width, height, mask, s);
     };
-    double energyBefore = 0, energyAfter = 0, sumBefore = 0, sumAfter = 0;
-    int inside = 0;
-    int left = mask.width, top = mask.height, right = 0, bottom = 0;
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x) {
-            const int m = mask.data[ptrdiff_t(y) * mask.pitch + x];
-            EXPECT_EQ(m & 1, 0) << "mark left at " << x << "," << y;
-            if (!m)
-                continue;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x + 1);
-            bottom = std::max(bottom, y + 1);
-            if (m < 200)
-                continue;
-            for (int py = y * s; py < (y + 1) * s; ++py)
-                for (int px = x * s; px < (x + 1) * s; ++px) {
-                    if (px < 1 || py < 1 || px + 1 >= image.width() || py + 1 >= image.height())
-                        continue;
-                    // Detail against the 9 × 9 mean.
-                    auto hp = [&](const std::vector<uint8_t> &v) {
-                        double sum = 0;
-                        for (int dy = -4; dy <= 4; ++dy)
-                            for (int dx = -4; dx <= 4; ++dx)
-                                sum += Y(v, std::clamp(px + dx, 0, image.width() - 1),
-                                         std::clamp(py + dy, 0, image.height() - 1));
-                        const double d = Y(v, px, py) - sum / 81;
-                        return d * d;
-                    };
-                    energyBefore += hp(before);
-                    energyAfter += hp(after);
-                    sumBefore += Y(before, px, py);
-                    sumAfter += Y(after, px, py);
-                    ++inside;
-                }
-        }
-    ASSERT_GT(inside, 1000);
-    EXPECT_LT(energyAfter, 0.95 * energyBefore); // eyes, brows and beard keep their edges
-    EXPECT_GT(sumAfter / inside, sumBefore / inside + 5);
 
-    // Outside the face's cells (grown by one) nothing changed.
-    const int x0 = (left - 1) * s, y0 = (top - 1) * s, x1 = (right + 1) * s, y1 = (bottom + 1) * s;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < 2 * image.width(); ++x)
-            if (x / 2 < x0 || x / 2 >= x1 || y < y0 || y >= y1) {
-                ASSERT_EQ(after[size_t(y) * pitch + x], before[size_t(y) * pitch + x]) << x / 2 << "," << y;
-            }
+    // Softening alone: less detail, the same brightness.
+    const SkinFigures softened = run(100, 0);
+    EXPECT_LT(softened.energy, 0.95 * before.energy);
+    EXPECT_NEAR(softened.meanLuma, before.meanLuma, 1.0);
+
+    // Whitening alone brightens the skin (and, on this dark face, lifts the contrast
+    // of the coarse level a little).
+    const SkinFigures whitened = run(0, 50);
+    EXPECT_GT(whitened.meanLuma, before.meanLuma + 5);
+
+    // Both: as bright as whitening alone, with less detail than it.
+    const SkinFigures both = run(100, 50);
+    EXPECT_GT(both.meanLuma, before.meanLuma + 5);
+    EXPECT_LT(both.energy, 0.95 * whitened.energy);
 }
 
 } // namespace

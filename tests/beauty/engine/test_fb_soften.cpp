@@ -61,6 +61,24 @@ double meanLumaInside(const std::vector<uint8_t> &px, int width, int height, con
     return n ? sum / n : 0;
 }
 
+// Σ (Y - mean of its 9 × 9 window)² over a rectangle of pixels (kept 4 pixels
+// inside the image).
+double detailEnergy9(const std::vector<uint8_t> &px, int width, const fb_rect &r)
+{
+    auto Y = [&](int x, int y) { return double(px[size_t(y) * 2 * width + 2 * x]); };
+    double e = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            double sum = 0;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    sum += Y(x + dx, y + dy);
+            const double d = Y(x, y) - sum / 81;
+            e += d * d;
+        }
+    return e;
+}
+
 // Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels.
 fb_rect touchedArea(const fb_mask &m, int s)
 {
@@ -160,6 +178,27 @@ TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
                 }
         EXPECT_EQ(maskBytes(f.mask()), mask);
     }
+}
+
+TEST(FbSoften, FeaturesKeepTheirEdgesWhileTheSkinIsSmoothed)
+{
+    // Three levels at scale 8, dark bars like brows or lashes in the full mask. The
+    // search finds no similar neighbour for a bar, so the bars keep their detail and
+    // take the middle levels' gain, while the skin beside them loses most of its
+    // detail: a detail energy taken over features and skin together can rise.
+    Face f(1280, 960, 8, 5);
+    drawMiddleFace(f);
+    const fb_image &im = f.image().record();
+    const fb_rect bars{560, 400, 720, 480}, skin{560, 560, 720, 640};
+    for (int y = bars.top; y < bars.bottom; ++y)
+        for (int x = bars.left; x < bars.right; ++x)
+            if ((y - bars.top) % 12 < 4)
+                im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = 70;
+    const std::vector<uint8_t> before = pixels(im);
+    ASSERT_EQ(f.run(100, 0), 0);
+    const std::vector<uint8_t> after = pixels(im);
+    EXPECT_GT(detailEnergy9(after, 1280, bars), 1.2 * detailEnergy9(before, 1280, bars));
+    EXPECT_LT(detailEnergy9(after, 1280, skin), 0.5 * detailEnergy9(before, 1280, skin));
 }
 
 TEST(FbSoften, MasksWithoutRegionsChangeNothing)

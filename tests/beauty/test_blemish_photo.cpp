@@ -1,10 +1,11 @@
-// Blemish detection on a real face: messi5.jpg upscaled eight times, the outline
-// from the real kit, dark spots injected on the cheeks and forehead. The face mask
-// is either the outline's hull lifted over the forehead or the face-region mask
-// of the per-face preparation.
+// Blemish detection and removal on a real face: messi5.jpg upscaled eight times,
+// the outline from the real kit, dark spots injected on the cheeks and forehead.
+// The face mask is either the outline's hull lifted over the forehead or the
+// face-region mask of the per-face preparation.
 
 #include "facekitfixtures.h"
 #include "fb_blemish_detect.h"
+#include "fb_deblemish.h"
 #include "fb_engine.h"
 #include "fb_locate.h"
 #include "fb_mask.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +258,257 @@ TEST(BlemishPhoto, FindsInjectedSpotsWithThePreparedFaceMask)
     // brow is missed as with the hull, and so is the lower one on the second cheek.
     checkMap(scene, map, 5);
     fb_blemish_map_free(nullptr, &map);
+}
+
+using EngineHolder = std::unique_ptr<fb_engine, int (*)(fb_engine *)>;
+
+// Outline location with the real kit on the image and the per-face preparation,
+// which builds the face-region mask; null after a failure.
+EngineHolder locateAndPrepare(Yuyv &image, const fb_rect &face)
+{
+    fk_face_set faces{};
+    faces.count = 1;
+    faces.rects[0][0] = face.left;
+    faces.rects[0][1] = face.top;
+    faces.rects[0][2] = face.right;
+    faces.rects[0][3] = face.bottom;
+    fb_engine *engine = nullptr;
+    EXPECT_EQ(fb_create(nullptr, nullptr, &engine), 0);
+    EngineHolder holder(engine, fb_destroy);
+    if (!engine)
+        return holder;
+    const int located =
+        fk_outline_locate(engine, image.record(), &faces, nullptr, nullptr, nullptr, FB_LOCATE_REGIONS);
+    EXPECT_EQ(located, 0);
+    EXPECT_EQ(engine->faceCount, 1);
+    if (located != 0 || engine->faceCount != 1)
+        return EngineHolder(nullptr, fb_destroy);
+    fb_image_desc desc;
+    fb_image_to_planes(&desc, image.record());
+    const int prepared = fb_prepare_face(engine->workers[0], engine->makeup[0], &desc, nullptr);
+    EXPECT_EQ(prepared, 0);
+    EXPECT_NE(engine->workers[0]->faceMask.data, nullptr);
+    if (prepared != 0 || !engine->workers[0]->faceMask.data)
+        return EngineHolder(nullptr, fb_destroy);
+    return holder;
+}
+
+// Mean luma of the ring 3 to 7 pixels beyond the spot's edge minus the mean inside
+// it, over the part of both inside the image.
+double spotContrast(const Yuyv &image, const Spot &s)
+{
+    const uint8_t *luma = image.record()->plane[0];
+    const int pitch = image.record()->pitch[0];
+    const int reach = int(s.radius) + 8;
+    double inside = 0, ring = 0;
+    int nInside = 0, nRing = 0;
+    for (int y = std::max(0, int(s.c.y) - reach); y <= std::min(image.height() - 1, int(s.c.y) + reach); ++y)
+        for (int x = std::max(0, int(s.c.x) - reach); x <= std::min(image.width() - 1, int(s.c.x) + reach);
+             ++x) {
+            const double d = std::hypot(x - s.c.x, y - s.c.y);
+            const int v = luma[size_t(y) * pitch + 2 * x];
+            if (d <= s.radius - 0.5) {
+                inside += v;
+                ++nInside;
+            } else if (d >= s.radius + 3 && d <= s.radius + 7) {
+                ring += v;
+                ++nRing;
+            }
+        }
+    return nInside && nRing ? ring / nRing - inside / nInside : 0.0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Bounding box of the pixels whose bytes differ (left > right when none do).
+fb_rect changedBounds(const uint8_t *a, const uint8_t *b, int width, int height, int pitch)
+{
+    fb_rect box{width, height, -1, -1};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * pitch + 2 * x;
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+        }
+    return box;
+}
+
+bool within(const fb_rect &inner, const fb_rect &outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string str(const fb_rect &r)
+{
+    return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom);
+}
+
+// Largest luma or chroma change inside the hulls of the eyes, brows and lips.
+int featureChange(const uint8_t *a, const uint8_t *b, int width, int height, int pitch,
+                  const fb_face_outline &outline)
+{
+    cv::Mat features = cv::Mat::zeros(height, width, CV_8U);
+    for (auto range : {std::make_pair(19, 28), std::make_pair(29, 38), std::make_pair(39, 50),
+                       std::make_pair(51, 62), std::make_pair(75, 86)}) {
+        std::vector<cv::Point> polygon, shape;
+        for (int i = range.first; i <= range.second; ++i)
+            polygon.emplace_back(outline.points[i].x, outline.points[i].y);
+        cv::convexHull(polygon, shape);
+        cv::fillConvexPoly(features, shape, cv::Scalar(255));
+    }
+    int most = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (features.at<uint8_t>(y, x)) {
+                const size_t i = size_t(y) * pitch + 2 * x;
+                most = std::max({most, std::abs(a[i] - b[i]), std::abs(a[i + 1] - b[i + 1])});
+            }
+    return most;
+}
+
+TEST(BlemishPhoto, RemovalHealsTheSpotsInsideTheSearchRectangleOnly)
+{
+    requireLandmarkModel();
+    const std::unique_ptr<Scene> made = makeScene();
+    ASSERT_NE(made, nullptr);
+    Scene &scene = *made;
+    Yuyv &image = scene.image;
+    const EngineHolder engine = locateAndPrepare(image, scene.face);
+    ASSERT_NE(engine, nullptr);
+    fb_worker *worker = engine->workers[0];
+    ASSERT_TRUE(worker->outlines);
+    ASSERT_EQ(worker->outlines[0].count, 95);
+
+    const int width = image.width(), height = image.height(), pitch = image.record()->pitch[0];
+    uint8_t *pixels = image.record()->plane[0];
+    const size_t bytes = size_t(pitch) * height;
+    const std::vector<uint8_t> spotted(pixels, pixels + bytes);
+    fb_image_desc desc;
+    fb_image_to_planes(&desc, image.record());
+
+    // Into a separate destination: the source stays as it was.
+    std::vector<uint8_t> separate(bytes, 0x5a);
+    fb_image_desc separateDesc = desc;
+    separateDesc.data = separate.data();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(fb_deblemish(worker, &desc, &separateDesc, nullptr, nullptr), 0);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(std::memcmp(pixels, spotted.data(), bytes), 0) << "the source changed";
+
+    // In place, twice: both equal the separate destination.
+    for (int run = 0; run < 2; ++run) {
+        std::memcpy(pixels, spotted.data(), bytes);
+        ASSERT_EQ(fb_deblemish(worker, &desc, &desc, nullptr, nullptr), 0);
+        ASSERT_EQ(std::memcmp(pixels, separate.data(), bytes), 0) << "run " << run;
+    }
+
+    fb_rect search;
+    fb_blemish_search_rect(&worker->rects[0], width, height, worker->maskScale, &search);
+    const fb_rect changed = changedBounds(pixels, spotted.data(), width, height, pitch);
+    ASSERT_LT(changed.left, changed.right) << "nothing healed";
+    EXPECT_TRUE(within(changed, search)) << "changed " << str(changed) << ", search " << str(search);
+    EXPECT_LE(featureChange(pixels, spotted.data(), width, height, pitch, worker->outlines[0]), 2);
+
+    Yuyv spottedImage(cv::Mat(height, width, CV_8UC3, cv::Scalar(0)));
+    std::memcpy(spottedImage.record()->plane[0], spotted.data(), bytes);
+    std::vector<double> before, after;
+    std::string figures;
+    for (const Spot &s : scene.spots) {
+        before.push_back(spotContrast(spottedImage, s));
+        after.push_back(std::abs(spotContrast(image, s)));
+        figures += " " + std::to_string(int(std::lround(before.back()))) + "->" +
+                   std::to_string(int(std::lround(after.back())));
+    }
+    // First run: median 36 -> 4; five spots healed, four of them to 4 levels or less.
+    // The one above the second brow keeps its lower half, which lies in the brow's
+    // exclusion; the two that detection misses keep theirs.
+    EXPECT_LE(median(after), 0.25 * median(before)) << "spot contrast" << figures;
+    int healed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        healed += after[i] <= 0.25 * before[i];
+    EXPECT_GE(healed, 4) << "spot contrast" << figures;
+    std::printf("spot contrast%s; changed %s in search %s; %.0f ms\n", figures.c_str(), str(changed).c_str(),
+                str(search).c_str(), ms);
+}
+
+// The face cut off by the image's bottom edge: through the mouth, just below the
+// lower cheek spots and a few rows above the chin. The picture's bytes end at the
+// cut, so any access past the image shows under the address sanitizer. The kit fits
+// each cut face anew, so which spots are found differs from cut to cut.
+TEST(BlemishPhoto, RemovalOnAFaceCutOffByTheBottomEdge)
+{
+    requireLandmarkModel();
+    const std::unique_ptr<Scene> made = makeScene();
+    ASSERT_NE(made, nullptr);
+    const Scene &scene = *made;
+    const int width = scene.image.width(), pitch = scene.image.record()->pitch[0];
+    const fk_outline &o = scene.outline;
+    const int mouth = (o.points[75].y + o.points[81].y) / 2;
+    const int lowSpots =
+        int(std::max(scene.spots[2].c.y + scene.spots[2].radius, scene.spots[3].c.y + scene.spots[3].radius));
+    // Spots healed to a quarter of their contrast or less, at least: the first run's
+    // counts (2, 4 and 5 of the 7).
+    const struct
+    {
+        int cut;
+        int healed;
+    } cases[] = {{mouth, 2}, {lowSpots + 3, 4}, {o.points[9].y - 12, 5}};
+    for (const auto &c : cases) {
+        const int cut = c.cut;
+        SCOPED_TRACE("cut at row " + std::to_string(cut));
+        Yuyv image(cv::Mat(cut, width, CV_8UC3, cv::Scalar(0)));
+        uint8_t *pixels = image.record()->plane[0];
+        const size_t bytes = size_t(pitch) * cut;
+        std::memcpy(pixels, scene.image.record()->plane[0], bytes);
+        const std::vector<uint8_t> spotted(pixels, pixels + bytes);
+        Yuyv spottedImage(cv::Mat(cut, width, CV_8UC3, cv::Scalar(0)));
+        std::memcpy(spottedImage.record()->plane[0], spotted.data(), bytes);
+        fb_rect face = scene.face;
+        face.bottom = std::min(face.bottom, cut);
+        const EngineHolder engine = locateAndPrepare(image, face);
+        ASSERT_NE(engine, nullptr);
+        fb_worker *worker = engine->workers[0];
+        ASSERT_TRUE(worker->outlines);
+        fb_image_desc desc;
+        fb_image_to_planes(&desc, image.record());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(fb_deblemish(worker, &desc, &desc, nullptr, nullptr), 0);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+        fb_rect search;
+        fb_blemish_search_rect(&worker->rects[0], width, cut, worker->maskScale, &search);
+        EXPECT_EQ(search.bottom, cut);
+        const fb_rect changed = changedBounds(pixels, spotted.data(), width, cut, pitch);
+        ASSERT_LT(changed.left, changed.right) << "nothing healed";
+        EXPECT_TRUE(within(changed, search)) << "changed " << str(changed) << ", search " << str(search);
+        EXPECT_LE(featureChange(pixels, spotted.data(), width, cut, pitch, worker->outlines[0]), 2);
+
+        int healed = 0;
+        std::string figures;
+        for (const Spot &s : scene.spots) {
+            const double before = spotContrast(spottedImage, s), after = std::abs(spotContrast(image, s));
+            figures += " " + std::to_string(int(std::lround(before))) + "->" +
+                       std::to_string(int(std::lround(after)));
+            healed += before > 0 && after <= 0.25 * before;
+            // Nothing made darker or brighter than it was.
+            EXPECT_LE(after, std::abs(before) + 2) << "spot contrast" << figures;
+        }
+        EXPECT_GE(healed, c.healed) << "spot contrast" << figures;
+        std::printf("cut %d: changed %s in search %s; spot contrast%s; %.0f ms\n", cut, str(changed).c_str(),
+                    str(search).c_str(), figures.c_str(), ms);
+    }
 }
 
 } // namespace

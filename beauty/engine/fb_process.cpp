@@ -2,6 +2,7 @@
 
 #include "fb_deblemish.h"
 #include "fb_depouch.h"
+#include "fb_mask.h"
 #include "fb_prepare.h"
 #include "fb_shine.h"
 #include "fb_soften.h"
@@ -113,6 +114,11 @@ int beautyFace(fb_engine *e, int i, PassImages &im, Progress &progress, const fb
     fb_worker_set_mode(w, e->mode);
     fb_image_desc unused{};
     st.prepare = w ? f.prepare(w, makeup, &im.srcDesc, &unused) : FB_ERR_NULL;
+    // Softening keeps its visited marks in bit 0 of the face mask and leaves that bit
+    // cleared, so the mask would differ from the second run on: clear it first, and
+    // every run's features read the same mask.
+    if (st.prepare == FB_OK && w->faceMask.data)
+        fb_mask_clear_marks(&w->faceMask);
 
     int stop;
     if ((stop = progress.step()))

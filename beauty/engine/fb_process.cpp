@@ -85,7 +85,7 @@ private:
 
 bool isOn(const fb_face_params &r, int offset, int face)
 {
-    return fb_params_enable(const_cast<fb_face_params *>(&r), offset)[face] == FB_STATE_ON;
+    return reinterpret_cast<const uint8_t *>(&r)[offset + face] == FB_STATE_ON;
 }
 
 bool hasPlacedPoint(const fk_outline &o)
@@ -268,7 +268,17 @@ int fb_offscreen_copy(const IQOffscreenImage *src, IQOffscreenImage *dst)
 
 void fb_pass_set_features(const fb_pass_features *features)
 {
-    g_features.store(features ? features : &kEngineFeatures);
+    static fb_pass_features installed;
+    if (!features) {
+        g_features.store(&kEngineFeatures);
+        return;
+    }
+    installed.prepare = features->prepare ? features->prepare : kEngineFeatures.prepare;
+    installed.deblemish = features->deblemish ? features->deblemish : kEngineFeatures.deblemish;
+    installed.depouch = features->depouch ? features->depouch : kEngineFeatures.depouch;
+    installed.shine = features->shine ? features->shine : kEngineFeatures.shine;
+    installed.softenWhiten = features->softenWhiten ? features->softenWhiten : kEngineFeatures.softenWhiten;
+    g_features.store(&installed);
 }
 
 int fb_process(fb_engine *engine, const IQOffscreenImage *src, const fb_face_params *params,

@@ -40,8 +40,9 @@ int fb_process(fb_engine *engine, const IQOffscreenImage *src, const fb_face_par
 int fb_offscreen_copy(const IQOffscreenImage *src, IQOffscreenImage *dst);
 
 // The features behind the pass's dispatch. Tests install their own to see the
-// order and arguments of the calls; null restores the engine's. Not thread-safe
-// against running passes.
+// order and arguments of the calls (the table is copied; a null entry keeps the
+// engine's function); null restores the engine's. Not thread-safe against running
+// passes.
 typedef struct fb_pass_features
 {
     int (*prepare)(fb_worker *worker, void *user, const fb_image_desc *image, fb_image_desc *out);

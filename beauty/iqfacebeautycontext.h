@@ -31,8 +31,10 @@ public:
     IQFaceBeautyContext(const IQFaceBeautyContext &) = delete;
     IQFaceBeautyContext &operator=(const IQFaceBeautyContext &) = delete;
 
-    // Fits every face's outline on image (the picture process will retouch; it must
-    // stay valid until the next call). Nothing without faces or engine. Returns 0.
+    // Fits every face's outline anew on image (the picture to retouch, or a copy of
+    // its pixels); no outline is kept from an earlier call. The engine keeps the
+    // record's planes: they must stay valid, at the same size, until the next call.
+    // Nothing without faces or engine. Returns 0.
     int locateOutlines(const IQOffscreenImage *image);
     // Copies params into face's record; an index outside 0 to faceCount() - 1 is
     // ignored.
@@ -40,7 +42,8 @@ public:
     // Copies src into dst and retouches every face in place on dst. src and dst may
     // be the same record. With no faces: 0 and dst untouched. Without an engine (out
     // of memory at construction): src copied into dst and -201. Otherwise the
-    // engine's status (0; -2, -101, -102 for unusable records).
+    // engine's status (0; -2, -101, -102 for unusable records). The lock is held
+    // through the engine run.
     int process(const IQOffscreenImage *src, IQOffscreenImage *dst);
 
     int faceCount() const;

@@ -423,6 +423,10 @@ TEST(FbProcess, ExcludedFaceKeepsItsStatesAndIsSkipped)
             EXPECT_EQ(c.worker, e->workers[0]) << c.feature;
         }
     }
+    bool makeupOfExcluded = false;
+    for (const Call &c : recording.rec.calls)
+        makeupOfExcluded |= c.feature == "prepare" && !c.src && c.worker == e->workers[1];
+    EXPECT_TRUE(makeupOfExcluded) << "the excluded face still takes part in the makeup pass";
 }
 
 namespace {

@@ -122,10 +122,17 @@ struct Editor
         page->closeImage();
     }
 
-    void open()
+    // The photo as the image read thread hands it over; face detection starts on the
+    // pool thread.
+    void load()
     {
         source = std::make_shared<IQEngineDataSource>();
         source->setImage(QStringLiteral("photo.jpg"), photo(), QImage());
+    }
+
+    void open()
+    {
+        load();
         page->setDataSource(source);
         settle();
     }
@@ -254,6 +261,26 @@ const std::vector<Tool> &tools()
     return list;
 }
 
+// What opening adds on the pool thread: the face kit's detection over the unedited photo,
+// which setImage queues (the first one in the process loads the kit's model).
+void BM_OpenFaceDetection24MP(benchmark::State &state)
+{
+    for (auto _ : state) {
+        IQEngineDataSource source;
+        QElapsedTimer clock;
+        clock.start();
+        source.setImage(QStringLiteral("photo.jpg"), photo(), QImage());
+        const double setImageMs = clock.nsecsElapsed() / 1e6;
+        source.waitForDone();
+        const double totalMs = clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(totalMs / 1000.0);
+        state.counters["set_image_ms"] = setImageMs;
+        state.counters["detection_ms"] = totalMs - setImageMs;
+        state.counters["faces"] = double(source.faces().size());
+    }
+}
+BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 // One tool on a freshly opened photo: the Adjust panel is current at open, so the others
 // are attached by a click on their button.
 void BM_Tool24MP(benchmark::State &state)
@@ -265,7 +292,9 @@ void BM_Tool24MP(benchmark::State &state)
         resetPeak();
         double attachMs = 0;
         if (tool.index == IQToolAdjust) {
-            attachMs = editor.timed([&] { editor.open(); });
+            editor.load();
+            editor.source->waitForDone();
+            attachMs = editor.timed([&] { editor.page->setDataSource(editor.source); });
         } else {
             editor.open();
             attachMs = editor.timed([&] { editor.choose(tool.index); });
@@ -293,7 +322,8 @@ void BM_Tool24MP(benchmark::State &state)
 BENCHMARK(BM_Tool24MP)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Two Adjust entries (one run running, one queued), then the click on AI Retouch: the
-// click's stall against the time of one Adjust run.
+// click's stall, and its part until the queued Adjust result is shown, against the time
+// of one Adjust run.
 void BM_SwitchAfterAdjust24MP(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -303,11 +333,18 @@ void BM_SwitchAfterAdjust24MP(benchmark::State &state)
         double oneRunMs = editor.untilShown([&] { spin->setValue(20); }, nullptr);
         spin->setValue(40);
         spin->setValue(60);
+        QElapsedTimer clock;
+        double drainMs = -1;
+        const auto connection = QObject::connect(editor.page, &IQEditingFrame::imageProcessed,
+                                                 [&] { drainMs = clock.nsecsElapsed() / 1e6; });
+        clock.start();
         const double switchMs = editor.timed([&] { editor.choose(IQToolAIRetouch); });
+        QObject::disconnect(connection);
         editor.settle();
         state.SetIterationTime(switchMs / 1000.0);
         state.counters["one_adjust_run_ms"] = oneRunMs;
         state.counters["switch_stall_ms"] = switchMs;
+        state.counters["until_last_adjust_result_ms"] = drainMs;
     }
 }
 BENCHMARK(BM_SwitchAfterAdjust24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -57,8 +57,8 @@ IQProcessingFrame::ensureController(const std::function<std::shared_ptr<IQBaseEn
     return controller;
 }
 
-std::shared_ptr<IQBaseEngineController>
-IQProcessingFrame::ensureQueuedController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureQueuedController(
+    const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
 {
     if (!dataSource)
         return nullptr;

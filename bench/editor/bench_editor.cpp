@@ -254,7 +254,9 @@ const std::vector<Tool> &tools()
          [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); }, true},
         {IQToolCrop, "Crop",
          [](Editor &e) {
-             e.dock->frame(IQToolCrop)->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(IQCropRatio16x9);
+             e.dock->frame(IQToolCrop)
+                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
+                 ->setCurrentIndex(IQCropRatio16x9);
          },
          [](Editor &e) { clickRestore(e, IQToolCrop, "crop"); }, false},
     };

@@ -184,9 +184,8 @@ inline ::testing::AssertionResult sameShown(const QImage &actual, const QImage &
             if (p[x] != q[x]) {
                 actual.save(testutil::outputPath(name + QStringLiteral("_actual.png")));
                 expected.save(testutil::outputPath(name + QStringLiteral("_expected.png")));
-                return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): " << std::hex << p[x] << " vs "
-                       << q[x];
+                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y
+                                                     << "): " << std::hex << p[x] << " vs " << q[x];
             }
         }
     }

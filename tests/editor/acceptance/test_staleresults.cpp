@@ -157,7 +157,8 @@ TEST_F(StaleAdjust, TheNextToolStartsFromTheQueuedRun)
     const auto next = controllerOf(rig.panel(IQToolAIRetouch));
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next->source(), nullptr);
-    EXPECT_TRUE(sameShown(borrowedImage(*next->source()).copy(), expected, QStringLiteral("stale_switch_source")));
+    EXPECT_TRUE(
+        sameShown(borrowedImage(*next->source()).copy(), expected, QStringLiteral("stale_switch_source")));
     EXPECT_TRUE(rig.page->isModified());
 }
 

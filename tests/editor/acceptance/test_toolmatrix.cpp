@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include <functional>
@@ -35,14 +36,14 @@ namespace {
 // What B's neutral action gives back of A's result.
 enum class Neutral
 {
-    Exact,          // the same pixels
+    Exact,           // the same pixels
     OneYuyvRoundTrip // A's result through BGR → YUYV → BGR once
 };
 
 // What a probe computes, straight from the controller: working is the buffer the panel
 // was attached to, mask and transform as the page shows it.
-using Expected = std::function<QImage(const IQBGRData &working, const QImage &mask,
-                                      const IQImageTransform &transform)>;
+using Expected =
+    std::function<QImage(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)>;
 
 // One tool of the matrix. A new tool joins with one row.
 struct ToolRow
@@ -54,6 +55,9 @@ struct ToolRow
     // Null for Crop, which changes no pixel: its probe is checked by its rectangle.
     Expected expected;
     Neutral neutralGives;
+    // Face tools: whether the panel, just attached, warns that it found no face (A's look
+    // can hide the painted faces from the detector). Null for the other tools.
+    std::function<bool(ToolRig &)> warnsOfNoFace = nullptr;
 };
 
 QSliderWidget *adjustRow(ToolRig &rig, const char *key)
@@ -142,10 +146,13 @@ const std::vector<ToolRow> &toolRows()
         {"Adjust", IQToolAdjust,
          [](ToolRig &rig) {
              // A finished entry in the row's spin box: one run.
-             adjustRow(rig, EXPOSURE_NAME)->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"))->setValue(60);
+             adjustRow(rig, EXPOSURE_NAME)
+                 ->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"))
+                 ->setValue(60);
              rig.settle();
          },
-         [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected, Neutral::OneYuyvRoundTrip},
+         [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected,
+         Neutral::OneYuyvRoundTrip},
         {"AIRetouch", IQToolAIRetouch,
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeNone); },
@@ -153,14 +160,17 @@ const std::vector<ToolRow> &toolRows()
         {"Cartoon", IQToolCartoon,
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeNone); },
-         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle), Neutral::Exact},
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle),
+         Neutral::Exact},
         {"StyleTransfer", IQToolStyleTransfer,
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); },
          networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), Neutral::Exact},
         {"Crop", IQToolCrop,
          [](ToolRig &rig) {
-             rig.panel(IQToolCrop)->findChild<QComboBox *>(QStringLiteral("comboBox"))->setCurrentIndex(IQCropRatio16x9);
+             rig.panel(IQToolCrop)
+                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
+                 ->setCurrentIndex(IQCropRatio16x9);
              rig.settle();
          },
          [](ToolRig &rig) { clickRestore(rig, IQToolCrop, "crop"); }, nullptr, Neutral::Exact},
@@ -181,9 +191,9 @@ const ToolRow &row(int tool)
 
 enum class Variant
 {
-    Pair,        // A's probe, B's probe, B's neutral action
-    AlphaPair,   // the same on a picture with transparency
-    CropBetween  // A's probe, Crop untouched, A again
+    Pair,       // A's probe, B's probe, B's neutral action
+    AlphaPair,  // the same on a picture with transparency
+    CropBetween // A's probe, Crop untouched, A again
 };
 
 struct MatrixCase
@@ -257,7 +267,8 @@ protected:
     {
         testutil::ModalAnswerer answerer([name](QWidget *dialog) {
             ASSERT_NE(qobject_cast<IQExportDialog *>(dialog), nullptr);
-            dialog->findChild<QComboBox *>(QStringLiteral("formatComboBox"))->setCurrentText(QStringLiteral("PNG"));
+            dialog->findChild<QComboBox *>(QStringLiteral("formatComboBox"))
+                ->setCurrentText(QStringLiteral("PNG"));
             dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(name);
             dialog->findChild<QPushButton *>(QStringLiteral("convertButton"))->click();
         });
@@ -344,8 +355,10 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
     switchTo(c.b);
     // Leaving Crop cuts the shown image to the crop.
     const QImage shownA = rig->shown();
-    if (c.a == IQToolCrop && c.b != IQToolCrop)
-        EXPECT_TRUE(sameShown(shownA, resultA.copy(sixteenByNine(resultA.size())), QStringLiteral("crop_left")));
+    if (c.a == IQToolCrop && c.b != IQToolCrop) {
+        EXPECT_TRUE(
+            sameShown(shownA, resultA.copy(sixteenByNine(resultA.size())), QStringLiteral("crop_left")));
+    }
     const auto workingA = source()->copyWorking();
 
     if (c.variant == Variant::CropBetween) {
@@ -361,6 +374,16 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
         return;
     }
 
+    if (b.warnsOfNoFace && b.warnsOfNoFace(*rig)) {
+        // A hid the faces: B says so and its probe runs nothing.
+        RecordProperty("faces_hidden", "yes");
+        QSignalSpy processed(rig->page, &IQEditingFrame::imageProcessed);
+        b.probe(*rig);
+        EXPECT_EQ(processed.count(), 0);
+        EXPECT_TRUE(sameShown(rig->shown(), shownA, QStringLiteral("warned")));
+        return;
+    }
+
     probeAndCheck(b, QStringLiteral("%1_after_%2").arg(QLatin1String(b.name), QLatin1String(a.name)));
     expectAlphaKept("B's probe");
     expectSaveAsWritesThePane(QStringLiteral("after_b"));
@@ -371,8 +394,9 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
                                ? shownA
                                : yuyvRoundTrip(*workingA, source()->mask(), source()->transform());
     EXPECT_TRUE(sameShown(rig->shown(), neutral, QStringLiteral("%1_neutral").arg(QLatin1String(b.name))));
-    if (c.b == IQToolCrop)
+    if (c.b == IQToolCrop) {
         EXPECT_EQ(source()->transform().crop, QRect(QPoint(0, 0), picture.size()));
+    }
     expectAlphaKept("B's neutral action");
 }
 

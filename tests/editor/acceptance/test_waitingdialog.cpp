@@ -1,9 +1,9 @@
 // The network tools in the main window: while a run's waiting dialog is open it is the
 // active modal widget, and the window's rotate, revert, back-to-browser and tool buttons
 // do nothing.
+#include "iqaienginecontroller.h"
 #include "iqenginedatasource.h"
 #include "iqpreviewframe.h"
-#include "iqaienginecontroller.h"
 #include "iqstylizeenginecontroller.h"
 #include "mainwindowfixture.h"
 #include "pixmaptextbutton.h"
@@ -43,8 +43,7 @@ void userClick(QWidget *widget)
 }
 
 class WaitingDialog : public MainWindowTest, public ::testing::WithParamInterface<DialogCase>
-{
-};
+{};
 
 TEST_P(WaitingDialog, IsModalAndTheWindowsCommandsDoNothing)
 {
@@ -119,11 +118,11 @@ TEST_P(WaitingDialog, IsModalAndTheWindowsCommandsDoNothing)
     EXPECT_EQ(source->transform().rotation, 90);
 }
 
-INSTANTIATE_TEST_SUITE_P(NetworkTools, WaitingDialog,
-                         ::testing::Values(DialogCase{"AIRetouch", IQToolAIRetouch, IQAIEngineController::ModeLowlight},
-                                           DialogCase{"Cartoon", IQToolCartoon, IQStylizeEngineController::ModeLifestyle},
-                                           DialogCase{"StyleTransfer", IQToolStyleTransfer,
-                                                      IQStylizeEngineController::ModeCandy}),
-                         [](const ::testing::TestParamInfo<DialogCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    NetworkTools, WaitingDialog,
+    ::testing::Values(DialogCase{"AIRetouch", IQToolAIRetouch, IQAIEngineController::ModeLowlight},
+                      DialogCase{"Cartoon", IQToolCartoon, IQStylizeEngineController::ModeLifestyle},
+                      DialogCase{"StyleTransfer", IQToolStyleTransfer, IQStylizeEngineController::ModeCandy}),
+    [](const ::testing::TestParamInfo<DialogCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -114,6 +114,7 @@ void IQAdjustingFrame::buildPanel()
     enhancementGroup = makeGroup(tr("Enhancement"), form->retouchWidget, "adjust");
     colorGroup = makeGroup(tr("Color Adjustment"), form->colorFilterWidget, "colorFilter");
     noiseGroup = makeGroup(tr("Noise Reduction"), form->denoiseWidget, "denoise");
+    setResultHistogram(form->histWidget);
 }
 
 QSliderWidget *IQAdjustingFrame::rowWidget(const Row &row) const
@@ -237,8 +238,6 @@ void IQAdjustingFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> sour
     IQProcessingFrame::controller.reset();
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     for (QToolBoxWidget *group : {enhancementGroup, colorGroup, noiseGroup})
         group->setContentEnabled(true);
@@ -262,8 +261,6 @@ void IQAdjustingFrame::disconnectSource()
 {
     if (!dataSource)
         return;
-    disconnect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-               SLOT(onDataSourceRunFinished(QImage, int)));
     disconnect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
 }
 
@@ -273,11 +270,6 @@ void IQAdjustingFrame::detachDataSource()
     dataSource.reset();
     IQProcessingFrame::controller.reset();
     resetParams();
-}
-
-void IQAdjustingFrame::onDataSourceRunFinished(QImage image, int)
-{
-    form->histWidget->setImage(image);
 }
 
 void IQAdjustingFrame::onDataSourceRestored()

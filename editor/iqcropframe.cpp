@@ -46,6 +46,7 @@ void IQCropFrame::buildPanel()
     for (const char *text : {"3:2", "2:3", "4:3", "3:4", "7:5", "5:7", "16:9", "16:10"})
         ui->comboBox->addItem(QString::fromLatin1(text));
     connect(ui->comboBox, &QComboBox::currentIndexChanged, this, &IQCropFrame::onCropRatioChanged);
+    setResultHistogram(ui->histWidget);
 }
 
 IQEditingFrame *IQCropFrame::editor() const
@@ -75,8 +76,6 @@ void IQCropFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
     IQProcessingFrame::attachDataSource(std::move(source));
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     connect(dataSource.get(), SIGNAL(transformChanged()), this, SLOT(onDataSourceTransformChanged()));
     cropGroup->setContentEnabled(true);
@@ -175,10 +174,4 @@ void IQCropFrame::onPropertyActionTrigged(QString actionName)
     const QSize size = rotatedSize();
     page->setCropRect(QRect(QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)), false);
     resetRatio();
-}
-
-void IQCropFrame::onDataSourceRunFinished(QImage image, int)
-{
-    if (dataSource)
-        ui->histWidget->setImage(image);
 }

@@ -57,7 +57,6 @@ public:
 private slots:
     void onPropertyActionTrigged(QString actionName);
     void onCropRatioChanged(int index);
-    void onDataSourceRunFinished(QImage image, int code);
     void onDataSourceRestored();
     void onDataSourceTransformChanged();
 

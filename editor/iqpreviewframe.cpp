@@ -30,6 +30,7 @@ void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout,
                                   const std::function<QString(int)> &name, const char *toggledSlot)
 {
     histogram = histogramWidget;
+    setResultHistogram(histogramWidget);
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);
     toolBox = new QToolBoxWidget(nullptr, 0);
@@ -111,11 +112,9 @@ void IQPreviewFrame::runBegan()
 
 void IQPreviewFrame::runFinished(const QImage &image)
 {
-    // A failed run delivers no image and changed nothing.
-    if (!image.isNull()) {
-        histogram->setImage(image);
+    // A failed run delivers no image and changed nothing. The histogram follows the page.
+    if (!image.isNull())
         applied = chosen;
-    }
     closeWaitingDialog();
 }
 

@@ -1,7 +1,10 @@
 #include "iqprocessingframe.h"
 
 #include "iqbaseenginecontroller.h"
+#include "iqeditingframe.h"
 #include "iqenginedatasource.h"
+#include "iqtoolsframe.h"
+#include "qhistogramwidget.h"
 
 #include <QMutexLocker>
 
@@ -12,6 +15,22 @@ IQProcessingFrame::~IQProcessingFrame() = default;
 void IQProcessingFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
 {
     dataSource = std::move(source);
+    // The page's shown results, not the data source's finished runs.
+    if (resultHistogram && toolsFrame && toolsFrame->editor)
+        connect(toolsFrame->editor, &IQEditingFrame::imageProcessed, this, &IQProcessingFrame::onResultShown,
+                Qt::UniqueConnection);
+}
+
+void IQProcessingFrame::setResultHistogram(QHistogramWidget *histogram)
+{
+    resultHistogram = histogram;
+}
+
+void IQProcessingFrame::onResultShown(QImage image)
+{
+    // Another panel's image, or none, while this one is detached.
+    if (dataSource && resultHistogram && !image.isNull())
+        resultHistogram->setImage(image);
 }
 
 void IQProcessingFrame::activate() {}
@@ -38,8 +57,8 @@ IQProcessingFrame::ensureController(const std::function<std::shared_ptr<IQBaseEn
     return controller;
 }
 
-std::shared_ptr<IQBaseEngineController>
-IQProcessingFrame::ensureQueuedController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureQueuedController(
+    const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
 {
     if (!dataSource)
         return nullptr;

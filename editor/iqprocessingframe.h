@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -8,6 +10,7 @@
 class IQBaseEngineController;
 class IQEngineDataSource;
 class IQToolsFrame;
+class QHistogramWidget;
 
 // Base of the tool panels. The tool dock binds the current panel to the opened image in
 // three steps: attachDataSource, activate, detachDataSource. A panel makes its controller
@@ -32,6 +35,11 @@ public slots:
     virtual bool isAvailable();
 
 protected:
+    // The histogram that follows the results the editor page shows: a result the page
+    // drops (its run began before a revert, a close or another image) is never drawn.
+    // Drawn only while an image is attached. Set once by the panel.
+    void setResultHistogram(QHistogramWidget *histogram);
+
     // The panel's controller: made by make on first use and given a copy of the attached
     // image's working buffer and mask as they are now. Null while nothing is attached.
     std::shared_ptr<IQBaseEngineController>
@@ -44,4 +52,10 @@ protected:
 
     std::shared_ptr<IQBaseEngineController> controller;
     std::shared_ptr<IQEngineDataSource> dataSource;
+
+private slots:
+    void onResultShown(QImage image);
+
+private:
+    QPointer<QHistogramWidget> resultHistogram;
 };

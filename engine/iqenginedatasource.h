@@ -63,8 +63,8 @@ public:
     // done it first.
     void detectFaces();
 
-    // The job body; called by IQEngineTask on the pool thread.
-    void execute(const std::shared_ptr<IQBaseEngineController> &controller);
+    // The job body; called by IQEngineTask on the pool thread, and by runSync.
+    virtual void execute(const std::shared_ptr<IQBaseEngineController> &controller);
 
     QString fileName() const { return m_fileName; }
     QImage original() const { return m_original; }

@@ -526,7 +526,8 @@ TEST(AdjustPanel, DetachRemovesItsConnections)
 
     rig.choose(IQToolCrop);
     rig.choose(IQToolFilters); // the recording panel listens to dataRestored only
-    EXPECT_EQ(rig.source->receiverCount(finished), finishedAttached - 1);
+    // The panel never listens to the runs: its histogram follows the page's results.
+    EXPECT_EQ(rig.source->receiverCount(finished), finishedAttached);
     EXPECT_EQ(rig.source->receiverCount(restored), restoredAttached);
     for (int round = 0; round < 2; ++round) {
         rig.choose(IQToolAdjust);
@@ -566,11 +567,12 @@ TEST(AdjustPanel, DetachedPanelStoresValuesAndRunsNothing)
     panel.attachDataSource(source);
     EXPECT_TRUE(source->calls.empty());
     EXPECT_EQ(exposure->value(), 0);
-    EXPECT_EQ(source->receiverCount(SIGNAL(runFinished(QImage, int))), 1);
+    // The histogram follows the page's shown results, not the runs.
+    EXPECT_EQ(source->receiverCount(SIGNAL(runFinished(QImage, int))), 0);
     EXPECT_EQ(source->receiverCount(SIGNAL(dataRestored())), 1);
-    // Attaching again without a detach keeps one connection each.
+    // Attaching again without a detach keeps one connection.
     panel.attachDataSource(source);
-    EXPECT_EQ(source->receiverCount(SIGNAL(runFinished(QImage, int))), 1);
+    EXPECT_EQ(source->receiverCount(SIGNAL(dataRestored())), 1);
 
     panel.detachDataSource();
     EXPECT_EQ(source->receiverCount(SIGNAL(runFinished(QImage, int))), 0);

@@ -1,0 +1,431 @@
+// Every tool of the editor on a 24.6-megapixel photo (6400 × 3840, a multiple of 640 so
+// that the stand-in face network finds the two painted faces), driven through the page and
+// dock as a user does. For each tool: the attach (the click on its button) in the GUI
+// thread, the preview rebuild after a transform change, one run from the click or entry
+// until the page shows the result, the GUI thread's longest gap during the run, and the
+// resident peak. Then a tool switch right after two Adjust entries, and every ordered pair
+// of tools twice on one opened image with the resident size before opening and after
+// closing. The network tools run the stand-in networks when the tests are configured.
+#include "iqadjustingframe.h"
+#include "iqaienginecontroller.h"
+#include "iqcropframe.h"
+#include "iqeditingframe.h"
+#include "iqenginedatasource.h"
+#include "iqpreviewframe.h"
+#include "iqstylizeenginecontroller.h"
+#include "iqtoolindex.h"
+#include "iqtoolsframe.h"
+#include "pixmapbutton.h"
+#include "pixmaptextbutton.h"
+#include "qsliderwidget.h"
+#include "qtoolboxwidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QSize kPhotoSize(6400, 3840);
+constexpr int kHeartbeatMs = 5;
+
+double residentMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Paints the stand-in network's cell (gridRow, gridCol) of the 32-pixel stride full red.
+void paintFace(QImage &image, int gridRow, int gridCol)
+{
+    const int cellW = image.width() / 20;
+    const int cellH = image.height() / 20;
+    for (int y = gridRow * cellH; y < (gridRow + 1) * cellH; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = gridCol * cellW; x < (gridCol + 1) * cellW; ++x)
+            row[x] = qRgb(255, 0, 0);
+    }
+}
+
+// The sample photo enlarged to 24.6 MP with two faces, as the image read thread delivers it.
+const QImage &photo()
+{
+    static const QImage image = [] {
+        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
+        reader.setAutoTransform(true);
+        QImage read = reader.read()
+                          .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_ARGB32);
+        paintFace(read, 5, 4);
+        paintFace(read, 12, 14);
+        return read;
+    }();
+    return image;
+}
+
+// The page and the application's dock in a shown window.
+struct Editor
+{
+    Editor()
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new IQEditingFrame();
+        dock = new IQToolsFrame();
+        layout->addWidget(page, 1);
+        layout->addWidget(dock);
+        page->setToolsFrame(dock);
+        window.resize(1600, 1000);
+        window.show();
+        QCoreApplication::processEvents();
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(kHeartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        clock.start();
+    }
+
+    ~Editor()
+    {
+        if (source)
+            source->waitForDone();
+        page->closeImage();
+    }
+
+    // The photo as the image read thread hands it over; face detection starts on the
+    // pool thread.
+    void load()
+    {
+        source = std::make_shared<IQEngineDataSource>();
+        source->setImage(QStringLiteral("photo.jpg"), photo(), QImage());
+    }
+
+    void open()
+    {
+        load();
+        page->setDataSource(source);
+        settle();
+    }
+
+    void settle()
+    {
+        source->waitForDone();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        while (QApplication::activeModalWidget())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+
+    // Milliseconds from act until the page has shown a result (or timeoutMs), with the
+    // GUI thread's longest gap meanwhile in gapMs.
+    double untilShown(const std::function<void()> &act, double *gapMs, int timeoutMs = 120000)
+    {
+        QEventLoop loop;
+        bool shown = false;
+        const auto connection = QObject::connect(page, &IQEditingFrame::imageProcessed, &loop, [&] {
+            shown = true;
+            loop.quit();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        longestGap = 0;
+        lastTick = clock.nsecsElapsed();
+        heartbeat.start();
+        const qint64 start = clock.nsecsElapsed();
+        act();
+        guard.start(timeoutMs);
+        if (!shown)
+            loop.exec();
+        const qint64 end = clock.nsecsElapsed();
+        heartbeat.stop();
+        QObject::disconnect(connection);
+        settle();
+        if (gapMs)
+            *gapMs = std::max(longestGap, clock.nsecsElapsed() - lastTick) / 1e6;
+        return shown ? (end - start) / 1e6 : -1;
+    }
+
+    double timed(const std::function<void()> &act)
+    {
+        QElapsedTimer t;
+        t.start();
+        act();
+        return t.nsecsElapsed() / 1e6;
+    }
+
+    void choose(int tool) { dock->toolButton(tool)->click(); }
+
+    QWidget window;
+    IQEditingFrame *page = nullptr;
+    IQToolsFrame *dock = nullptr;
+    std::shared_ptr<IQEngineDataSource> source;
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+};
+
+QSpinBox *exposureSpin(Editor &editor)
+{
+    for (QSliderWidget *row : editor.dock->frame(IQToolAdjust)->findChildren<QSliderWidget *>()) {
+        if (row->propertyName == QLatin1String(EXPOSURE_NAME))
+            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
+    }
+    return nullptr;
+}
+
+void clickRestore(Editor &editor, int tool, const char *action)
+{
+    for (QToolBoxWidget *group : editor.dock->frame(tool)->findChildren<QToolBoxWidget *>()) {
+        if (group->actionName == QLatin1String(action))
+            group->findChild<PixmapButton *>(QStringLiteral("actionButn"))->click();
+    }
+}
+
+void clickMode(Editor &editor, int tool, int mode)
+{
+    auto *panel = qobject_cast<IQPreviewFrame *>(editor.dock->frame(tool));
+    QAbstractButton *button = panel->button(mode);
+    const QPoint centre = button->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), QPointF(button->mapToGlobal(centre)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(centre), QPointF(button->mapToGlobal(centre)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+}
+
+struct Tool
+{
+    int index;
+    const char *name;
+    std::function<void(Editor &)> probe;
+    std::function<void(Editor &)> neutral;
+    bool runs;
+};
+
+// The probes and neutral actions of the tool-switch matrix; Filters probes Lomo.
+const std::vector<Tool> &tools()
+{
+    static const std::vector<Tool> list{
+        {IQToolAdjust, "Adjust", [](Editor &e) { exposureSpin(e)->setValue(60); },
+         [](Editor &e) { clickRestore(e, IQToolAdjust, "adjust"); }, true},
+        {IQToolAIRetouch, "AIRetouch",
+         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
+         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeNone); }, true},
+        {IQToolCartoon, "Cartoon",
+         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
+         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeNone); }, true},
+        {IQToolStyleTransfer, "StyleTransfer",
+         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
+         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); }, true},
+        {IQToolCrop, "Crop",
+         [](Editor &e) {
+             e.dock->frame(IQToolCrop)
+                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
+                 ->setCurrentIndex(IQCropRatio16x9);
+         },
+         [](Editor &e) { clickRestore(e, IQToolCrop, "crop"); }, false},
+    };
+    return list;
+}
+
+// What opening adds on the pool thread: the face kit's detection over the unedited photo,
+// which setImage queues (the first one in the process loads the kit's model).
+void BM_OpenFaceDetection24MP(benchmark::State &state)
+{
+    for (auto _ : state) {
+        IQEngineDataSource source;
+        QElapsedTimer clock;
+        clock.start();
+        source.setImage(QStringLiteral("photo.jpg"), photo(), QImage());
+        const double setImageMs = clock.nsecsElapsed() / 1e6;
+        source.waitForDone();
+        const double totalMs = clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(totalMs / 1000.0);
+        state.counters["set_image_ms"] = setImageMs;
+        state.counters["detection_ms"] = totalMs - setImageMs;
+        state.counters["faces"] = double(source.faces().size());
+    }
+}
+BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// One tool on a freshly opened photo: the Adjust panel is current at open, so the others
+// are attached by a click on their button.
+void BM_Tool24MP(benchmark::State &state)
+{
+    const Tool &tool = tools()[size_t(state.range(0))];
+    state.SetLabel(tool.name);
+    for (auto _ : state) {
+        Editor editor;
+        resetPeak();
+        double attachMs = 0;
+        if (tool.index == IQToolAdjust) {
+            editor.load();
+            editor.source->waitForDone();
+            attachMs = editor.timed([&] { editor.page->setDataSource(editor.source); });
+        } else {
+            editor.open();
+            attachMs = editor.timed([&] { editor.choose(tool.index); });
+        }
+        editor.settle();
+        // A transform change rebuilds the previews (and the crop panel's fields).
+        const double rebuildMs =
+            editor.timed([&] { editor.source->setTransform(editor.source->transform()); });
+        double gapMs = 0;
+        double runMs = 0;
+        if (tool.runs) {
+            runMs = editor.untilShown([&] { tool.probe(editor); }, &gapMs);
+        } else {
+            runMs = editor.timed([&] { tool.probe(editor); });
+            editor.settle();
+        }
+        state.SetIterationTime(runMs / 1000.0);
+        state.counters["attach_ms"] = attachMs;
+        state.counters["preview_rebuild_ms"] = rebuildMs;
+        state.counters["run_ms"] = runMs;
+        state.counters["longest_gui_gap_ms"] = gapMs;
+        state.counters["peak_MiB"] = residentMiB("VmHWM:");
+    }
+}
+BENCHMARK(BM_Tool24MP)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Two Adjust entries (one run running, one queued), then the click on AI Retouch: the
+// click's stall, and its part until the queued Adjust result is shown, against the time
+// of one Adjust run.
+void BM_SwitchAfterAdjust24MP(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Editor editor;
+        editor.open();
+        QSpinBox *spin = exposureSpin(editor);
+        double oneRunMs = editor.untilShown([&] { spin->setValue(20); }, nullptr);
+        spin->setValue(40);
+        spin->setValue(60);
+        QElapsedTimer clock;
+        double drainMs = -1;
+        const auto connection = QObject::connect(editor.page, &IQEditingFrame::imageProcessed,
+                                                 [&] { drainMs = clock.nsecsElapsed() / 1e6; });
+        clock.start();
+        const double switchMs = editor.timed([&] { editor.choose(IQToolAIRetouch); });
+        QObject::disconnect(connection);
+        editor.settle();
+        state.SetIterationTime(switchMs / 1000.0);
+        state.counters["one_adjust_run_ms"] = oneRunMs;
+        state.counters["switch_stall_ms"] = switchMs;
+        state.counters["until_last_adjust_result_ms"] = drainMs;
+    }
+}
+BENCHMARK(BM_SwitchAfterAdjust24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Every ordered pair of tools, twice, on one opened photo: a walk through the tools that
+// takes each pair once per pass (A's probe, then B's probe and neutral action).
+void BM_MatrixTwice24MP(benchmark::State &state)
+{
+    const int n = int(tools().size());
+    // An Euler circuit of the complete directed graph (Hierholzer): every ordered pair once.
+    std::vector<int> walk;
+    {
+        std::vector<std::vector<bool>> used(size_t(n), std::vector<bool>(size_t(n), false));
+        std::vector<int> stack{0};
+        while (!stack.empty()) {
+            const int from = stack.back();
+            int to = 0;
+            while (to < n && (to == from || used[size_t(from)][size_t(to)]))
+                ++to;
+            if (to < n) {
+                used[size_t(from)][size_t(to)] = true;
+                stack.push_back(to);
+            } else {
+                walk.push_back(from);
+                stack.pop_back();
+            }
+        }
+        std::reverse(walk.begin(), walk.end());
+    }
+    for (auto _ : state) {
+        Editor editor;
+        const double beforeOpen = residentMiB("VmRSS:");
+        resetPeak();
+        editor.open();
+        QElapsedTimer total;
+        total.start();
+        double peaks[2] = {0, 0};
+        for (int pass = 0; pass < 2; ++pass) {
+            resetPeak();
+            for (size_t step = 0; step < walk.size(); ++step) {
+                const Tool &tool = tools()[size_t(walk[step])];
+                if (editor.dock->currentFrame() != tool.index)
+                    editor.choose(tool.index);
+                editor.settle();
+                tool.probe(editor);
+                editor.settle();
+                tool.neutral(editor);
+                editor.settle();
+            }
+            peaks[pass] = residentMiB("VmHWM:");
+        }
+        const double seconds = total.nsecsElapsed() / 1e9;
+        editor.page->closeImage();
+        editor.source->waitForDone();
+        editor.source.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.SetIterationTime(seconds);
+        state.counters["pairs_per_pass"] = double(walk.size() - 1);
+        state.counters["rss_before_open_MiB"] = beforeOpen;
+        state.counters["peak_pass1_MiB"] = peaks[0];
+        state.counters["peak_pass2_MiB"] = peaks[1];
+        state.counters["rss_after_close_MiB"] = residentMiB("VmRSS:");
+    }
+}
+BENCHMARK(BM_MatrixTwice24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    photo();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+// Shared pieces of the tests that drive the real dock and panels on one photo: the photo
+// with two faces the stand-in detector finds, a data source whose pool thread waits at a
+// gate before each job, the page and the real dock in a shown window, and reading a
+// panel's controller.
+#include "baimageviewerwidget.h"
+#include "editinggraphicsimageviewer.h"
+#include "editorpagefixture.h"
+#include "iqprocessingframe.h"
+#include "qhistogramwidget.h"
+#include "standinkit.h"
+
+#include <QApplication>
+#include <QSemaphore>
+
+#include <opencv2/core.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace acceptancetest {
+
+using editortest::openImage;
+
+// building.jpg at 1280 × 640 (twice the detector's input across, once down) with two lit
+// cells of the stand-in face network, far apart: two faces.
+inline QImage matrixPhoto()
+{
+    QImage image = editortest::readPicture(testutil::dataPath(QStringLiteral("building.jpg")))
+                       .scaled(1280, 640, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_BGR888);
+    cv::Mat bgr(image.height(), image.width(), CV_8UC3, image.bits(), size_t(image.bytesPerLine()));
+    standin::paintFaceCell(bgr, 2, 5, 4);
+    standin::paintFaceCell(bgr, 2, 12, 14);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The same with a transparent band across the middle and a transparent corner.
+inline QImage matrixPhotoWithAlpha()
+{
+    QImage image = matrixPhoto();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((y >= 300 && y < 340) || (x < 100 && y < 80))
+                row[x] &= 0x00ffffff;
+        }
+    }
+    return image;
+}
+
+// A data source whose pool thread, once the gate is closed, waits before each job until
+// a permit is given: a run can be held running while another waits in the queue. Jobs the
+// GUI thread runs itself (runSync) pass. Counts the jobs that entered and ended.
+class GatedSource : public IQEngineDataSource
+{
+public:
+    void execute(const std::shared_ptr<IQBaseEngineController> &controller) override
+    {
+        if (QThread::currentThread() != thread()) {
+            ++entered;
+            // Never waits forever: a test that forgets to open the gate fails instead.
+            if (closed.load())
+                permits.tryAcquire(1, 20000);
+        }
+        IQEngineDataSource::execute(controller);
+        ++finished;
+    }
+
+    void closeGate() { closed = true; }
+    void allow(int jobs) { permits.release(jobs); }
+    // Lets the held job and every later one through.
+    void openGate()
+    {
+        closed = false;
+        permits.release(1000);
+    }
+
+    // Waits in this thread, delivering nothing, until count jobs have entered (ended).
+    static bool waitCount(const std::atomic<int> &counter, int count)
+    {
+        for (int i = 0; i < 4000 && counter.load() < count; ++i)
+            QThread::msleep(5);
+        return counter.load() >= count;
+    }
+
+    std::atomic<int> entered{0};
+    std::atomic<int> finished{0};
+
+private:
+    std::atomic<bool> closed{false};
+    QSemaphore permits;
+};
+
+// The controller a panel holds now (null while detached).
+struct ControllerOf : IQProcessingFrame
+{
+    using IQProcessingFrame::controller;
+};
+inline std::shared_ptr<IQBaseEngineController> controllerOf(IQProcessingFrame *panel)
+{
+    return panel->*(&ControllerOf::controller);
+}
+
+// The editor page and the real dock side by side in a shown window.
+struct ToolRig
+{
+    explicit ToolRig(QSize size = QSize(1100, 700))
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        page = new IQEditingFrame();
+        dock = new IQToolsFrame();
+        layout->addWidget(page, 1);
+        layout->addWidget(dock);
+        page->setToolsFrame(dock);
+        window.resize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    ~ToolRig()
+    {
+        if (const auto source = page->currentDataSource())
+            source->waitForDone();
+        page->closeImage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void open(std::shared_ptr<IQEngineDataSource> opened)
+    {
+        source = std::move(opened);
+        page->setDataSource(source);
+    }
+
+    IQProcessingFrame *panel(int tool) const { return dock->frame(tool); }
+    IQProcessingFrame *current() const { return dock->frame(dock->currentFrame()); }
+    void choose(int tool) const { dock->toolButton(tool)->click(); }
+    QImage shown() const { return page->viewers()->afterImage(); }
+    QList<double> histogramBins(int tool) const
+    {
+        const auto *histogram = panel(tool)->findChild<QHistogramWidget *>(QStringLiteral("histWidget"));
+        EXPECT_NE(histogram, nullptr);
+        return histogram ? histogram->bins() : QList<double>();
+    }
+
+    // Lets every queued run end and delivers its results, waiting dialogs included.
+    void settle() const
+    {
+        if (source)
+            source->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testutil::waitFor([] { return !QApplication::activeModalWidget(); }, 20000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    IQEditingFrame *page = nullptr;
+    IQToolsFrame *dock = nullptr;
+    std::shared_ptr<IQEngineDataSource> source;
+};
+
+// Whether two pictures show the same pixels, compared premultiplied (what is drawn); on a
+// mismatch both are written into the output folder under name and the first differing
+// pixel is named.
+inline ::testing::AssertionResult sameShown(const QImage &actual, const QImage &expected, const QString &name)
+{
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height()
+                                             << ", expected " << expected.width() << "x" << expected.height();
+    }
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (p[x] != q[x]) {
+                actual.save(testutil::outputPath(name + QStringLiteral("_actual.png")));
+                expected.save(testutil::outputPath(name + QStringLiteral("_expected.png")));
+                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y
+                                                     << "): " << std::hex << p[x] << " vs " << q[x];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace acceptancetest

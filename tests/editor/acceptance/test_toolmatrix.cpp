@@ -1,0 +1,405 @@
+// Every tool after every other one on one photo, through the dock's real buttons and
+// controls: A's probe, the switch to B, B's probe and B's neutral action, each compared
+// with B's controller run directly on what A left. One ctest case per ordered pair.
+#include "acceptancefixture.h"
+#include "iqadjustingframe.h"
+#include "iqaienginecontroller.h"
+#include "iqcropframe.h"
+#include "iqcvenginecontroller.h"
+#include "iqexportdialog.h"
+#include "iqimageconversion.h"
+#include "iqpreviewframe.h"
+#include "iqstylizeenginecontroller.h"
+#include "modalanswerer.h"
+#include "pixmapbutton.h"
+#include "pixmaptextbutton.h"
+#include "qsliderwidget.h"
+#include "qtoolboxwidget.h"
+#include "settingsfixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace acceptancetest;
+
+namespace {
+
+// What B's neutral action gives back of A's result.
+enum class Neutral
+{
+    Exact,           // the same pixels
+    OneYuyvRoundTrip // A's result through BGR → YUYV → BGR once
+};
+
+// What a probe computes, straight from the controller: working is the buffer the panel
+// was attached to, mask and transform as the page shows it.
+using Expected =
+    std::function<QImage(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)>;
+
+// One tool of the matrix. A new tool joins with one row.
+struct ToolRow
+{
+    const char *name;
+    int tool;
+    std::function<void(ToolRig &)> probe;
+    std::function<void(ToolRig &)> neutral;
+    // Null for Crop, which changes no pixel: its probe is checked by its rectangle.
+    Expected expected;
+    Neutral neutralGives;
+    // Face tools: whether the panel, just attached, warns that it found no face (A's look
+    // can hide the painted faces from the detector). Null for the other tools.
+    std::function<bool(ToolRig &)> warnsOfNoFace = nullptr;
+};
+
+QSliderWidget *adjustRow(ToolRig &rig, const char *key)
+{
+    for (QSliderWidget *row : rig.panel(IQToolAdjust)->findChildren<QSliderWidget *>()) {
+        if (row->propertyName == QLatin1String(key))
+            return row;
+    }
+    ADD_FAILURE() << "no Adjust row " << key;
+    return nullptr;
+}
+
+// The Restore button of the group whose action is action, in the panel of tool.
+void clickRestore(ToolRig &rig, int tool, const char *action)
+{
+    for (QToolBoxWidget *group : rig.panel(tool)->findChildren<QToolBoxWidget *>()) {
+        if (group->actionName == QLatin1String(action)) {
+            auto *button = group->findChild<PixmapButton *>(QStringLiteral("actionButn"));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            rig.settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no group " << action;
+}
+
+void clickMode(ToolRig &rig, int tool, int mode)
+{
+    auto *panel = qobject_cast<IQPreviewFrame *>(rig.panel(tool));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->button(mode), nullptr);
+    QTest::mouseClick(panel->button(mode), Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(panel->chosenMode(), mode);
+}
+
+QImage shownFrom(const IQBGRData &result, const QImage &mask, const IQImageTransform &transform)
+{
+    return displayView(result, mask, transform).copy();
+}
+
+QImage adjustExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+{
+    IQCVEngineController controller;
+    controller.setData(&working, mask);
+    IQAdjustParams adjust;
+    adjust.exposure = 60;
+    IQDehazeParams dehaze;
+    dehaze.highlight = 0;
+    dehaze.shadow = 0;
+    dehaze.hazeRadius = 0;
+    controller.setAdjustParams(adjust);
+    controller.setDehazeParams(dehaze);
+    controller.setDenoiseParams(IQDenoiseParams());
+    const auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), &transform), 0);
+    return shownFrom(*result, mask, transform);
+}
+
+template <class Controller> Expected networkExpected(int mode)
+{
+    return [mode](const IQBGRData &working, const QImage &mask, const IQImageTransform &transform) {
+        Controller controller;
+        controller.setData(&working, mask);
+        controller.setMode(mode);
+        const auto result = working.clone();
+        EXPECT_EQ(controller.process(result.get(), &transform), 0);
+        return shownFrom(*result, mask, transform);
+    };
+}
+
+QImage yuyvRoundTrip(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+{
+    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, working.width, working.height));
+    bgrToOffscreen(&working, yuyv.get());
+    const auto back = working.clone();
+    offscreenToBGR(yuyv.get(), back.get());
+    return shownFrom(*back, mask, transform);
+}
+
+// The rows. Face Clean, Face Mosaic and Filters join here once their panels land.
+const std::vector<ToolRow> &toolRows()
+{
+    static const std::vector<ToolRow> rows{
+        {"Adjust", IQToolAdjust,
+         [](ToolRig &rig) {
+             // A finished entry in the row's spin box: one run.
+             adjustRow(rig, EXPOSURE_NAME)
+                 ->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"))
+                 ->setValue(60);
+             rig.settle();
+         },
+         [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected,
+         Neutral::OneYuyvRoundTrip},
+        {"AIRetouch", IQToolAIRetouch,
+         [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
+         [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeNone); },
+         networkExpected<IQAIEngineController>(IQAIEngineController::ModeLowlight), Neutral::Exact},
+        {"Cartoon", IQToolCartoon,
+         [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
+         [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeNone); },
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle),
+         Neutral::Exact},
+        {"StyleTransfer", IQToolStyleTransfer,
+         [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
+         [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); },
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), Neutral::Exact},
+        {"Crop", IQToolCrop,
+         [](ToolRig &rig) {
+             rig.panel(IQToolCrop)
+                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
+                 ->setCurrentIndex(IQCropRatio16x9);
+             rig.settle();
+         },
+         [](ToolRig &rig) { clickRestore(rig, IQToolCrop, "crop"); }, nullptr, Neutral::Exact},
+    };
+    return rows;
+}
+
+const ToolRow &row(int tool)
+{
+    for (const ToolRow &r : toolRows()) {
+        if (r.tool == tool)
+            return r;
+    }
+    static const ToolRow none{};
+    ADD_FAILURE() << "no row for tool " << tool;
+    return none;
+}
+
+enum class Variant
+{
+    Pair,       // A's probe, B's probe, B's neutral action
+    AlphaPair,  // the same on a picture with transparency
+    CropBetween // A's probe, Crop untouched, A again
+};
+
+struct MatrixCase
+{
+    int a;
+    int b;
+    Variant variant;
+};
+
+std::string caseName(const ::testing::TestParamInfo<MatrixCase> &info)
+{
+    const MatrixCase &c = info.param;
+    std::string name = std::string(row(c.a).name) + "_then_" + row(c.b).name;
+    if (c.variant == Variant::AlphaPair)
+        name += "_Alpha";
+    if (c.variant == Variant::CropBetween)
+        name = std::string(row(c.a).name) + "_Crop_" + row(c.a).name;
+    return name;
+}
+
+void PrintTo(const MatrixCase &c, std::ostream *os)
+{
+    *os << row(c.a).name << " → " << row(c.b).name;
+}
+
+std::vector<MatrixCase> matrixCases()
+{
+    std::vector<MatrixCase> cases;
+    for (const ToolRow &a : toolRows()) {
+        for (const ToolRow &b : toolRows()) {
+            if (a.tool != b.tool)
+                cases.push_back({a.tool, b.tool, Variant::Pair});
+        }
+    }
+    cases.push_back({IQToolAdjust, IQToolAIRetouch, Variant::AlphaPair});
+    for (const ToolRow &a : toolRows()) {
+        if (a.tool != IQToolCrop)
+            cases.push_back({a.tool, IQToolCrop, Variant::CropBetween});
+    }
+    return cases;
+}
+
+// The rectangle the 16:9 entry gives on a whole image of size.
+QRect sixteenByNine(QSize size)
+{
+    return IQCropFrame::fittedToRatio(QRect(QPoint(0, 0), size), 16, 9, size);
+}
+
+class ToolMatrix : public testutil::SettingsTest, public ::testing::WithParamInterface<MatrixCase>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        outDir = homeDir() + QStringLiteral("/out");
+        ASSERT_TRUE(QDir().mkpath(outDir));
+        IQSettings::instance()->setLastSaveDir(outDir);
+        rig = std::make_unique<ToolRig>();
+        picture = GetParam().variant == Variant::AlphaPair ? matrixPhotoWithAlpha() : matrixPhoto();
+        rig->open(openImage(picture, QStringLiteral("matrix.png")));
+    }
+
+    void TearDown() override
+    {
+        rig.reset();
+        SettingsTest::TearDown();
+    }
+
+    // Save As to PNG under name; the file holds the result pane pixel for pixel.
+    void expectSaveAsWritesThePane(const QString &name)
+    {
+        testutil::ModalAnswerer answerer([name](QWidget *dialog) {
+            ASSERT_NE(qobject_cast<IQExportDialog *>(dialog), nullptr);
+            dialog->findChild<QComboBox *>(QStringLiteral("formatComboBox"))
+                ->setCurrentText(QStringLiteral("PNG"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(name);
+            dialog->findChild<QPushButton *>(QStringLiteral("convertButton"))->click();
+        });
+        ASSERT_EQ(rig->page->saveAs(), 1);
+        QImageReader reader(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        const QImage written = reader.read();
+        ASSERT_FALSE(written.isNull()) << reader.errorString().toStdString();
+        EXPECT_TRUE(sameShown(written, rig->shown(), name + QStringLiteral("_saved")));
+    }
+
+    // Transparent exactly where the opened picture is, after the page's crop and turn.
+    void expectAlphaKept(const char *step)
+    {
+        if (GetParam().variant != Variant::AlphaPair)
+            return;
+        SCOPED_TRACE(step);
+        const QImage shown = rig->shown().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), picture.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                differing += (qAlpha(shown.pixel(x, y)) == 0) != (qAlpha(picture.pixel(x, y)) == 0);
+        }
+        EXPECT_EQ(differing, 0);
+    }
+
+    // Runs tool's probe from the page's present image and checks it against the
+    // controller run on the buffer the panel was attached to (attached, when the image
+    // has changed since).
+    void probeAndCheck(const ToolRow &tool, const QString &label, const IQBGRData *attached = nullptr)
+    {
+        const auto present = source()->copyWorking();
+        const IQBGRData *working = attached ? attached : present.get();
+        const QImage mask = source()->mask();
+        const QImage before = rig->shown();
+        tool.probe(*rig);
+        EXPECT_TRUE(rig->page->isModified());
+        const IQImageTransform transform = source()->transform();
+        if (tool.expected) {
+            EXPECT_TRUE(sameShown(rig->shown(), tool.expected(*working, mask, transform), label));
+        } else {
+            // Crop: the overlay holds 16:9 over the untouched, uncut picture.
+            const QRect rect = sixteenByNine(before.size());
+            EXPECT_EQ(rig->page->resultViewer()->cropRect(), rect);
+            EXPECT_EQ(transform.crop, rect);
+            EXPECT_TRUE(sameShown(rig->shown(), before, label));
+            EXPECT_TRUE(sameShown(shownFrom(*working, mask, transform), before.copy(rect), label + "_cut"));
+        }
+    }
+
+    // Switches to tool and checks that the previous panel's controller goes once the
+    // queue has drained.
+    void switchTo(int tool)
+    {
+        const std::weak_ptr<IQBaseEngineController> previous = controllerOf(rig->current());
+        EXPECT_FALSE(previous.expired());
+        rig->choose(tool);
+        rig->settle();
+        ASSERT_EQ(rig->dock->currentFrame(), tool);
+        EXPECT_TRUE(previous.expired()) << "the previous panel's controller is still held";
+    }
+
+    std::shared_ptr<IQEngineDataSource> source() const { return rig->source; }
+
+    std::unique_ptr<ToolRig> rig;
+    QImage picture;
+    QString outDir;
+};
+
+TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
+{
+    const MatrixCase c = GetParam();
+    const ToolRow &a = row(c.a);
+    const ToolRow &b = row(c.b);
+    if (c.a != IQToolAdjust)
+        rig->choose(c.a);
+    ASSERT_EQ(rig->dock->currentFrame(), c.a);
+    rig->settle();
+
+    probeAndCheck(a, QStringLiteral("%1_probe").arg(QLatin1String(a.name)));
+    expectAlphaKept("A's probe");
+    const QImage resultA = rig->shown();
+
+    switchTo(c.b);
+    // Leaving Crop cuts the shown image to the crop.
+    const QImage shownA = rig->shown();
+    if (c.a == IQToolCrop && c.b != IQToolCrop) {
+        EXPECT_TRUE(
+            sameShown(shownA, resultA.copy(sixteenByNine(resultA.size())), QStringLiteral("crop_left")));
+    }
+    const auto workingA = source()->copyWorking();
+
+    if (c.variant == Variant::CropBetween) {
+        // Crop touched nothing; back in A, its controller starts from A's first result.
+        switchTo(c.a);
+        EXPECT_TRUE(sameShown(rig->shown(), resultA, QStringLiteral("back_in_A")));
+        a.neutral(*rig);
+        const QImage neutral = a.neutralGives == Neutral::Exact
+                                   ? resultA
+                                   : yuyvRoundTrip(*workingA, source()->mask(), source()->transform());
+        EXPECT_TRUE(sameShown(rig->shown(), neutral, QStringLiteral("A_neutral_on_revisit")));
+        probeAndCheck(a, QStringLiteral("A_probe_on_revisit"), workingA.get());
+        return;
+    }
+
+    if (b.warnsOfNoFace && b.warnsOfNoFace(*rig)) {
+        // A hid the faces: B says so and its probe runs nothing.
+        RecordProperty("faces_hidden", "yes");
+        QSignalSpy processed(rig->page, &IQEditingFrame::imageProcessed);
+        b.probe(*rig);
+        EXPECT_EQ(processed.count(), 0);
+        EXPECT_TRUE(sameShown(rig->shown(), shownA, QStringLiteral("warned")));
+        return;
+    }
+
+    probeAndCheck(b, QStringLiteral("%1_after_%2").arg(QLatin1String(b.name), QLatin1String(a.name)));
+    expectAlphaKept("B's probe");
+    expectSaveAsWritesThePane(QStringLiteral("after_b"));
+
+    b.neutral(*rig);
+    EXPECT_TRUE(rig->page->isModified());
+    const QImage neutral = b.neutralGives == Neutral::Exact
+                               ? shownA
+                               : yuyvRoundTrip(*workingA, source()->mask(), source()->transform());
+    EXPECT_TRUE(sameShown(rig->shown(), neutral, QStringLiteral("%1_neutral").arg(QLatin1String(b.name))));
+    if (c.b == IQToolCrop) {
+        EXPECT_EQ(source()->transform().crop, QRect(QPoint(0, 0), picture.size()));
+    }
+    expectAlphaKept("B's neutral action");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTools, ToolMatrix, ::testing::ValuesIn(matrixCases()), caseName);
+
+} // namespace

@@ -1,4 +1,4 @@
-// The pieces of the cached build: pastes, blends and the strip scaler, trimaps by
+// The building blocks of the cached build: pastes, blends and the strip scaler, trimaps by
 // edge bands, slot resets, the refinement's and the face loop's checks, the job
 // wrapper and the whole-image skin map.
 #include "fra.h"

@@ -121,6 +121,21 @@ void BM_EffectAttach24MP(benchmark::State &state)
 }
 BENCHMARK(BM_EffectAttach24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
 
+// The panel's share alone: its attach to an image the page already shows.
+void BM_EffectPanelAttach24MP(benchmark::State &state)
+{
+    Rig rig;
+    rig.open(int(state.range(0)));
+    for (auto _ : state) {
+        rig.panel->detachDataSource();
+        QElapsedTimer clock;
+        clock.start();
+        rig.panel->attachDataSource(rig.source);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_EffectPanelAttach24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
+
 // Arguments: look id, photo.
 void BM_EffectLook24MP(benchmark::State &state)
 {

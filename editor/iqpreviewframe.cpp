@@ -29,31 +29,45 @@ void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout,
                                   QHistogramWidget *histogramWidget, const QList<int> &ids,
                                   const std::function<QString(int)> &name, const char *toggledSlot)
 {
+    buildButtons(QList<Section>{{title, ids}}, layout, histogramWidget, name, toggledSlot);
+}
+
+void IQPreviewFrame::buildButtons(const QList<Section> &sections, QVBoxLayout *layout,
+                                  QHistogramWidget *histogramWidget, const std::function<QString(int)> &name,
+                                  const char *toggledSlot)
+{
     histogram = histogramWidget;
     setResultHistogram(histogramWidget);
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);
-    toolBox = new QToolBoxWidget(nullptr, 0);
-    toolBox->setTitle(title);
-    toolBox->setActionVisible(false);
-    toolBox->setContentMargins(12, 12, 12, 12);
-    layout->addWidget(toolBox);
-    for (const int id : ids) {
-        auto *button = new PixmapTextButton();
-        button->setCheckable(true);
-        button->setText(name(id));
-        button->setFixedSize(kButtonWidth, kButtonHeight);
-        buttonGroup->addButton(button, id);
-        buttons.insert(id, button);
-        toolBox->addContentWidget(button);
+    for (const Section &section : sections) {
+        auto *toolBox = new QToolBoxWidget(nullptr, 0);
+        toolBox->setTitle(section.title);
+        toolBox->setActionVisible(false);
+        toolBox->setContentMargins(12, 12, 12, 12);
+        layout->addWidget(toolBox);
+        toolBoxes.append(toolBox);
+        for (const int id : section.ids) {
+            auto *button = new PixmapTextButton();
+            button->setCheckable(true);
+            button->setText(name(id));
+            button->setFixedSize(kButtonWidth, kButtonHeight);
+            buttonGroup->addButton(button, id);
+            buttons.insert(id, button);
+            toolBox->addContentWidget(button);
+        }
+        toolBox->expand();
     }
-    toolBox->expand();
     connect(buttonGroup, SIGNAL(idToggled(int, bool)), this, toggledSlot);
 }
 
 std::shared_ptr<IQBaseEngineController> IQPreviewFrame::engineController()
 {
-    return ensureController([this] { return makeController(); });
+    const bool made = !controller;
+    auto engine = ensureController([this] { return makeController(); });
+    if (made && engine)
+        controllerMade(*engine);
+    return engine;
 }
 
 void IQPreviewFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
@@ -172,7 +186,7 @@ void IQPreviewFrame::updatePreviews()
     const QImage mask = previewMask(engine->mask(), transform, preview.size());
     // Ascending ids.
     for (auto it = buttons.cbegin(); it != buttons.cend(); ++it) {
-        setControllerMode(it.key());
+        setPreviewMode(it.key());
         QImage rendered = renderPreview(preview);
         if (!mask.isNull() && rendered.size() == mask.size())
             rendered.setAlphaChannel(mask);
@@ -187,12 +201,18 @@ void IQPreviewFrame::reportModelUnavailable(const IQBaseEngineController *from)
     if (from != controller.get())
         return;
     // The image keeps the mode it had; so does the group.
-    chosen = applied;
+    showAppliedMode(applied, tr("The model for this tool is not available."));
+}
+
+void IQPreviewFrame::showAppliedMode(int mode, const QString &message)
+{
+    chosen = mode;
+    applied = mode;
     {
         const QSignalBlocker blocker(buttonGroup);
-        if (QAbstractButton *shown = buttons.value(applied))
+        if (QAbstractButton *shown = buttons.value(mode))
             shown->setChecked(true);
     }
-    setControllerMode(applied);
-    QToast::showText(tr("The model for this tool is not available."), kToastMs, 0.5, 0.5, window());
+    setControllerMode(mode);
+    QToast::showText(message, kToastMs, 0.5, 0.5, window());
 }

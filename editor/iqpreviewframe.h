@@ -21,9 +21,10 @@ class QToolBoxWidget;
 class QVBoxLayout;
 class QWaitingDialog;
 
-// Base of the panels of the network tools (AI Retouch, AI Cartoonization, AI Style
-// Transfer): a histogram over one group of checkable 210 × 56 buttons, one per controller
-// mode, each showing a 96 × 96 preview of the image in its mode. Checking a button runs
+// Base of the preview-button panels (AI Retouch, AI Cartoonization, AI Style Transfer,
+// Filters): a histogram over titled groups of checkable 210 × 56 buttons, one per
+// controller mode, all in one exclusive button group, each showing a 96 × 96 preview of
+// the image in its mode. Checking a button runs
 // that mode on the image behind a modal waiting dialog. Every run starts from the
 // controller's copy of the image made at attach or revert, so the modes replace each
 // other. The previews are rendered in the GUI thread at attach, revert and every rotation
@@ -49,6 +50,13 @@ public:
     // rotation (smooth) and scaled to previewSize (smooth). Null for a null mask.
     static QImage previewMask(const QImage &mask, const IQImageTransform &transform, QSize previewSize);
 
+    // One titled group of buttons, ids in button order.
+    struct Section
+    {
+        QString title;
+        QList<int> ids;
+    };
+
 protected:
     explicit IQPreviewFrame(QWidget *parent = nullptr);
 
@@ -58,11 +66,20 @@ protected:
     void buildButtons(const QString &title, QVBoxLayout *layout, QHistogramWidget *histogram,
                       const QList<int> &ids, const std::function<QString(int)> &name,
                       const char *toggledSlot);
+    // The same for several groups, one under the other in the order given; their buttons
+    // share one exclusive button group.
+    void buildButtons(const QList<Section> &sections, QVBoxLayout *layout, QHistogramWidget *histogram,
+                      const std::function<QString(int)> &name, const char *toggledSlot);
 
     // The controller of the panel's tool, new and without data, made with
     // makeFallbackController; the base gives it the image.
     virtual std::shared_ptr<IQBaseEngineController> makeController() = 0;
     virtual void setControllerMode(int mode) = 0;
+    // The mode of the preview of a button; setControllerMode unless a panel previews a
+    // mode with other settings than its run.
+    virtual void setPreviewMode(int mode) { setControllerMode(mode); }
+    // A controller just made and given the image; for panels that look at it first.
+    virtual void controllerMade(IQBaseEngineController &) {}
     // The image in the controller's current mode, in the calling thread.
     virtual QImage renderPreview(const QImage &image) = 0;
 
@@ -89,6 +106,9 @@ protected:
     void runFinished(const QImage &image);
     void sourceRestored();
     void updatePreviews();
+    // After a run that left the image in mode: checks its button without a run, makes it
+    // the chosen mode and shows message as a toast over the window.
+    void showAppliedMode(int mode, const QString &message);
 
 private:
     // A toast over the window, when from is still the panel's controller.
@@ -97,7 +117,7 @@ private:
     void closeWaitingDialog();
 
     QButtonGroup *buttonGroup = nullptr;
-    QToolBoxWidget *toolBox = nullptr;
+    QList<QToolBoxWidget *> toolBoxes;
     QMap<int, PixmapTextButton *> buttons;
     QHistogramWidget *histogram = nullptr;
     // The dialog of the run in progress; null otherwise.

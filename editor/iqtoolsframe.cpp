@@ -5,6 +5,7 @@
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
 #include "iqeditingframe.h"
+#include "iqeffectframe.h"
 #include "iqenginedatasource.h"
 #include "iqprocessingframe.h"
 #include "iqstyleframe.h"
@@ -62,6 +63,8 @@ IQProcessingFrame *IQToolsFrame::createPanel(int index)
         return new IQAIFrame();
     case IQToolCartoon:
         return new IQCartoonFrame();
+    case IQToolFilters:
+        return new IQEffectFrame();
     default:
         return nullptr;
     }

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">قصص مصورة بالأبيض والأسود</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">تعذر تطبيق هذا المرشح على هذه الصورة.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

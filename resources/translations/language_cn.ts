@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">黑白漫畫</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">无法将此滤镜应用于此图像。</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

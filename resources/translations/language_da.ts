@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Tegneserie S/H</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Dette filter kunne ikke anvendes på dette billede.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Comic S/W</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Dieser Filter konnte nicht auf dieses Bild angewendet werden.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Strip Z/W</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Dit filter kon niet op deze afbeelding worden toegepast.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

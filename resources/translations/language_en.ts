@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation>Comic B/W</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation>This filter could not be applied to this image.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

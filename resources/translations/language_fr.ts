@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">BD N/B</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Ce filtre n'a pas pu être appliqué à cette image.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Κόμικ Α/Μ</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Δεν ήταν δυνατή η εφαρμογή αυτού του φίλτρου σε αυτήν την εικόνα.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

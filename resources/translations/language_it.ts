@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Fumetto B/N</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Impossibile applicare questo filtro a questa immagine.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

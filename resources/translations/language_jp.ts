@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">白黒コミック</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">このフィルターはこの画像に適用できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Banda desenhada P/B</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Não foi possível aplicar este filtro a esta imagem.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Комикс Ч/Б</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Не удалось применить этот фильтр к этому изображению.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

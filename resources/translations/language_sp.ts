@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Cómic B/N</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">No se pudo aplicar este filtro a esta imagen.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Serie S/V</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Det här filtret kunde inte tillämpas på den här bilden.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

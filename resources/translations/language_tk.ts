@@ -375,6 +375,10 @@
         <source>Comic B/W</source>
         <translation type="unfinished">Çizgi roman S/B</translation>
     </message>
+    <message>
+        <source>This filter could not be applied to this image.</source>
+        <translation type="unfinished">Bu filtre bu görüntüye uygulanamadı.</translation>
+    </message>
 </context>
 <context>
     <name>IQExportDialog</name>

@@ -1,8 +1,15 @@
 // The main window at 1600 × 1000 on each page, written to the output folder:
-// mainwindow_start.png, mainwindow_browser.png and mainwindow_editor.png. Under Xvfb with
+// mainwindow_start.png, mainwindow_browser.png and mainwindow_editor.png, and the Filters
+// panel beside a filtered photo, mainwindow_filters.png. Under Xvfb with
 // QT_QPA_PLATFORM=xcb these are the on-screen pictures.
+#include "baimageviewerwidget.h"
+#include "iqeffectenginecontroller.h"
+#include "iqeffectframe.h"
 #include "mainwindowfixture.h"
+#include "pixmaptextbutton.h"
 #include "translationtestsupport.h"
+
+#include <QRadioButton>
 
 #include <QImage>
 #include <QListView>
@@ -79,3 +86,26 @@ TEST_F(MainWindowScreenshot, EachPageAt1600x1000)
 }
 
 } // namespace
+
+// The Filters panel beside the photo it filtered: mainwindow_filters.png.
+TEST_F(MainWindowScreenshot, FiltersPanelBesideAFilteredPhoto)
+{
+    window->resize(1600, 1000);
+    ASSERT_TRUE(testutil::waitFor([this] { return window->size() == QSize(1600, 1000); }));
+    importPhotos({QStringLiteral("fruits.jpg")});
+    openInEditor(QStringLiteral("fruits.jpg"));
+    tools()->toolButton(IQToolFilters)->click();
+    auto *panel = qobject_cast<IQEffectFrame *>(tools()->frame(IQToolFilters));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->isVisible());
+    const QImage before = editor()->viewers()->afterImage();
+
+    QTest::mouseClick(panel->button(IQEffectEngineController::EffectLomo), Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitFor(
+        [&] { return !QApplication::activeModalWidget() && editor()->viewers()->afterImage() != before; },
+        20000));
+    testutil::waitFor([] { return false; }, 500);
+    const QImage shot = shoot(QStringLiteral("mainwindow_filters.png"));
+    EXPECT_EQ(shot.size(), QSize(1600, 1000) * window->devicePixelRatio());
+    EXPECT_TRUE(panel->button(IQEffectEngineController::EffectLomo)->isChecked());
+}

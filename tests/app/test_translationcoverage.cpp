@@ -9,6 +9,7 @@
 #include "iqbatchdenoisedialog.h"
 #include "iqbrowserframe.h"
 #include "iqcartoonframe.h"
+#include "iqeffectframe.h"
 #include "iqexportdialog.h"
 #include "iqsettings.h"
 #include "iqstyleframe.h"
@@ -146,6 +147,7 @@ const Surface surfaces[] = {
     {"IQAIFrame", plain<IQAIFrame>},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
+    {"IQEffectFrame", plain<IQEffectFrame>},
     {"FileInfoFrame", plain<FileInfoFrame>},
     {"IQBatchDenoiseDialog",
      [] { return std::unique_ptr<QWidget>(std::make_unique<IQBatchDenoiseDialog>(QStringList())); }},

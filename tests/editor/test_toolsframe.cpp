@@ -4,6 +4,7 @@
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
+#include "iqeffectframe.h"
 #include "iqstyleframe.h"
 
 #include <QRadioButton>
@@ -91,7 +92,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
 {
     IQToolsFrame dock;
     dock.show();
-    // Offered today: Adjust, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
+    // Offered today: Adjust, Filters, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
     const struct
     {
         int tool;
@@ -101,7 +102,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
         {IQToolAdjust, "Adjust", true},
         {IQToolFaceClean, "Face Clean", false},
         {IQToolFaceMosaic, "Face Mosaic", false},
-        {IQToolFilters, "Filters", false},
+        {IQToolFilters, "Filters", true},
         {IQToolStyleTransfer, "AI Style Transfer", true},
         {IQToolCrop, "Crop", true},
         {IQToolAIRetouch, "AI Retouch", true},
@@ -116,6 +117,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
     EXPECT_NE(qobject_cast<IQStyleFrame *>(dock.frame(IQToolStyleTransfer)), nullptr);
     EXPECT_NE(qobject_cast<IQAIFrame *>(dock.frame(IQToolAIRetouch)), nullptr);
     EXPECT_NE(qobject_cast<IQCartoonFrame *>(dock.frame(IQToolCartoon)), nullptr);
+    EXPECT_NE(qobject_cast<IQEffectFrame *>(dock.frame(IQToolFilters)), nullptr);
     ASSERT_NE(qobject_cast<IQCropFrame *>(dock.frame(IQToolCrop)), nullptr);
     EXPECT_EQ(dock.frame(IQToolCrop)->toolsFrame, &dock);
     // Adjust starts current and checked.

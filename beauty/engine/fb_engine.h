@@ -35,6 +35,21 @@ typedef struct fb_config
     uint32_t outlineModelSize;
 } fb_config;
 
+// What the beauty pass's calls for one face returned in the last fb_process, for
+// diagnosis only (the pass itself ignores them). FB_FEATURE_NOT_RUN: not called.
+enum
+{
+    FB_FEATURE_NOT_RUN = 1
+};
+typedef struct fb_face_status
+{
+    int32_t prepare;
+    int32_t blemish;
+    int32_t eyeCircles;
+    int32_t shine;
+    int32_t softenWhiten;
+} fb_face_status;
+
 // Heap buffers filled only by the kit's template loader; released by fb_destroy.
 typedef struct fb_template_buffers
 {
@@ -73,6 +88,10 @@ typedef struct fb_engine
 
     fb_worker *workers[FB_MAX_FACES]; // made on demand by fk_outline_locate
     fk_makeup *makeup[FB_MAX_FACES];
+
+    // Statuses of the last fb_process; passRuns counts the calls that set them.
+    fb_face_status passStatus[FB_MAX_FACES];
+    int32_t passRuns;
 } fb_engine;
 
 // Face i's group of the kit's no-outline word (bit 2 of the 4-bit group at bit

@@ -1,10 +1,12 @@
 #include "iqfaceenginecontroller.h"
 
 #include "iqface.h"
+#include "iqfacebeautycontext.h"
 #include "iqmosaicengine.h"
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <new>
 
 IQFaceEngineController::IQFaceEngineController(QObject *parent) : IQBaseEngineController(parent) {}
@@ -47,7 +49,24 @@ QList<IQFaceMask> IQFaceEngineController::runFaceMasks() const
 IQFaceBeautyContext *IQFaceEngineController::beautyContext()
 {
     QMutexLocker locker(&mutex());
-    return nullptr;
+    if (!m_beautyContext) {
+        if (m_faces.empty())
+            return nullptr;
+        const size_t count = std::min(m_faces.size(), size_t(kMaxBeautyFaces));
+        const std::vector<std::shared_ptr<IQFace>> first(m_faces.begin(), m_faces.begin() + count);
+        try {
+            m_beautyContext = std::make_unique<IQFaceBeautyContext>(first);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+        if (!m_beautyContext->hasEngine()) {
+            m_beautyContext.reset();
+            return nullptr;
+        }
+        if (m_sourceYuyv)
+            m_beautyContext->locateOutlines(m_sourceYuyv.get());
+    }
+    return m_beautyContext.get();
 }
 
 IQMosaicEngine *IQFaceEngineController::mosaicEngine()
@@ -96,8 +115,10 @@ int IQFaceEngineController::processOffscreen(const IQOffscreenImage *src, IQOffs
         offscreenCopy(src, dst);
         return ResultOk;
     }
-    offscreenCopy(src, dst);
-    return ResultOk;
+    context->locateOutlines(src);
+    for (int i = 0; i < context->faceCount(); ++i)
+        context->setFaceParams(params, i);
+    return context->process(src, dst);
 }
 
 int IQFaceEngineController::processBuffer(const uchar *src, int width, int height, int stride, uchar *dst,
@@ -115,5 +136,6 @@ int IQFaceEngineController::processBuffer(const uchar *src, int width, int heigh
 void IQFaceEngineController::releaseEngines()
 {
     QMutexLocker locker(&mutex());
+    m_beautyContext.reset();
     m_mosaicEngine.reset();
 }

@@ -67,6 +67,7 @@ private:
     IQFaceParams runFaceParams() const;
     QList<IQFaceMask> runFaceMasks() const;
 
+    std::unique_ptr<IQFaceBeautyContext> m_beautyContext;
     IQParameterSlot<IQFaceParams> m_faceParams;
     std::unique_ptr<IQMosaicEngine> m_mosaicEngine;
     IQParameterSlot<QList<IQFaceMask>> m_faceMasks;

@@ -1,5 +1,6 @@
 // The face controller: the beauty pass on the YUYV copy, then the mosaic in place.
 #include "iqface.h"
+#include "iqfacebeautycontext.h"
 #include "iqfaceenginecontroller.h"
 #include "iqmosaicengine.h"
 #include "networkfixtures.h"
@@ -127,24 +128,36 @@ TEST(FaceEngineController, RunsGiveTheRoundTripAndTheMosaicInListOrder)
     EXPECT_GT(netfix::maxDifference(mosaicOf(trip.clone(), overlapping), mosaicOf(trip.clone(), reversed)), 0.0);
 }
 
-TEST(FaceEngineController, TheMosaicTakesEveryEntryBeyondThirtyTwo)
+TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMosaic)
 {
     const cv::Mat photo = photo1280x640();
     auto source = netfix::bufferOf(photo);
     FaceController controller;
     controller.setData(source.get(), QImage());
     controller.setFaces(40, QRect(0, 0, 140, 90));
+    controller.setFaceParams(cleanParams());
+    const cv::Mat retouched = run(controller, 1280, 640);
+
+    IQFaceBeautyContext *context = controller.beautyContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->faceCount(), 32);
+    int32_t rect[4];
+    int32_t roll = -1;
+    ASSERT_TRUE(context->faceEntry(31, rect, &roll));
+    const QRect thirtySecond = controller.faces()[31]->rect;
+    EXPECT_EQ(rect[0], thirtySecond.x());
+    EXPECT_EQ(rect[1], thirtySecond.y());
+
     QList<IQFaceMask> masks;
     for (const auto &face : controller.faces())
         masks.append(mask(face->box, IQMosaicEngine::Mosaic, 2, IQMosaicEngine::RoundedRect));
     controller.setFaceMasks(masks);
     const cv::Mat got = run(controller, 1280, 640);
-    const cv::Mat trip = roundTrip(*source);
-    // The 40th face is hidden too.
+    // The 40th face is hidden too, on the retouched pixels.
     const QRect last = masks.last().rect;
     const cv::Rect inside(last.x() + 20, last.y() + 20, last.width() - 40, last.height() - 40);
-    EXPECT_GT(netfix::maxDifference(got(inside), trip(inside)), 0.0);
-    EXPECT_EQ(netfix::maxDifference(got, mosaicOf(trip.clone(), masks)), 0.0);
+    EXPECT_GT(netfix::maxDifference(got(inside), retouched(inside)), 0.0);
+    EXPECT_EQ(netfix::maxDifference(got, mosaicOf(retouched.clone(), masks)), 0.0);
 }
 
 TEST(FaceEngineController, RunsWithoutASourceOrOfAnotherSizeWriteNothing)

@@ -4,6 +4,7 @@
 // image's corner.
 #include "facepanelfixture.h"
 #include "fk_status.h"
+#include "iqface.h"
 #include "iqimageconversion.h"
 #include "scriptedfacekit.h"
 
@@ -99,7 +100,17 @@ double meanLuma(const cv::Mat &y, const QRect &area)
     return cv::mean(y(cv::Rect(area.x(), area.y(), area.width(), area.height())))[0];
 }
 
-// The face's skin below the eyes: both cheeks.
+// Patches of the face's skin: the cheek on the image's left, below the eye, and the
+// middle of the forehead; the other cheek holds the edge of the nose.
+std::vector<QRect> smoothSkin(const QRect &face)
+{
+    const int side = face.width() / 6;
+    return {QRect(face.left() + face.width() * 22 / 100, face.top() + face.height() * 58 / 100, side, side),
+            QRect(face.left() + face.width() * 35 / 100, face.top() + face.height() * 5 / 100, face.width() * 3 / 10,
+                  face.height() / 8)};
+}
+
+// Both cheeks.
 std::vector<QRect> cheeks(const QRect &face)
 {
     const int side = face.width() / 6;
@@ -140,12 +151,18 @@ std::vector<QImage> eachRowAtFull(FaceRig &rig)
     return results;
 }
 
-// The face's rectangle grown by the work margin of the beauty pass: a quarter of its
-// width on each side.
-QRect workArea(const QRect &face)
+// Where the beauty pass may write for a face (its square rectangle) of a width x height
+// image: the analysis rectangle of the face-region mask, a face length towards the chin
+// and 0.6 of it towards the top of the head, grown by the mask's final blur (8 samples)
+// and one more sample of the reduced mask.
+QRect workArea(const QRect &face, QSize image)
 {
-    const int m = face.width() / 4;
-    return face.adjusted(-m, -m, m, m);
+    int scale = 2;
+    while ((image.width() / scale) * (image.height() / scale) > 32768)
+        scale *= 2;
+    const int length = face.width();
+    const int blur = 9 * scale;
+    return face.adjusted(-blur, -length * 6 / 10 - blur, blur, length + blur);
 }
 
 TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
@@ -159,6 +176,7 @@ TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
     probe.detectFaces();
     ASSERT_EQ(probe.faces().size(), 1u);
     const QRect face = probe.faces()[0]->box;
+    const QRect square = probe.faces()[0]->rect;
     const QImage reference = roundTrip(*rig.source);
     const cv::Mat referenceLuma = luma(reference);
 
@@ -169,7 +187,7 @@ TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
         ASSERT_FALSE(results[i].isNull());
         EXPECT_GT(changedInside(results[i], reference, face), 0) << "the row changes the face";
         const QRect changed = changedBox(results[i], reference);
-        EXPECT_TRUE(workArea(face).contains(changed))
+        EXPECT_TRUE(workArea(square, reference.size()).contains(changed))
             << "changed " << changed.x() << "," << changed.y() << " " << changed.width() << "x"
             << changed.height() << " face " << face.x() << "," << face.y() << " " << face.width() << "x"
             << face.height();
@@ -177,10 +195,10 @@ TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
 
     const cv::Mat soft = luma(results[0]);
     const cv::Mat white = luma(results[1]);
-    for (const QRect &cheek : cheeks(face)) {
-        EXPECT_LT(localVariance(soft, cheek), localVariance(referenceLuma, cheek) * 0.9) << "softer skin";
+    for (const QRect &skin : smoothSkin(face))
+        EXPECT_LT(localVariance(soft, skin), localVariance(referenceLuma, skin) * 0.9) << "softer skin";
+    for (const QRect &cheek : cheeks(face))
         EXPECT_GT(meanLuma(white, cheek), meanLuma(referenceLuma, cheek) + 2) << "whiter skin";
-    }
 }
 
 // A face without an outline (the fit fails): the engine locks blemish and eye-circle
@@ -267,8 +285,13 @@ TEST(FaceCleanOnAPortrait, AFaceReachingPastTheCornerRunsEveryRow)
     ASSERT_FALSE(rig.results.empty());
     const QImage result = rig.results.back();
     EXPECT_FALSE(samePixels(result, reference)) << "the face's part inside the image is retouched";
+    // Only that face's work area changes; the portrait's own face, far from it, stays.
+    IQBaseEngineController probe;
+    probe.setData(rig.source->originalBgr(), QImage());
+    probe.detectFaces();
+    ASSERT_EQ(probe.faces().size(), 1u);
     const QRect changed = changedBox(result, reference);
-    EXPECT_TRUE(workArea(QRect(QPoint(-90, -70), QPoint(229, 259))).contains(changed))
+    EXPECT_TRUE(workArea(probe.faces()[0]->rect, reference.size()).contains(changed))
         << changed.right() << "," << changed.bottom();
 }
 

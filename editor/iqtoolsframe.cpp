@@ -6,6 +6,7 @@
 #include "iqcropframe.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
+#include "iqfacemaskframe.h"
 #include "iqprocessingframe.h"
 #include "iqstyleframe.h"
 #include "ui_iqtoolsframe.h"
@@ -54,6 +55,8 @@ IQProcessingFrame *IQToolsFrame::createPanel(int index)
     switch (index) {
     case IQToolAdjust:
         return new IQAdjustingFrame();
+    case IQToolFaceMosaic:
+        return new IQFaceMaskFrame();
     case IQToolStyleTransfer:
         return new IQStyleFrame();
     case IQToolCrop:

@@ -4,6 +4,7 @@
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
+#include "iqfacemaskframe.h"
 #include "iqstyleframe.h"
 
 #include <QRadioButton>
@@ -91,7 +92,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
 {
     IQToolsFrame dock;
     dock.show();
-    // Offered today: Adjust, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
+    // Offered today: Adjust, Face Mosaic, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
     const struct
     {
         int tool;
@@ -100,7 +101,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
     } tools[] = {
         {IQToolAdjust, "Adjust", true},
         {IQToolFaceClean, "Face Clean", false},
-        {IQToolFaceMosaic, "Face Mosaic", false},
+        {IQToolFaceMosaic, "Face Mosaic", true},
         {IQToolFilters, "Filters", false},
         {IQToolStyleTransfer, "AI Style Transfer", true},
         {IQToolCrop, "Crop", true},
@@ -113,6 +114,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
         EXPECT_EQ(dock.toolButton(t.tool)->isVisible(), t.offered);
     }
     EXPECT_NE(qobject_cast<IQAdjustingFrame *>(dock.frame(IQToolAdjust)), nullptr);
+    EXPECT_NE(qobject_cast<IQFaceMaskFrame *>(dock.frame(IQToolFaceMosaic)), nullptr);
     EXPECT_NE(qobject_cast<IQStyleFrame *>(dock.frame(IQToolStyleTransfer)), nullptr);
     EXPECT_NE(qobject_cast<IQAIFrame *>(dock.frame(IQToolAIRetouch)), nullptr);
     EXPECT_NE(qobject_cast<IQCartoonFrame *>(dock.frame(IQToolCartoon)), nullptr);

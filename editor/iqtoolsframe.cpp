@@ -7,6 +7,7 @@
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqprocessingframe.h"
 #include "iqstyleframe.h"
 #include "ui_iqtoolsframe.h"
@@ -57,6 +58,8 @@ IQProcessingFrame *IQToolsFrame::createPanel(int index)
         return new IQAdjustingFrame();
     case IQToolFaceClean:
         return new IQFaceFrame();
+    case IQToolFaceMosaic:
+        return new IQFaceMaskFrame();
     case IQToolStyleTransfer:
         return new IQStyleFrame();
     case IQToolCrop:

@@ -524,6 +524,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation>Failed to recognize face, It is either obscured or too small.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation>The model for this tool is not available.</translation>
+    </message>
 </context>
 <context>
     <name>IQPreviewFrame</name>

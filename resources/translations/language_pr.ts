@@ -524,6 +524,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Nenhum rosto reconhecido: está tapado ou é demasiado pequeno.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">O modelo desta ferramenta não está disponível.</translation>
+    </message>
 </context>
 <context>
     <name>IQPreviewFrame</name>

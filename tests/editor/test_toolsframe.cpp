@@ -5,6 +5,7 @@
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
 #include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqstyleframe.h"
 
 #include <QRadioButton>
@@ -92,7 +93,8 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
 {
     IQToolsFrame dock;
     dock.show();
-    // Offered today: Adjust, Face Clean, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
+    // Offered today: Adjust, Face Clean, Face Mosaic, AI Style Transfer, Crop, AI Retouch and AI
+    // Cartoonization.
     const struct
     {
         int tool;
@@ -101,7 +103,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
     } tools[] = {
         {IQToolAdjust, "Adjust", true},
         {IQToolFaceClean, "Face Clean", true},
-        {IQToolFaceMosaic, "Face Mosaic", false},
+        {IQToolFaceMosaic, "Face Mosaic", true},
         {IQToolFilters, "Filters", false},
         {IQToolStyleTransfer, "AI Style Transfer", true},
         {IQToolCrop, "Crop", true},
@@ -115,6 +117,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
     }
     EXPECT_NE(qobject_cast<IQAdjustingFrame *>(dock.frame(IQToolAdjust)), nullptr);
     EXPECT_NE(qobject_cast<IQFaceFrame *>(dock.frame(IQToolFaceClean)), nullptr);
+    EXPECT_NE(qobject_cast<IQFaceMaskFrame *>(dock.frame(IQToolFaceMosaic)), nullptr);
     EXPECT_NE(qobject_cast<IQStyleFrame *>(dock.frame(IQToolStyleTransfer)), nullptr);
     EXPECT_NE(qobject_cast<IQAIFrame *>(dock.frame(IQToolAIRetouch)), nullptr);
     EXPECT_NE(qobject_cast<IQCartoonFrame *>(dock.frame(IQToolCartoon)), nullptr);

@@ -7,6 +7,8 @@
 #include "iqeditingframe.h"
 #include "iqeffectframe.h"
 #include "iqenginedatasource.h"
+#include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqprocessingframe.h"
 #include "iqstyleframe.h"
 #include "ui_iqtoolsframe.h"
@@ -55,6 +57,10 @@ IQProcessingFrame *IQToolsFrame::createPanel(int index)
     switch (index) {
     case IQToolAdjust:
         return new IQAdjustingFrame();
+    case IQToolFaceClean:
+        return new IQFaceFrame();
+    case IQToolFaceMosaic:
+        return new IQFaceMaskFrame();
     case IQToolStyleTransfer:
         return new IQStyleFrame();
     case IQToolCrop:

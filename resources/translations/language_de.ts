@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Kein Gesicht erkannt. Es ist entweder verdeckt oder zu klein.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Das Modell für dieses Werkzeug ist nicht verfügbar.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Kein Gesicht erkannt. Es ist entweder verdeckt oder zu klein.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Das Modell für dieses Werkzeug ist nicht verfügbar.</translation>
     </message>
 </context>
 <context>

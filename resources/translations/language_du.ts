@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Geen gezicht herkend: het is bedekt of te klein.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Het model voor dit hulpmiddel is niet beschikbaar.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Geen gezicht herkend: het is bedekt of te klein.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Het model voor dit hulpmiddel is niet beschikbaar.</translation>
     </message>
 </context>
 <context>

@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation>Failed to recognize face, It is either obscured or too small.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation>The model for this tool is not available.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation>Failed to recognize face, It is either obscured or too small.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation>The model for this tool is not available.</translation>
     </message>
 </context>
 <context>

@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Δεν αναγνωρίστηκε πρόσωπο· είτε καλύπτεται είτε είναι πολύ μικρό.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Το μοντέλο αυτού του εργαλείου δεν είναι διαθέσιμο.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Δεν αναγνωρίστηκε πρόσωπο· είτε καλύπτεται είτε είναι πολύ μικρό.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Το μοντέλο αυτού του εργαλείου δεν είναι διαθέσιμο.</translation>
     </message>
 </context>
 <context>

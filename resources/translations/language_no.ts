@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Fant ikke noe ansikt. Det er enten skjult eller for lite.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Modellen for dette verktøyet er ikke tilgjengelig.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Fant ikke noe ansikt. Det er enten skjult eller for lite.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Modellen for dette verktøyet er ikke tilgjengelig.</translation>
     </message>
 </context>
 <context>

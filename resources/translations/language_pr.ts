@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Nenhum rosto reconhecido: está tapado ou é demasiado pequeno.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">O modelo desta ferramenta não está disponível.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Nenhum rosto reconhecido: está tapado ou é demasiado pequeno.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">O modelo desta ferramenta não está disponível.</translation>
     </message>
 </context>
 <context>

@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">No se ha reconocido ninguna cara: está tapada o es demasiado pequeña.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">El modelo de esta herramienta no está disponible.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">No se ha reconocido ninguna cara: está tapada o es demasiado pequeña.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">El modelo de esta herramienta no está disponible.</translation>
     </message>
 </context>
 <context>

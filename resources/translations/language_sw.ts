@@ -465,6 +465,10 @@
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Inget ansikte kändes igen. Det är antingen skymt eller för litet.</translation>
     </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Modellen för det här verktyget är inte tillgänglig.</translation>
+    </message>
 </context>
 <context>
     <name>IQFaceMaskFrame</name>
@@ -523,6 +527,10 @@
     <message>
         <source>Failed to recognize face, It is either obscured or too small.</source>
         <translation type="unfinished">Inget ansikte kändes igen. Det är antingen skymt eller för litet.</translation>
+    </message>
+    <message>
+        <source>The model for this tool is not available.</source>
+        <translation type="unfinished">Modellen för det här verktyget är inte tillgänglig.</translation>
     </message>
 </context>
 <context>

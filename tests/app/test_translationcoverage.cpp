@@ -10,7 +10,9 @@
 #include "iqbrowserframe.h"
 #include "iqcartoonframe.h"
 #include "iqeffectframe.h"
+#include "iqenginedatasource.h"
 #include "iqexportdialog.h"
+#include "iqfaceframe.h"
 #include "iqsettings.h"
 #include "iqstyleframe.h"
 #include "iqwizardframe.h"
@@ -26,6 +28,7 @@
 #include "qtoolboxwidget.h"
 #include "qwaitingdialog.h"
 #include "settingsfixture.h"
+#include "testutil.h"
 #include "translationtestsupport.h"
 
 #include <QApplication>
@@ -73,6 +76,27 @@ class LookKeepingWindow : private SavedLook, public MainWindow
 template <typename W> std::unique_ptr<QWidget> plain()
 {
     return std::make_unique<W>();
+}
+
+// The Face Clean panel attached to a portrait whose face the face kit finds (its rows),
+// or to a picture without a face (its warning).
+std::unique_ptr<QWidget> facePanel(bool withFace)
+{
+    QImage image;
+    if (withFace) {
+        image = QImage(testutil::dataPath(QStringLiteral("messi5.jpg")))
+                    .scaled(1920, 1280, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        image = QImage(640, 480, QImage::Format_RGB32);
+        image.fill(QColor(90, 90, 90));
+    }
+    auto source = std::make_shared<IQEngineDataSource>();
+    source->setImage(QString(), image.convertToFormat(QImage::Format_ARGB32), QImage());
+    auto panel = std::make_unique<IQFaceFrame>();
+    panel->attachDataSource(source);
+    if (panel->findChild<QWidget *>(QStringLiteral("faceWidget"))->isHidden() == withFace)
+        ADD_FAILURE() << (withFace ? "the face kit found no face" : "a face was found");
+    return panel;
 }
 
 const Surface surfaces[] = {
@@ -145,6 +169,8 @@ const Surface surfaces[] = {
      }},
     {"IQAdjustingFrame", plain<IQAdjustingFrame>},
     {"IQAIFrame", plain<IQAIFrame>},
+    {"IQFaceFrame with a face", [] { return facePanel(true); }},
+    {"IQFaceFrame without a face", [] { return facePanel(false); }},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
     {"IQEffectFrame", plain<IQEffectFrame>},

@@ -5,6 +5,8 @@
 #include "iqcartoonframe.h"
 #include "iqcropframe.h"
 #include "iqeffectframe.h"
+#include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqstyleframe.h"
 
 #include <QRadioButton>
@@ -92,7 +94,7 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
 {
     IQToolsFrame dock;
     dock.show();
-    // Offered today: Adjust, Filters, AI Style Transfer, Crop, AI Retouch and AI Cartoonization.
+    // Every tool of the dock has a panel.
     const struct
     {
         int tool;
@@ -100,8 +102,8 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
         bool offered;
     } tools[] = {
         {IQToolAdjust, "Adjust", true},
-        {IQToolFaceClean, "Face Clean", false},
-        {IQToolFaceMosaic, "Face Mosaic", false},
+        {IQToolFaceClean, "Face Clean", true},
+        {IQToolFaceMosaic, "Face Mosaic", true},
         {IQToolFilters, "Filters", true},
         {IQToolStyleTransfer, "AI Style Transfer", true},
         {IQToolCrop, "Crop", true},
@@ -114,6 +116,8 @@ TEST(ToolsFrame, OnlyToolsWithAPanelAreOffered)
         EXPECT_EQ(dock.toolButton(t.tool)->isVisible(), t.offered);
     }
     EXPECT_NE(qobject_cast<IQAdjustingFrame *>(dock.frame(IQToolAdjust)), nullptr);
+    EXPECT_NE(qobject_cast<IQFaceFrame *>(dock.frame(IQToolFaceClean)), nullptr);
+    EXPECT_NE(qobject_cast<IQFaceMaskFrame *>(dock.frame(IQToolFaceMosaic)), nullptr);
     EXPECT_NE(qobject_cast<IQStyleFrame *>(dock.frame(IQToolStyleTransfer)), nullptr);
     EXPECT_NE(qobject_cast<IQAIFrame *>(dock.frame(IQToolAIRetouch)), nullptr);
     EXPECT_NE(qobject_cast<IQCartoonFrame *>(dock.frame(IQToolCartoon)), nullptr);

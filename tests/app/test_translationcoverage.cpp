@@ -9,7 +9,9 @@
 #include "iqbatchdenoisedialog.h"
 #include "iqbrowserframe.h"
 #include "iqcartoonframe.h"
+#include "iqenginedatasource.h"
 #include "iqexportdialog.h"
+#include "iqfacemaskframe.h"
 #include "iqsettings.h"
 #include "iqstyleframe.h"
 #include "iqwizardframe.h"
@@ -25,6 +27,7 @@
 #include "qtoolboxwidget.h"
 #include "qwaitingdialog.h"
 #include "settingsfixture.h"
+#include "testutil.h"
 #include "translationtestsupport.h"
 
 #include <QApplication>
@@ -72,6 +75,17 @@ class LookKeepingWindow : private SavedLook, public MainWindow
 template <typename W> std::unique_ptr<QWidget> plain()
 {
     return std::make_unique<W>();
+}
+
+// The Face Mosaic panel attached to a photo: its options, or its warning when it finds
+// no face.
+std::unique_ptr<QWidget> faceMaskFrameOn(const QImage &photo)
+{
+    auto panel = std::make_unique<IQFaceMaskFrame>();
+    auto source = std::make_shared<IQEngineDataSource>();
+    source->setImage(QString(), photo.convertToFormat(QImage::Format_ARGB32), QImage());
+    panel->attachDataSource(source);
+    return panel;
 }
 
 const Surface surfaces[] = {
@@ -144,6 +158,13 @@ const Surface surfaces[] = {
      }},
     {"IQAdjustingFrame", plain<IQAdjustingFrame>},
     {"IQAIFrame", plain<IQAIFrame>},
+    {"IQFaceMaskFrame with a face", [] { return faceMaskFrameOn(QImage(testutil::dataPath("messi5.jpg"))); }},
+    {"IQFaceMaskFrame without a face",
+     [] {
+         QImage plainPhoto(200, 120, QImage::Format_ARGB32);
+         plainPhoto.fill(Qt::gray);
+         return faceMaskFrameOn(plainPhoto);
+     }},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
     {"FileInfoFrame", plain<FileInfoFrame>},

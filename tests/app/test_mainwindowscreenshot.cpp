@@ -1,17 +1,23 @@
 // The main window at 1600 × 1000 on each page, written to the output folder:
-// mainwindow_start.png, mainwindow_browser.png and mainwindow_editor.png, and the Filters
-// panel beside a filtered photo, mainwindow_filters.png. Under Xvfb with
-// QT_QPA_PLATFORM=xcb these are the on-screen pictures.
+// mainwindow_start.png, mainwindow_browser.png and mainwindow_editor.png, the Filters panel
+// beside a filtered photo, mainwindow_filters.png, and Face Mosaic with two faces,
+// mainwindow_facemosaic.png. Under Xvfb with QT_QPA_PLATFORM=xcb these are the on-screen
+// pictures.
 #include "baimageviewerwidget.h"
+#include "editinggraphicsimageviewer.h"
 #include "iqeffectenginecontroller.h"
 #include "iqeffectframe.h"
+#include "iqenginedatasource.h"
+#include "iqfacemaskframe.h"
+#include "iqgraphicsrectitem.h"
 #include "mainwindowfixture.h"
 #include "pixmaptextbutton.h"
 #include "translationtestsupport.h"
 
-#include <QRadioButton>
-
+#include <QCheckBox>
 #include <QImage>
+#include <QPainter>
+#include <QRadioButton>
 #include <QListView>
 #include <QPixmap>
 
@@ -108,4 +114,46 @@ TEST_F(MainWindowScreenshot, FiltersPanelBesideAFilteredPhoto)
     const QImage shot = shoot(QStringLiteral("mainwindow_filters.png"));
     EXPECT_EQ(shot.size(), QSize(1600, 1000) * window->devicePixelRatio());
     EXPECT_TRUE(panel->button(IQEffectEngineController::EffectLomo)->isChecked());
+}
+
+TEST_F(MainWindowScreenshot, FaceMosaicWithOneFacePixelatedAndTheOtherBlurred)
+{
+    window->resize(1600, 1000);
+    ASSERT_TRUE(testutil::waitFor([this] { return window->size() == QSize(1600, 1000); }));
+    // Two faces for the face kit's detector: the footballer twice.
+    const QImage messi(testutil::dataPath(QStringLiteral("messi5.jpg")));
+    QImage pair(messi.width() * 2, messi.height(), QImage::Format_RGB32);
+    QPainter painter(&pair);
+    painter.drawImage(0, 0, messi);
+    painter.drawImage(messi.width(), 0, messi.mirrored(true, false));
+    painter.end();
+    const QString path = testutil::outputPath(QStringLiteral("two_faces.png"));
+    ASSERT_TRUE(pair.save(path));
+    browser()->appendFiles({path});
+    pages()->setCurrentIndex(MainWindow::BrowserPage);
+    QCoreApplication::processEvents();
+    action(QStringLiteral("Edit"))->trigger();
+    ASSERT_TRUE(testutil::waitFor([this] { return page() == MainWindow::EditorPage; }));
+
+    tools()->toolButton(IQToolFaceMosaic)->click();
+    auto *panel = qobject_cast<IQFaceMaskFrame *>(tools()->frame(IQToolFaceMosaic));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->faceMasks().size(), 2);
+    auto click = [&](const char *name) {
+        panel->findChild<QCheckBox *>(QLatin1String(name))->click();
+        editor()->currentDataSource()->waitForDone();
+        QCoreApplication::processEvents();
+    };
+    click("mosaicChck");
+    click("highChck");
+    panel->selectFace(1);
+    click("glassChck");
+    click("highChck");
+    testutil::waitFor([] { return false; }, 300);
+    const QList<IQGraphicsRectItem *> &boxes = editor()->resultViewer()->faceItems();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0]->isVisible() && boxes[1]->isVisible());
+    EXPECT_EQ(panel->faceMasks()[0].type, 1);
+    EXPECT_EQ(panel->faceMasks()[1].type, 2);
+    shoot(QStringLiteral("mainwindow_facemosaic.png"));
 }

@@ -13,6 +13,7 @@
 #include "iqenginedatasource.h"
 #include "iqexportdialog.h"
 #include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqsettings.h"
 #include "iqstyleframe.h"
 #include "iqwizardframe.h"
@@ -99,6 +100,17 @@ std::unique_ptr<QWidget> facePanel(bool withFace)
     return panel;
 }
 
+// The Face Mosaic panel attached to a photo: its options, or its warning when it finds
+// no face.
+std::unique_ptr<QWidget> faceMaskFrameOn(const QImage &photo)
+{
+    auto panel = std::make_unique<IQFaceMaskFrame>();
+    auto source = std::make_shared<IQEngineDataSource>();
+    source->setImage(QString(), photo.convertToFormat(QImage::Format_ARGB32), QImage());
+    panel->attachDataSource(source);
+    return panel;
+}
+
 const Surface surfaces[] = {
     {"QSliderWidget",
      [] {
@@ -171,6 +183,13 @@ const Surface surfaces[] = {
     {"IQAIFrame", plain<IQAIFrame>},
     {"IQFaceFrame with a face", [] { return facePanel(true); }},
     {"IQFaceFrame without a face", [] { return facePanel(false); }},
+    {"IQFaceMaskFrame with a face", [] { return faceMaskFrameOn(QImage(testutil::dataPath("messi5.jpg"))); }},
+    {"IQFaceMaskFrame without a face",
+     [] {
+         QImage plainPhoto(200, 120, QImage::Format_ARGB32);
+         plainPhoto.fill(Qt::gray);
+         return faceMaskFrameOn(plainPhoto);
+     }},
     {"IQCartoonFrame", plain<IQCartoonFrame>},
     {"IQStyleFrame", plain<IQStyleFrame>},
     {"IQEffectFrame", plain<IQEffectFrame>},

@@ -71,6 +71,7 @@ void IQFaceFrame::buildPanel()
     QPixmap icon(QStringLiteral(":/cg/icon/icon_cry.png"));
     icon.setDevicePixelRatio(screen() ? screen()->devicePixelRatio() : devicePixelRatioF());
     form->iconLabel->setPixmap(icon);
+    setResultHistogram(form->histWidget);
 }
 
 void IQFaceFrame::addSliderRow(QSliderWidget *row, const QString &text, int min, int max, int value,
@@ -164,19 +165,12 @@ void IQFaceFrame::onPropertyActionTrigged(QString actionName)
     applyParams();
 }
 
-void IQFaceFrame::onDataSourceRunFinished(QImage image, int)
-{
-    form->histWidget->setImage(image);
-}
-
 void IQFaceFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
 {
     disconnectSource();
     IQProcessingFrame::attachDataSource(std::move(source));
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     toolBox->setContentEnabled(true);
     onDataSourceRestored();
@@ -186,8 +180,6 @@ void IQFaceFrame::disconnectSource()
 {
     if (!dataSource)
         return;
-    disconnect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-               SLOT(onDataSourceRunFinished(QImage, int)));
     disconnect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
 }
 

@@ -46,7 +46,6 @@ private slots:
     void onPropertyValueChanged(QString, int);
     void onPropertyValueChanging(QString, int);
     void onPropertyActionTrigged(QString actionName);
-    void onDataSourceRunFinished(QImage image, int code);
     void onDataSourceRestored();
 
 private:

@@ -77,6 +77,7 @@ void IQFaceMaskFrame::buildPanel()
     icon.setDevicePixelRatio(ratio > 1.0 ? 2.0 : 1.0);
     form->iconLabel->setPixmap(icon);
     form->warningWidget->hide();
+    setResultHistogram(form->histWidget);
 }
 
 std::shared_ptr<IQFaceEngineController> IQFaceMaskFrame::controller()
@@ -195,8 +196,6 @@ void IQFaceMaskFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> sourc
     IQProcessingFrame::controller.reset();
     if (!dataSource)
         return;
-    connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
-            SLOT(onDataSourceRunFinished(QImage, int)));
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     // Queued: a rotation shows its new image (which drops the boxes) after it stores the
     // transform, and the boxes go on that image.
@@ -266,11 +265,6 @@ void IQFaceMaskFrame::onPropertyActionTrigged(QString actionName)
     }
     resetButtons();
     applyMasks();
-}
-
-void IQFaceMaskFrame::onDataSourceRunFinished(QImage image, int)
-{
-    form->histWidget->setImage(image);
 }
 
 void IQFaceMaskFrame::updateFaceState(int faceCount)

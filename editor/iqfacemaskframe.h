@@ -43,7 +43,6 @@ public:
 
 private slots:
     void onPropertyActionTrigged(QString actionName);
-    void onDataSourceRunFinished(QImage image, int code);
     void onDataSourceRestored();
     void onDataSourceTransformChanged();
     void onMaskTypeToggled(int id, bool checked);

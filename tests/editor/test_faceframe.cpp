@@ -375,7 +375,7 @@ TEST(FaceCleanPanel, DetachDropsTheConnectionsAndTheRecord)
     const int restoredAttached = receivers(restored);
     rig.enter(DEPOUCH_NAME, 30);
     rig.choose(IQToolFilters); // the recording panel listens to dataRestored only
-    EXPECT_EQ(receivers(finished), finishedAttached - 1);
+    EXPECT_EQ(receivers(finished), finishedAttached) << "the histogram follows the page, not the runs";
     EXPECT_EQ(receivers(restored), restoredAttached);
     EXPECT_EQ(rig.row(DEPOUCH_NAME)->value(), 0);
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QMutexLocker>
+#include <QTransform>
 
 #include <opencv2/core.hpp>
 
@@ -137,11 +138,14 @@ TEST_P(PreviewPanel, AttachChecksOriginalAndRendersThePreviewsWithoutARun)
     const QList<double> attached = rig.histogramBins();
     EXPECT_EQ(attached, expected.bins());
 
-    // A turn renders them again from the turned image; the histogram stays.
+    // A turn renders them again from the turned image; the histogram counts the turned
+    // image the page shows.
     rig.page->rotateRight();
     ASSERT_EQ(rig.previewInput().size(), QSize(67, 96));
     expectPreviews(rig, "turned");
-    EXPECT_EQ(rig.histogramBins(), attached);
+    QHistogramWidget turned;
+    turned.setImage(rig.source->original().transformed(QTransform().rotate(90)));
+    EXPECT_EQ(rig.histogramBins(), turned.bins());
     rig.source->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.watch->began, 0);

@@ -3,6 +3,7 @@
 #include "fra_faceregion.h"
 #include "fra_image.h"
 #include "fra_input.h"
+#include "fra_owners.h"
 #include "fra_records.h"
 #include "fra_shapes.h"
 #include "fra_workarea.h"
@@ -12,36 +13,9 @@
 
 namespace {
 
-// Releases a work image on every path.
-struct WorkImage
-{
-    void *mem;
-    fra_input rec{};
-    explicit WorkImage(void *m) : mem(m) {}
-    ~WorkImage() { fra_input_free(mem, &rec); }
-    WorkImage(const WorkImage &) = delete;
-    WorkImage &operator=(const WorkImage &) = delete;
-};
-
-struct WorkMask
-{
-    void *mem;
-    fra_image *img = nullptr;
-    explicit WorkMask(void *m) : mem(m) {}
-    ~WorkMask() { fra_image_free(mem, &img); }
-    WorkMask(const WorkMask &) = delete;
-    WorkMask &operator=(const WorkMask &) = delete;
-};
-
-struct FaceList
-{
-    void *mem;
-    fra_face_list list{};
-    explicit FaceList(void *m) : mem(m) {}
-    ~FaceList() { fra_faces_free(mem, &list); }
-    FaceList(const FaceList &) = delete;
-    FaceList &operator=(const FaceList &) = delete;
-};
+using fra::FaceList;
+using fra::WorkImage;
+using fra::WorkMask;
 
 // The caller's plane, or one allocated into the context's holder at the scale of
 // the widest face rectangle (about 70 plane pixels across).

@@ -5,6 +5,7 @@
 #include "fra_hist.h"
 #include "fra_input.h"
 #include "fra_math.h"
+#include "fra_owners.h"
 #include "fra_refine.h"
 #include "fra_shapes.h"
 #include "fra_skingrow.h"
@@ -16,35 +17,9 @@
 
 namespace {
 
-struct WorkImage
-{
-    void *mem;
-    fra_input rec{};
-    explicit WorkImage(void *m) : mem(m) {}
-    ~WorkImage() { fra_input_free(mem, &rec); }
-    WorkImage(const WorkImage &) = delete;
-    WorkImage &operator=(const WorkImage &) = delete;
-};
-
-struct WorkMask
-{
-    void *mem;
-    fra_image *img = nullptr;
-    explicit WorkMask(void *m) : mem(m) {}
-    ~WorkMask() { fra_image_free(mem, &img); }
-    WorkMask(const WorkMask &) = delete;
-    WorkMask &operator=(const WorkMask &) = delete;
-};
-
-struct FaceList
-{
-    void *mem;
-    fra_face_list list{};
-    explicit FaceList(void *m) : mem(m) {}
-    ~FaceList() { fra_faces_free(mem, &list); }
-    FaceList(const FaceList &) = delete;
-    FaceList &operator=(const FaceList &) = delete;
-};
+using fra::FaceList;
+using fra::WorkImage;
+using fra::WorkMask;
 
 // The call's planes (per-face masks, the combined mask), released on every path.
 struct Planes

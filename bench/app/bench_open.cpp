@@ -3,6 +3,7 @@
 // the photo, beside QImageReader's decode of the same file alone and the image read
 // thread's whole work (decode and conversion).
 // Also the resident peak of the process during an open (Linux).
+#include "benchmemory.h"
 #include "editinggraphicsimageviewer.h"
 #include "iqeditingframe.h"
 #include "iqimagereadthread.h"
@@ -41,13 +42,6 @@ double peakMiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 // The sample photo enlarged to 24 MP with sensor-like grain, so that the JPEG carries the

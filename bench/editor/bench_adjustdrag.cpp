@@ -3,6 +3,7 @@
 // real mouse events in the editor page and dock, reporting the longest gap of the GUI
 // thread's event loop, the time from the release until the last result is shown, and the
 // process's resident peak (Linux; reset just before the image is attached).
+#include "benchmemory.h"
 #include "iqadjustingframe.h"
 #include "iqcvenginecontroller.h"
 #include "iqeditingframe.h"
@@ -37,25 +38,6 @@ const QSize kPhotoSize(6000, 4000);
 constexpr int kDragMs = 3000;
 constexpr int kMoveEveryMs = 16; // one move a display frame
 constexpr int kHeartbeatMs = 5;
-
-// VmRSS or VmHWM of this process in MiB.
-double residentMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // The sample photo enlarged to 24 MP, as the image read thread delivers it.
 const QImage &photo()

@@ -6,6 +6,7 @@
 // resident peak. Then a tool switch right after two Adjust entries, and every ordered pair
 // of tools twice on one opened image with the resident size before opening and after
 // closing. The network tools run the stand-in networks when the tests are configured.
+#include "benchmemory.h"
 #include "iqadjustingframe.h"
 #include "iqaienginecontroller.h"
 #include "iqcropframe.h"
@@ -43,24 +44,6 @@ namespace {
 
 const QSize kPhotoSize(6400, 3840);
 constexpr int kHeartbeatMs = 5;
-
-double residentMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // Paints the stand-in network's cell (gridRow, gridCol) of the 32-pixel stride full red.
 void paintFace(QImage &image, int gridRow, int gridCol)

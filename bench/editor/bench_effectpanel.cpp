@@ -5,6 +5,7 @@
 // just before the click). Photo 0 is building.jpg (no faces), photo 1 messi5.jpg (one face).
 // The heavy looks (5, 8, 12) take tens of seconds each; run them on purpose, e.g.
 //   bench_effectpanel --benchmark_filter='BM_EffectLook24MP/(5|8|12)/'
+#include "benchmemory.h"
 #include "iqeditingframe.h"
 #include "iqeffectframe.h"
 #include "iqenginedatasource.h"
@@ -30,24 +31,6 @@ namespace {
 
 const QSize kPhotoSize(6000, 4000);
 constexpr int kHeartbeatMs = 5;
-
-double residentMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 // The sample photo enlarged to 24 MP, as the image read thread delivers it.
 const QImage &photo(int which)

@@ -2,6 +2,7 @@
 // conversions, setImages (with its deep copy of the before picture) and the first
 // paint of both panes. Peak memory is the process's resident high-water mark, reset
 // just before the measured runs (Linux).
+#include "benchmemory.h"
 #include "baimageviewerwidget.h"
 #include "testchart.h"
 
@@ -19,25 +20,6 @@
 namespace {
 
 const QSize kWindow(1600, 1000);
-
-// VmRSS or VmHWM of this process in MiB.
-double residentMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 struct PairWindow
 {

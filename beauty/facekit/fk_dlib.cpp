@@ -17,6 +17,12 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
+
+// dlib's frontal-face detector serialized without compression, generated at build time.
+extern const unsigned char fk_hog_detector_data[];
+extern const std::size_t fk_hog_detector_size;
 
 namespace {
 
@@ -40,11 +46,22 @@ dlib::array2d<unsigned char> toDlib(const cv::Mat &gray)
     return out;
 }
 
-// Building dlib's detector takes most of a second; it is built once and copied
-// (about 1 ms) for every session, since its operator() is not const.
+// The detector is read once from its plain serialized form, made at build time (dlib's
+// own compressed copy takes most of a second to decode), and copied (about 1 ms) for
+// every session, since its operator() is not const.
 const dlib::frontal_face_detector &prototypeDetector()
 {
-    static const dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    static const dlib::frontal_face_detector detector = [] {
+        try {
+            dlib::frontal_face_detector read;
+            std::istringstream stream(std::string(reinterpret_cast<const char *>(fk_hog_detector_data),
+                                                  fk_hog_detector_size));
+            dlib::deserialize(read, stream);
+            return read;
+        } catch (const dlib::serialization_error &) {
+            return dlib::get_frontal_face_detector();
+        }
+    }();
     return detector;
 }
 

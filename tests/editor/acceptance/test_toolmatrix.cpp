@@ -6,7 +6,13 @@
 #include "iqaienginecontroller.h"
 #include "iqcropframe.h"
 #include "iqcvenginecontroller.h"
+#include "iqeffectenginecontroller.h"
+#include "iqeffectframe.h"
 #include "iqexportdialog.h"
+#include "iqface.h"
+#include "iqfaceenginecontroller.h"
+#include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqimageconversion.h"
 #include "iqpreviewframe.h"
 #include "iqstylizeenginecontroller.h"
@@ -17,6 +23,7 @@
 #include "qtoolboxwidget.h"
 #include "settingsfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImageReader>
@@ -58,6 +65,8 @@ struct ToolRow
     // Face tools: whether the panel, just attached, warns that it found no face (A's look
     // can hide the painted faces from the detector). Null for the other tools.
     std::function<bool(ToolRig &)> warnsOfNoFace = nullptr;
+    // Whether this tool's probe hides the painted faces from the stand-in detector.
+    bool hidesFaces = false;
 };
 
 QSliderWidget *adjustRow(ToolRig &rig, const char *key)
@@ -130,6 +139,66 @@ template <class Controller> Expected networkExpected(int mode)
     };
 }
 
+// Face Clean: the panel's record (all off) with Skin Soften at 60.
+QImage faceCleanExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+{
+    IQFaceEngineController controller;
+    controller.setData(&working, mask);
+    controller.detectFacesInCrop(transform);
+    EXPECT_FALSE(controller.faces().empty());
+    IQFaceParams params;
+    params.softenLevel = 60;
+    params.softenEnable = 1;
+    controller.setFaceParams(params);
+    const auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), &transform), 0);
+    return shownFrom(*result, mask, transform);
+}
+
+// Face Mosaic: the first face found pixelated at the panel's first strength and shape.
+QImage faceMosaicExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+{
+    IQFaceEngineController controller;
+    controller.setData(&working, mask);
+    controller.detectFacesInCrop(transform);
+    QList<IQFaceMask> masks;
+    for (const auto &face : controller.faces()) {
+        IQFaceMask faceMask;
+        faceMask.rect = face->box;
+        masks.append(faceMask);
+    }
+    EXPECT_FALSE(masks.isEmpty());
+    if (!masks.isEmpty())
+        masks[0].type = 1;
+    controller.setFaceMasks(masks);
+    const auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), &transform), 0);
+    return shownFrom(*result, mask, transform);
+}
+
+QImage lomoExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+{
+    IQEffectEngineController controller;
+    controller.setData(&working, mask);
+    controller.detectFacesInCrop(transform);
+    IQEffectParams params;
+    params.effect = IQEffectEngineController::EffectLomo;
+    controller.setEffect(params);
+    const auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), &transform), 0);
+    return shownFrom(*result, mask, transform);
+}
+
+// Whether the face panel of tool, just attached, shows its no-face warning.
+std::function<bool(ToolRig &)> warnsOfNoFace(int tool)
+{
+    return [tool](ToolRig &rig) {
+        auto *warning = rig.panel(tool)->findChild<QWidget *>(QStringLiteral("warningWidget"));
+        EXPECT_NE(warning, nullptr);
+        return warning && warning->isVisible();
+    };
+}
+
 QImage yuyvRoundTrip(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
 {
     IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, working.width, working.height));
@@ -139,7 +208,7 @@ QImage yuyvRoundTrip(const IQBGRData &working, const QImage &mask, const IQImage
     return shownFrom(*back, mask, transform);
 }
 
-// The rows. Face Clean, Face Mosaic and Filters join here once their panels land.
+// The rows, in the dock's order.
 const std::vector<ToolRow> &toolRows()
 {
     static const std::vector<ToolRow> rows{
@@ -153,6 +222,29 @@ const std::vector<ToolRow> &toolRows()
          },
          [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected,
          Neutral::OneYuyvRoundTrip},
+        {"FaceClean", IQToolFaceClean,
+         [](ToolRig &rig) {
+             for (QSliderWidget *row : rig.panel(IQToolFaceClean)->findChildren<QSliderWidget *>()) {
+                 if (row->propertyName == QLatin1String(SKINSOFTEN_NAME))
+                     row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"))->setValue(60);
+             }
+             rig.settle();
+         },
+         [](ToolRig &rig) { clickRestore(rig, IQToolFaceClean, "beauty"); }, faceCleanExpected,
+         Neutral::OneYuyvRoundTrip, warnsOfNoFace(IQToolFaceClean)},
+        {"FaceMosaic", IQToolFaceMosaic,
+         [](ToolRig &rig) {
+             auto *mosaic = rig.panel(IQToolFaceMosaic)->findChild<QCheckBox *>(QStringLiteral("mosaicChck"));
+             // On the indicator: a stretched check box takes clicks on its indicator and text only.
+             QTest::mouseClick(mosaic, Qt::LeftButton, Qt::NoModifier, QPoint(6, mosaic->height() / 2));
+             rig.settle();
+         },
+         [](ToolRig &rig) { clickRestore(rig, IQToolFaceMosaic, "mask"); }, faceMosaicExpected,
+         Neutral::OneYuyvRoundTrip, warnsOfNoFace(IQToolFaceMosaic)},
+        {"Filters", IQToolFilters,
+         [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectLomo); },
+         [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectOriginal); },
+         lomoExpected, Neutral::Exact},
         {"AIRetouch", IQToolAIRetouch,
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeNone); },
@@ -165,7 +257,8 @@ const std::vector<ToolRow> &toolRows()
         {"StyleTransfer", IQToolStyleTransfer,
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); },
-         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), Neutral::Exact},
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), Neutral::Exact,
+         nullptr, true},
         {"Crop", IQToolCrop,
          [](ToolRig &rig) {
              rig.panel(IQToolCrop)
@@ -374,11 +467,16 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
         return;
     }
 
-    if (b.warnsOfNoFace && b.warnsOfNoFace(*rig)) {
+    if (b.warnsOfNoFace) {
+        EXPECT_EQ(b.warnsOfNoFace(*rig), a.hidesFaces) << "the face panel's warning";
+    }
+    if (b.warnsOfNoFace && a.hidesFaces) {
         // A hid the faces: B says so and its probe runs nothing.
         RecordProperty("faces_hidden", "yes");
         QSignalSpy processed(rig->page, &IQEditingFrame::imageProcessed);
+        QSignalSpy began(source().get(), &IQEngineDataSource::runBegan);
         b.probe(*rig);
+        EXPECT_EQ(began.count(), 0);
         EXPECT_EQ(processed.count(), 0);
         EXPECT_TRUE(sameShown(rig->shown(), shownA, QStringLiteral("warned")));
         return;

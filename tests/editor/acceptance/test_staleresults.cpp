@@ -1,24 +1,50 @@
-// Adjust runs with the real panel that are running or queued when the image is reverted,
-// rotated or closed or the tool changes: one run held at the pool's gate, the next one
-// waiting in the queue. The panel's histogram follows what the page shows.
+// Runs of the three tools without a waiting dialog (Adjust, Face Clean, Face Mosaic) with
+// the real panels that are running or queued when the image is reverted, rotated or
+// closed or the tool changes: one run held at the pool's gate, the next one waiting in
+// the queue. The panel's histogram follows what the page shows.
 #include "acceptancefixture.h"
 #include "iqadjustingframe.h"
 #include "iqcvenginecontroller.h"
+#include "iqface.h"
+#include "iqfaceenginecontroller.h"
+#include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "qsliderwidget.h"
 
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+
+#include <functional>
 
 using namespace acceptancetest;
 
 namespace {
 
-QImage adjusted(const IQBGRData &original, int exposure)
+QSpinBox *rowSpin(ToolRig &rig, int tool, const char *key)
+{
+    for (QSliderWidget *row : rig.panel(tool)->findChildren<QSliderWidget *>()) {
+        if (row->propertyName == QLatin1String(key))
+            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
+    }
+    ADD_FAILURE() << "no row " << key;
+    return nullptr;
+}
+
+void clickCheckBox(ToolRig &rig, int tool, const char *name)
+{
+    auto *box = rig.panel(tool)->findChild<QCheckBox *>(QLatin1String(name));
+    ASSERT_NE(box, nullptr) << name;
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+}
+
+// Exposure 30, then 60.
+QImage adjusted(const IQBGRData &original, int step)
 {
     IQCVEngineController controller;
     controller.setData(&original, QImage());
     IQAdjustParams adjust;
-    adjust.exposure = exposure;
+    adjust.exposure = step == 1 ? 30 : 60;
     IQDehazeParams dehaze;
     dehaze.highlight = 0;
     dehaze.shadow = 0;
@@ -30,35 +56,100 @@ QImage adjusted(const IQBGRData &original, int exposure)
     return borrowedImage(*result).copy();
 }
 
-class StaleAdjust : public ::testing::Test
+// Skin Soften 30, then 60.
+QImage softened(const IQBGRData &original, int step)
+{
+    IQFaceEngineController controller;
+    controller.setData(&original, QImage());
+    controller.detectFaces();
+    EXPECT_FALSE(controller.faces().empty());
+    IQFaceParams params;
+    params.softenLevel = step == 1 ? 30 : 60;
+    params.softenEnable = 1;
+    controller.setFaceParams(params);
+    const auto result = original.clone();
+    EXPECT_EQ(controller.process(result.get(), nullptr), 0);
+    return borrowedImage(*result).copy();
+}
+
+// Mosaic on face 1, then its strength High.
+QImage pixelated(const IQBGRData &original, int step)
+{
+    IQFaceEngineController controller;
+    controller.setData(&original, QImage());
+    controller.detectFaces();
+    QList<IQFaceMask> masks;
+    for (const auto &face : controller.faces()) {
+        IQFaceMask mask;
+        mask.rect = face->box;
+        masks.append(mask);
+    }
+    EXPECT_FALSE(masks.isEmpty());
+    if (!masks.isEmpty()) {
+        masks[0].type = 1;
+        masks[0].strength = step == 1 ? 0 : 2;
+    }
+    controller.setFaceMasks(masks);
+    const auto result = original.clone();
+    EXPECT_EQ(controller.process(result.get(), nullptr), 0);
+    return borrowedImage(*result).copy();
+}
+
+struct StaleTool
+{
+    const char *name;
+    int tool;
+    // The panel's change number step (1 or 2), through its real controls.
+    std::function<void(ToolRig &, int step)> change;
+    // What change step gives on the original.
+    std::function<QImage(const IQBGRData &, int step)> result;
+};
+
+void PrintTo(const StaleTool &t, std::ostream *os)
+{
+    *os << t.name;
+}
+
+const StaleTool kTools[] = {
+    {"Adjust", IQToolAdjust,
+     [](ToolRig &rig, int step) { rowSpin(rig, IQToolAdjust, EXPOSURE_NAME)->setValue(step == 1 ? 30 : 60); },
+     adjusted},
+    {"FaceClean", IQToolFaceClean,
+     [](ToolRig &rig, int step) {
+         rowSpin(rig, IQToolFaceClean, SKINSOFTEN_NAME)->setValue(step == 1 ? 30 : 60);
+     },
+     softened},
+    {"FaceMosaic", IQToolFaceMosaic,
+     [](ToolRig &rig, int step) { clickCheckBox(rig, IQToolFaceMosaic, step == 1 ? "mosaicChck" : "highChck"); },
+     pixelated},
+};
+
+class StaleResults : public ::testing::TestWithParam<StaleTool>
 {
 protected:
     void SetUp() override
     {
-        // 868 × 600: a quarter turn changes the shown size.
-        source = openImage<GatedSource>(
-            editortest::readPicture(testutil::dataPath(QStringLiteral("building.jpg"))));
+        // 1280 × 640 with two faces: a quarter turn changes the shown size.
+        source = openImage<GatedSource>(matrixPhoto());
         rig.open(source);
-        ASSERT_EQ(rig.dock->currentFrame(), int(IQToolAdjust));
+        if (tool().tool != IQToolAdjust)
+            rig.choose(tool().tool);
+        ASSERT_EQ(rig.dock->currentFrame(), tool().tool);
         rig.settle();
-        originalBins = rig.histogramBins(IQToolAdjust);
+        originalBins = rig.histogramBins(tool().tool);
         ASSERT_EQ(originalBins.size(), 256);
-        spin = nullptr;
-        for (QSliderWidget *row : rig.panel(IQToolAdjust)->findChildren<QSliderWidget *>()) {
-            if (row->propertyName == QLatin1String(EXPOSURE_NAME))
-                spin = row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
-        }
-        ASSERT_NE(spin, nullptr);
         processed = std::make_unique<QSignalSpy>(rig.page, &IQEditingFrame::imageProcessed);
     }
 
-    // Exposure 30 held running at the gate, exposure 60 queued behind it.
+    const StaleTool &tool() const { return GetParam(); }
+
+    // Change 1 held running at the gate, change 2 queued behind it.
     void holdOneRunAndQueueAnother()
     {
         source->closeGate();
-        spin->setValue(30);
+        tool().change(rig, 1);
         ASSERT_TRUE(GatedSource::waitCount(source->entered, 1));
-        spin->setValue(60);
+        tool().change(rig, 2);
     }
 
     void deliver()
@@ -80,11 +171,10 @@ protected:
     ToolRig rig;
     std::shared_ptr<GatedSource> source;
     QList<double> originalBins;
-    QSpinBox *spin = nullptr;
     std::unique_ptr<QSignalSpy> processed;
 };
 
-TEST_F(StaleAdjust, RevertNeverShowsTheEditInThePaneOrTheHistogram)
+TEST_P(StaleResults, RevertNeverShowsTheEditInThePaneOrTheHistogram)
 {
     struct
     {
@@ -108,12 +198,11 @@ TEST_F(StaleAdjust, RevertNeverShowsTheEditInThePaneOrTheHistogram)
         EXPECT_EQ(processed->count(), 0) << "a dropped result reached the page";
         EXPECT_FALSE(rig.page->isModified());
         EXPECT_TRUE(editortest::samePixels(rig.shown(), source->original()));
-        EXPECT_EQ(rig.histogramBins(IQToolAdjust), originalBins) << "the histogram shows a dropped result";
-        EXPECT_EQ(spin->value(), 0);
+        EXPECT_EQ(rig.histogramBins(tool().tool), originalBins) << "the histogram shows a dropped result";
     }
 }
 
-TEST_F(StaleAdjust, ClosingDeliversNothing)
+TEST_P(StaleResults, ClosingDeliversNothing)
 {
     holdOneRunAndQueueAnother();
     source->openGate();
@@ -125,7 +214,7 @@ TEST_F(StaleAdjust, ClosingDeliversNothing)
     EXPECT_FALSE(rig.page->viewers()->afterViewer()->hasImage());
 }
 
-TEST_F(StaleAdjust, AfterARotationOnlyTheNewOrientationIsShown)
+TEST_P(StaleResults, AfterARotationOnlyTheNewOrientationIsShown)
 {
     const QSize upright = source->original().size();
     holdOneRunAndQueueAnother();
@@ -138,21 +227,21 @@ TEST_F(StaleAdjust, AfterARotationOnlyTheNewOrientationIsShown)
 
     EXPECT_FALSE(everShownOfSize(upright)) << "the upright result was shown after the turn";
     EXPECT_TRUE(rig.page->isModified());
-    const QImage expected = editortest::turned(adjusted(*source->originalBgr(), 60), 90);
+    const QImage expected = editortest::turned(tool().result(*source->originalBgr(), 2), 90);
     EXPECT_TRUE(sameShown(rig.shown(), expected, QStringLiteral("stale_rotation")));
     QHistogramWidget drawn;
     drawn.setImage(expected);
-    EXPECT_EQ(rig.histogramBins(IQToolAdjust), drawn.bins());
+    EXPECT_EQ(rig.histogramBins(tool().tool), drawn.bins());
 }
 
-TEST_F(StaleAdjust, TheNextToolStartsFromTheQueuedRun)
+TEST_P(StaleResults, TheNextToolStartsFromTheQueuedRun)
 {
     holdOneRunAndQueueAnother();
     source->openGate();
     rig.choose(IQToolAIRetouch);
     rig.settle();
 
-    const QImage expected = adjusted(*source->originalBgr(), 60);
+    const QImage expected = tool().result(*source->originalBgr(), 2);
     EXPECT_TRUE(sameShown(rig.shown(), expected, QStringLiteral("stale_switch_pane")));
     const auto next = controllerOf(rig.panel(IQToolAIRetouch));
     ASSERT_NE(next, nullptr);
@@ -161,5 +250,8 @@ TEST_F(StaleAdjust, TheNextToolStartsFromTheQueuedRun)
         sameShown(borrowedImage(*next->source()).copy(), expected, QStringLiteral("stale_switch_source")));
     EXPECT_TRUE(rig.page->isModified());
 }
+
+INSTANTIATE_TEST_SUITE_P(RunsWithoutADialog, StaleResults, ::testing::ValuesIn(kTools),
+                         [](const ::testing::TestParamInfo<StaleTool> &info) { return std::string(info.param.name); });
 
 } // namespace

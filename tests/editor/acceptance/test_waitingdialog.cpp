@@ -1,7 +1,8 @@
-// The network tools in the main window: while a run's waiting dialog is open it is the
+// The network tools and Filters in the main window: while a run's waiting dialog is open it is the
 // active modal widget, and the window's rotate, revert, back-to-browser and tool buttons
 // do nothing.
 #include "iqaienginecontroller.h"
+#include "iqeffectenginecontroller.h"
 #include "iqenginedatasource.h"
 #include "iqpreviewframe.h"
 #include "iqstylizeenginecontroller.h"
@@ -119,10 +120,11 @@ TEST_P(WaitingDialog, IsModalAndTheWindowsCommandsDoNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    NetworkTools, WaitingDialog,
+    WaitingTools, WaitingDialog,
     ::testing::Values(DialogCase{"AIRetouch", IQToolAIRetouch, IQAIEngineController::ModeLowlight},
                       DialogCase{"Cartoon", IQToolCartoon, IQStylizeEngineController::ModeLifestyle},
-                      DialogCase{"StyleTransfer", IQToolStyleTransfer, IQStylizeEngineController::ModeCandy}),
+                      DialogCase{"StyleTransfer", IQToolStyleTransfer, IQStylizeEngineController::ModeCandy},
+                      DialogCase{"Filters", IQToolFilters, IQEffectEngineController::EffectLomo}),
     [](const ::testing::TestParamInfo<DialogCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -305,7 +305,8 @@ QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTran
     const bool cropped = crop != whole.rect() && isWellFormed(crop);
     const QRect region = cropped ? crop : whole.rect();
     const bool turned = transform.rotation == 90 || transform.rotation == 270;
-    const QSize fitted = (turned ? region.size().transposed() : region.size()).scaled(size, Qt::KeepAspectRatio);
+    const QSize fitted =
+        (turned ? region.size().transposed() : region.size()).scaled(size, Qt::KeepAspectRatio);
     const QSize upright = turned ? fitted.transposed() : fitted;
     // A picture many times the preview's size is first averaged down in place, over the
     // crop; cutting, turning and smooth scaling it whole (which converts it to 32 bits)

@@ -87,9 +87,9 @@ bool deriveKey(const char *passPhrase, unsigned char *key)
     static_assert(sizeof salt == sizeof iqmodelsecrets::kSalt, "salt size");
     std::memcpy(salt, iqmodelsecrets::kSalt, sizeof salt);
     ++derivations;
-    const bool ok = crypto_pwhash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, passPhrase,
-                                  std::strlen(passPhrase), salt, kOpsLimit, kMemLimit,
-                                  crypto_pwhash_ALG_ARGON2ID13) == 0;
+    const bool ok =
+        crypto_pwhash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, passPhrase,
+                      std::strlen(passPhrase), salt, kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) == 0;
     sodium_memzero(salt, sizeof salt);
     if (ok)
         logDebug("Key generated successfully");

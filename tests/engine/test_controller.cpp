@@ -114,8 +114,9 @@ TEST(Controller, TransformedPreviewOfALargePictureMatchesTheWholePictureWay)
         for (int x = 0; x < picture.width(); ++x) {
             const int quarter = (x >= 600) + 2 * (y >= 360);
             const int base[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
-            picture.setPixel(x, y, qRgb(base[quarter][0] + x % 50, base[quarter][1] + y % 50,
-                                        base[quarter][2] + (x + y) % 50));
+            picture.setPixel(
+                x, y,
+                qRgb(base[quarter][0] + x % 50, base[quarter][1] + y % 50, base[quarter][2] + (x + y) % 50));
         }
     }
     const auto buffer = bufferFrom(picture);
@@ -125,7 +126,7 @@ TEST(Controller, TransformedPreviewOfALargePictureMatchesTheWholePictureWay)
         QRect crop;
         int rotation;
     };
-    const Case cases[] = {{QRect(0, 0, 1200, 720), 0},    {QRect(0, 0, 1200, 720), 90},
+    const Case cases[] = {{QRect(0, 0, 1200, 720), 0},     {QRect(0, 0, 1200, 720), 90},
                           {QRect(100, 50, 900, 600), 180}, {QRect(500, 300, 640, 400), 270},
                           {QRect(0, 0, 400, 720), 90},     {QRect(0, 0, 383, 720), 0}};
     for (const Case &c : cases) {
@@ -138,7 +139,8 @@ TEST(Controller, TransformedPreviewOfALargePictureMatchesTheWholePictureWay)
                                     .transformed(QTransform().rotate(c.rotation), Qt::SmoothTransformation)
                                     .scaled(QSize(96, 96), Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_RGB32);
-        const QImage preview = transformedPreview(*buffer, QSize(96, 96), t).convertToFormat(QImage::Format_RGB32);
+        const QImage preview =
+            transformedPreview(*buffer, QSize(96, 96), t).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(preview.size(), expected.size());
         int worst = 0;
         for (int y = 0; y < preview.height(); ++y) {

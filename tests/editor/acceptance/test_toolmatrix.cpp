@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,16 +245,17 @@ const std::vector<ToolRow> &toolRows()
         {"Filters", IQToolFilters,
          [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectLomo); },
          [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectOriginal); },
-         lomoExpected, Neutral::Exact},
+         lomoExpected, Neutral::Exact, nullptr, true},
         {"AIRetouch", IQToolAIRetouch,
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeNone); },
-         networkExpected<IQAIEngineController>(IQAIEngineController::ModeLowlight), Neutral::Exact},
+         networkExpected<IQAIEngineController>(IQAIEngineController::ModeLowlight), Neutral::Exact, nullptr,
+         true},
         {"Cartoon", IQToolCartoon,
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeNone); },
          networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle),
-         Neutral::Exact},
+         Neutral::Exact, nullptr, true},
         {"StyleTransfer", IQToolStyleTransfer,
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); },
@@ -500,5 +502,29 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTools, ToolMatrix, ::testing::ValuesIn(matrixCases()), caseName);
+
+// The matrix's face rows mean something only when the stand-in detector finds the two
+// painted cells and nothing else.
+TEST(MatrixPhoto, TheDetectorFindsExactlyThePaintedFaces)
+{
+    for (const QImage &image : {matrixPhoto(), matrixPhotoWithAlpha()}) {
+        const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+        auto buffer = IQBGRData::create(bgr.width(), bgr.height());
+        for (int y = 0; y < bgr.height(); ++y)
+            std::memcpy(buffer->data + y * buffer->stride, bgr.constScanLine(y), size_t(bgr.width()) * 3);
+        IQFaceEngineController controller;
+        controller.setData(buffer.get(), QImage());
+        controller.detectFaces();
+        ASSERT_EQ(controller.faces().size(), 2u);
+        // Cells (row 5, column 4) and (row 12, column 14) of 64 × 32 pixels.
+        const QRect cells[] = {QRect(256, 160, 64, 32), QRect(896, 384, 64, 32)};
+        for (const QRect &cell : cells) {
+            int inside = 0;
+            for (const auto &face : controller.faces())
+                inside += face->box.contains(cell.center()) ? 1 : 0;
+            EXPECT_EQ(inside, 1) << "no face around the cell at " << cell.x() << ", " << cell.y();
+        }
+    }
+}
 
 } // namespace

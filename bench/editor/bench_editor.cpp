@@ -11,7 +11,11 @@
 #include "iqaienginecontroller.h"
 #include "iqcropframe.h"
 #include "iqeditingframe.h"
+#include "iqeffectenginecontroller.h"
+#include "iqeffectframe.h"
 #include "iqenginedatasource.h"
+#include "iqfaceframe.h"
+#include "iqfacemaskframe.h"
 #include "iqpreviewframe.h"
 #include "iqstylizeenginecontroller.h"
 #include "iqtoolindex.h"
@@ -22,6 +26,7 @@
 #include "qtoolboxwidget.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,6 +39,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <functional>
@@ -190,6 +197,26 @@ QSpinBox *exposureSpin(Editor &editor)
     return nullptr;
 }
 
+// Skin Soften's spin box in Face Clean; null while the panel warns of no face.
+QSpinBox *skinSoftenSpin(Editor &editor)
+{
+    for (QSliderWidget *row : editor.dock->frame(IQToolFaceClean)->findChildren<QSliderWidget *>()) {
+        if (row->propertyName == QLatin1String(SKINSOFTEN_NAME) && row->isEnabled())
+            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
+    }
+    return nullptr;
+}
+
+// Mosaic on the first face, as the buttons show it after a double click on that face.
+void mosaicFirstFace(Editor &editor)
+{
+    auto *panel = qobject_cast<IQFaceMaskFrame *>(editor.dock->frame(IQToolFaceMosaic));
+    if (panel->faceMasks().isEmpty())
+        return;
+    panel->selectFace(0);
+    panel->findChild<QCheckBox *>(QStringLiteral("mosaicChck"))->click();
+}
+
 void clickRestore(Editor &editor, int tool, const char *action)
 {
     for (QToolBoxWidget *group : editor.dock->frame(tool)->findChildren<QToolBoxWidget *>()) {
@@ -242,6 +269,17 @@ const std::vector<Tool> &tools()
                  ->setCurrentIndex(IQCropRatio16x9);
          },
          [](Editor &e) { clickRestore(e, IQToolCrop, "crop"); }, false},
+        {IQToolFaceClean, "FaceClean",
+         [](Editor &e) {
+             if (QSpinBox *spin = skinSoftenSpin(e))
+                 spin->setValue(60);
+         },
+         [](Editor &e) { clickRestore(e, IQToolFaceClean, "beauty"); }, true},
+        {IQToolFaceMosaic, "FaceMosaic", mosaicFirstFace,
+         [](Editor &e) { clickRestore(e, IQToolFaceMosaic, "mask"); }, true},
+        {IQToolFilters, "Filters",
+         [](Editor &e) { clickMode(e, IQToolFilters, IQEffectEngineController::EffectLomo); },
+         [](Editor &e) { clickMode(e, IQToolFilters, IQEffectEngineController::EffectOriginal); }, true},
     };
     return list;
 }
@@ -285,6 +323,12 @@ void BM_Tool24MP(benchmark::State &state)
             attachMs = editor.timed([&] { editor.choose(tool.index); });
         }
         editor.settle();
+        if ((tool.index == IQToolFaceClean && !skinSoftenSpin(editor)) ||
+            (tool.index == IQToolFaceMosaic &&
+             qobject_cast<IQFaceMaskFrame *>(editor.dock->frame(IQToolFaceMosaic))->faceMasks().isEmpty())) {
+            state.SkipWithError("the stand-in network did not find the painted faces");
+            return;
+        }
         // A transform change rebuilds the previews (and the crop panel's fields).
         const double rebuildMs =
             editor.timed([&] { editor.source->setTransform(editor.source->transform()); });
@@ -296,15 +340,56 @@ void BM_Tool24MP(benchmark::State &state)
             runMs = editor.timed([&] { tool.probe(editor); });
             editor.settle();
         }
+        // The same probe again after the neutral action: what a first run loads once
+        // (a network, the face outlines' model) is left out.
+        double secondRunMs = 0;
+        if (tool.runs) {
+            tool.neutral(editor);
+            editor.settle();
+            secondRunMs = editor.untilShown([&] { tool.probe(editor); }, nullptr);
+        }
         state.SetIterationTime(runMs / 1000.0);
         state.counters["attach_ms"] = attachMs;
+        state.counters["second_run_ms"] = secondRunMs;
         state.counters["preview_rebuild_ms"] = rebuildMs;
         state.counters["run_ms"] = runMs;
         state.counters["longest_gui_gap_ms"] = gapMs;
         state.counters["peak_MiB"] = residentMiB("VmHWM:");
     }
 }
-BENCHMARK(BM_Tool24MP)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Tool24MP)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The three looks whose run is recorded rather than bound (Super Nature, Painterly, Super
+// B/W), from the click until the page shows the result, with the resident peak from the
+// size just before the click. Run one look per process for a peak of its own, e.g.
+//   bench_editor --benchmark_filter='BM_HeavyLook24MP/12$'
+void BM_HeavyLook24MP(benchmark::State &state)
+{
+    const int look = int(state.range(0));
+    state.SetLabel(IQEffectFrame::effectName(look).toStdString());
+    for (auto _ : state) {
+        Editor editor;
+        editor.open();
+        editor.choose(IQToolFilters);
+        editor.settle();
+        const double before = residentMiB("VmRSS:");
+        resetPeak();
+        double gapMs = 0;
+        const double runMs = editor.untilShown([&] { clickMode(editor, IQToolFilters, look); }, &gapMs, 600000);
+        state.SetIterationTime(std::max(runMs, 0.0) / 1000.0);
+        state.counters["run_ms"] = runMs;
+        state.counters["longest_gui_gap_ms"] = gapMs;
+        state.counters["rss_before_click_MiB"] = before;
+        state.counters["peak_MiB"] = residentMiB("VmHWM:");
+    }
+}
+BENCHMARK(BM_HeavyLook24MP)
+    ->Arg(IQEffectEngineController::EffectSuperNature)
+    ->Arg(IQEffectEngineController::EffectPainterly)
+    ->Arg(IQEffectEngineController::EffectSuperBlackWhite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // Two Adjust entries (one run running, one queued), then the click on AI Retouch: the
 // click's stall, and its part until the queued Adjust result is shown, against the time
@@ -315,7 +400,14 @@ void BM_SwitchAfterAdjust24MP(benchmark::State &state)
         Editor editor;
         editor.open();
         QSpinBox *spin = exposureSpin(editor);
-        double oneRunMs = editor.untilShown([&] { spin->setValue(20); }, nullptr);
+        // One Adjust run: the median of three entries.
+        std::vector<double> runs;
+        for (int value : {20, 30, 10})
+            runs.push_back(editor.untilShown([&] { spin->setValue(value); }, nullptr));
+        std::sort(runs.begin(), runs.end());
+        const double oneRunMs = runs[1];
+        state.counters["shortest_adjust_run_ms"] = runs[0];
+        state.counters["longest_adjust_run_ms"] = runs[2];
         spin->setValue(40);
         spin->setValue(60);
         QElapsedTimer clock;
@@ -330,6 +422,8 @@ void BM_SwitchAfterAdjust24MP(benchmark::State &state)
         state.counters["one_adjust_run_ms"] = oneRunMs;
         state.counters["switch_stall_ms"] = switchMs;
         state.counters["until_last_adjust_result_ms"] = drainMs;
+        // The rest is AI Retouch's attach.
+        state.counters["after_last_adjust_result_ms"] = drainMs >= 0 ? switchMs - drainMs : -1;
     }
 }
 BENCHMARK(BM_SwitchAfterAdjust24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -392,7 +486,14 @@ void BM_MatrixTwice24MP(benchmark::State &state)
         state.counters["rss_before_open_MiB"] = beforeOpen;
         state.counters["peak_pass1_MiB"] = peaks[0];
         state.counters["peak_pass2_MiB"] = peaks[1];
-        state.counters["rss_after_close_MiB"] = residentMiB("VmRSS:");
+        const double afterClose = residentMiB("VmRSS:");
+        // What the allocator holds freed but not returned, then what it can give back.
+        const struct mallinfo2 heap = mallinfo2();
+        state.counters["rss_after_close_MiB"] = afterClose;
+        state.counters["heap_in_use_MiB"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        state.counters["heap_free_kept_MiB"] = double(heap.fordblks) / (1024.0 * 1024.0);
+        malloc_trim(0);
+        state.counters["rss_after_trim_MiB"] = residentMiB("VmRSS:");
     }
 }
 BENCHMARK(BM_MatrixTwice24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -7,33 +7,18 @@
 // of tools twice on one opened image with the resident size before opening and after
 // closing. The network tools run the stand-in networks when the tests are configured.
 #include "benchmemory.h"
-#include "iqadjustingframe.h"
-#include "iqaienginecontroller.h"
-#include "iqcropframe.h"
+#include "editortoolprobes.h"
 #include "iqeditingframe.h"
-#include "iqeffectenginecontroller.h"
 #include "iqeffectframe.h"
 #include "iqenginedatasource.h"
-#include "iqfaceframe.h"
-#include "iqfacemaskframe.h"
-#include "iqpreviewframe.h"
-#include "iqstylizeenginecontroller.h"
-#include "iqtoolindex.h"
 #include "iqtoolsframe.h"
-#include "pixmapbutton.h"
-#include "pixmaptextbutton.h"
-#include "qsliderwidget.h"
-#include "qtoolboxwidget.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -190,99 +175,12 @@ struct Editor
 
 QSpinBox *exposureSpin(Editor &editor)
 {
-    for (QSliderWidget *row : editor.dock->frame(IQToolAdjust)->findChildren<QSliderWidget *>()) {
-        if (row->propertyName == QLatin1String(EXPOSURE_NAME))
-            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
-    }
-    return nullptr;
+    return toolprobes::rowSpin(*editor.dock, IQToolAdjust, EXPOSURE_NAME);
 }
-
-// Skin Soften's spin box in Face Clean; null while the panel warns of no face.
-QSpinBox *skinSoftenSpin(Editor &editor)
-{
-    for (QSliderWidget *row : editor.dock->frame(IQToolFaceClean)->findChildren<QSliderWidget *>()) {
-        if (row->propertyName == QLatin1String(SKINSOFTEN_NAME) && row->isEnabled())
-            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
-    }
-    return nullptr;
-}
-
-// Mosaic on the first face, as the buttons show it after a double click on that face.
-void mosaicFirstFace(Editor &editor)
-{
-    auto *panel = qobject_cast<IQFaceMaskFrame *>(editor.dock->frame(IQToolFaceMosaic));
-    if (panel->faceMasks().isEmpty())
-        return;
-    panel->selectFace(0);
-    panel->findChild<QCheckBox *>(QStringLiteral("mosaicChck"))->click();
-}
-
-void clickRestore(Editor &editor, int tool, const char *action)
-{
-    for (QToolBoxWidget *group : editor.dock->frame(tool)->findChildren<QToolBoxWidget *>()) {
-        if (group->actionName == QLatin1String(action))
-            group->findChild<PixmapButton *>(QStringLiteral("actionButn"))->click();
-    }
-}
-
-void clickMode(Editor &editor, int tool, int mode)
-{
-    auto *panel = qobject_cast<IQPreviewFrame *>(editor.dock->frame(tool));
-    QAbstractButton *button = panel->button(mode);
-    const QPoint centre = button->rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), QPointF(button->mapToGlobal(centre)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(centre), QPointF(button->mapToGlobal(centre)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &press);
-    QCoreApplication::sendEvent(button, &release);
-}
-
-struct Tool
-{
-    int index;
-    const char *name;
-    std::function<void(Editor &)> probe;
-    std::function<void(Editor &)> neutral;
-    bool runs;
-};
 
 // The probes and neutral actions of the tool-switch matrix; Filters probes Lomo.
-const std::vector<Tool> &tools()
-{
-    static const std::vector<Tool> list{
-        {IQToolAdjust, "Adjust", [](Editor &e) { exposureSpin(e)->setValue(60); },
-         [](Editor &e) { clickRestore(e, IQToolAdjust, "adjust"); }, true},
-        {IQToolAIRetouch, "AIRetouch",
-         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
-         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeNone); }, true},
-        {IQToolCartoon, "Cartoon",
-         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
-         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeNone); }, true},
-        {IQToolStyleTransfer, "StyleTransfer",
-         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
-         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); }, true},
-        {IQToolCrop, "Crop",
-         [](Editor &e) {
-             e.dock->frame(IQToolCrop)
-                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
-                 ->setCurrentIndex(IQCropRatio16x9);
-         },
-         [](Editor &e) { clickRestore(e, IQToolCrop, "crop"); }, false},
-        {IQToolFaceClean, "FaceClean",
-         [](Editor &e) {
-             if (QSpinBox *spin = skinSoftenSpin(e))
-                 spin->setValue(60);
-         },
-         [](Editor &e) { clickRestore(e, IQToolFaceClean, "beauty"); }, true},
-        {IQToolFaceMosaic, "FaceMosaic", mosaicFirstFace,
-         [](Editor &e) { clickRestore(e, IQToolFaceMosaic, "mask"); }, true},
-        {IQToolFilters, "Filters",
-         [](Editor &e) { clickMode(e, IQToolFilters, IQEffectEngineController::EffectLomo); },
-         [](Editor &e) { clickMode(e, IQToolFilters, IQEffectEngineController::EffectOriginal); }, true},
-    };
-    return list;
-}
+using toolprobes::Tool;
+using toolprobes::tools;
 
 // What opening adds on the pool thread: the face kit's detection over the unedited photo,
 // which setImage queues (the first one in the process loads the kit's model).
@@ -323,9 +221,7 @@ void BM_Tool24MP(benchmark::State &state)
             attachMs = editor.timed([&] { editor.choose(tool.index); });
         }
         editor.settle();
-        if ((tool.index == IQToolFaceClean && !skinSoftenSpin(editor)) ||
-            (tool.index == IQToolFaceMosaic &&
-             qobject_cast<IQFaceMaskFrame *>(editor.dock->frame(IQToolFaceMosaic))->faceMasks().isEmpty())) {
+        if (!toolprobes::hasFaces(*editor.dock, tool.index)) {
             state.SkipWithError("the stand-in network did not find the painted faces");
             return;
         }
@@ -335,18 +231,18 @@ void BM_Tool24MP(benchmark::State &state)
         double gapMs = 0;
         double runMs = 0;
         if (tool.runs) {
-            runMs = editor.untilShown([&] { tool.probe(editor); }, &gapMs);
+            runMs = editor.untilShown([&] { tool.probe(*editor.dock); }, &gapMs);
         } else {
-            runMs = editor.timed([&] { tool.probe(editor); });
+            runMs = editor.timed([&] { tool.probe(*editor.dock); });
             editor.settle();
         }
         // The same probe again after the neutral action: what a first run loads once
         // (a network, the face outlines' model) is left out.
         double secondRunMs = 0;
         if (tool.runs) {
-            tool.neutral(editor);
+            tool.neutral(*editor.dock);
             editor.settle();
-            secondRunMs = editor.untilShown([&] { tool.probe(editor); }, nullptr);
+            secondRunMs = editor.untilShown([&] { tool.probe(*editor.dock); }, nullptr);
         }
         state.SetIterationTime(runMs / 1000.0);
         state.counters["attach_ms"] = attachMs;
@@ -375,7 +271,8 @@ void BM_HeavyLook24MP(benchmark::State &state)
         const double before = residentMiB("VmRSS:");
         resetPeak();
         double gapMs = 0;
-        const double runMs = editor.untilShown([&] { clickMode(editor, IQToolFilters, look); }, &gapMs, 600000);
+        const double runMs = editor.untilShown(
+            [&] { toolprobes::clickMode(*editor.dock, IQToolFilters, look); }, &gapMs, 600000);
         state.SetIterationTime(std::max(runMs, 0.0) / 1000.0);
         state.counters["run_ms"] = runMs;
         state.counters["longest_gui_gap_ms"] = gapMs;
@@ -468,9 +365,9 @@ void BM_MatrixTwice24MP(benchmark::State &state)
                 if (editor.dock->currentFrame() != tool.index)
                     editor.choose(tool.index);
                 editor.settle();
-                tool.probe(editor);
+                tool.probe(*editor.dock);
                 editor.settle();
-                tool.neutral(editor);
+                tool.neutral(*editor.dock);
                 editor.settle();
             }
             peaks[pass] = residentMiB("VmHWM:");

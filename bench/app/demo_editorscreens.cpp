@@ -1,5 +1,5 @@
 // Screenshots of the main window at 1600 × 1000 with a 24.6-megapixel photo (6400 × 3840,
-// two faces painted where the stand-in face network finds them) open in the editor: one
+// two faces painted where the stand-in face network finds them, written as a JPEG) open in the editor: one
 // for each tool, made current by its button, after its probe's result is shown. Each tool
 // is then undone (Restore or "Original"), so every shot shows one tool on the photo. Run
 // under a display, for example:
@@ -12,6 +12,7 @@
 #include "iqsettings.h"
 #include "iqtranslations.h"
 #include "mainwindow.h"
+#include "standinphoto.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,24 +45,8 @@ void waitFor(int ms, const std::function<bool()> &done = nullptr)
 
 QString writePhoto(const QTemporaryDir &dir)
 {
-    QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-    reader.setAutoTransform(true);
-    QImage image = reader.read()
-                       .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB32);
-    // Cells (5, 4) and (12, 14) of the network's 32-pixel stride, full red.
-    const int cellW = image.width() / 20;
-    const int cellH = image.height() / 20;
-    QImage faces = image;
-    for (const QPoint cell : {QPoint(4, 5), QPoint(14, 12)}) {
-        for (int y = cell.y() * cellH; y < (cell.y() + 1) * cellH; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(faces.scanLine(y));
-            for (int x = cell.x() * cellW; x < (cell.x() + 1) * cellW; ++x)
-                row[x] = qRgb(255, 0, 0);
-        }
-    }
     const QString path = dir.filePath(QStringLiteral("IMG_2401.jpg"));
-    if (!faces.save(path, "JPG", 95))
+    if (!standInFacesPhoto(kPhotoSize).save(path, "JPG", 95))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return path;
 }
@@ -124,6 +109,11 @@ int main(int argc, char **argv)
         if (!toolprobes::hasFaces(*dock, tool.index)) {
             std::fprintf(stderr, "%s: no face found\n", tool.name);
             ++failures;
+        }
+        if (tool.index == IQToolFaceMosaic) {
+            for (const IQFaceMask &mask : toolprobes::faceMosaic(*dock)->faceMasks())
+                std::printf("  face %d,%d %dx%d\n", mask.rect.x(), mask.rect.y(), mask.rect.width(),
+                            mask.rect.height());
         }
         tool.probe(*dock);
         settle();

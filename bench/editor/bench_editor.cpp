@@ -8,10 +8,12 @@
 // closing. The network tools run the stand-in networks when the tests are configured.
 #include "benchmemory.h"
 #include "editortoolprobes.h"
+#include "fk_backend.h"
 #include "iqeditingframe.h"
 #include "iqeffectframe.h"
 #include "iqenginedatasource.h"
 #include "iqtoolsframe.h"
+#include "standinphoto.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,31 +39,10 @@ namespace {
 const QSize kPhotoSize(6400, 3840);
 constexpr int kHeartbeatMs = 5;
 
-// Paints the stand-in network's cell (gridRow, gridCol) of the 32-pixel stride full red.
-void paintFace(QImage &image, int gridRow, int gridCol)
-{
-    const int cellW = image.width() / 20;
-    const int cellH = image.height() / 20;
-    for (int y = gridRow * cellH; y < (gridRow + 1) * cellH; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = gridCol * cellW; x < (gridCol + 1) * cellW; ++x)
-            row[x] = qRgb(255, 0, 0);
-    }
-}
-
-// The sample photo enlarged to 24.6 MP with two faces, as the image read thread delivers it.
+// The photo with two faces at 24.6 MP, as the image read thread delivers it.
 const QImage &photo()
 {
-    static const QImage image = [] {
-        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-        reader.setAutoTransform(true);
-        QImage read = reader.read()
-                          .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_ARGB32);
-        paintFace(read, 5, 4);
-        paintFace(read, 12, 14);
-        return read;
-    }();
+    static const QImage image = standInFacesPhoto(kPhotoSize);
     return image;
 }
 
@@ -173,6 +154,13 @@ struct Editor
     qint64 longestGap = 0;
 };
 
+// The allocator's blocks in use, all arenas and mapped blocks.
+double heapInUseMiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
 QSpinBox *exposureSpin(Editor &editor)
 {
     return toolprobes::rowSpin(*editor.dock, IQToolAdjust, EXPOSURE_NAME);
@@ -247,6 +235,8 @@ void BM_Tool24MP(benchmark::State &state)
         state.SetIterationTime(runMs / 1000.0);
         state.counters["attach_ms"] = attachMs;
         state.counters["second_run_ms"] = secondRunMs;
+        if (tool.index == IQToolFaceMosaic)
+            state.counters["faces"] = double(toolprobes::faceMosaic(*editor.dock)->faceMasks().size());
         state.counters["preview_rebuild_ms"] = rebuildMs;
         state.counters["run_ms"] = runMs;
         state.counters["longest_gui_gap_ms"] = gapMs;
@@ -351,8 +341,11 @@ void BM_MatrixTwice24MP(benchmark::State &state)
         std::reverse(walk.begin(), walk.end());
     }
     for (auto _ : state) {
-        Editor editor;
+        auto owned = std::make_unique<Editor>();
+        Editor &editor = *owned;
         const double beforeOpen = residentMiB("VmRSS:");
+        const double anonBeforeOpen = residentMiB("RssAnon:");
+        const double heapBeforeOpen = heapInUseMiB();
         resetPeak();
         editor.open();
         QElapsedTimer total;
@@ -380,17 +373,28 @@ void BM_MatrixTwice24MP(benchmark::State &state)
         QCoreApplication::processEvents();
         state.SetIterationTime(seconds);
         state.counters["pairs_per_pass"] = double(walk.size() - 1);
-        state.counters["rss_before_open_MiB"] = beforeOpen;
         state.counters["peak_pass1_MiB"] = peaks[0];
         state.counters["peak_pass2_MiB"] = peaks[1];
-        const double afterClose = residentMiB("VmRSS:");
-        // What the allocator holds freed but not returned, then what it can give back.
-        const struct mallinfo2 heap = mallinfo2();
-        state.counters["rss_after_close_MiB"] = afterClose;
-        state.counters["heap_in_use_MiB"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
-        state.counters["heap_free_kept_MiB"] = double(heap.fordblks) / (1024.0 * 1024.0);
+        state.counters["rss_before_open_MiB"] = beforeOpen;
+        state.counters["anon_before_open_MiB"] = anonBeforeOpen;
+        state.counters["heap_before_open_MiB"] = heapBeforeOpen;
+        // After the close: resident (anonymous and file-backed), the allocator's blocks in
+        // use, and what it holds freed without giving it back.
+        state.counters["rss_after_close_MiB"] = residentMiB("VmRSS:");
+        state.counters["anon_after_close_MiB"] = residentMiB("RssAnon:");
+        state.counters["file_after_close_MiB"] = residentMiB("RssFile:");
+        state.counters["heap_after_close_MiB"] = heapInUseMiB();
+        state.counters["heap_free_kept_MiB"] = double(mallinfo2().fordblks) / (1024.0 * 1024.0);
+        // What the page and the dock still hold.
+        owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.counters["heap_without_editor_MiB"] = heapInUseMiB();
+        // The face kit's landmark model, loaded once for the process at the first outline.
+        resetDlibLandmarkModel();
+        state.counters["heap_without_landmarks_MiB"] = heapInUseMiB();
         malloc_trim(0);
         state.counters["rss_after_trim_MiB"] = residentMiB("VmRSS:");
+        state.counters["anon_after_trim_MiB"] = residentMiB("RssAnon:");
     }
 }
 BENCHMARK(BM_MatrixTwice24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -174,6 +174,8 @@ using toolprobes::tools;
 // which setImage queues (the first one in the process loads the kit's model).
 void BM_OpenFaceDetection24MP(benchmark::State &state)
 {
+    int iteration = 0;
+    double laterMs = 0;
     for (auto _ : state) {
         IQEngineDataSource source;
         QElapsedTimer clock;
@@ -184,11 +186,17 @@ void BM_OpenFaceDetection24MP(benchmark::State &state)
         const double totalMs = clock.nsecsElapsed() / 1e6;
         state.SetIterationTime(totalMs / 1000.0);
         state.counters["set_image_ms"] = setImageMs;
-        state.counters["detection_ms"] = totalMs - setImageMs;
+        if (iteration++ == 0)
+            state.counters["first_detection_ms"] = totalMs - setImageMs;
+        else
+            laterMs += totalMs - setImageMs;
         state.counters["faces"] = double(source.faces().size());
     }
+    // Without the first one's model load.
+    if (iteration > 1)
+        state.counters["later_detection_ms"] = laterMs / (iteration - 1);
 }
-BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 // One tool on a freshly opened photo: the Adjust panel is current at open, so the others
 // are attached by a click on their button.

@@ -2,10 +2,13 @@
 // that the stand-in face network finds the two painted faces), driven through the page and
 // dock as a user does. For each tool: the attach (the click on its button) in the GUI
 // thread, the preview rebuild after a transform change, one run from the click or entry
-// until the page shows the result, the GUI thread's longest gap during the run, and the
-// resident peak. Then a tool switch right after two Adjust entries, and every ordered pair
+// until the page shows the result (and a second one after the neutral action), the GUI
+// thread's longest gap during the run, and the resident peak. Then Super Nature, Painterly
+// and Super B/W alone, a tool switch right after two Adjust entries, and every ordered pair
 // of tools twice on one opened image with the resident size before opening and after
 // closing. The network tools run the stand-in networks when the tests are configured.
+// Run one benchmark per process for a peak of its own, e.g.
+//   bench_editor --benchmark_filter='BM_Tool24MP/3/'
 #include "benchmemory.h"
 #include "editortoolprobes.h"
 #include "fk_backend.h"

@@ -1,6 +1,6 @@
 #include "iqcropframe.h"
 
-#include "iqcropenginecontroller.h"
+#include "iqbaseenginecontroller.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqgeometry.h"
@@ -8,6 +8,7 @@
 #include "qtoolboxwidget.h"
 #include "ui_iqcropframe.h"
 
+#include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QSizeF>
 
@@ -54,18 +55,12 @@ IQEditingFrame *IQCropFrame::editor() const
     return toolsFrame ? toolsFrame->editor.data() : nullptr;
 }
 
-std::shared_ptr<IQCropEngineController> IQCropFrame::cropController()
+QSize IQCropFrame::rotatedSize() const
 {
-    return std::static_pointer_cast<IQCropEngineController>(
-        ensureController([] { return std::make_shared<IQCropEngineController>(); }));
-}
-
-QSize IQCropFrame::rotatedSize()
-{
-    const auto crop = cropController();
-    if (!crop || !crop->source())
+    if (!dataSource)
         return QSize();
-    const QSize size(crop->source()->width, crop->source()->height);
+    // The working buffer always has the size of the image as opened.
+    const QSize size = dataSource->original().size();
     const int rotation = dataSource->transform().rotation;
     return rotation == 90 || rotation == 270 ? size.transposed() : size;
 }
@@ -96,7 +91,6 @@ void IQCropFrame::detachDataSource()
         return;
     disconnectSource();
     dataSource.reset();
-    controller.reset();
     if (IQEditingFrame *page = editor())
         page->endCrop();
     resetRatio();
@@ -112,16 +106,21 @@ void IQCropFrame::onDataSourceRestored()
 {
     if (!dataSource)
         return;
-    controller.reset();
     const IQImageTransform current = dataSource->transform();
     IQImageTransform whole;
     whole.rotation = current.rotation;
     whole.crop = QRect(0, 0, -1, -1);
-    const auto crop = cropController();
-    ui->histWidget->setImage(crop->displayImage(whole));
+    {
+        // The histogram reads the working buffer in place, under the lock that runs hold
+        // while they write it; the panel keeps no copy of the picture.
+        QMutexLocker locker(&dataSource->mutex());
+        const IQBGRData *working = dataSource->working();
+        ui->histWidget->setImage(working ? displayView(*working, dataSource->mask(), whole) : QImage());
+    }
 
-    if (const IQBGRData *source = crop->source())
-        m_cropRect = rotateRect(source->width, source->height, current.crop, current.rotation, true);
+    const QSize size = dataSource->original().size();
+    if (!size.isEmpty())
+        m_cropRect = rotateRect(size.width(), size.height(), current.crop, current.rotation, true);
     if (IQEditingFrame *page = editor())
         page->beginCrop(m_cropRect);
     resetRatio();

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-class IQCropEngineController;
 class IQEditingFrame;
 class QToolBoxWidget;
 
@@ -35,7 +34,8 @@ enum IQCropRatio : int
 // The Crop tool's panel. While attached the editor page shows the rotated, uncropped image
 // with the crop overlay; the overlay writes the crop into the image's transform, and the
 // panel shows it (rotated image pixels) with a histogram. A ratio fits the crop to that
-// ratio; Restore takes the whole image. Runs nothing. GUI thread only.
+// ratio; Restore takes the whole image. Runs nothing and holds no controller: the size and
+// the histogram come from the data source itself. GUI thread only.
 class IQCropFrame : public IQProcessingFrame
 {
     Q_OBJECT
@@ -62,10 +62,9 @@ private slots:
 
 private:
     void buildPanel();
-    std::shared_ptr<IQCropEngineController> cropController();
     IQEditingFrame *editor() const;
     // The working image's size as shown, at the transform's rotation.
-    QSize rotatedSize();
+    QSize rotatedSize() const;
     void disconnectSource();
     void resetRatio();
 

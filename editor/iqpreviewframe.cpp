@@ -9,6 +9,7 @@
 #include "qwaitingdialog.h"
 
 #include <QButtonGroup>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QTransform>
@@ -155,7 +156,12 @@ void IQPreviewFrame::sourceRestored()
     const auto engine = engineController();
     if (!engine)
         return;
-    histogram->setImage(engine->displayImage(dataSource->transform()));
+    {
+        // Sampled in place: a copy of a large picture costs more than the histogram itself.
+        QMutexLocker locker(&engine->mutex());
+        if (const IQBGRData *source = engine->source())
+            histogram->setImage(displayView(*source, engine->mask(), dataSource->transform()));
+    }
     updatePreviews();
 }
 

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sodium.h>
 
 #include <algorithm>
@@ -28,6 +29,8 @@ const char *const kFaceModel = "/Models/Face/facev5s.onnx";
 // Score, non-maximum suppression and objectness thresholds of the face tools.
 const float kFaceThresholds[3] = {0.3f, 0.5f, 0.3f};
 constexpr int kMinFaceSide = 32;
+// Pictures at least this many times a preview's size on both sides are averaged down first.
+constexpr int kPreShrink = 4;
 
 bool isWellFormed(const QRect &rect)
 {
@@ -297,7 +300,34 @@ QImage transformedPreview(const IQBGRData &buffer, QSize size, const IQImageTran
 {
     if (buffer.isEmpty())
         return QImage();
-    QImage image = cropAndRotate(borrowedImage(buffer), transform);
+    const QImage whole = borrowedImage(buffer);
+    const QRect crop = transform.crop;
+    const bool cropped = crop != whole.rect() && isWellFormed(crop);
+    const QRect region = cropped ? crop : whole.rect();
+    const bool turned = transform.rotation == 90 || transform.rotation == 270;
+    const QSize fitted =
+        (turned ? region.size().transposed() : region.size()).scaled(size, Qt::KeepAspectRatio);
+    const QSize upright = turned ? fitted.transposed() : fitted;
+    // A picture many times the preview's size is first averaged down in place, over the
+    // crop; cutting, turning and smooth scaling it whole (which converts it to 32 bits)
+    // would each copy all of it.
+    if (whole.rect().contains(region) && transform.rotation % 90 == 0 && !fitted.isEmpty() &&
+        region.width() >= kPreShrink * upright.width() && region.height() >= kPreShrink * upright.height()) {
+        const int channels = buffer.bytesPerPixel();
+        const cv::Mat view(region.height(), region.width(), CV_8UC(channels),
+                           buffer.data + size_t(region.top()) * size_t(buffer.stride) +
+                               size_t(region.left()) * size_t(channels),
+                           size_t(buffer.stride));
+        QImage averaged(upright * 2, whole.format());
+        cv::Mat out(averaged.height(), averaged.width(), CV_8UC(channels), averaged.bits(),
+                    size_t(averaged.bytesPerLine()));
+        cv::resize(view, out, out.size(), 0, 0, cv::INTER_AREA);
+        IQImageTransform turn;
+        turn.rotation = transform.rotation;
+        turn.crop = averaged.rect();
+        return cropAndRotate(averaged, turn).scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage image = cropAndRotate(whole, transform);
     if (!image.isNull())
         image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return detached(image, buffer.data);

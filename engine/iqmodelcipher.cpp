@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace IQModelCipher {
@@ -76,7 +77,96 @@ QString qPath(const std::string &path)
     return QString::fromUtf8(path.data(), int(path.size()));
 }
 
-// The derived key; wiped when it goes out of scope on every path.
+std::atomic<int> derivations{0};
+
+// Argon2id of passPhrase with the fixed salt into key; false when it cannot run.
+bool deriveKey(const char *passPhrase, unsigned char *key)
+{
+    logDebug("Generating salt");
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    static_assert(sizeof salt == sizeof iqmodelsecrets::kSalt, "salt size");
+    std::memcpy(salt, iqmodelsecrets::kSalt, sizeof salt);
+    ++derivations;
+    const bool ok =
+        crypto_pwhash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, passPhrase,
+                      std::strlen(passPhrase), salt, kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    sodium_memzero(salt, sizeof salt);
+    if (ok)
+        logDebug("Key generated successfully");
+    return ok;
+}
+
+// The key of the last pass phrase used, beside a digest of the phrase, so that each model
+// load does not pay another Argon2id run (64 MiB, a quarter of a second). Both live in
+// guarded memory (sodium_malloc: guard pages, kept out of core dumps, wiped when freed)
+// that is readable only while a key is copied in or out.
+class KeyStore
+{
+public:
+    static KeyStore &instance()
+    {
+        static KeyStore store;
+        return store;
+    }
+
+    ~KeyStore()
+    {
+        if (m_slot)
+            sodium_free(m_slot);
+    }
+
+    // The key of passPhrase into key, derived only when the store holds another one or
+    // none. sodium_init must have succeeded.
+    bool fetch(const char *passPhrase, unsigned char *key)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        unsigned char tag[crypto_generichash_BYTES];
+        crypto_generichash(tag, sizeof tag, reinterpret_cast<const unsigned char *>(passPhrase),
+                           std::strlen(passPhrase), nullptr, 0);
+        if (m_slot) {
+            sodium_mprotect_readonly(m_slot);
+            const bool held = m_slot->held && sodium_memcmp(m_slot->tag, tag, sizeof tag) == 0;
+            if (held)
+                std::memcpy(key, m_slot->key, sizeof m_slot->key);
+            sodium_mprotect_noaccess(m_slot);
+            if (held) {
+                sodium_memzero(tag, sizeof tag);
+                logDebug("Using the key generated earlier");
+                return true;
+            }
+        }
+        const bool ok = deriveKey(passPhrase, key);
+        if (ok) {
+            if (!m_slot)
+                m_slot = static_cast<Slot *>(sodium_malloc(sizeof(Slot)));
+            // Without guarded memory every load derives its key again.
+            if (m_slot) {
+                sodium_mprotect_readwrite(m_slot);
+                std::memcpy(m_slot->tag, tag, sizeof tag);
+                std::memcpy(m_slot->key, key, sizeof m_slot->key);
+                m_slot->held = true;
+                sodium_mprotect_noaccess(m_slot);
+            }
+        }
+        sodium_memzero(tag, sizeof tag);
+        return ok;
+    }
+
+private:
+    KeyStore() = default;
+
+    struct Slot
+    {
+        unsigned char tag[crypto_generichash_BYTES];
+        unsigned char key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
+        bool held;
+    };
+
+    std::mutex m_lock;
+    Slot *m_slot = nullptr;
+};
+
+// The key of one operation; wiped when it goes out of scope on every path.
 class Key
 {
 public:
@@ -87,21 +177,13 @@ public:
 
     bool derive(const char *passPhrase)
     {
-        logDebug("Generating salt");
-        unsigned char salt[crypto_pwhash_SALTBYTES];
-        static_assert(sizeof salt == sizeof iqmodelsecrets::kSalt, "salt size");
-        std::memcpy(salt, iqmodelsecrets::kSalt, sizeof salt);
         const char *phrase = passPhrase ? passPhrase : "";
-        const bool ok =
-            sodium_init() >= 0 && crypto_pwhash(m_bytes, sizeof m_bytes, phrase, std::strlen(phrase), salt,
-                                                kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) == 0;
-        sodium_memzero(salt, sizeof salt);
+        const bool ok = sodium_init() >= 0 && KeyStore::instance().fetch(phrase, m_bytes);
         if (!ok) {
             wipe();
             logError("Error when running Argon2, out of memory");
             return false;
         }
-        logDebug("Key generated successfully");
         return true;
     }
 
@@ -222,6 +304,11 @@ bool pushStream(QIODevice &in, QIODevice &out, const Key &key, const std::functi
 int init()
 {
     return sodium_init();
+}
+
+int keyDerivations()
+{
+    return derivations;
 }
 
 QByteArray decryptToBytes(const std::string &path, const char *passPhrase)

@@ -4,8 +4,9 @@
 // derived from a pass phrase by Argon2id (2 passes, 64 MiB) and a fixed salt, and a
 // secret stream (XChaCha20-Poly1305) of a 24-byte header and chunks of 81,920
 // plaintext bytes, each followed by 17 bytes of authentication, the last tagged
-// FINAL. Each step writes a line to standard output. Thread-safe; the only shared
-// state is the debug switch.
+// FINAL. Each step writes a line to standard output. Thread-safe. The key of the last
+// pass phrase used is kept for the process in guarded memory, so that loading several
+// models derives it once; the only other shared state is the debug switch.
 
 #include <QByteArray>
 
@@ -21,6 +22,9 @@ constexpr int kHeaderSize = 24;
 
 // sodium_init(); called once at start-up, before any model is loaded.
 int init();
+
+// The Argon2id runs of this process so far.
+int keyDerivations();
 
 // The whole plaintext of an encrypted file. Empty, with an ERROR line, when the key
 // cannot be derived or the file is missing, unreadable, damaged, truncated, decrypted

@@ -198,4 +198,14 @@ inline QImage turned(const QImage &image, int degrees)
     return image.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
 }
 
+// The controller a panel holds now (null while detached).
+struct ControllerOf : IQProcessingFrame
+{
+    using IQProcessingFrame::controller;
+};
+inline std::shared_ptr<IQBaseEngineController> controllerOf(IQProcessingFrame *panel)
+{
+    return panel->*(&ControllerOf::controller);
+}
+
 } // namespace editortest

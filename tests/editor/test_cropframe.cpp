@@ -150,6 +150,47 @@ TEST(CropFrame, TheHistogramShowsTheWholeTurnedImage)
     EXPECT_EQ(rig.panel->findChild<QHistogramWidget *>()->bins(), expected.bins());
 }
 
+// Inverts the picture, as a tool run writes the working image.
+class InvertingController : public IQBaseEngineController
+{
+public:
+    int process(IQBGRData *dst, const IQImageTransform *) override
+    {
+        for (size_t i = 0; i < dst->byteCount(); ++i)
+            dst->data[i] = uchar(255 - m_source->data[i]);
+        return 0;
+    }
+};
+
+// The size and the histogram come from the opened image itself: neither attach nor revert
+// makes the panel a private copy of the picture (two full copies of a 24 MP photo), and
+// the histogram still counts what the earlier tools left.
+TEST(CropFrame, KeepsNoCopyOfThePicture)
+{
+    CropRig rig(QSize(400, 300), 1);
+    EXPECT_EQ(controllerOf(rig.panel).get(), nullptr) << "attached";
+
+    rig.choose(IQToolAdjust);
+    auto invert = std::make_shared<InvertingController>();
+    invert->setData(rig.source->working(), rig.source->mask());
+    rig.source->runSync(invert);
+    QCoreApplication::processEvents();
+    rig.choose(IQToolCrop);
+    EXPECT_EQ(controllerOf(rig.panel).get(), nullptr) << "attached after an edit";
+    QImage inverted = rig.source->original().convertToFormat(QImage::Format_RGB32);
+    inverted.invertPixels();
+    QHistogramWidget expected;
+    expected.setImage(turned(inverted, 90));
+    EXPECT_EQ(rig.panel->findChild<QHistogramWidget *>()->bins(), expected.bins());
+    EXPECT_EQ(rig.fields(), QRect(0, 0, 300, 400));
+
+    rig.page->restore();
+    EXPECT_EQ(controllerOf(rig.panel).get(), nullptr) << "reverted";
+    // Revert also takes the turn back.
+    expected.setImage(rig.source->original());
+    EXPECT_EQ(rig.panel->findChild<QHistogramWidget *>()->bins(), expected.bins());
+}
+
 TEST(CropFrame, RestoreTakesTheWholeTurnedImageAndFreesTheRatio)
 {
     CropRig rig(QSize(868, 600), 1);

@@ -4,6 +4,7 @@
 #include "baimageviewerwidget.h"
 #include "iqaiframe.h"
 #include "iqcartoonframe.h"
+#include "iqmodelcipher.h"
 #include "iqstyleframe.h"
 #include "previewpanelfixture.h"
 #include "qtoast.h"
@@ -210,6 +211,25 @@ TEST_P(PreviewPanel, EachModeRunsFromTheSourceBehindTheWaitingDialog)
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.watch->began, 4);
     expectPreviews(rig, "reverted");
+}
+
+// The style previews decrypt six model files, whose key is derived once for the process:
+// a rebuild or another visit to the tool derives none, and still shows every mode.
+TEST_P(PreviewPanel, RebuildsAndVisitsDeriveNoModelKey)
+{
+    const PanelCase &c = GetParam();
+    const int before = IQModelCipher::keyDerivations();
+    PanelRig rig(c, picture());
+    ASSERT_NE(rig.panel, nullptr);
+    EXPECT_LE(IQModelCipher::keyDerivations() - before, 1) << "attach";
+    const int attached = IQModelCipher::keyDerivations();
+
+    rig.page->rotateRight();
+    expectPreviews(rig, "turned");
+    rig.choose(IQToolCrop);
+    rig.choose(c.tool);
+    expectPreviews(rig, "visited again");
+    EXPECT_EQ(IQModelCipher::keyDerivations(), attached);
 }
 
 // A rebuild of the previews sets every mode on the shared controller; the run that was

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -100,6 +102,58 @@ TEST(Controller, TransformedPreviewFitsTheSize)
     preview = transformedPreview(*buffer, QSize(96, 96), t);
     EXPECT_EQ(preview.size(), QSize(48, 96));
     EXPECT_EQ(IQBaseEngineController::transformedPreview(*buffer, QSize(96, 96), t), preview);
+}
+
+// A picture far larger than the preview goes a shorter way (averaged down first) to the
+// same preview: cut, turned and fitted as the whole-picture way does it.
+TEST(Controller, TransformedPreviewOfALargePictureMatchesTheWholePictureWay)
+{
+    // Smooth gradients under four differently coloured quarters: a wrong cut or turn shows.
+    QImage picture(1200, 720, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int quarter = (x >= 600) + 2 * (y >= 360);
+            const int base[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+            picture.setPixel(
+                x, y,
+                qRgb(base[quarter][0] + x % 50, base[quarter][1] + y % 50, base[quarter][2] + (x + y) % 50));
+        }
+    }
+    const auto buffer = bufferFrom(picture);
+    const QImage bgr = picture.convertToFormat(QImage::Format_BGR888);
+    struct Case
+    {
+        QRect crop;
+        int rotation;
+    };
+    const Case cases[] = {{QRect(0, 0, 1200, 720), 0},     {QRect(0, 0, 1200, 720), 90},
+                          {QRect(100, 50, 900, 600), 180}, {QRect(500, 300, 640, 400), 270},
+                          {QRect(0, 0, 400, 720), 90},     {QRect(0, 0, 383, 720), 0}};
+    for (const Case &c : cases) {
+        IQImageTransform t;
+        t.crop = c.crop;
+        t.rotation = c.rotation;
+        SCOPED_TRACE(testing::Message() << c.crop.x() << "," << c.crop.y() << " " << c.crop.width() << "x"
+                                        << c.crop.height() << " turned " << c.rotation);
+        const QImage expected = bgr.copy(c.crop)
+                                    .transformed(QTransform().rotate(c.rotation), Qt::SmoothTransformation)
+                                    .scaled(QSize(96, 96), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage preview =
+            transformedPreview(*buffer, QSize(96, 96), t).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(preview.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < preview.height(); ++y) {
+            for (int x = 0; x < preview.width(); ++x) {
+                const QRgb a = preview.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Both average the same pixels, rounding in other steps.
+        EXPECT_LE(worst, 3);
+    }
 }
 
 TEST(Controller, ModelPathAndPlainModels)

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -167,6 +169,45 @@ TEST(ModelCipher, DamagedFilesGiveNothingAndTheirError)
     EXPECT_TRUE(IQModelCipher::decryptToBytes(missing, kPassPhrase.c_str()).isEmpty());
     EXPECT_EQ(linesOf(GetCapturedStdout(), "ERROR"),
               std::vector<std::string>{missing + " file does not exists"});
+}
+
+// Loading several models derives the key of their pass phrase once, not at every load.
+TEST(ModelCipher, TheKeyIsDerivedOnceForItsPassPhrase)
+{
+    const QByteArray plain = plaintext(90000, 11);
+    const std::string path = writeFixture(QStringLiteral("reused"), standin::encryptModel(plain));
+    ASSERT_TRUE(IQModelCipher::decryptToBytes(path, kPassPhrase.c_str()) == plain);
+    const int held = IQModelCipher::keyDerivations();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(IQModelCipher::decryptToBytes(path, kPassPhrase.c_str()) == plain);
+    EXPECT_EQ(IQModelCipher::keyDerivations(), held);
+
+    // Another pass phrase gets its own key, never the one held, and back again.
+    const char *const other = "other.pass.phrase";
+    EXPECT_TRUE(IQModelCipher::decryptToBytes(path, other).isEmpty());
+    EXPECT_EQ(IQModelCipher::keyDerivations(), held + 1);
+    const std::string source = writeFixture(QStringLiteral("reused_plain"), plain);
+    const std::string own = fixturePath(QStringLiteral("reused_other"));
+    EXPECT_EQ(IQModelCipher::encryptFile(source, own, other), 0);
+    EXPECT_TRUE(IQModelCipher::decryptToBytes(own, other) == plain);
+    EXPECT_EQ(IQModelCipher::keyDerivations(), held + 1);
+    EXPECT_TRUE(IQModelCipher::decryptToBytes(own, kPassPhrase.c_str()).isEmpty());
+    EXPECT_TRUE(IQModelCipher::decryptToBytes(path, kPassPhrase.c_str()) == plain);
+
+    // Threads loading at the same time all decrypt with the one key.
+    const int before = IQModelCipher::keyDerivations();
+    std::atomic<int> decrypted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i)
+                decrypted += IQModelCipher::decryptToBytes(path, kPassPhrase.c_str()) == plain ? 1 : 0;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(decrypted, 12);
+    EXPECT_EQ(IQModelCipher::keyDerivations(), before);
 }
 
 TEST(ModelCipher, EmptyFinalChunkIsAnEmptyModel)

@@ -23,6 +23,7 @@
 
 namespace acceptancetest {
 
+using editortest::controllerOf;
 using editortest::openImage;
 
 // building.jpg at 1280 × 640 (twice the detector's input across, once down) with two lit
@@ -94,16 +95,6 @@ private:
     std::atomic<bool> closed{false};
     QSemaphore permits;
 };
-
-// The controller a panel holds now (null while detached).
-struct ControllerOf : IQProcessingFrame
-{
-    using IQProcessingFrame::controller;
-};
-inline std::shared_ptr<IQBaseEngineController> controllerOf(IQProcessingFrame *panel)
-{
-    return panel->*(&ControllerOf::controller);
-}
 
 // The editor page and the real dock side by side in a shown window.
 struct ToolRig

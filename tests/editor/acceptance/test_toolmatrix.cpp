@@ -324,7 +324,8 @@ protected:
     void switchTo(int tool)
     {
         const std::weak_ptr<IQBaseEngineController> previous = controllerOf(rig->current());
-        EXPECT_FALSE(previous.expired());
+        // Crop reads the image in place and holds no controller.
+        EXPECT_EQ(previous.expired(), rig->dock->currentFrame() == IQToolCrop);
         rig->choose(tool);
         rig->settle();
         ASSERT_EQ(rig->dock->currentFrame(), tool);

@@ -2,10 +2,15 @@
 // browser's file-triggered path) to the first paint of the editor's result viewer showing
 // the photo, beside QImageReader's decode of the same file alone and the image read
 // thread's whole work (decode and conversion).
-// Also the resident peak of the process during an open (Linux).
+// Also the resident peak of the process during an open (Linux), and the face kit's share:
+// every open detects faces on the pool thread, so the open is measured once with the kit
+// (argument 0) and once with a kit that has no detector (argument 1).
 #include "benchmemory.h"
 #include "editinggraphicsimageviewer.h"
+#include "fk_backend.h"
+#include "fk_status.h"
 #include "iqeditingframe.h"
+#include "iqenginedatasource.h"
 #include "iqimagereadthread.h"
 #include "iqsettings.h"
 #include "mainwindow.h"
@@ -110,8 +115,32 @@ private:
     QSize m_size;
 };
 
+// The dlib kit without its detector: every detection ends at once without a face.
+class NoDetectorKit : public FaceKitBackend
+{
+public:
+    std::unique_ptr<Detector> createDetector(int, int, int *status) override
+    {
+        *status = FK_ERR_NO_MODEL;
+        return nullptr;
+    }
+    int fit(const IQOffscreenImage &image, const std::array<int32_t, 4> &rect, int orientation,
+            fk_point points[FK_OUTLINE_POINTS]) override
+    {
+        return m_kit->fit(image, rect, orientation, points);
+    }
+    fk_model_status modelStatus() override { return m_kit->modelStatus(); }
+    fk_model_status loadModel() override { return m_kit->loadModel(); }
+
+private:
+    std::shared_ptr<FaceKitBackend> m_kit = dlibFaceKit();
+};
+
 void BM_OpenToFirstPaint(benchmark::State &state)
 {
+    const bool withKit = state.range(0) == 0;
+    state.SetLabel(withKit ? "face kit" : "no detector");
+    FaceKitBackend::setCurrent(withKit ? nullptr : std::make_shared<NoDetectorKit>());
     const QString file = PhotoFile::instance().path();
     MainWindow window;
     window.resize(1600, 1000);
@@ -130,6 +159,7 @@ void BM_OpenToFirstPaint(benchmark::State &state)
 
     double shownTotal = 0;
     double paintTotal = 0;
+    double idleTotal = 0;
     double peakMost = 0;
     for (auto _ : state) {
         pages->setCurrentIndex(MainWindow::BrowserPage);
@@ -148,10 +178,15 @@ void BM_OpenToFirstPaint(benchmark::State &state)
             state.SkipWithError("the editor never painted the photo");
             break;
         }
+        // The pool thread's work of the open (the face detection) ends no earlier.
+        if (const auto source = editor->currentDataSource())
+            source->waitForDone();
+        const qint64 idleAt = clock.nsecsElapsed();
         state.SetIterationTime(double(paintedAt) / 1e9);
         peakMost = std::max(peakMost, peakMiB());
         shownTotal += double(shownAt) / 1e6;
         paintTotal += double(paintedAt - std::max(returnedAt, shownAt)) / 1e6;
+        idleTotal += double(idleAt) / 1e6;
 
         QMetaObject::invokeMethod(&window, "onBackToBrowser", Qt::DirectConnection);
         QApplication::processEvents();
@@ -164,8 +199,11 @@ void BM_OpenToFirstPaint(benchmark::State &state)
     state.counters["then_to_paint_ms"] = paintTotal / n;
     // The process's resident peak during an open, from the size it had before it.
     state.counters["open_peak_MiB"] = peakMost;
+    // From the command until the pool thread is idle: the face detection's end.
+    state.counters["to_pool_idle_ms"] = idleTotal / n;
+    FaceKitBackend::setCurrent(nullptr);
 }
-BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Arg(0)->Arg(1);
 
 void BM_DecodeOnly(benchmark::State &state)
 {

@@ -2,38 +2,35 @@
 // that the stand-in face network finds the two painted faces), driven through the page and
 // dock as a user does. For each tool: the attach (the click on its button) in the GUI
 // thread, the preview rebuild after a transform change, one run from the click or entry
-// until the page shows the result, the GUI thread's longest gap during the run, and the
-// resident peak. Then a tool switch right after two Adjust entries, and every ordered pair
+// until the page shows the result (and a second one after the neutral action), the GUI
+// thread's longest gap during the run, and the resident peak. Then Super Nature, Painterly
+// and Super B/W alone, a tool switch right after two Adjust entries, and every ordered pair
 // of tools twice on one opened image with the resident size before opening and after
 // closing. The network tools run the stand-in networks when the tests are configured.
+// Run one benchmark per process for a peak of its own, e.g.
+//   bench_editor --benchmark_filter='BM_Tool24MP/3/'
 #include "benchmemory.h"
-#include "iqadjustingframe.h"
-#include "iqaienginecontroller.h"
-#include "iqcropframe.h"
+#include "editortoolprobes.h"
+#include "fk_backend.h"
 #include "iqeditingframe.h"
+#include "iqeffectframe.h"
 #include "iqenginedatasource.h"
-#include "iqpreviewframe.h"
-#include "iqstylizeenginecontroller.h"
-#include "iqtoolindex.h"
 #include "iqtoolsframe.h"
-#include "pixmapbutton.h"
-#include "pixmaptextbutton.h"
-#include "qsliderwidget.h"
-#include "qtoolboxwidget.h"
+#include "standinphoto.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,31 +42,10 @@ namespace {
 const QSize kPhotoSize(6400, 3840);
 constexpr int kHeartbeatMs = 5;
 
-// Paints the stand-in network's cell (gridRow, gridCol) of the 32-pixel stride full red.
-void paintFace(QImage &image, int gridRow, int gridCol)
-{
-    const int cellW = image.width() / 20;
-    const int cellH = image.height() / 20;
-    for (int y = gridRow * cellH; y < (gridRow + 1) * cellH; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = gridCol * cellW; x < (gridCol + 1) * cellW; ++x)
-            row[x] = qRgb(255, 0, 0);
-    }
-}
-
-// The sample photo enlarged to 24.6 MP with two faces, as the image read thread delivers it.
+// The photo with two faces at 24.6 MP, as the image read thread delivers it.
 const QImage &photo()
 {
-    static const QImage image = [] {
-        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-        reader.setAutoTransform(true);
-        QImage read = reader.read()
-                          .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_ARGB32);
-        paintFace(read, 5, 4);
-        paintFace(read, 12, 14);
-        return read;
-    }();
+    static const QImage image = standInFacesPhoto(kPhotoSize);
     return image;
 }
 
@@ -181,75 +157,28 @@ struct Editor
     qint64 longestGap = 0;
 };
 
+// The allocator's blocks in use, all arenas and mapped blocks.
+double heapInUseMiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
 QSpinBox *exposureSpin(Editor &editor)
 {
-    for (QSliderWidget *row : editor.dock->frame(IQToolAdjust)->findChildren<QSliderWidget *>()) {
-        if (row->propertyName == QLatin1String(EXPOSURE_NAME))
-            return row->findChild<QSpinBox *>(QStringLiteral("valueSpinBox"));
-    }
-    return nullptr;
+    return toolprobes::rowSpin(*editor.dock, IQToolAdjust, EXPOSURE_NAME);
 }
-
-void clickRestore(Editor &editor, int tool, const char *action)
-{
-    for (QToolBoxWidget *group : editor.dock->frame(tool)->findChildren<QToolBoxWidget *>()) {
-        if (group->actionName == QLatin1String(action))
-            group->findChild<PixmapButton *>(QStringLiteral("actionButn"))->click();
-    }
-}
-
-void clickMode(Editor &editor, int tool, int mode)
-{
-    auto *panel = qobject_cast<IQPreviewFrame *>(editor.dock->frame(tool));
-    QAbstractButton *button = panel->button(mode);
-    const QPoint centre = button->rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(centre), QPointF(button->mapToGlobal(centre)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(centre), QPointF(button->mapToGlobal(centre)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &press);
-    QCoreApplication::sendEvent(button, &release);
-}
-
-struct Tool
-{
-    int index;
-    const char *name;
-    std::function<void(Editor &)> probe;
-    std::function<void(Editor &)> neutral;
-    bool runs;
-};
 
 // The probes and neutral actions of the tool-switch matrix; Filters probes Lomo.
-const std::vector<Tool> &tools()
-{
-    static const std::vector<Tool> list{
-        {IQToolAdjust, "Adjust", [](Editor &e) { exposureSpin(e)->setValue(60); },
-         [](Editor &e) { clickRestore(e, IQToolAdjust, "adjust"); }, true},
-        {IQToolAIRetouch, "AIRetouch",
-         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
-         [](Editor &e) { clickMode(e, IQToolAIRetouch, IQAIEngineController::ModeNone); }, true},
-        {IQToolCartoon, "Cartoon",
-         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
-         [](Editor &e) { clickMode(e, IQToolCartoon, IQStylizeEngineController::ModeNone); }, true},
-        {IQToolStyleTransfer, "StyleTransfer",
-         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
-         [](Editor &e) { clickMode(e, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); }, true},
-        {IQToolCrop, "Crop",
-         [](Editor &e) {
-             e.dock->frame(IQToolCrop)
-                 ->findChild<QComboBox *>(QStringLiteral("comboBox"))
-                 ->setCurrentIndex(IQCropRatio16x9);
-         },
-         [](Editor &e) { clickRestore(e, IQToolCrop, "crop"); }, false},
-    };
-    return list;
-}
+using toolprobes::Tool;
+using toolprobes::tools;
 
 // What opening adds on the pool thread: the face kit's detection over the unedited photo,
 // which setImage queues (the first one in the process loads the kit's model).
 void BM_OpenFaceDetection24MP(benchmark::State &state)
 {
+    int iteration = 0;
+    double laterMs = 0;
     for (auto _ : state) {
         IQEngineDataSource source;
         QElapsedTimer clock;
@@ -260,11 +189,17 @@ void BM_OpenFaceDetection24MP(benchmark::State &state)
         const double totalMs = clock.nsecsElapsed() / 1e6;
         state.SetIterationTime(totalMs / 1000.0);
         state.counters["set_image_ms"] = setImageMs;
-        state.counters["detection_ms"] = totalMs - setImageMs;
+        if (iteration++ == 0)
+            state.counters["first_detection_ms"] = totalMs - setImageMs;
+        else
+            laterMs += totalMs - setImageMs;
         state.counters["faces"] = double(source.faces().size());
     }
+    // Without the first one's model load.
+    if (iteration > 1)
+        state.counters["later_detection_ms"] = laterMs / (iteration - 1);
 }
-BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_OpenFaceDetection24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 // One tool on a freshly opened photo: the Adjust panel is current at open, so the others
 // are attached by a click on their button.
@@ -285,26 +220,74 @@ void BM_Tool24MP(benchmark::State &state)
             attachMs = editor.timed([&] { editor.choose(tool.index); });
         }
         editor.settle();
+        if (!toolprobes::hasFaces(*editor.dock, tool.index)) {
+            state.SkipWithError("the stand-in network did not find the painted faces");
+            return;
+        }
         // A transform change rebuilds the previews (and the crop panel's fields).
         const double rebuildMs =
             editor.timed([&] { editor.source->setTransform(editor.source->transform()); });
         double gapMs = 0;
         double runMs = 0;
         if (tool.runs) {
-            runMs = editor.untilShown([&] { tool.probe(editor); }, &gapMs);
+            runMs = editor.untilShown([&] { tool.probe(*editor.dock); }, &gapMs);
         } else {
-            runMs = editor.timed([&] { tool.probe(editor); });
+            runMs = editor.timed([&] { tool.probe(*editor.dock); });
             editor.settle();
+        }
+        // The same probe again after the neutral action: what a first run loads once
+        // (a network, the face outlines' model) is left out.
+        double secondRunMs = 0;
+        if (tool.runs) {
+            tool.neutral(*editor.dock);
+            editor.settle();
+            secondRunMs = editor.untilShown([&] { tool.probe(*editor.dock); }, nullptr);
         }
         state.SetIterationTime(runMs / 1000.0);
         state.counters["attach_ms"] = attachMs;
+        state.counters["second_run_ms"] = secondRunMs;
+        if (tool.index == IQToolFaceMosaic)
+            state.counters["faces"] = double(toolprobes::faceMosaic(*editor.dock)->faceMasks().size());
         state.counters["preview_rebuild_ms"] = rebuildMs;
         state.counters["run_ms"] = runMs;
         state.counters["longest_gui_gap_ms"] = gapMs;
         state.counters["peak_MiB"] = residentMiB("VmHWM:");
     }
 }
-BENCHMARK(BM_Tool24MP)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Tool24MP)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The three looks whose run is recorded rather than bound (Super Nature, Painterly, Super
+// B/W), from the click until the page shows the result, with the resident peak from the
+// size just before the click. Run one look per process for a peak of its own, e.g.
+//   bench_editor --benchmark_filter='BM_HeavyLook24MP/12$'
+void BM_HeavyLook24MP(benchmark::State &state)
+{
+    const int look = int(state.range(0));
+    state.SetLabel(IQEffectFrame::effectName(look).toStdString());
+    for (auto _ : state) {
+        Editor editor;
+        editor.open();
+        editor.choose(IQToolFilters);
+        editor.settle();
+        const double before = residentMiB("VmRSS:");
+        resetPeak();
+        double gapMs = 0;
+        const double runMs = editor.untilShown(
+            [&] { toolprobes::clickMode(*editor.dock, IQToolFilters, look); }, &gapMs, 600000);
+        state.SetIterationTime(std::max(runMs, 0.0) / 1000.0);
+        state.counters["run_ms"] = runMs;
+        state.counters["longest_gui_gap_ms"] = gapMs;
+        state.counters["rss_before_click_MiB"] = before;
+        state.counters["peak_MiB"] = residentMiB("VmHWM:");
+    }
+}
+BENCHMARK(BM_HeavyLook24MP)
+    ->Arg(IQEffectEngineController::EffectSuperNature)
+    ->Arg(IQEffectEngineController::EffectPainterly)
+    ->Arg(IQEffectEngineController::EffectSuperBlackWhite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // Two Adjust entries (one run running, one queued), then the click on AI Retouch: the
 // click's stall, and its part until the queued Adjust result is shown, against the time
@@ -315,7 +298,14 @@ void BM_SwitchAfterAdjust24MP(benchmark::State &state)
         Editor editor;
         editor.open();
         QSpinBox *spin = exposureSpin(editor);
-        double oneRunMs = editor.untilShown([&] { spin->setValue(20); }, nullptr);
+        // One Adjust run: the median of three entries.
+        std::vector<double> runs;
+        for (int value : {20, 30, 10})
+            runs.push_back(editor.untilShown([&] { spin->setValue(value); }, nullptr));
+        std::sort(runs.begin(), runs.end());
+        const double oneRunMs = runs[1];
+        state.counters["shortest_adjust_run_ms"] = runs[0];
+        state.counters["longest_adjust_run_ms"] = runs[2];
         spin->setValue(40);
         spin->setValue(60);
         QElapsedTimer clock;
@@ -330,6 +320,8 @@ void BM_SwitchAfterAdjust24MP(benchmark::State &state)
         state.counters["one_adjust_run_ms"] = oneRunMs;
         state.counters["switch_stall_ms"] = switchMs;
         state.counters["until_last_adjust_result_ms"] = drainMs;
+        // The rest is AI Retouch's attach.
+        state.counters["after_last_adjust_result_ms"] = drainMs >= 0 ? switchMs - drainMs : -1;
     }
 }
 BENCHMARK(BM_SwitchAfterAdjust24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -360,8 +352,11 @@ void BM_MatrixTwice24MP(benchmark::State &state)
         std::reverse(walk.begin(), walk.end());
     }
     for (auto _ : state) {
-        Editor editor;
+        auto owned = std::make_unique<Editor>();
+        Editor &editor = *owned;
         const double beforeOpen = residentMiB("VmRSS:");
+        const double anonBeforeOpen = residentMiB("RssAnon:");
+        const double heapBeforeOpen = heapInUseMiB();
         resetPeak();
         editor.open();
         QElapsedTimer total;
@@ -374,9 +369,9 @@ void BM_MatrixTwice24MP(benchmark::State &state)
                 if (editor.dock->currentFrame() != tool.index)
                     editor.choose(tool.index);
                 editor.settle();
-                tool.probe(editor);
+                tool.probe(*editor.dock);
                 editor.settle();
-                tool.neutral(editor);
+                tool.neutral(*editor.dock);
                 editor.settle();
             }
             peaks[pass] = residentMiB("VmHWM:");
@@ -389,10 +384,28 @@ void BM_MatrixTwice24MP(benchmark::State &state)
         QCoreApplication::processEvents();
         state.SetIterationTime(seconds);
         state.counters["pairs_per_pass"] = double(walk.size() - 1);
-        state.counters["rss_before_open_MiB"] = beforeOpen;
         state.counters["peak_pass1_MiB"] = peaks[0];
         state.counters["peak_pass2_MiB"] = peaks[1];
+        state.counters["rss_before_open_MiB"] = beforeOpen;
+        state.counters["anon_before_open_MiB"] = anonBeforeOpen;
+        state.counters["heap_before_open_MiB"] = heapBeforeOpen;
+        // After the close: resident (anonymous and file-backed), the allocator's blocks in
+        // use, and what it holds freed without giving it back.
         state.counters["rss_after_close_MiB"] = residentMiB("VmRSS:");
+        state.counters["anon_after_close_MiB"] = residentMiB("RssAnon:");
+        state.counters["file_after_close_MiB"] = residentMiB("RssFile:");
+        state.counters["heap_after_close_MiB"] = heapInUseMiB();
+        state.counters["heap_free_kept_MiB"] = double(mallinfo2().fordblks) / (1024.0 * 1024.0);
+        // What the page and the dock still hold.
+        owned.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.counters["heap_without_editor_MiB"] = heapInUseMiB();
+        // The face kit's landmark model, loaded once for the process at the first outline.
+        resetDlibLandmarkModel();
+        state.counters["heap_without_landmarks_MiB"] = heapInUseMiB();
+        malloc_trim(0);
+        state.counters["rss_after_trim_MiB"] = residentMiB("VmRSS:");
+        state.counters["anon_after_trim_MiB"] = residentMiB("RssAnon:");
     }
 }
 BENCHMARK(BM_MatrixTwice24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -7,6 +7,9 @@
 #include "baimageviewerwidget.h"
 #include "editinggraphicsimageviewer.h"
 #include "editorpagefixture.h"
+#include "iqcvenginecontroller.h"
+#include "iqface.h"
+#include "iqfaceenginecontroller.h"
 #include "iqprocessingframe.h"
 #include "qhistogramwidget.h"
 #include "standinkit.h"
@@ -159,6 +162,76 @@ struct ToolRig
     IQToolsFrame *dock = nullptr;
     std::shared_ptr<IQEngineDataSource> source;
 };
+
+// The controller runs the probes make, straight on a copy of working: transform as the
+// page holds it (its crop bounds the face search), or null for the whole unturned image.
+inline std::unique_ptr<IQBGRData> exposureRun(const IQBGRData &working, const QImage &mask,
+                                              const IQImageTransform *transform, int exposure)
+{
+    IQCVEngineController controller;
+    controller.setData(&working, mask);
+    IQAdjustParams adjust;
+    adjust.exposure = exposure;
+    IQDehazeParams dehaze;
+    dehaze.highlight = 0;
+    dehaze.shadow = 0;
+    dehaze.hazeRadius = 0;
+    controller.setAdjustParams(adjust);
+    controller.setDehazeParams(dehaze);
+    controller.setDenoiseParams(IQDenoiseParams());
+    auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), transform), 0);
+    return result;
+}
+
+inline void detectFacesFor(IQBaseEngineController &controller, const IQImageTransform *transform)
+{
+    if (transform)
+        controller.detectFacesInCrop(*transform);
+    else
+        controller.detectFaces();
+}
+
+// Face Clean's record (all off) with Skin Soften at level.
+inline std::unique_ptr<IQBGRData> softenRun(const IQBGRData &working, const QImage &mask,
+                                            const IQImageTransform *transform, int level)
+{
+    IQFaceEngineController controller;
+    controller.setData(&working, mask);
+    detectFacesFor(controller, transform);
+    EXPECT_FALSE(controller.faces().empty());
+    IQFaceParams params;
+    params.softenLevel = level;
+    params.softenEnable = 1;
+    controller.setFaceParams(params);
+    auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), transform), 0);
+    return result;
+}
+
+// Face Mosaic with the first face found pixelated at strength, rounded box.
+inline std::unique_ptr<IQBGRData> mosaicRun(const IQBGRData &working, const QImage &mask,
+                                            const IQImageTransform *transform, int strength)
+{
+    IQFaceEngineController controller;
+    controller.setData(&working, mask);
+    detectFacesFor(controller, transform);
+    QList<IQFaceMask> masks;
+    for (const auto &face : controller.faces()) {
+        IQFaceMask faceMask;
+        faceMask.rect = face->box;
+        masks.append(faceMask);
+    }
+    EXPECT_FALSE(masks.isEmpty());
+    if (!masks.isEmpty()) {
+        masks[0].type = 1;
+        masks[0].strength = strength;
+    }
+    controller.setFaceMasks(masks);
+    auto result = working.clone();
+    EXPECT_EQ(controller.process(result.get(), transform), 0);
+    return result;
+}
 
 // Whether two pictures show the same pixels, compared premultiplied (what is drawn); on a
 // mismatch both are written into the output folder under name and the first differing

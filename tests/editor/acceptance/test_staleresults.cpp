@@ -4,9 +4,6 @@
 // the queue. The panel's histogram follows what the page shows.
 #include "acceptancefixture.h"
 #include "iqadjustingframe.h"
-#include "iqcvenginecontroller.h"
-#include "iqface.h"
-#include "iqfaceenginecontroller.h"
 #include "iqfaceframe.h"
 #include "iqfacemaskframe.h"
 #include "qsliderwidget.h"
@@ -41,58 +38,19 @@ void clickCheckBox(ToolRig &rig, int tool, const char *name)
 // Exposure 30, then 60.
 QImage adjusted(const IQBGRData &original, int step)
 {
-    IQCVEngineController controller;
-    controller.setData(&original, QImage());
-    IQAdjustParams adjust;
-    adjust.exposure = step == 1 ? 30 : 60;
-    IQDehazeParams dehaze;
-    dehaze.highlight = 0;
-    dehaze.shadow = 0;
-    dehaze.hazeRadius = 0;
-    controller.setAdjustParams(adjust);
-    controller.setDehazeParams(dehaze);
-    const auto result = original.clone();
-    EXPECT_EQ(controller.process(result.get(), nullptr), 0);
-    return borrowedImage(*result).copy();
+    return borrowedImage(*exposureRun(original, QImage(), nullptr, step == 1 ? 30 : 60)).copy();
 }
 
 // Skin Soften 30, then 60.
 QImage softened(const IQBGRData &original, int step)
 {
-    IQFaceEngineController controller;
-    controller.setData(&original, QImage());
-    controller.detectFaces();
-    EXPECT_FALSE(controller.faces().empty());
-    IQFaceParams params;
-    params.softenLevel = step == 1 ? 30 : 60;
-    params.softenEnable = 1;
-    controller.setFaceParams(params);
-    const auto result = original.clone();
-    EXPECT_EQ(controller.process(result.get(), nullptr), 0);
-    return borrowedImage(*result).copy();
+    return borrowedImage(*softenRun(original, QImage(), nullptr, step == 1 ? 30 : 60)).copy();
 }
 
 // Mosaic on face 1, then its strength High.
 QImage pixelated(const IQBGRData &original, int step)
 {
-    IQFaceEngineController controller;
-    controller.setData(&original, QImage());
-    controller.detectFaces();
-    QList<IQFaceMask> masks;
-    for (const auto &face : controller.faces()) {
-        IQFaceMask mask;
-        mask.rect = face->box;
-        masks.append(mask);
-    }
-    EXPECT_FALSE(masks.isEmpty());
-    if (!masks.isEmpty()) {
-        masks[0].type = 1;
-        masks[0].strength = step == 1 ? 0 : 2;
-    }
-    controller.setFaceMasks(masks);
-    const auto result = original.clone();
-    EXPECT_EQ(controller.process(result.get(), nullptr), 0);
-    return borrowedImage(*result).copy();
+    return borrowedImage(*mosaicRun(original, QImage(), nullptr, step == 1 ? 0 : 2)).copy();
 }
 
 struct StaleTool

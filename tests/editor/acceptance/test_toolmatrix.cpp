@@ -5,12 +5,9 @@
 #include "iqadjustingframe.h"
 #include "iqaienginecontroller.h"
 #include "iqcropframe.h"
-#include "iqcvenginecontroller.h"
 #include "iqeffectenginecontroller.h"
 #include "iqeffectframe.h"
 #include "iqexportdialog.h"
-#include "iqface.h"
-#include "iqfaceenginecontroller.h"
 #include "iqfaceframe.h"
 #include "iqfacemaskframe.h"
 #include "iqimageconversion.h"
@@ -112,20 +109,7 @@ QImage shownFrom(const IQBGRData &result, const QImage &mask, const IQImageTrans
 
 QImage adjustExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
 {
-    IQCVEngineController controller;
-    controller.setData(&working, mask);
-    IQAdjustParams adjust;
-    adjust.exposure = 60;
-    IQDehazeParams dehaze;
-    dehaze.highlight = 0;
-    dehaze.shadow = 0;
-    dehaze.hazeRadius = 0;
-    controller.setAdjustParams(adjust);
-    controller.setDehazeParams(dehaze);
-    controller.setDenoiseParams(IQDenoiseParams());
-    const auto result = working.clone();
-    EXPECT_EQ(controller.process(result.get(), &transform), 0);
-    return shownFrom(*result, mask, transform);
+    return shownFrom(*exposureRun(working, mask, &transform, 60), mask, transform);
 }
 
 template <class Controller> Expected networkExpected(int mode)
@@ -140,41 +124,15 @@ template <class Controller> Expected networkExpected(int mode)
     };
 }
 
-// Face Clean: the panel's record (all off) with Skin Soften at 60.
 QImage faceCleanExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
 {
-    IQFaceEngineController controller;
-    controller.setData(&working, mask);
-    controller.detectFacesInCrop(transform);
-    EXPECT_FALSE(controller.faces().empty());
-    IQFaceParams params;
-    params.softenLevel = 60;
-    params.softenEnable = 1;
-    controller.setFaceParams(params);
-    const auto result = working.clone();
-    EXPECT_EQ(controller.process(result.get(), &transform), 0);
-    return shownFrom(*result, mask, transform);
+    return shownFrom(*softenRun(working, mask, &transform, 60), mask, transform);
 }
 
-// Face Mosaic: the first face found pixelated at the panel's first strength and shape.
+// Face Mosaic's first strength.
 QImage faceMosaicExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
 {
-    IQFaceEngineController controller;
-    controller.setData(&working, mask);
-    controller.detectFacesInCrop(transform);
-    QList<IQFaceMask> masks;
-    for (const auto &face : controller.faces()) {
-        IQFaceMask faceMask;
-        faceMask.rect = face->box;
-        masks.append(faceMask);
-    }
-    EXPECT_FALSE(masks.isEmpty());
-    if (!masks.isEmpty())
-        masks[0].type = 1;
-    controller.setFaceMasks(masks);
-    const auto result = working.clone();
-    EXPECT_EQ(controller.process(result.get(), &transform), 0);
-    return shownFrom(*result, mask, transform);
+    return shownFrom(*mosaicRun(working, mask, &transform, 0), mask, transform);
 }
 
 QImage lomoExpected(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)

@@ -4,6 +4,7 @@
 // thread's event loop, the time from the release until the last result is shown, and the
 // process's resident peak (Linux; reset just before the image is attached).
 #include "benchmemory.h"
+#include "benchsliderdrag.h"
 #include "iqadjustingframe.h"
 #include "iqcvenginecontroller.h"
 #include "iqeditingframe.h"
@@ -17,27 +18,20 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QMouseEvent>
-#include <QMutex>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <deque>
 #include <memory>
 
 namespace {
 
+using benchdrag::DragSource;
+
 const QSize kPhotoSize(6000, 4000);
-constexpr int kDragMs = 3000;
-constexpr int kMoveEveryMs = 16; // one move a display frame
-constexpr int kHeartbeatMs = 5;
 
 // The sample photo enlarged to 24 MP, as the image read thread delivers it.
 const QImage &photo()
@@ -50,65 +44,6 @@ const QImage &photo()
             .convertToFormat(QImage::Format_ARGB32);
     }();
     return image;
-}
-
-// Counts the runs asked for and notes, for each run that begins, how many had been
-// asked by then: the queue keeps only the newest, so that is the run beginning.
-class DragSource : public IQEngineDataSource
-{
-public:
-    DragSource()
-    {
-        connect(
-            this, &IQEngineDataSource::runBegan, this,
-            [this] {
-                QMutexLocker locker(&lock);
-                begun.push_back(asked.load());
-            },
-            Qt::DirectConnection);
-    }
-
-    void run(std::shared_ptr<IQBaseEngineController> controller) override
-    {
-        ++asked;
-        IQEngineDataSource::run(std::move(controller));
-    }
-
-    // The ask number of the oldest begun run not yet taken.
-    int takeBegun()
-    {
-        QMutexLocker locker(&lock);
-        if (begun.empty())
-            return -1;
-        const int number = begun.front();
-        begun.pop_front();
-        return number;
-    }
-
-    std::atomic<int> asked{0};
-
-private:
-    QMutex lock;
-    std::deque<int> begun;
-};
-
-void sendMouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-QRect handleRect(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
 }
 
 // The dragged rows: 0 Exposure, 1 Luminance (noise reduction, the slowest step).
@@ -176,82 +111,14 @@ void BM_AdjustDrag24MP(benchmark::State &state)
             return;
         }
 
-        QEventLoop loop;
-        QElapsedTimer clock;
-        // Heartbeat: the longest gap between two ticks is the longest stall.
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
+        const benchdrag::DragFigures figures = benchdrag::dragSlider(page, *source, slider);
 
-        // The last asked run's result, once shown by the page.
-        int finalAsk = -1;
-        qint64 releasedAt = 0;
-        qint64 finalShownAt = 0;
-        int shown = 0;
-        int lastShown = -1;
-        QObject::connect(page, &IQEditingFrame::imageProcessed, [&] {
-            ++shown;
-            const int number = source->takeBegun();
-            lastShown = number;
-            if (finalAsk > 0 && number == finalAsk) {
-                finalShownAt = clock.nsecsElapsed();
-                loop.quit();
-            }
-        });
-
-        // The drag: press on the handle, a sweep of the track once a second, release.
-        const QRect handle = handleRect(slider);
-        const QPoint pressAt(handle.center().x(), slider->height() / 2);
-        QTimer mover;
-        mover.setTimerType(Qt::PreciseTimer);
-        mover.setInterval(kMoveEveryMs);
-        QPoint pos = pressAt;
-        QObject::connect(&mover, &QTimer::timeout, [&] {
-            const qint64 elapsedMs = clock.elapsed();
-            if (elapsedMs >= kDragMs) {
-                mover.stop();
-                releasedAt = clock.nsecsElapsed();
-                sendMouse(slider, QEvent::MouseButtonRelease, pos, Qt::NoButton);
-                finalAsk = source->asked.load();
-                if (lastShown == finalAsk) {
-                    finalShownAt = releasedAt;
-                    loop.quit();
-                }
-                return;
-            }
-            // Triangle wave over the middle 80 % of the track.
-            const double phase = std::fmod(elapsedMs / 1000.0, 1.0);
-            const double t = phase < 0.5 ? phase * 2 : 2 - phase * 2;
-            const int span = slider->width();
-            pos.setX(int(span * (0.1 + 0.8 * t)));
-            sendMouse(slider, QEvent::MouseMove, pos, Qt::LeftButton);
-        });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-        clock.start();
-        sendMouse(slider, QEvent::MouseButtonPress, pressAt, Qt::LeftButton);
-        heartbeat.start();
-        mover.start();
-        guard.start(kDragMs + 60000);
-        loop.exec();
-        heartbeat.stop();
-        source->waitForDone();
-
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.SetIterationTime(figures.seconds);
         state.counters["attach_ms"] = attachMs;
-        state.counters["longest_gui_gap_ms"] = longestGap / 1e6;
-        state.counters["release_to_final_ms"] = finalShownAt > 0 ? (finalShownAt - releasedAt) / 1e6 : -1;
+        state.counters["longest_gui_gap_ms"] = figures.longestGapMs;
+        state.counters["release_to_final_ms"] = figures.releaseToFinalMs;
         state.counters["runs_asked"] = source->asked.load();
-        state.counters["results_shown"] = shown;
+        state.counters["results_shown"] = figures.shown;
         state.counters["rss_before_MiB"] = before;
         state.counters["peak_MiB"] = residentMiB("VmHWM:");
         page->closeImage();

@@ -104,6 +104,12 @@ FACE_OFF_LOGIT = -20.0    # objectness logit of every inactive row
 FACE_ACTIVE = [(2, 0, 0), (1, 2, 1)]
 
 
+# Networks that parse and run but need far more memory than their input.
+OVERSIZE_SCALE = 60    # Resize factor of each side, averaged back to the input's size
+OVERSIZE_PAD = 3300    # pixels of zeros added on every side
+WIDE_CHANNELS = 64     # feature channels of the wide network at full resolution
+
+
 # ---------------------------------------------------------------------------
 # ONNX helpers
 
@@ -184,6 +190,39 @@ def face_model(path):
         parts.append(f"part{s}")
     nodes.append(helper.make_node("Concat", parts, ["output"], axis=1))
     save_model(path, nodes, inits, [1, 3, FACE_INPUT, FACE_INPUT], [1, 25200, 16], "facev5s")
+
+
+def oversized_resize_model(path):
+    inits = [numpy_helper.from_array(f32([]), "roi"),
+             numpy_helper.from_array(f32([1, 1, OVERSIZE_SCALE, OVERSIZE_SCALE]), "scales")]
+    nodes = [helper.make_node("Resize", ["input", "roi", "scales"], ["enlarged"], mode="nearest"),
+             helper.make_node("AveragePool", ["enlarged"], ["output"],
+                              kernel_shape=[OVERSIZE_SCALE, OVERSIZE_SCALE],
+                              strides=[OVERSIZE_SCALE, OVERSIZE_SCALE])]
+    shape = [1, 3, 64, 64]
+    save_model(path, nodes, inits, shape, shape, "oversized_resize")
+
+
+def oversized_pad_model(path):
+    p = OVERSIZE_PAD
+    inits = [numpy_helper.from_array(np.asarray([0, 0, p, p, 0, 0, p, p], dtype=np.int64), "pads")]
+    nodes = [helper.make_node("Pad", ["input", "pads"], ["output"], mode="constant")]
+    save_model(path, nodes, inits, [1, 3, 64, 64], [1, 3, 64 + 2 * p, 64 + 2 * p], "oversized_pad")
+
+
+def wide_model(path):
+    # Widens to WIDE_CHANNELS and mixes back, as image networks do: y = x.
+    c = WIDE_CHANNELS
+    spread = np.zeros((c, 3, 1, 1), dtype=np.float32)
+    gather = np.zeros((3, c, 1, 1), dtype=np.float32)
+    for k in range(3):
+        spread[k, k] = 1.0
+        gather[k, k] = 1.0
+    inits = [numpy_helper.from_array(spread, "spread"), numpy_helper.from_array(gather, "gather")]
+    nodes = [helper.make_node("Conv", ["input", "spread"], ["features"], kernel_shape=[1, 1]),
+             helper.make_node("Conv", ["features", "gather"], ["output"], kernel_shape=[1, 1])]
+    shape = [1, 3, 64, 64]
+    save_model(path, nodes, inits, shape, shape, "wide_features")
 
 
 # ---------------------------------------------------------------------------
@@ -331,6 +370,11 @@ def write_header(path):
         f"constexpr float kFaceOffLogit = {FACE_OFF_LOGIT!r}f;\n"
         "struct FaceActive {\n    int strideIndex;\n    int anchor;\n    int channel;\n};\n"
         f"constexpr FaceActive kFaceActive[{len(FACE_ACTIVE)}] = {{{active}}};\n"
+        + "\n// Oversized networks: Resize factor of each side (averaged back), pixels padded on\n"
+        "// every side; feature channels of the wide network.\n"
+        f"constexpr int kOversizeScale = {OVERSIZE_SCALE};\n"
+        f"constexpr int kOversizePad = {OVERSIZE_PAD};\n"
+        f"constexpr int kWideChannels = {WIDE_CHANNELS};\n"
         "\n} // namespace standin\n")
     with open(path, "w") as f:
         f.write(text)
@@ -352,6 +396,9 @@ def main():
     for name, consts in zip(STYLE_NAMES, STYLES):
         pointwise_model(os.path.join(plain, name + ".onnx"), consts, 224)
     face_model(os.path.join(plain, "facev5s.onnx"))
+    oversized_resize_model(os.path.join(plain, "oversized_resize.onnx"))
+    oversized_pad_model(os.path.join(plain, "oversized_pad.onnx"))
+    wide_model(os.path.join(plain, "wide_features.onnx"))
     write_header(os.path.join(out, "standinconstants.h"))
 
 

@@ -265,6 +265,20 @@ TEST(FaceCleanWithoutDetector, TheWarningSaysTheModelIsMissingAndNothingRuns)
     EXPECT_TRUE(rig.child("warningWidget")->isVisible());
 }
 
+// A picture one pixel high cannot hold a face: the warning blames the photo, not the model.
+TEST(FaceCleanOnAThinPicture, TheWarningSaysNoFaceWasFound)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/qm/language_en")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+
+    FaceRig rig(openImage<FaceCountingSource>(testutil::patternImage(640, 1)));
+    EXPECT_TRUE(rig.child("warningWidget")->isVisible());
+    EXPECT_EQ(rig.panel->findChild<QLabel *>(QStringLiteral("faceLabel"))->text(),
+              QLatin1String("Failed to recognize face, It is either obscured or too small."));
+}
+
 // The face reaches past the top-left corner; every row runs over it (under the
 // sanitizers in the test build) and the pixels outside its rectangle stay as the round
 // trip leaves them.

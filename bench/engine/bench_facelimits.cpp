@@ -24,6 +24,7 @@ class KitController : public IQBaseEngineController
 {
 public:
     // No face network: the kit's detector runs.
+    QString modelPath(const QString &) override { return QString(); }
     QByteArray loadModel(const QString &, bool) override { return QByteArray(); }
 };
 

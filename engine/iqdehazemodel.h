@@ -37,7 +37,7 @@ public:
     // enlarged back to src's size. An image not halved comes back at the network
     // output's size; runFromFile throws when that is not the buffers'.
     static constexpr int64_t kFilePixelLimit = 1440000;
-    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight, int srcStride,
-                     uchar *dst, int dstWidth, int dstHeight, int dstStride);
+    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                     int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride);
     void runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst);
 };

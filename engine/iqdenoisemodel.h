@@ -32,7 +32,7 @@ public:
     void outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::Mat &dst) const;
 
     // run and runMat with the network read from a file.
-    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight, int srcStride,
-                     uchar *dst, int dstWidth, int dstHeight, int dstStride);
+    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                     int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride);
     void runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst);
 };

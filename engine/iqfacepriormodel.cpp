@@ -47,7 +47,8 @@ void IQFacePriorModel::makePriors()
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j)
                 for (const float size : kMinSizes[k])
-                    m_priors.push_back({(float(j) + 0.5f) * float(s), (float(i) + 0.5f) * float(s), size, size});
+                    m_priors.push_back(
+                        {(float(j) + 0.5f) * float(s), (float(i) + 0.5f) * float(s), size, size});
     }
 }
 

@@ -57,7 +57,8 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
 
     int failures = 0;
-    for (const auto &[language, name] : {std::pair{QLocale::Chinese, "chinese"}, {QLocale::Japanese, "japanese"}}) {
+    for (const auto &[language, name] :
+         {std::pair{QLocale::Chinese, "chinese"}, {QLocale::Japanese, "japanese"}}) {
         IQSettings::instance()->setLanguage(int(language));
         installTranslators();
         MainWindow window;
@@ -78,7 +79,8 @@ int main(int argc, char **argv)
             continue;
         }
         // Opened as a click on the menu button would, then the Language entry.
-        help->popup(button->mapToGlobal(QPoint(button->width() - help->sizeHint().width(), button->height())));
+        help->popup(
+            button->mapToGlobal(QPoint(button->width() - help->sizeHint().width(), button->height())));
         waitFor(400);
         help->setActiveAction(help->actions().first());
         waitFor(800);

@@ -57,8 +57,8 @@ const Sample &sample()
             std::fprintf(stderr, "cannot read messi5.jpg\n");
             std::exit(1);
         }
-        const cv::Mat photo = cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
-                                      size_t(image.bytesPerLine()))
+        const cv::Mat photo = cv::Mat(image.height(), image.width(), CV_8UC3,
+                                      const_cast<uchar *>(image.constBits()), size_t(image.bytesPerLine()))
                                   .clone();
         // Found at three times its size, where the kit sees it best.
         cv::Mat big;
@@ -71,10 +71,11 @@ const Sample &sample()
         const QRect b = boxes.front();
         const cv::Rect2d box(b.x() / 3.0, b.y() / 3.0, b.width() / 3.0, b.height() / 3.0);
         const double margin = box.width * 0.6;
-        const cv::Rect around = cv::Rect(int(box.x - margin), int(box.y - margin), int(box.width + 2 * margin),
-                                         int(box.height + 2 * margin)) &
+        const cv::Rect around = cv::Rect(int(box.x - margin), int(box.y - margin),
+                                         int(box.width + 2 * margin), int(box.height + 2 * margin)) &
                                 cv::Rect(0, 0, photo.cols, photo.rows);
-        return Sample{photo(around).clone(), cv::Rect2d(box.x - around.x, box.y - around.y, box.width, box.height)};
+        return Sample{photo(around).clone(),
+                      cv::Rect2d(box.x - around.x, box.y - around.y, box.width, box.height)};
     }();
     return s;
 }
@@ -109,8 +110,8 @@ void BM_SmallestFace(benchmark::State &state)
     const int longer = std::max(size.width, size.height);
     int smallest = 0;
     for (auto _ : state) {
-        int lo = 4;                  // not found
-        int hi = longer / 4;         // found
+        int lo = 4;          // not found
+        int hi = longer / 4; // found
         if (!found(size, hi)) {
             state.SkipWithError("a face of a quarter of the picture is not found");
             return;

@@ -116,8 +116,8 @@ TEST(FacePriorModel, FacesComeBackInTheImagesPixels)
         const float sy = float(size.height) / 63.f;
         for (const Face &f : faces)
             expected.push_back(scaled(f, sx, sy));
-        expectFaces(model.detect(image(size)), expected, std::to_string(size.width) + "x" +
-                                                             std::to_string(size.height));
+        expectFaces(model.detect(image(size)), expected,
+                    std::to_string(size.width) + "x" + std::to_string(size.height));
     }
 }
 

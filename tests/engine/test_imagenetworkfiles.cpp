@@ -38,9 +38,8 @@ template <typename Model> FileForm makeForm(const char *name, int64_t limit, sta
     f.runMat = [](const std::string &path, const cv::Mat &src, cv::Mat &dst) {
         Model().runMatFromFile(path, src, dst);
     };
-    f.run = [](const std::string &path, const uchar *src, int w, int h, int stride, uchar *dst, int dstStride) {
-        Model().runFromFile(path, src, w, h, stride, dst, w, h, dstStride);
-    };
+    f.run = [](const std::string &path, const uchar *src, int w, int h, int stride, uchar *dst,
+               int dstStride) { Model().runFromFile(path, src, w, h, stride, dst, w, h, dstStride); };
     return f;
 }
 
@@ -93,7 +92,8 @@ TEST_F(FileNetworks, PatternsMatchTheNetworksFormula)
     const cv::Mat src = netfix::randomImage({37, 23}, 4);
     for (const FileForm &f : forms()) {
         const cv::Mat pointwise = expectPointwise(src, f.domain);
-        const cv::Mat depthwise = standin::expectDepthwise(src, standin::kDehaze, f.domain, cv::BORDER_CONSTANT);
+        const cv::Mat depthwise =
+            standin::expectDepthwise(src, standin::kDehaze, f.domain, cv::BORDER_CONSTANT);
         // The fixture tells the byte range and the channel order apart.
         const standin::Domain other = f.domain.inScale == 1.0 ? standin::kUnit : standin::kBytes;
         ASSERT_GT(netfix::maxDifference(pointwise, expectPointwise(src, other)), 8.0);
@@ -128,7 +128,8 @@ TEST_F(FileNetworks, HalvedOnlyPastTheLimit)
     for (const Case &c : cases) {
         const FileForm &f = c.form;
         const cv::Size size = c.size;
-        const cv::Vec3b flat = expectPointwise(netfix::flatImage({1, 1}, colour), f.domain).at<cv::Vec3b>(0, 0);
+        const cv::Vec3b flat =
+            expectPointwise(netfix::flatImage({1, 1}, colour), f.domain).at<cv::Vec3b>(0, 0);
         const cv::Vec3b lit = expectPointwise(netfix::flatImage({1, 1}, white), f.domain).at<cv::Vec3b>(0, 0);
         const bool halved = int64_t(size.area()) > f.limit;
         const cv::Point marker(size.width / 2, size.height / 2);
@@ -189,7 +190,8 @@ TEST_F(FileNetworks, UnusableFilesRaiseAndLeaveTheDestination)
     const cv::Mat src = netfix::randomImage({30, 20}, 5);
     std::vector<uchar> buffer(size_t(src.cols) * 3 * size_t(src.rows), 7);
     for (const FileForm &f : forms()) {
-        for (const char *name : {"missing.onnx", "garbage.onnx", "truncated.onnx", "empty.onnx", "fixed.onnx"}) {
+        for (const char *name :
+             {"missing.onnx", "garbage.onnx", "truncated.onnx", "empty.onnx", "fixed.onnx"}) {
             cv::Mat dst(src.size(), CV_8UC3, cv::Scalar::all(7));
             EXPECT_THROW(f.runMat(path(name), src, dst), cv::Exception) << f.name << " " << name;
             EXPECT_EQ(cv::countNonZero(dst.reshape(1) != 7), 0) << f.name << " " << name;

@@ -1,5 +1,7 @@
 #include "iqfacepriormodel.h"
 
+#include "iqnetworkimage.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -57,6 +59,7 @@ cv::Mat IQFacePriorModel::detect(const cv::Mat &bgr)
     CV_Assert(bgr.type() == CV_8UC3 && !bgr.empty());
     cv::Mat blob;
     cv::dnn::blobFromImage(bgr, blob, 1.0, m_inputSize, cv::Scalar(), false, false, CV_32F);
+    iqnet::checkNetworkSize(m_net, cv::dnn::shape(blob));
     m_net.setInput(blob, "", 1.0, cv::Scalar());
     std::vector<cv::Mat> outputs;
     m_net.forward(outputs, m_net.getUnconnectedOutLayersNames());

@@ -44,7 +44,8 @@ public:
     void setData(const IQBGRData *buffer, const QImage &mask) override;
 
     // The source's YUYV copy through processOffscreen into the result record, back to
-    // BGR in dst (the source's size), then processBuffer on dst. Returns 0.
+    // BGR in dst (the source's size), then processBuffer on dst. With every record at
+    // its defaults dst is the source, unconverted. Returns 0.
     int process(IQBGRData *dst, const IQImageTransform *transform) override;
     // Highlights, shadows and haze, then the adjustments, in place on buf (8-bit B, G,
     // R rows stride bytes apart); the destination arguments are not used. Returns 0.

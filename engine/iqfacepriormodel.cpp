@@ -2,6 +2,8 @@
 
 #include "iqnetworkimage.h"
 
+#include <opencv2/dnn/shape_utils.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>

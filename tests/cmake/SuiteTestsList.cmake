@@ -1,10 +1,19 @@
 # Run by ctest (see SuiteTests.cmake): lists the program's cases and writes one add_test
 # per suite, or per part of a large suite, into GLOSSMERE_LIST_FILE.
+# The program lists its cases in the entries' environment; ctest's own environment, which
+# every later test inherits, is given back afterwards.
+set(saved_keys)
 foreach(var IN LISTS GLOSSMERE_ENVIRONMENT)
   string(FIND "${var}" "=" eq)
   string(SUBSTRING "${var}" 0 ${eq} key)
   math(EXPR from "${eq} + 1")
   string(SUBSTRING "${var}" ${from} -1 value)
+  list(APPEND saved_keys "${key}")
+  set(saved_defined_${key} FALSE)
+  if(DEFINED ENV{${key}})
+    set(saved_defined_${key} TRUE)
+    set(saved_value_${key} "$ENV{${key}}")
+  endif()
   set(ENV{${key}} "${value}")
 endforeach()
 
@@ -15,6 +24,14 @@ execute_process(
   OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors
   RESULT_VARIABLE result)
+
+foreach(key IN LISTS saved_keys)
+  if(saved_defined_${key})
+    set(ENV{${key}} "${saved_value_${key}}")
+  else()
+    unset(ENV{${key}})
+  endif()
+endforeach()
 if(NOT result EQUAL 0)
   file(WRITE "${GLOSSMERE_LIST_FILE}"
     "add_test([==[${GLOSSMERE_NAME}_LIST_FAILED]==] [==[${GLOSSMERE_EXE}]==] --gtest_list_tests)\n")
@@ -26,6 +43,7 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites)
+set(suite "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   if(line MATCHES "^[^ ]")

@@ -56,6 +56,8 @@ QImage directResult(const QImage &original, const QImage &mask, const IQAdjustPa
     source.setTransform(transform);
     auto controller = std::make_shared<IQCVEngineController>();
     controller->setData(source.working(), source.mask());
+    // The masks as they were once built, with the source.
+    controller->dehazeEngine()->buildMasks();
     controller->setAdjustParams(adjust);
     controller->setDehazeParams(dehaze);
     QImage result;
@@ -95,15 +97,25 @@ TEST(OpenIdentity, PanesHistogramsAndResultsMatchTheDirectWay)
         {
             const char *key;
             int value;
-        } entries[] = {{EXPOSURE_NAME, 35},  {CONTRAST_NAME, 20},    {HIGHLIGHT_NAME, -30},
-                       {SHADOW_NAME, 25},    {SATURATION_NAME, -15}, {VIBRANCE_NAME, 40},
-                       {TEMPERATURE_NAME, 7200}, {TINT_NAME, -20},   {SHARPNESS_NAME, 60},
-                       {VIGNETTING_NAME, 45}};
-        for (const auto &entry : entries)
+        } entries[] = {{EXPOSURE_NAME, 35},  {CONTRAST_NAME, 20},      {SATURATION_NAME, -15},
+                       {VIBRANCE_NAME, 40},  {TEMPERATURE_NAME, 7200}, {TINT_NAME, -20},
+                       {SHARPNESS_NAME, 60}, {VIGNETTING_NAME, 45},    {HIGHLIGHT_NAME, -30},
+                       {SHADOW_NAME, 25}};
+        for (const auto &entry : entries) {
             rig.enter(entry.key, entry.value);
+            if (std::strcmp(entry.key, VIGNETTING_NAME) == 0) {
+                // The attach and every control but highlights and shadows built no mask.
+                rig.settle();
+                const auto adjust = std::dynamic_pointer_cast<IQCVEngineController>(rig.lastRun().controller);
+                ASSERT_NE(adjust, nullptr);
+                EXPECT_FALSE(adjust->dehazeEngine()->hasMasks());
+            }
+        }
         rig.settle();
         ASSERT_FALSE(rig.results.empty());
         const RunCall &last = rig.lastRun();
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<IQCVEngineController>(last.controller)->dehazeEngine()->hasMasks());
         const QImage expected =
             directResult(original, rig.source->mask(), last.adjust, last.dehaze, rig.source->transform());
         ASSERT_FALSE(expected.isNull());

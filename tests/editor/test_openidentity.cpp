@@ -167,3 +167,36 @@ TEST(OpenIdentity, ReadyPixmapPicturesHoldWhatFromImageMakes)
         EXPECT_FALSE(pixmapReadyImage(photo.convertToFormat(QImage::Format_ARGB32), format).isNull());
     }
 }
+
+// An opaque ARGB32 picture is shown from its own pixels: no second full-size copy, and the
+// pane keeps the bytes it was given whatever later happens to the picture.
+TEST(OpenIdentity, OpaquePicturesShareTheirPixelsWithThePane)
+{
+    const QImage::Format format = opaquePixmapFormat();
+    if (format != QImage::Format_RGB32)
+        GTEST_SKIP() << "pixmaps of this screen keep format " << format;
+    const QImage photo = readPicture(testutil::dataPath(QStringLiteral("fruits.jpg")));
+    const QImage expected = paneImageOf(photo.convertToFormat(QImage::Format_ARGB32));
+    QPixmap pixmap;
+    QImage ready;
+    {
+        QImage picture = photo.convertToFormat(QImage::Format_ARGB32);
+        picture.setDotsPerMeterX(2835);
+        ready = pixmapReadyImage(picture, format);
+        ASSERT_FALSE(ready.isNull());
+        EXPECT_EQ(ready.constBits(), picture.constBits()) << "no copy";
+        EXPECT_EQ(ready.dotsPerMeterX(), 2835);
+        pixmap = QPixmap::fromImage(ready);
+        EXPECT_EQ(pixmap.toImage().constBits(), picture.constBits());
+        // A change to the picture leaves the pane's pixels alone.
+        picture.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_NE(picture.constBits(), ready.constBits());
+    }
+    // The picture is gone; the pane and the view still hold its pixels.
+    EXPECT_TRUE(sameBytes(pixmap.toImage(), expected));
+    EXPECT_TRUE(sameBytes(ready, expected));
+    // Writing to the view detaches it too.
+    QImage written = ready;
+    written.setPixel(1, 1, qRgb(4, 5, 6));
+    EXPECT_TRUE(sameBytes(pixmap.toImage(), expected));
+}

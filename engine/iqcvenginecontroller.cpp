@@ -71,6 +71,14 @@ void IQCVEngineController::setData(const IQBGRData *buffer, const QImage &mask)
         dehazeEngine()->setImage(m_source->data, m_source->width, m_source->height, m_source->stride);
 }
 
+void IQCVEngineController::releaseBuffers()
+{
+    QMutexLocker locker(&mutex());
+    if (m_dehazeEngine)
+        m_dehazeEngine->setImage(nullptr, 0, 0, 0);
+    IQBaseEngineController::releaseBuffers();
+}
+
 int IQCVEngineController::process(IQBGRData *dst, const IQImageTransform *)
 {
     QMutexLocker locker(&mutex());

@@ -312,6 +312,58 @@ TEST(CVEngineController, EnginesRunInOrder)
     EXPECT_EQ(netfix::maxDifference(got, netfix::viewOf(*expected)), 0.0);
 }
 
+// The dehaze masks are built by the first run that moves highlights or shadows, from the
+// controller's source, with the bytes of masks built when the source arrived.
+TEST(CVEngineController, OnlyHighlightsAndShadowsBuildTheMasks)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks()) << "setData builds none";
+    run(controller, *source);
+    IQAdjustParams adjust;
+    adjust.contrast = 30;
+    adjust.vibrance = 25;
+    controller.setAdjustParams(adjust);
+    controller.setDenoiseParams(luminance(40));
+    run(controller, *source);
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks()) << "the other controls read no mask";
+
+    IQCVEngineController eager;
+    eager.setData(source.get(), QImage());
+    eager.dehazeEngine()->buildMasks();
+    eager.setAdjustParams(adjust);
+    eager.setDenoiseParams(luminance(40));
+    for (const IQDehazeParams &dehaze : {IQDehazeParams{0, 55, 0, 0}, IQDehazeParams{-40, 0, 0, 0}}) {
+        controller.setDehazeParams(dehaze);
+        eager.setDehazeParams(dehaze);
+        EXPECT_EQ(netfix::maxDifference(run(controller, *source), run(eager, *source)), 0.0)
+            << dehaze.highlight << " " << dehaze.shadow;
+        EXPECT_TRUE(controller.dehazeEngine()->hasMasks());
+    }
+
+    // A new source drops them again.
+    controller.setData(source.get(), QImage());
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks());
+}
+
+// Released buffers leave the dehaze engine nothing to build masks from: a pass on a
+// buffer of the old size changes nothing and reads no freed pixels.
+TEST(CVEngineController, ReleasedBuffersLeaveNoSourceForTheMasks)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    controller.releaseBuffers();
+    controller.setDehazeParams({60, 0, 0, 0});
+    auto buffer = source->clone();
+    EXPECT_EQ(controller.processBuffer(buffer->data, buffer->width, buffer->height, buffer->stride, nullptr,
+                                       0, 0, 0),
+              0);
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks());
+    EXPECT_EQ(netfix::maxDifference(netfix::viewOf(*buffer), netfix::viewOf(*source)), 0.0);
+}
+
 TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)
 {
     auto source = netfix::bufferOf(noisyPhoto());

@@ -423,8 +423,10 @@ QRectF IQCropItem::imageCropRect() const
     const double s = unitsPerPixel;
     const double x = std::max((pos.x() - bounds.x()) / s, 0.0);
     const double y = std::max((pos.y() - bounds.y()) / s, 0.0);
-    const double w = std::min(nearest(size.width()) / s, double(imageSize.width()));
-    const double h = std::min(nearest(size.height()) / s, double(imageSize.height()));
+    // Rounded in image pixels: with a device pixel ratio an item unit is not one pixel,
+    // and rounding item units would make odd sizes even at a ratio of 2.
+    const double w = std::min(nearest(size.width() / s), double(imageSize.width()));
+    const double h = std::min(nearest(size.height() / s), double(imageSize.height()));
     return QRectF(x, y, w, h);
 }
 

@@ -198,9 +198,10 @@ bool BAImageViewerWidget::setSameImage(std::unique_ptr<QPixmap> pixmap)
     if (!pixmap || pixmap->isNull())
         return false;
     sameSize = true;
-    auto before = std::make_unique<QPixmap>(*pixmap);
     m_afterViewer->showImage(std::move(pixmap));
-    m_beforeViewer->showImage(std::move(before));
+    // A handle taken before the after viewer gave the picture its device pixel ratio
+    // would be detached into a full copy by that; this one already carries the ratio.
+    m_beforeViewer->showImage(std::make_unique<QPixmap>(m_afterViewer->pixmap()));
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
     // False, and nothing changes, when either picture is null. The before picture is
     // shown as a deep copy.
     bool setImages(std::unique_ptr<QPixmap> before, std::unique_ptr<QPixmap> after);
-    // setImages with one picture for both panes, held once: the before viewer's pixmap
-    // shares its pixels (copied only if either side were ever changed).
+    // setImages with one picture for both panes, held once at any device pixel ratio:
+    // the before viewer's pixmap shares its pixels (copied only if either side were ever
+    // changed).
     bool setSameImage(std::unique_ptr<QPixmap> pixmap);
     // With resetView the image is laid out anew, otherwise scale, scroll position and
     // fit mode stay.

@@ -464,8 +464,9 @@ TEST(CropOverlay, AFreeRatioNoLongerMovesTheDependentSide)
     const auto from =
         pressPointFor(viewer, edge, viewer->viewPointOf(edge, grabPoint(edge, IQCropItem::LeftEdge)));
     ASSERT_TRUE(from);
-    drag(viewer->viewport(), *from, QPoint(qRound(-160 / scene.pixelsPerViewPixel()), 0));
-    EXPECT_EQ(viewer->cropRect(), QRect(160, 180, 1440, 720));
+    // 150 image pixels are whole viewport pixels at the usual ratios (1, 1.25, 1.5, 2, 3).
+    drag(viewer->viewport(), *from, QPoint(qRound(-150 / scene.pixelsPerViewPixel()), 0));
+    EXPECT_EQ(viewer->cropRect(), QRect(170, 180, 1430, 720));
 }
 
 // A ratio fixed from an empty rectangle has no proportions to keep (0 : 0 would divide

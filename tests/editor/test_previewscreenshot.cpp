@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace editortest;
 
 namespace {
@@ -57,9 +60,17 @@ TEST_P(PreviewPanelScreenshot, PanelBesideTheEditorAfterARun)
                       std::abs(qBlue(thumbnail) - 0x22),
                   30)
             << "no thumbnail on button " << id;
-        // The blue border of the checked button only.
-        const QRgb border = pixelAt(button, QPoint(button->width() / 2, 0));
-        EXPECT_EQ(qBlue(border) > qRed(border) + 60, id == c.firstMode) << "border of button " << id;
+        // The blue border of the checked button only. The antialiased 1-pixel line on the
+        // button's edge covers the top half of its first row, which at a ratio of 1.5 can
+        // leave a quarter of a device row: the bluest device row of that logical row is
+        // read, and a quarter of (67, 156, 243) over the grey fill is blue by 44 over red.
+        const QPointF top = QPointF(button->mapTo(&rig.window, QPoint(button->width() / 2, 0))) * ratio;
+        int blueOverRed = -255;
+        for (int y = int(std::floor(top.y())); y < int(std::ceil(top.y() + ratio)); ++y) {
+            const QRgb p = image.pixel(qRound(top.x()), y);
+            blueOverRed = std::max(blueOverRed, qBlue(p) - qRed(p));
+        }
+        EXPECT_EQ(blueOverRed > 30, id == c.firstMode) << "border of button " << id << ": " << blueOverRed;
     }
 }
 

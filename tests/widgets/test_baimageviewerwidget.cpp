@@ -337,12 +337,17 @@ TEST(BAImageViewerWidget, SetSameImageShowsOnePictureInStepAndRefusesNull)
     EXPECT_EQ(h.pair->afterImage().size(), QSize(300, 200));
 
     auto picture = filled(6000, 4000, Qt::red);
-    const qint64 key = picture->cacheKey();
+    // Giving a pixmap its device pixel ratio changes its cache key but keeps its pixels
+    // where they are, unless the pixmap is shared: then they are copied.
+    const uchar *pixels = picture->toImage().constBits();
     ASSERT_TRUE(h.pair->setSameImage(std::move(picture)));
     h.settle();
-    // Held once: both viewers' pixmaps are the one picture.
-    EXPECT_EQ(h.before->pixmap().cacheKey(), key);
-    EXPECT_EQ(h.after->pixmap().cacheKey(), key);
+    // Held once at any ratio: both viewers' pixmaps are the one picture, at the ratio.
+    EXPECT_EQ(h.before->pixmap().cacheKey(), h.after->pixmap().cacheKey());
+    EXPECT_EQ(h.before->pixmap().toImage().constBits(), pixels);
+    EXPECT_EQ(h.after->pixmap().toImage().constBits(), pixels);
+    EXPECT_EQ(h.before->pixmap().devicePixelRatio(), pixelRatio(h.before));
+    EXPECT_EQ(h.after->pixmap().devicePixelRatio(), pixelRatio(h.after));
     EXPECT_EQ(h.pair->beforeImage().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(h.before->currentScale(), h.after->currentScale());
     // The same size: a zoom of the result pane reaches the other.

@@ -1,5 +1,5 @@
 // The viewer's scale model, fitting, centring and snapping. The whole program also
-// runs with QT_SCALE_FACTOR=2, so expectations are given for both device pixel ratios.
+// runs with QT_SCALE_FACTOR=2, so expectations are given for any device pixel ratio.
 #include "viewertesthelpers.h"
 
 #include <QGraphicsScene>
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace viewertest;
@@ -15,10 +16,42 @@ namespace {
 
 const QSize kViewport(1000, 800);
 
-// Value for the device pixel ratio the test runs at (1 or 2).
-double atRatio(const QWidget *widget, double atOne, double atTwo)
+// A scale that depends on the device pixel ratio r the test runs at. The viewport is
+// 1000 x 800 logical pixels, 1000r x 800r device pixels.
+using AtRatio = double (*)(double r);
+
+double one(double)
 {
-    return pixelRatio(widget) > 1.5 ? atTwo : atOne;
+    return 1.0;
+}
+
+double four(double)
+{
+    return 4.0;
+}
+
+// 100 x 100 device pixels: 800r / 100 down.
+double smallFit(double r)
+{
+    return 8 * r;
+}
+
+// One device pixel wider than the viewport.
+double tooWideFit(double r)
+{
+    return 1000 * r / (1000 * r + 1);
+}
+
+// 6000 x 4000: 1000r / 6000 across, 800r / 4000 down.
+double chartFit(double r)
+{
+    return r / 6;
+}
+
+// 500 x 4000: 800r / 4000 down.
+double tallFit(double r)
+{
+    return r / 5;
 }
 
 struct FitCase
@@ -28,39 +61,19 @@ struct FitCase
     QSize logical;
     QSize extra;
     bool expand;
-    float fitAtOne, fitAtTwo;
-    double minAtOne, minAtTwo;
-    double shownAtOne, shownAtTwo;
+    AtRatio fit, min, shown;
 };
 
 const FitCase kFitCases[] = {
-    // 100 x 100 device pixels: fit scale 8 (16) capped to 4; it fits, so the range starts at 1.
-    {"small expanded", {0, 0}, {100, 100}, true, 4.0f, 4.0f, 1.0, 1.0, 4.0, 4.0},
-    {"small not expanded", {0, 0}, {100, 100}, false, 8.0f, 16.0f, 1.0, 1.0, 1.0, 1.0},
+    // Fit scale 8r capped to 4; it fits, so the range starts at 1.
+    {"small expanded", {0, 0}, {100, 100}, true, four, one, four},
+    {"small not expanded", {0, 0}, {100, 100}, false, smallFit, one, one},
     // Exactly the viewport in device pixels still fits.
-    {"exact fit", {1000, 800}, {0, 0}, true, 1.0f, 1.0f, 1.0, 1.0, 1.0, 1.0},
-    {"exact fit not expanded", {1000, 800}, {0, 0}, false, 1.0f, 1.0f, 1.0, 1.0, 1.0, 1.0},
-    {"one pixel too wide",
-     {1000, 800},
-     {1, 0},
-     true,
-     1000.0f / 1001.0f,
-     2000.0f / 2001.0f,
-     double(1000.0f / 1001.0f),
-     double(2000.0f / 2001.0f),
-     double(1000.0f / 1001.0f),
-     double(2000.0f / 2001.0f)},
-    {"6000 x 4000 chart",
-     {0, 0},
-     {6000, 4000},
-     true,
-     1.0f / 6.0f,
-     1.0f / 3.0f,
-     double(1.0f / 6.0f),
-     double(1.0f / 3.0f),
-     double(1.0f / 6.0f),
-     double(1.0f / 3.0f)},
-    {"tall", {0, 0}, {500, 4000}, true, 0.2f, 0.4f, double(0.2f), double(0.4f), double(0.2f), double(0.4f)},
+    {"exact fit", {1000, 800}, {0, 0}, true, one, one, one},
+    {"exact fit not expanded", {1000, 800}, {0, 0}, false, one, one, one},
+    {"one pixel too wide", {1000, 800}, {1, 0}, true, tooWideFit, tooWideFit, tooWideFit},
+    {"6000 x 4000 chart", {0, 0}, {6000, 4000}, true, chartFit, chartFit, chartFit},
+    {"tall", {0, 0}, {500, 4000}, true, tallFit, tallFit, tallFit},
 };
 
 void PrintTo(const FitCase &c, std::ostream *os)
@@ -85,10 +98,10 @@ TEST_P(ViewerFit, FitScaleRangeAndShownScale)
     v->showImage(picture(int(c.logical.width() * dpr) + c.extra.width(),
                          int(c.logical.height() * dpr) + c.extra.height()));
 
-    EXPECT_EQ(v->fitScale, double(float(atRatio(v, c.fitAtOne, c.fitAtTwo))));
-    EXPECT_EQ(v->minScale(), atRatio(v, c.minAtOne, c.minAtTwo));
+    EXPECT_EQ(v->fitScale, double(float(c.fit(dpr))));
+    EXPECT_EQ(v->minScale(), double(float(c.min(dpr))));
     EXPECT_EQ(v->maxScale(), 10.0);
-    EXPECT_FLOAT_EQ(float(v->currentScale()), float(atRatio(v, c.shownAtOne, c.shownAtTwo)));
+    EXPECT_FLOAT_EQ(float(v->currentScale()), float(c.shown(dpr)));
     EXPECT_EQ(v->fitMode(), FitWindow);
     ASSERT_EQ(range.count(), 1);
     EXPECT_EQ(range.at(0).at(0).toDouble(), v->minScale());
@@ -113,17 +126,19 @@ TEST(Viewer, FitWidthPutsATallImageAtTheTopCentredAcross)
 {
     Host<> host(kViewport);
     ProbeViewer *v = host.viewer;
+    // 1000r device pixels across 400: 2.5r, capped to 4 when expanded and to 1.0 otherwise.
+    const double across = 2.5 * pixelRatio(v);
     struct Case
     {
         bool expand;
-        float atOne, atTwo; // 2.5 (5 capped to 4) when expanded; never above 1.0 otherwise
-    } cases[] = {{true, 2.5f, 4.0f}, {false, 1.0f, 1.0f}};
+        double scale;
+    } cases[] = {{true, std::min(across, 4.0)}, {false, std::min(across, 1.0)}};
     for (const Case &c : cases) {
         v->setExpandImage(c.expand);
         v->showImage(picture(400, 4000));
         v->setFitWidth();
         EXPECT_EQ(v->fitMode(), FitWidth);
-        EXPECT_EQ(v->currentScale(), double(float(atRatio(v, c.atOne, c.atTwo)))) << c.expand;
+        EXPECT_EQ(v->currentScale(), double(float(c.scale))) << c.expand;
         const QRect area = v->imageArea();
         EXPECT_EQ(area.top(), 0) << c.expand;
         EXPECT_LE(std::abs(area.left() - (kViewport.width() - area.right())), 1) << c.expand;

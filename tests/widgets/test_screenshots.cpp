@@ -170,18 +170,22 @@ TEST(Screenshot, Overlays)
     {
         // A 1-pixel black border, rgba(89, 89, 89, 128) over the photo and white text.
         // The one-line message is wider than the host; only its middle is on the picture.
-        const QRect g = toast->geometry() & QRect(QPoint(0, 0), toastShot.size());
+        // The shots are in device pixels; a logical pixel is read at its centre.
+        const double r = toastShot.devicePixelRatio();
+        const auto device = [r](QPoint p) { return QPoint(int((p.x() + 0.5) * r), int((p.y() + 0.5) * r)); };
+        const QRect g = toast->geometry() & host.rect();
         ASSERT_GT(g.height(), 20);
-        const QColor border = toastShot.pixelColor(g.center().x(), g.top());
+        const QColor border = toastShot.pixelColor(device({g.center().x(), g.top()}));
         EXPECT_LE(std::max({border.red(), border.green(), border.blue()}), 16) << "border";
-        const QPoint inside(g.center().x(), g.top() + 3); // above the text
+        const QPoint inside = device({g.center().x(), g.top() + 3}); // above the text
         const QColor under = plainShot.pixelColor(inside), over = toastShot.pixelColor(inside);
         for (auto [u, o] :
              {std::pair{under.red(), over.red()}, {under.green(), over.green()}, {under.blue(), over.blue()}})
             EXPECT_NEAR(o, (u * 127 + 89 * 128) / 255, 4) << "translucent grey panel";
         int white = 0;
-        for (int y = g.top(); y <= g.bottom(); ++y)
-            for (int x = g.left(); x <= g.right(); ++x) {
+        const QRect d(device(g.topLeft()), device(g.bottomRight()));
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            for (int x = d.left(); x <= d.right(); ++x) {
                 const QColor c = toastShot.pixelColor(x, y);
                 white += c.red() >= 235 && c.green() >= 235 && c.blue() >= 235;
             }

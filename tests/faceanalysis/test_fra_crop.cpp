@@ -89,20 +89,29 @@ TEST(FraCropScale, YuyvWorkedRectangle)
 {
     Input src(FRA_FORMAT_YUYV, 100, 80);
     codeYuyv(src);
-    const fra_rect r{10, 10, 90, 70};
-    Owned out;
-    ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &r, &out.rec), 0);
-    ASSERT_EQ(out.rec.format, FRA_FORMAT_YUYV);
-    ASSERT_EQ(out.rec.width, 40);
-    ASSERT_EQ(out.rec.height, 30);
-    for (int j = 0; j < 30; ++j)
-        for (int i = 0; i < 20; ++i) {
-            const uint8_t *p = row(out.rec, 0, j) + 4 * i;
-            ASSERT_EQ(p[0], 10 + 4 * i) << i << "," << j;
-            ASSERT_EQ(p[2], 12 + 4 * i) << i << "," << j;
-            ASSERT_EQ(p[1], 10 + 2 * j) << "row of pair " << i << "," << j;
-            ASSERT_EQ(p[3], (12 + 4 * i) / 2) << "pair of columns 12 + 4i and 13 + 4i";
-        }
+    // The samples count from the pair-aligned column 2 * (left / 2): with the odd
+    // left edge 11 they start at column 10, a pixel left of the rectangle.
+    struct Case
+    {
+        fra_rect r;
+        int origin;
+    } cases[] = {{{10, 10, 90, 70}, 10}, {{11, 10, 91, 70}, 10}, {{13, 10, 93, 70}, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.r.left);
+        Owned out;
+        ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &c.r, &out.rec), 0);
+        ASSERT_EQ(out.rec.format, FRA_FORMAT_YUYV);
+        ASSERT_EQ(out.rec.width, 40);
+        ASSERT_EQ(out.rec.height, 30);
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 20; ++i) {
+                const uint8_t *p = row(out.rec, 0, j) + 4 * i;
+                ASSERT_EQ(p[0], c.origin + 4 * i) << i << "," << j;
+                ASSERT_EQ(p[2], c.origin + 2 + 4 * i) << i << "," << j;
+                ASSERT_EQ(p[1], 10 + 2 * j) << "row of pair " << i << "," << j;
+                ASSERT_EQ(p[3], (c.origin + 2 + 4 * i) / 2) << "the pair holding the second sample";
+            }
+    }
 }
 
 TEST(FraCropScale, YuyvStepsClampToTheLastColumnAndRow)

@@ -1,4 +1,5 @@
 // The steps of the face-region builder on small constructed inputs.
+#include "fra_colorstats.h"
 #include "fra_faceregion.h"
 #include "fra_segfixtures.h"
 #include "fra_shapes.h"
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -449,6 +452,273 @@ TEST(FaceRegionSeed, GrowthBandsFollowTheRoll)
         EXPECT_EQ(at(14, 40), 0); // outside the seed box's columns
         EXPECT_EQ(at(25, 40), 0);
         EXPECT_EQ(at(20, 25), 255);
+    }
+}
+
+// fra_skin_seed by its definition, for an upright face: the seed shape, the colour
+// statistics of its pixels (YUYV: both pixels of every pair with a pixel at 255), the
+// prune inside the shape's box, the statistics of what is left, then growth in the
+// head band and the chin band. A variance of 0 counts as 1.
+struct SeedColours
+{
+    const fra_input *in;
+    bool yuyv;
+    void at(int x, int y, int c[3]) const
+    {
+        const uint8_t *r = in->plane[0] + int64_t(y) * in->pitch[0];
+        if (yuyv) {
+            const uint8_t *p = r + 4 * (x / 2);
+            c[0] = p[2 * (x & 1)], c[1] = p[1], c[2] = p[3];
+        } else {
+            c[0] = r[3 * x], c[1] = r[3 * x + 1], c[2] = r[3 * x + 2];
+        }
+    }
+    void stats(const std::vector<uint8_t> &m, int64_t mean[3], int64_t var[3]) const
+    {
+        const int W = in->width, H = in->height;
+        std::vector<std::array<int, 3>> px;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool counted = yuyv ? (x / 2 < W / 2 && (m[size_t(y) * W + (x & ~1)] == 255 ||
+                                                               m[size_t(y) * W + (x | 1)] == 255))
+                                          : m[size_t(y) * W + x] == 255;
+                if (counted) {
+                    std::array<int, 3> c;
+                    at(x, y, c.data());
+                    px.push_back(c);
+                }
+            }
+        const int64_t n = int64_t(px.size());
+        ASSERT_GT(n, 0);
+        for (int k = 0; k < 3; ++k) {
+            int64_t sum = 0, dev = 0;
+            for (const auto &c : px)
+                sum += c[k];
+            mean[k] = sum / n;
+            for (const auto &c : px)
+                dev += (c[k] - mean[k]) * (c[k] - mean[k]);
+            var[k] = std::max<int64_t>(1, dev / n);
+        }
+    }
+};
+
+std::vector<uint8_t> referenceSeed(const fra_input &in, const fra_face_rec &f, int *nearEdges)
+{
+    const int W = in.width, H = in.height;
+    const bool yuyv = in.format == FRA_FORMAT_YUYV, bgr = in.format == FRA_FORMAT_BGR24;
+    const SeedColours col{&in, yuyv};
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    std::vector<uint8_t> m(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(&m[size_t(y) * W], shape.img->data + y * shape.img->pitch, size_t(W));
+    int64_t mean[3], var[3];
+    col.stats(m, mean, var);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    const auto dev = [&](const int c[3], int k) { return int64_t(c[k] - mean[k]) * (c[k] - mean[k]); };
+    // Prune: YUYV keeps (Y, U, V) within (6, 3, 3) variances and Y above 14; the
+    // 3-byte forms drop a pixel at or beyond (3 or 4, 3, 3) variances.
+    const int64_t k0 = yuyv ? 6 : bgr ? 3 : 4;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            uint8_t &v = m[size_t(y) * W + x];
+            if (v != 255)
+                continue;
+            int c[3];
+            col.at(x, y, c);
+            const bool keep = dev(c, 0) < k0 * var[0] && dev(c, 1) < 3 * var[1] && dev(c, 2) < 3 * var[2] &&
+                              (!yuyv || c[0] > 14);
+            for (int k = 0; k < 3; ++k) {
+                const int64_t lim = (k == 0 ? k0 : 3) * var[k];
+                *nearEdges += dev(c, k) >= lim - var[k] && dev(c, k) < lim + var[k];
+            }
+            if (!keep)
+                v = 0;
+        }
+    col.stats(m, mean, var);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    // Head band rows [face top, seed top + seed height / 5), chin band rows [seed
+    // bottom, seed bottom + 3 face heights / 5), both over the seed box's columns.
+    const int bands[2][2] = {{f.top, box.top + (box.bottom - box.top) / 5},
+                             {box.bottom, box.bottom + 3 * (f.bottom - f.top) / 5}};
+    for (int b = 0; b < 2; ++b) {
+        // YUYV: (2.5 or 3, 2, 2) variances with "<=" and Y above 15; B, G, R (2, 2,
+        // 2) and Y, Cb, Cr (2.5 or 3, 2, 2) with "<".
+        const int64_t lim[3] = {bgr ? 2 * var[0] : b == 0 ? int64_t(2.5f * float(var[0])) : 3 * var[0],
+                                2 * var[1], 2 * var[2]};
+        for (int y = std::max(0, bands[b][0]); y < std::min(H, bands[b][1]); ++y)
+            for (int x = std::max(0, box.left); x < std::min(W, box.right); ++x) {
+                uint8_t &v = m[size_t(y) * W + x];
+                if (yuyv && v == 255)
+                    continue;
+                int c[3];
+                col.at(x, y, c);
+                bool in = true;
+                for (int k = 0; k < 3; ++k) {
+                    in = in && (yuyv ? dev(c, k) <= lim[k] : dev(c, k) < lim[k]);
+                    *nearEdges += dev(c, k) >= lim[k] - var[k] && dev(c, k) <= lim[k] + var[k];
+                }
+                if (in && (!yuyv || c[0] > 15))
+                    v = 255;
+            }
+    }
+    return m;
+}
+
+// Colours with a heavy-tailed spread around (centre0, centre1, centre2): most
+// pixels close, some a few variances out, so that every limit has pixels on both
+// sides of it. YUYV pairs share their chroma.
+void spreadColours(fratest::Input &in, const int centre[3], unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const auto offset = [&rng]() {
+        const int r = int(rng() % 1000);
+        return r < 600 ? r % 9 - 4 : r < 900 ? r % 25 - 12 : r % 49 - 24;
+    };
+    const int W = in.rec.width, H = in.rec.height;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::min(255, std::max(0, centre[k] + offset()));
+            if (in.rec.format == FRA_FORMAT_YUYV) {
+                uint8_t *p = in.row(y) + 4 * (x / 2);
+                p[2 * (x & 1)] = uint8_t(c[0]);
+                if (x % 2 == 0)
+                    p[1] = uint8_t(c[1]), p[3] = uint8_t(c[2]);
+            } else {
+                uint8_t *p = in.px3(x, y);
+                p[0] = uint8_t(c[0]), p[1] = uint8_t(c[1]), p[2] = uint8_t(c[2]);
+            }
+        }
+}
+
+// 3-byte colours whose first channel sits exactly at the prune limit: of the n
+// pixels of the seed shape, ceil(n / (2k)) pairs lie d = 2k above and below the
+// mean (so the variance is d^2 / k and d^2 = k times it), the rest at the mean;
+// the other channels alternate by 1.
+void limitColours(fratest::Input &in, const fra_face_rec &f, int k)
+{
+    const int W = in.rec.width, H = in.rec.height;
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    const int n = countValue(shape.img, 255);
+    const int pairs = (n + 2 * k - 1) / (2 * k), d = 2 * k;
+    int i = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *p = in.px3(x, y);
+            p[0] = 120, p[1] = uint8_t(110 + (x & 1)), p[2] = uint8_t(150 + (y & 1));
+            if (shape.at(x, y) == 255) {
+                if (i < 2 * pairs)
+                    p[0] = uint8_t(i % 2 ? 120 - d : 120 + d);
+                ++i;
+            }
+        }
+}
+
+// A grey seed (chroma 128) with chroma 128, 129 and 130 above the face: a chroma
+// variance of 0 counts as 1, so the head band takes deviations of 1 but not 2.
+void greyColours(fratest::Input &in, const fra_face_rec &f)
+{
+    const int centre[3] = {120, 128, 128};
+    spreadColours(in, centre, 77);
+    for (int y = 0; y < in.rec.height; ++y)
+        for (int x = 0; x < in.rec.width; x += 2) {
+            uint8_t *p = in.row(y) + 2 * x;
+            p[1] = p[3] = uint8_t(y < f.top + 12 ? 128 + (x / 2) % 3 : 128);
+        }
+}
+
+// A YUYV seed whose luma variance is 47 (every counted pixel 7 from the mean but
+// r of them at the mean), so that the head band's limit trunc(2.5 x 47) = 117 lies
+// between 10^2 and 11^2; the pixels above the face deviate by 10 or 11.
+void headLimitColours(fratest::Input &in, const fra_face_rec &f)
+{
+    const int W = in.rec.width, H = in.rec.height;
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    const auto counted = [&](int x, int y) {
+        return x / 2 < W / 2 && (shape.at(x & ~1, y) == 255 || shape.at(x | 1, y) == 255);
+    };
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            n += counted(x, y);
+    int r = n / 49 + 1; // n / 49 < r <= 2n / 49, with n - r even
+    r += (n - r) % 2;
+    ASSERT_LE(49 * r, 2 * n);
+    int i = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int Y = 120;
+            if (counted(x, y))
+                Y = i++ < n - r ? (i % 2 ? 127 : 113) : 120;
+            else if (y >= f.top && y < box.top)
+                Y = x % 4 < 2 ? 131 : 110;
+            in.setYuyv(x, y, Y, 110 + (x / 2) % 2, 150 + y % 2);
+        }
+    fra_color_stats st;
+    ASSERT_EQ(fra_mask_color_stats_yuyv(&in.rec, shape.img, &st), 0);
+    EXPECT_EQ(st.var[0], 47);
+}
+
+TEST(FaceRegionSeed, PruneAndGrowthMatchTheirDefinition)
+{
+    enum Colours { Spread, AtLimit, Grey, HeadLimit };
+    struct Case
+    {
+        const char *what;
+        int format;
+        int centre[3];
+        fra_face_rec face;
+        int32_t pts4[8];
+        Colours colours;
+    } cases[] = {
+        {"YUYV, no outline", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"YUYV, dark", FRA_FORMAT_YUYV, {19, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"YUYV, four points", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 4, nullptr},
+         {26, 35, 54, 35, 32, 62, 48, 62}, Spread},
+        // A tilted eye line leaves much of the seed box's head side outside the half
+        // ellipse, where the head band grows.
+        {"YUYV, tilted four points", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 4, nullptr},
+         {26, 30, 54, 46, 30, 64, 46, 72}, Spread},
+        {"YUYV, grey seed", FRA_FORMAT_YUYV, {}, {10, 30, 70, 100, 0, 0, nullptr}, {}, Grey},
+        {"YUYV at the head band's limit", FRA_FORMAT_YUYV, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, HeadLimit},
+        {"Y, Cb, Cr", FRA_FORMAT_YCBCR24, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"B, G, R", FRA_FORMAT_BGR24, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"Y, Cb, Cr at the limit", FRA_FORMAT_YCBCR24, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, AtLimit},
+        {"B, G, R at the limit", FRA_FORMAT_BGR24, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, AtLimit},
+    };
+    unsigned seed = 5;
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fratest::Input in(c.format, 80, 110);
+        fra_face_rec f = c.face;
+        if (f.count == 4)
+            f.points = c.pts4;
+        if (c.colours == Spread)
+            spreadColours(in, c.centre, seed++);
+        else if (c.colours == Grey)
+            greyColours(in, f);
+        else if (c.colours == HeadLimit)
+            headLimitColours(in, f);
+        else
+            limitColours(in, f, c.format == FRA_FORMAT_BGR24 ? 3 : 4);
+        int nearEdges = 0;
+        const std::vector<uint8_t> want = referenceSeed(in.rec, f, &nearEdges);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.colours == Spread)
+            EXPECT_GT(nearEdges, 20) << "pixels within a variance of some limit";
+        Image m(80, 110);
+        ASSERT_EQ(fra_skin_seed(nullptr, &in.rec, &f, m.img), 0);
+        EXPECT_EQ(planeOf(m.img), want);
+        EXPECT_GT(countValue(m.img, 255), 400);
     }
 }
 

@@ -311,27 +311,38 @@ TEST(FaceRegionSeed, ShapeWithoutOutlineTurnsWithTheFace)
     const int W = 40, H = 44;
     const fra_rect r{8, 6, 33, 38};
     fra_rect wantBox;
-    const std::vector<uint8_t> upright = uprightParabola(W, H, r, &wantBox);
+    const std::vector<uint8_t> wide = uprightParabola(W, H, r, &wantBox);
     // L 32: start 6 + 8, end 38 - 1; A 25: band 12..28, middle 14..26.
     EXPECT_EQ(wantBox.left, 14);
     EXPECT_EQ(wantBox.top, 14);
     EXPECT_EQ(wantBox.right, 27);
     EXPECT_EQ(wantBox.bottom, 37);
+    // A narrow face, 5 across and 17 along: its end is 0 short of the bottom (0.05 x
+    // 17 truncates to 0), and the band of 4 puts pixels exactly on the parabola
+    // (t = 2 divides the vertical reach), which stay unset.
+    const fra_rect narrow{10, 5, 15, 22};
+    fra_rect narrowBox;
+    const std::vector<uint8_t> narrowUpright = uprightParabola(W, H, narrow, &narrowBox);
+    EXPECT_EQ(narrowBox.bottom, 22);
     for (int roll : {0, 90, 180, 270}) {
-        SCOPED_TRACE(roll);
-        const fra_rect q = turnRect(r, W, H, roll);
-        const bool side = roll == 90 || roll == 270;
-        Image m(side ? H : W, side ? W : H);
-        m.fill(9);
-        const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
-        fra_rect box;
-        ASSERT_EQ(fra_skin_seed_shape(&f, m.img, &box), 0);
-        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, roll));
-        const fra_rect wb = turnRect(wantBox, W, H, roll);
-        EXPECT_EQ(box.left, wb.left);
-        EXPECT_EQ(box.top, wb.top);
-        EXPECT_EQ(box.right, wb.right);
-        EXPECT_EQ(box.bottom, wb.bottom);
+        for (const fra_rect *rect : {&r, &narrow}) {
+            SCOPED_TRACE(testing::Message() << "roll " << roll << ", rectangle " << rect->left);
+            const std::vector<uint8_t> &upright = rect == &r ? wide : narrowUpright;
+            const fra_rect want = rect == &r ? wantBox : narrowBox;
+            const fra_rect q = turnRect(*rect, W, H, roll);
+            const bool side = roll == 90 || roll == 270;
+            Image m(side ? H : W, side ? W : H);
+            m.fill(9);
+            const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
+            fra_rect box;
+            ASSERT_EQ(fra_skin_seed_shape(&f, m.img, &box), 0);
+            EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, roll));
+            const fra_rect wb = turnRect(want, W, H, roll);
+            EXPECT_EQ(box.left, wb.left);
+            EXPECT_EQ(box.top, wb.top);
+            EXPECT_EQ(box.right, wb.right);
+            EXPECT_EQ(box.bottom, wb.bottom);
+        }
     }
     // The roll windows of the seed: 45 is upright, 46 lies on its side, 315 on the
     // other side, 316 upright again.
@@ -343,7 +354,7 @@ TEST(FaceRegionSeed, ShapeWithoutOutlineTurnsWithTheFace)
         const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
         fra_rect box;
         fra_skin_seed_shape(&f, m.img, &box);
-        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, want)) << roll;
+        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(wide.data(), W, H, W, want)) << roll;
     }
 }
 

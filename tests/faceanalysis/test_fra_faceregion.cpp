@@ -1,6 +1,9 @@
 // The steps of the face-region builder on small constructed inputs.
 #include "fra_colorstats.h"
 #include "fra_faceregion.h"
+#include "fra_graphcut.h"
+#include "fra_morph.h"
+#include "fra_regions.h"
 #include "fra_segfixtures.h"
 #include "fra_shapes.h"
 #include "syntheticface.h"
@@ -103,6 +106,12 @@ TEST(FaceRegionShapes, FourPointAndRectangleEllipses)
     fra_face_four_point_axes(four, axes);
     const int32_t want4[6] = {14, 35, 30, 74, 46, 35};
     EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(want4, want4 + 6));
+    // Eyes (20, 30), (40, 34); mouth centre (39, 53): v = (9, 21), v / 4 = (2, 5),
+    // 1.2 v truncated (10, 25), the eye distance's thirds (6, 1).
+    const int32_t tilted[8] = {20, 30, 40, 34, 33, 52, 45, 54};
+    fra_face_four_point_axes(tilted, axes);
+    const int32_t wantTilted[6] = {16, 34, 49, 78, 48, 40};
+    EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(wantTilted, wantTilted + 6));
 
     struct Case
     {
@@ -116,6 +125,13 @@ TEST(FaceRegionShapes, FourPointAndRectangleEllipses)
                           {315, {30, 65, 58, 45, 30, 25}}, {316, {14, 45, 30, 80, 46, 45}}};
     for (const Case &c : cases) {
         const fra_face_rec f = faceRec(10, 20, 50, 70, c.roll);
+        fra_face_rect_axes(&f, axes);
+        EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(c.want, c.want + 6)) << c.roll;
+    }
+    // (10, 20)-(55, 75): w 45, h 55, centre (32, 47); tenths 4 and 5, fifths 9 and 11.
+    const Case odd[] = {{0, {14, 47, 32, 86, 51, 47}}, {90, {32, 70, 64, 47, 32, 25}}};
+    for (const Case &c : odd) {
+        const fra_face_rec f = faceRec(10, 20, 55, 75, c.roll);
         fra_face_rect_axes(&f, axes);
         EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(c.want, c.want + 6)) << c.roll;
     }
@@ -1074,6 +1090,112 @@ TEST(FaceRegionBuild, HeadExtensionOnlyNearAnAxis)
         }
         EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.5);
     }
+}
+
+// fra_face_region_build by its steps: the prior and its distance map (outlines of 16
+// or 95 points), the skin seed, the inner shape (outline ellipse with margins 0.008
+// and 0.01, or the 4-point or rectangle ellipse, at 100, 100 or 50; none when plain),
+// the segmentation of the seed, the hysteresis (2, 1, 100, 130), the selection of
+// type 1, the hole filling, the head extension (YUYV, not plain) and a closing of 1.
+std::vector<uint8_t> referenceRegion(const fra_input &work, const fra_face_rec &face, int plain)
+{
+    const int W = work.width, H = work.height;
+    Image mask(W, H), P(W, H), D(W, H, 32), S(W, H), A(W, H, 32);
+    const int n = face.points ? face.count : 0;
+    const bool outline = n == 16 || n == 95;
+    int32_t key[32];
+    if (n == 95)
+        fra_outline_landmarks(face.points, key, W, H);
+    else if (n == 16)
+        for (int k = 0; k < 16; ++k)
+            key[2 * k] = std::min(std::max(face.points[2 * k], 0), W - 1),
+            key[2 * k + 1] = std::min(std::max(face.points[2 * k + 1], 0), H - 1);
+    EXPECT_EQ(fra_face_prior(&face, outline ? key : nullptr, P.img), 0);
+    if (outline)
+        EXPECT_EQ(fra_prior_distance(P.img, D.img), 0);
+    EXPECT_EQ(fra_skin_seed(nullptr, &work, &face, mask.img), 0);
+    int32_t axes[6];
+    if (outline)
+        fra_outline_face_ellipse(key, axes, 0.008f, 0.01f);
+    else if (n == 4)
+        fra_face_four_point_axes(face.points, axes);
+    else
+        fra_face_rect_axes(&face, axes);
+    if (!plain) {
+        fra_draw_ellipse(S.img, axes, outline || n == 4 ? 100 : 50);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                mask.at(x, y) = std::max(mask.at(x, y), S.at(x, y));
+    }
+    const fra_rect unused{0, 0, W, H};
+    EXPECT_EQ(fra_graphcut_segment(nullptr, &work, mask.img, &unused, mask.img, D.img), 0);
+    EXPECT_EQ(fra_mask_hysteresis(nullptr, mask.img, 2, 1, 100, 130), 0);
+    EXPECT_EQ(fra_select_face_region(nullptr, mask.img, 1, n == 16 ? 1 : n == 95 ? 2 : 0, &face), 0);
+    fra_image_widen(mask.img, A.img);
+    EXPECT_EQ(fra_mask_fill_holes(nullptr, A.img, 0), 0);
+    fra_image_narrow(A.img, mask.img);
+    if (!plain && work.format == FRA_FORMAT_YUYV)
+        EXPECT_EQ(fra_head_extension(nullptr, &work, &face, mask.img), 0);
+    EXPECT_EQ(fra_mask_close(nullptr, mask.img, 1), 0);
+    return planeOf(mask.img);
+}
+
+TEST(FaceRegionBuild, EveryStepWithItsOwnNumbers)
+{
+    struct Case
+    {
+        int count, roll, plain;
+        unsigned seed;
+    } cases[] = {{95, 0, 0, 4}, {95, 0, 1, 4}, {16, 90, 0, 5}, {4, 0, 0, 6}, {0, 0, 0, 7}, {0, 270, 1, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " points, roll " << c.roll << ", plain " << c.plain);
+        fratest::FaceOptions o;
+        o.faceWidth = 52;
+        o.roll = c.roll;
+        o.seed = c.seed;
+        const fratest::SyntheticFace face(o);
+        const fra_input in = face.yuyvInput();
+        const fra_face_rec f = face.record(c.count);
+        Image m(face.width(), face.height());
+        ASSERT_EQ(fra_face_region_build(nullptr, &in, &f, m.img, c.plain), 0);
+        const std::vector<uint8_t> want = referenceRegion(in, f, c.plain);
+        const std::vector<uint8_t> got = planeOf(m.img);
+        int differ = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.6);
+    }
+}
+
+// The builder keeps the companions of its main region by the rule of type 1: a
+// skin patch 3 rows below the chin (under a tenth of the face's height) stays, one
+// beside the jaw (its centre further than a third of the face's width from the
+// face's axis) goes.
+TEST(FaceRegionBuild, CompanionsJustBelowTheChinOnly)
+{
+    const int W = 80, H = 100;
+    Input in(FRA_FORMAT_YUYV, W, H);
+    const auto skin = [](int x, int y) {
+        const double ex = (x - 40) / 20.0, ey = (y - 40) / 26.0;
+        const bool face = ex * ex + ey * ey <= 1.0;
+        const bool below = (x - 40) * (x - 40) + (y - 72) * (y - 72) <= 16;
+        const bool beside = (x - 24) * (x - 24) + (y - 74) * (y - 74) <= 16;
+        return face || below || beside;
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; x += 2) {
+            const bool s = skin(x, y) || skin(x + 1, y);
+            in.setYuyv(x, y, skin(x, y) ? 160 : 60, s ? 110 : 120, s ? 150 : 120);
+            in.setYuyv(x + 1, y, skin(x + 1, y) ? 160 : 60, s ? 110 : 120, s ? 150 : 120);
+        }
+    const fra_face_rec f = faceRec(20, 14, 60, 66, 0);
+    Image m(W, H);
+    ASSERT_EQ(fra_face_region_build(nullptr, &in.rec, &f, m.img, 1), 0);
+    EXPECT_EQ(m.at(40, 40), 255);
+    EXPECT_EQ(m.at(40, 73), 255) << "the patch below the chin";
+    EXPECT_EQ(m.at(24, 74), 0) << "the patch beside the jaw";
+    EXPECT_EQ(m.at(10, 10), 0);
 }
 
 } // namespace

@@ -72,6 +72,13 @@ TEST(FaceRegionShapes, NeckDiskAndFaceEllipse)
     EXPECT_EQ(centre[0], 32);
     EXPECT_EQ(centre[1], 171);
     EXPECT_EQ(radius, 128);
+    // Lips moved by (12, -4): v = (12, 16), |v| = 20, centre m + (12, 16) x 128 / 21.
+    std::vector<int32_t> skew = key;
+    for (int k = 8; k < 12; ++k)
+        skew[2 * k] += 12, skew[2 * k + 1] -= 4;
+    ASSERT_EQ(fra_outline_neck_disk(skew.data(), centre, &radius), 0);
+    EXPECT_EQ(centre[0], 44 + 73);
+    EXPECT_EQ(centre[1], 46 + 97);
 
     int32_t axes[6];
     ASSERT_EQ(fra_outline_face_ellipse(key.data(), axes, 0.2f, 0.2f), 0);

@@ -838,7 +838,8 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
         int x0, x1, y0, y1;
         bool filled;
     };
-    // 16 x 14 mask: 255 on rows 1..12, columns 1..14; one gap of 0.
+    // 16 x 14 mask: 255 on rows 1..12, columns 1..14 (the gaps that reach the ring
+    // of 0 join it), or 255 everywhere (the box alone decides); one gap of 0.
     const Case cases[] = {
         {5, 7, 5, 7, true},    // well inside
         {2, 3, 4, 6, true},    // left edge at column 2
@@ -850,18 +851,20 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
         {6, 8, 9, 11, true},   // bottom at height - 3
         {6, 8, 9, 12, false},  // bottom at height - 2
     };
-    for (const Case &c : cases) {
-        Image m(16, 14, 32);
-        for (int y = 1; y <= 12; ++y)
-            for (int x = 1; x <= 14; ++x)
-                m.at32(x, y) = (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) ? 0 : 255;
-        ASSERT_EQ(fra_mask_fill_holes(nullptr, m.img, 0), 0);
-        EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0)
-            << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1;
-        EXPECT_EQ(m.at32(c.x1, c.y1), c.filled ? 255 : 0);
-        EXPECT_EQ(m.at32(0, 0), 0); // the surround reaches the border
-        EXPECT_EQ(m.at32(15, 13), 0);
-    }
+    for (bool ring : {true, false})
+        for (const Case &c : cases) {
+            Image m(16, 14, 32);
+            const int edge = ring ? 1 : 0;
+            for (int y = edge; y < 14 - edge; ++y)
+                for (int x = edge; x < 16 - edge; ++x)
+                    m.at32(x, y) = (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) ? 0 : 255;
+            ASSERT_EQ(fra_mask_fill_holes(nullptr, m.img, 0), 0);
+            EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0)
+                << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1 << (ring ? " in the ring" : "");
+            EXPECT_EQ(m.at32(c.x1, c.y1), c.filled ? 255 : 0);
+            EXPECT_EQ(m.at32(0, 0), ring ? 0 : 255);
+            EXPECT_EQ(m.at32(15, 13), ring ? 0 : 255);
+        }
     // With a = 55 the regions are those of values other than 200.
     Image m(12, 12, 32);
     for (int y = 0; y < 12; ++y)
@@ -949,6 +952,23 @@ TEST(FaceRegionHead, CentreAndRadiusOfEachKind)
         EXPECT_EQ(box.top, std::max(0, c.cy - c.r));
         EXPECT_EQ(box.right, c.cx + c.r);
         EXPECT_EQ(box.bottom, c.cy);
+    }
+    // Without an outline the centre moves towards the head top with the roll:
+    // rectangle (10, 20)-(50, 70), r = 19, 0.4 w = 16 and 0.4 h = 20.
+    struct Turned
+    {
+        int roll;
+        fra_rect box;
+    } turned[] = {{90, {7, 26, 26, 64}}, {180, {11, 50, 49, 69}}, {270, {34, 26, 53, 64}}};
+    for (const Turned &t : turned) {
+        const fra_face_rec f = faceRec(10, 20, 50, 70, t.roll);
+        Image h(64, 100);
+        fra_rect box;
+        ASSERT_EQ(fra_head_extension_area(&f, h.img, &box), 0);
+        EXPECT_EQ(box.left, t.box.left) << t.roll;
+        EXPECT_EQ(box.top, t.box.top) << t.roll;
+        EXPECT_EQ(box.right, t.box.right) << t.roll;
+        EXPECT_EQ(box.bottom, t.box.bottom) << t.roll;
     }
     // An end beyond the image becomes the last column or row, still exclusive.
     const std::vector<int32_t> four = {40, 50, 60, 50, 44, 70, 56, 70};

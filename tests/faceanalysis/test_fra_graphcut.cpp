@@ -79,7 +79,7 @@ void expectReferenceGraph(int format, int w, int h, unsigned seed)
     Image weights(w, h);
     Image penalty(w, h, 32, 1);
     std::mt19937 rng(seed);
-    const int wts[] = {0, 0, 40, 128, 200, 255, 255};
+    const int wts[] = {0, 0, 40, 128, 200, 254, 255, 255}; // 254 is no sure face
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool inside = std::abs(x - w / 2) < w / 4 && std::abs(y - h / 2) < h / 3;
@@ -91,7 +91,7 @@ void expectReferenceGraph(int format, int w, int h, unsigned seed)
             else
                 for (int k = 0; k < 3; ++k)
                     img.px3(x, y)[k] = uint8_t(c[k]);
-            weights.at(x, y) = uint8_t(inside ? wts[3 + rng() % 4] : wts[rng() % 5]);
+            weights.at(x, y) = uint8_t(inside ? wts[3 + rng() % 5] : wts[rng() % 5]);
             const int32_t pens[] = {-20, -1, 0, 3, 40, 1 << 30};
             penalty.at32(x, y) = pens[rng() % 6];
         }

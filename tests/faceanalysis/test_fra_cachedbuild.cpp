@@ -695,3 +695,144 @@ TEST(FraCachedBuild, TrackedFaceStepByStep)
         fra_mask_free(nullptr, &grid);
     }
 }
+
+// Reuse of a kept per-face mask: the outline test (the sum of all point moves at
+// most 0.7, each of the contour points 0, 3, ..., 18 at most 0.08 of t = |p18 - p0| +
+// 0.01) and the pixel test (n x 40 >= d over the face's rectangle grown by half its
+// width and height, n the new mask's pixels above 60, d the sum of differences).
+// A reused mask keeps a marker far from the face; a replaced one does not.
+TEST(FraCachedBuild, ReuseTestsAtTheirBounds)
+{
+    const SyntheticFace f = scene(180, 100);
+    const fra_rect rect = f.rect();
+    const fra_input in = f.yuyvInput();
+    // The outline with its contour ends 100 or 98 apart (they decide nothing else).
+    const auto outline = [&](int span) {
+        std::vector<int32_t> p(f.points95(), f.points95() + 190);
+        p[0] = 100, p[1] = 120, p[36] = 100 + span, p[37] = 120;
+        return p;
+    };
+    const auto call = [&](fra_context *ctx, const std::vector<int32_t> &pts) {
+        const fra_outline o{pts.data(), 95};
+        const fra_faces faces{&rect, nullptr, &o, 1};
+        fra_mask plane{};
+        return fra_build_mask_cached(ctx, &in, &faces, &plane);
+    };
+    // The second call's own mask, from a context whose kept mask cannot be reused.
+    std::vector<uint8_t> now;
+    int pitch = 0;
+    {
+        Context x;
+        ASSERT_EQ(call(x.ctx, outline(100)), 0);
+        fra_mask_fill(&x->faceMask[0], 0);
+        ASSERT_EQ(call(x.ctx, outline(100)), 0);
+        now = bytes(x->faceMask[0]);
+        pitch = x->faceMask[0].pitch;
+    }
+    const int gw = rect.right - rect.left, gh = rect.bottom - rect.top;
+    const int x0 = std::max(0, rect.left - gw / 2), x1 = std::min(360, rect.right + gw / 2);
+    const int y0 = std::max(0, rect.top - gh / 2), y1 = std::min(280, rect.bottom + gh / 2);
+    int64_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += now[size_t(y) * pitch + x] > 60;
+    ASSERT_GT(n, 1000);
+
+    struct Case
+    {
+        const char *what;
+        int span;              // of the contour ends, in both calls
+        int contourMove;       // of contour point 3 in the second call
+        int otherMove;         // summed over nose and lip points in the second call
+        int64_t extra;         // d of the kept mask against the new one
+        int from, to;          // columns of the grown rectangle that carry it
+        bool reused;
+    } cases[] = {
+        {"same outline and mask", 100, 0, 0, 0, x0, x1, true},
+        {"d = 40 n", 100, 0, 0, 40 * n, x0, x1, true},
+        {"d = 40 n + 1", 100, 0, 0, 40 * n + 1, x0, x1, false},
+        {"d = 40 n + 1 in the outer sixth of the grown width", 100, 0, 0, 40 * n + 1, x0,
+         rect.left - gw / 3, false},
+        {"contour point moved 8 of 100", 100, 8, 0, 0, x0, x1, true},
+        {"contour point moved 9 of 100", 100, 9, 0, 0, x0, x1, false},
+        {"points moved 68 in all over 98", 98, 0, 68, 0, x0, x1, true},
+        {"points moved 69 in all over 98", 98, 0, 69, 0, x0, x1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Context y;
+        ASSERT_EQ(call(y.ctx, outline(c.span)), 0);
+        fra_mask &kept = y->faceMask[0];
+        ASSERT_EQ(kept.pitch, pitch);
+        std::memcpy(kept.data, now.data(), now.size());
+        int64_t left = c.extra;
+        for (int yy = y0; yy < y1 && left > 0; ++yy)
+            for (int xx = c.from; xx < c.to && left > 0; ++xx)
+                if (now[size_t(yy) * pitch + xx] == 0) {
+                    const int v = int(std::min<int64_t>(255, left));
+                    kept.data[size_t(yy) * pitch + xx] = uint8_t(v);
+                    left -= v;
+                }
+        ASSERT_EQ(left, 0) << "room for the difference";
+        ASSERT_EQ(now[2 * pitch + 2], 0);
+        kept.data[2 * pitch + 2] = 77;
+        std::vector<int32_t> pts = outline(c.span);
+        pts[6] += c.contourMove;
+        for (int k = 63, moved = 0; moved < c.otherMove; k = k == 86 ? 63 : k + 1, ++moved)
+            pts[2 * k] += 1;
+        ASSERT_EQ(call(y.ctx, pts), 0);
+        EXPECT_EQ(y->faceMask[0].data[2 * pitch + 2] == 77, c.reused);
+    }
+}
+
+// Matching a new face to the kept slots: the smallest sum of coordinate differences
+// (the first slot on a tie), taken when the centres lie less than (width + height)
+// / 3 apart. The match shows in the kept totals: the new counts plus 7/8 of the
+// matched slot's.
+TEST(FraCachedBuild, SlotMatchingTiesAndDistance)
+{
+    const SyntheticFace f = scene(180, 100);
+    const fra_rect r = f.rect();
+    const fra_input in = f.yuyvInput();
+    const int limit = (r.right - r.left + r.bottom - r.top) / 3;
+    const auto shifted = [&](int dx) { return fra_rect{r.left + dx, r.top, r.right + dx, r.bottom}; };
+    const auto run = [&](fra_context *ctx) {
+        const fra_faces faces{&r, nullptr, nullptr, 1};
+        fra_mask plane{};
+        EXPECT_EQ(fra_build_mask_cached(ctx, &in, &faces, &plane), 0);
+        return int64_t(ctx->keptFg[0].total);
+    };
+    int64_t fresh = 0;
+    {
+        Context c;
+        fresh = run(c.ctx);
+        ASSERT_EQ(c->tracked[0], 1);
+    }
+    struct Case
+    {
+        const char *what;
+        std::vector<int> shifts; // kept slots' rectangles, moved sideways
+        int64_t keptShare;       // 7/8 of the matched slot's total, 0 for none
+    } cases[] = {
+        {"a tie goes to the first slot", {2, -2}, 7000},
+        {"the nearer slot", {3, -2}, 14000},
+        {"centres a third apart", {limit}, 0},
+        {"centres just under a third apart", {limit - 1}, 7000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Context ctx;
+        ASSERT_EQ(fra_mask_create(nullptr, &ctx->combined, 360, 280), 0);
+        fra_mask_fill(&ctx->combined, 0);
+        for (size_t k = 0; k < c.shifts.size(); ++k) {
+            ctx->keptRect[k] = static_cast<fra_rect *>(std::malloc(sizeof(fra_rect)));
+            *ctx->keptRect[k] = shifted(c.shifts[k]);
+            for (fra_hist *h : {&ctx->keptFg[k], &ctx->keptBg[k]}) {
+                h->bins[0] = h->bins[1] = h->bins[2] = 32;
+                ASSERT_EQ(fra_hist_alloc(nullptr, h), 0);
+            }
+            ctx->keptFg[k].total = int32_t(8000 * (k + 1));
+        }
+        EXPECT_EQ(run(ctx.ctx), fresh + c.keptShare);
+    }
+}

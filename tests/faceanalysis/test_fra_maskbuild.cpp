@@ -256,6 +256,7 @@ struct StepPlane
 {
     std::vector<uint8_t> px;
     std::vector<float> pointFractions; // of the outline points in work coordinates
+    std::vector<float> sideFractions;  // of each face's left and top in work coordinates
     std::vector<fra_rect> pasted;      // each face's plane rectangle
     std::vector<float> pasteFractions; // of each face's plane rectangle before rounding
 };
@@ -283,6 +284,8 @@ StepPlane stepPlane(const fra_input &image, const fra_faces &faces, int pw, int 
         const int ww = work.width, wh = work.height;
         const float sides[4] = {(r.left - crop.left) / sw, (r.top - crop.top) / sw, (r.right - crop.left) / sw,
                                 (r.bottom - crop.top) / sw};
+        out.sideFractions.push_back(frac(sides[0]));
+        out.sideFractions.push_back(frac(sides[1]));
         fra_face_rec rec{clampTo(int(sides[0]), ww), clampTo(int(sides[1]), wh), clampTo(int(sides[2]), ww),
                          clampTo(int(sides[3]), wh), roll, 0, nullptr};
         std::vector<int32_t> pts;
@@ -437,6 +440,9 @@ TEST(FraMaskBuild, EachFaceFollowsItsSteps)
         {"95 points, own plane", 85, 150, true, false, 0},
         {"no outline at roll 15", 85, 150, false, false, 15},
         {"roll 345, engine plane, neck at the bottom row", 90, 325, false, true, 345},
+        // An upright face handed over at roll 90: the rectangle alone places the
+        // seeds, so a pixel on its left or top shows in the region.
+        {"rectangle only at a wrong roll, left and top past a half pixel", 84, 150, false, false, 90},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,6 +470,11 @@ TEST(FraMaskBuild, EachFaceFollowsItsSteps)
             for (int x = a.left; x < a.right; ++x)
                 neck += r.at(x, r.h - 1) == 255;
             EXPECT_GT(neck, 3);
+        }
+        if (c.roll == 90) {
+            // Truncated, not rounded: both sides fall past the half.
+            ASSERT_GE(want.sideFractions[0], 0.5f);
+            ASSERT_GE(want.sideFractions[1], 0.5f);
         }
         if (c.outline) {
             EXPECT_GT(std::count_if(want.pointFractions.begin(), want.pointFractions.end(),

@@ -75,6 +75,9 @@ TEST(ColourHistogram, SplatWorkedCases)
         {"last centre 248, upper centre 264 unused", {16, 16, 16}, pack(252, 8, 8), 256, 192,
          15 * 256, 192},
         {"YUYV segmentation bins", {8, 32, 32}, pack(16, 4, 4), 255, 255, 0, 255},
+        // Cell width 1: each value is its own centre, and centre 0 lies outside 1 .. 255.
+        {"256 bins, component 0: no centre takes it", {256, 16, 16}, pack(0, 8, 8), 255, 0, -1, 0},
+        {"256 bins, component 1: all to its cell", {256, 16, 16}, pack(1, 8, 8), 255, 255, 256, 255},
         {"bins of 3: volume no power of two", {3, 16, 16}, pack(100, 100, 100), 255, 0, -1, 0},
         {"bin count 0", {16, 0, 16}, pack(100, 100, 100), 255, 0, -1, 0},
         {"256 / bins is 0", {16, 16, 300}, pack(100, 100, 100), 255, 0, -1, 0},

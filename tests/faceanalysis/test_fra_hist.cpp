@@ -118,6 +118,26 @@ TEST(ColourHistogram, SplatMatchesTrilinearReference)
     }
 }
 
+// The ends of the range with narrow cells: centres 0 and 255 exist at widths 1
+// and 2, and only 0 lies outside 1 .. 255.
+TEST(ColourHistogram, SplatAtTheRangeEndsOfNarrowCells)
+{
+    const int32_t binChoices[][3] = {{128, 2, 2}, {256, 2, 2}, {2, 128, 2}, {2, 2, 256}};
+    const int ends[] = {0, 1, 2, 253, 254, 255};
+    for (const auto &bins : binChoices)
+        for (int a : ends)
+            for (int b : ends) {
+                SCOPED_TRACE(::testing::Message() << bins[0] << "/" << bins[1] << "/" << bins[2] << " at " << a
+                                                  << ", " << b);
+                const uint32_t colour = pack(a, b, 255 - a);
+                std::vector<int32_t> cells(size_t(bins[0]) * bins[1] * bins[2], 0);
+                const int32_t result = fra_hist_splat(colour, cells.data(), 255, bins);
+                const std::vector<int32_t> want = referenceSplat(colour, 255, bins);
+                ASSERT_EQ(cells, want);
+                EXPECT_EQ(result, *std::max_element(want.begin(), want.end()));
+            }
+}
+
 TEST(ColourHistogram, SplatAddsAndReportsTheLargestVisitedCell)
 {
     const int32_t bins[3] = {16, 16, 16};

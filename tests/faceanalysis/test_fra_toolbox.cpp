@@ -235,6 +235,23 @@ TEST(FraMorph, SmoothingAndHysteresisCases)
     fra_mask_hysteresis(nullptr, border.get(), 2, 1, 100, 130);
     EXPECT_TRUE(same(border.get(), b0.get()));
     EXPECT_EQ(fra_mask_hysteresis(nullptr, nullptr, 2, 1, 100, 130), FRA_E_NULL);
+
+    // A flat grey mask smooths to floor(2621 * 25 * v / 65536) inside and keeps v on
+    // its 2-pixel rim, and the thresholds are strict: a value of 130 or 100 is kept.
+    struct Flat
+    {
+        int value, smoothed, inner, rim;
+    } flats[] = {{132, 131, 255, 255}, {131, 130, 131, 255}, {101, 100, 101, 101}, {100, 99, 0, 100}};
+    for (const Flat &f : flats) {
+        ImagePtr m = make(9, 9);
+        std::memset(m->data, f.value, m->size);
+        ImagePtr fs(fra_image_clone(nullptr, m.get()));
+        fra_box_smooth(nullptr, fs.get(), 2);
+        ASSERT_EQ(at(fs.get(), 4, 4), f.smoothed) << f.value;
+        ASSERT_EQ(fra_mask_hysteresis(nullptr, m.get(), 2, 1, 100, 130), FRA_OK);
+        EXPECT_EQ(at(m.get(), 4, 4), f.inner) << f.value;
+        EXPECT_EQ(at(m.get(), 0, 4), f.rim) << f.value;
+    }
 }
 
 TEST(FraMorph, CutRuns)
@@ -259,6 +276,17 @@ TEST(FraMorph, CutRuns)
     fra_mask_cut_runs(corner.get(), &box, 5);
     EXPECT_EQ(at(corner.get(), 3, 2), 255);
     EXPECT_EQ(fra_mask_cut_runs(m.get(), nullptr, 5), FRA_E_ARG);
+    // Both limits are strict: above the top a run of maxLen stays, and a run whose
+    // following pixel is the box's left column (e = L) is not left of the box. The
+    // columns of the second mask reach the last row, so only the rows cut.
+    ImagePtr full = fromText({"..#####...", "..#####...", "..........", ".........."});
+    fra_mask_cut_runs(full.get(), &box, 5);
+    EXPECT_EQ(toText(full.get()),
+              (std::vector<std::string>{"..#####...", "..#####...", "..........", ".........."}));
+    ImagePtr touching = fromText({"......", "###...", ".###..", ".###.."});
+    const fra_rect fromFour{4, 0, 5, 99};
+    fra_mask_cut_runs(touching.get(), &fromFour, 5);
+    EXPECT_EQ(toText(touching.get()), (std::vector<std::string>{"......", "......", ".###..", ".###.."}));
 
     ImagePtr s = fromText({"##.###.#", "##.###.#", "##.###.#", "........", "#......."});
     ASSERT_EQ(fra_mask_cut_short_runs(s.get(), 2), FRA_OK);

@@ -287,6 +287,23 @@ TEST(FraMorph, CutRuns)
     const fra_rect fromFour{4, 0, 5, 99};
     fra_mask_cut_runs(touching.get(), &fromFour, 5);
     EXPECT_EQ(toText(touching.get()), (std::vector<std::string>{"......", "......", ".###..", ".###.."}));
+    // The box's right column and top row are inside: a row run starting at R, a block
+    // whose top row is T and a column run in column R all stay.
+    struct Edge
+    {
+        const char *what;
+        fra_rect box;
+        std::vector<const char *> rows;
+    } edges[] = {
+        {"row run from R", {0, 0, 3, 99}, {".......", "...###.", "...###."}},
+        {"block from row T", {0, 2, 9, 99}, {"..........", "..........", "..###.....", "..###.....", ".........."}},
+        {"column run in R", {0, 0, 3, 99}, {"......", "..##..", "..##..", "......"}},
+    };
+    for (const Edge &e : edges) {
+        ImagePtr m = fromText(e.rows);
+        fra_mask_cut_runs(m.get(), &e.box, 5);
+        EXPECT_EQ(toText(m.get()), std::vector<std::string>(e.rows.begin(), e.rows.end())) << e.what;
+    }
 
     ImagePtr s = fromText({"##.###.#", "##.###.#", "##.###.#", "........", "#......."});
     ASSERT_EQ(fra_mask_cut_short_runs(s.get(), 2), FRA_OK);

@@ -597,6 +597,29 @@ TEST(FraRegions, LabelLimitOfLargeImages)
     }
 }
 
+// The limit switches above 32,799 pixels: 377 x 87 = 32,799 keeps 1,024 (1,022
+// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels).
+TEST(FraRegions, LabelLimitAtItsThreshold)
+{
+    struct Case
+    {
+        int w, h, pixels, regions;
+    } cases[] = {{377, 87, 1022, 1022}, {377, 87, 1023, 0}, {200, 164, 1023, 1023}, {200, 164, 1024, 0}};
+    for (const Case &c : cases) {
+        ImagePtr v = make(c.w, c.h, 32);
+        int placed = 0;
+        for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
+            for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
+                at32(v.get(), x, y) = 255;
+        ASSERT_EQ(placed, c.pixels);
+        ImagePtr labels = make(c.w, c.h, 32);
+        fra_region *list = nullptr;
+        const int n = fra_label_regions(nullptr, v.get(), 0, labels.get(), &list);
+        std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+        EXPECT_EQ(n, c.regions) << c.w << " x " << c.h << ", " << c.pixels << " pixels";
+    }
+}
+
 TEST(FraRegions, BoxesCoverEveryPixelOfCombsAndSpirals)
 {
     // A comb whose teeth are labelled first and joined late: merging a record into

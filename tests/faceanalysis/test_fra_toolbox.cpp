@@ -561,6 +561,30 @@ TEST(FraRegions, LabellingCases)
     std::free(list);
     EXPECT_EQ(fra_label_regions(nullptr, nullptr, 0, labels.get(), &list), FRA_E_NULL);
 
+    // Provisional labels 1 and 2 join (final 1); label 3 becomes region 2. Inner
+    // pixels take the final numbers, the last row and the last column keep 3.
+    struct Kept
+    {
+        std::vector<const char *> rows;
+        int x, y; // a pixel of region 2 on the last row or column
+    } kept[] = {{{".......", ".#.#.#.", ".###.#.", ".....#."}, 5, 3},
+                {{"......", ".#.#.#", ".###.#", "......", "......"}, 5, 2}};
+    for (const Kept &k : kept) {
+        ImagePtr v = values32(k.rows);
+        ImagePtr lab = make(v->width, v->height, 32);
+        fra_region *regions = nullptr;
+        ASSERT_EQ(fra_label_regions(nullptr, v.get(), 0, lab.get(), &regions), 2) << k.rows[1];
+        std::free(regions);
+        EXPECT_EQ(at32(lab.get(), 3, 2), 1) << k.rows[1];
+        EXPECT_EQ(at32(lab.get(), 3, 1), 1) << k.rows[1] << ": provisional 2, final 1";
+        EXPECT_EQ(at32(lab.get(), k.x, k.y), 3) << k.rows[1];
+    }
+    ImagePtr inner = values32({".......", ".#.#.#.", ".###.#.", ".....#.", "......."});
+    ImagePtr innerLabels = make(7, 5, 32);
+    ASSERT_EQ(fra_label_regions(nullptr, inner.get(), 0, innerLabels.get(), &list), 2);
+    std::free(list);
+    EXPECT_EQ(at32(innerLabels.get(), 5, 3), 2);
+
     // Isolated pixels on a 2-pixel grid reach the limit of 1,024 labels.
     ImagePtr grid = make(100, 100, 32);
     for (int y = 1; y < 100; y += 2)

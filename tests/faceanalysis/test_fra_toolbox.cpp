@@ -952,6 +952,48 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }
 
+// The box and run length each point kind takes: key points 12 and 13 or outline
+// points 1 and 17 give the sides, both kinds cut runs below 5 outside the box.
+TEST(FraRegions, CutFaceStrandsBoxFromThePoints)
+{
+    struct Case
+    {
+        const char *what;
+        int kind;
+        int left, right, top; // the box the points give
+        std::vector<const char *> rows, want;
+    } cases[] = {
+        {"key points: runs of 4 and 5 above the top", 1, 0, 15, 10,
+         {"................", "..####..#####...", "..####..#####...", "................"},
+         {"................", "........#####...", "........#####...", "................"}},
+        {"outline: runs of 4 and 5 above the top", 2, 0, 15, 10,
+         {"................", "..####..#####...", "..####..#####...", "................"},
+         {"................", "........#####...", "........#####...", "................"}},
+        {"key points: runs left and right of the sides", 1, 6, 11, 0,
+         {"................", "..###...###.###.", "..###...###.###.", "................"},
+         {"................", "........###.....", "........###.....", "................"}},
+        {"outline: runs left and right of the sides", 2, 6, 11, 0,
+         {"................", "..###...###.###.", "..###...###.###.", "................"},
+         {"................", "........###.....", "........###.....", "................"}},
+    };
+    const fra_rect face{0, 0, 16, 4};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every point but the ones the kind reads sits at (0, 0); the brow and chin
+        // rows give the top 2 * 6 - 2 = 10, or max(0, 2 * 1 - 9) = 0.
+        std::vector<int32_t> pts(190, 0);
+        const int l = c.kind == 1 ? 12 : 1, r = c.kind == 1 ? 13 : 17;
+        const int brow = c.kind == 1 ? 2 : 21, chin = c.kind == 1 ? 14 : 9;
+        pts[2 * l] = c.left;
+        pts[2 * r] = c.right;
+        pts[2 * brow + 1] = c.top > 0 ? (c.top + 2) / 2 : 1;
+        pts[2 * chin + 1] = c.top > 0 ? 2 : 9;
+        ImagePtr m = fromText(c.rows);
+        ASSERT_EQ(fra_cut_face_strands(m.get(), &face, c.kind, pts.data(), m.get()), FRA_OK);
+        EXPECT_EQ(toText(m.get()), std::vector<std::string>(c.want.begin(), c.want.end()));
+    }
+}
+
 // Image position of an upright-frame point for a face rolled by angle (the inverse of
 // fra_unrotate_points on a square image of side n).
 void rollPoint(int angle, int n, int u, int v, int &x, int &y)

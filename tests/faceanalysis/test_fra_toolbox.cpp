@@ -992,6 +992,16 @@ TEST(FraRegions, CutFaceStrandsBoxFromThePoints)
         ASSERT_EQ(fra_cut_face_strands(m.get(), &face, c.kind, pts.data(), m.get()), FRA_OK);
         EXPECT_EQ(toText(m.get()), std::vector<std::string>(c.want.begin(), c.want.end()));
     }
+    // Without points the top lies a fifth of the face's height above it: 20 - 20 / 5
+    // = 16, so of a block in rows 15 to 17 (runs of 3, below length 4) row 15 goes.
+    ImagePtr m = make(8, 20);
+    for (int y = 15; y <= 17; ++y)
+        for (int x = 2; x <= 4; ++x)
+            at(m.get(), x, y) = 255;
+    const fra_rect tall{0, 20, 8, 40};
+    ASSERT_EQ(fra_cut_face_strands(m.get(), &tall, 0, nullptr, m.get()), FRA_OK);
+    for (int y = 15; y <= 17; ++y)
+        EXPECT_EQ(at(m.get(), 3, y), y == 15 ? 0 : 255) << y;
 }
 
 // Image position of an upright-frame point for a face rolled by angle (the inverse of
@@ -1081,6 +1091,36 @@ TEST(FraRegions, SelectFaceRegionScene)
     fra_select_face_region(nullptr, m.get(), 1, 0, &face);
     EXPECT_EQ(at(m.get(), 0, 20), 0);
     EXPECT_EQ(fra_select_face_region(nullptr, m.get(), 1, 0, nullptr), FRA_E_NULL);
+}
+
+// Only regions that overlap the face rectangle compete for its three slots: a big
+// block that merely touches its right side (or, transposed, its bottom) would push
+// the small region X out of them. X scores most pixels inside the rectangle (49
+// against 24 and 14), so it is the main region that type 0 keeps alone.
+TEST(FraRegions, TouchingRegionIsNoCandidate)
+{
+    for (bool transposed : {false, true}) {
+        SCOPED_TRACE(transposed ? "touching the bottom" : "touching the right side");
+        ImagePtr m = make(40, 40);
+        const auto fill = [&](int x0, int y0, int x1, int y1) { // inclusive
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    at(m.get(), transposed ? y : x, transposed ? x : y) = 255;
+        };
+        fill(2, 6, 11, 20);   // A: 150 pixels, 14 inside
+        fill(25, 6, 34, 20);  // T: 150 pixels from the rectangle's right side on
+        fill(14, 8, 21, 15);  // X: 64 pixels, 49 inside
+        fill(12, 22, 20, 35); // B: 126 pixels, 24 inside
+        fra_face_rec face{10, 5, 25, 25, 0, 0, nullptr};
+        if (transposed)
+            std::swap(face.left, face.top);
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK);
+        const auto pixel = [&](int x, int y) { return at(m.get(), transposed ? y : x, transposed ? x : y); };
+        EXPECT_EQ(pixel(17, 10), 255) << "X";
+        EXPECT_EQ(pixel(5, 10), 0) << "A";
+        EXPECT_EQ(pixel(30, 10), 0) << "T";
+        EXPECT_EQ(pixel(15, 30), 0) << "B";
+    }
 }
 
 TEST(FraShapes, DisksEllipsesAndHalves)

@@ -1123,6 +1123,48 @@ TEST(FraRegions, TouchingRegionIsNoCandidate)
     }
 }
 
+// Companion rules at their bounds, upright. The face rectangle (10, 10)-(40, 46) gives
+// width 30 (a third 10, a half 15) and height 36 (a tenth 3). The main block M
+// spans x 20..28, y 24..39: 144 pixels, centroid (24, 31), bottom 39, top 24.
+TEST(FraRegions, CompanionsAtTheirBounds)
+{
+    struct Block
+    {
+        int x0, y0, x1, y1; // inclusive
+        bool kept;
+    };
+    const Block M{20, 24, 28, 39, true};
+    struct Case
+    {
+        const char *what;
+        int type;
+        std::vector<Block> blocks;
+    } cases[] = {
+        {"type 1: 20 pixels two rows below", 1, {M, {22, 41, 26, 44, true}}},
+        {"type 1: three rows below is a tenth of the height", 1, {M, {22, 42, 26, 45, false}}},
+        {"type 1: centroid on the bottom row, 9 columns off the axis", 1, {M, {31, 37, 35, 41, true}}},
+        {"type 2: bottom 11 rows above the top", 2, {M, {22, 9, 26, 13, true}}},
+        {"type 2: bottom 12 rows above the top", 2, {M, {22, 8, 26, 12, false}}},
+        // Same count and same score inside the rectangle (8 x 15): the block found
+        // first keeps the first slot and stays the main region.
+        {"type 0: equal counts and scores", 0, {{31, 12, 39, 27, true}, {20, 24, 28, 39, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePtr m = make(64, 64);
+        for (const Block &b : c.blocks)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x)
+                    at(m.get(), x, y) = 255;
+        fra_face_rec face{10, 10, 40, 46, 0, 0, nullptr};
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, 0, &face), FRA_OK);
+        for (size_t k = 0; k < c.blocks.size(); ++k) {
+            const Block &b = c.blocks[k];
+            EXPECT_EQ(at(m.get(), (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2), b.kept ? 255 : 0) << "block " << k;
+        }
+    }
+}
+
 TEST(FraShapes, DisksEllipsesAndHalves)
 {
     ImagePtr img = make(20, 20);

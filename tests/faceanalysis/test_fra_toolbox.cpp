@@ -1165,6 +1165,47 @@ TEST(FraRegions, CompanionsAtTheirBounds)
     }
 }
 
+// Small regions inside the outline's box at the rule's bounds. The 16 points span
+// (10, 20)-(50, 56); the main block (x 15..34, y 25..44) has 400 pixels, so a small
+// region needs 11 to 199.
+TEST(FraRegions, SmallRegionsInsideTheOutlineAtTheirBounds)
+{
+    struct Block
+    {
+        int x0, y0, x1, y1; // inclusive
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<Block> blocks; // one region
+        bool kept;
+    } cases[] = {
+        {"11 pixels", {{40, 40, 41, 43}, {42, 40, 42, 42}}, true},
+        {"150 pixels, below half the main region", {{38, 25, 47, 39}}, true},
+        {"bottom on the outline's bottom", {{40, 53, 43, 56}}, false},
+        {"bottom 11 rows above the outline's top", {{40, 6, 43, 9}}, true},
+    };
+    std::vector<int32_t> pts(32);
+    for (int k = 0; k < 16; ++k)
+        pts[2 * k] = 30, pts[2 * k + 1] = 38;
+    pts[2 * 12] = 10, pts[2 * 13] = 50;         // the sides
+    pts[2 * 2 + 1] = 20, pts[2 * 14 + 1] = 56; // brow and chin: no strand cut from the top
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePtr m = make(64, 64);
+        std::vector<Block> all = c.blocks;
+        all.push_back({15, 25, 34, 44});
+        for (const Block &b : all)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x)
+                    at(m.get(), x, y) = 255;
+        fra_face_rec face{10, 20, 50, 56, 0, 16, pts.data()};
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 1, &face), FRA_OK);
+        EXPECT_EQ(at(m.get(), 25, 35), 255) << "the main region";
+        EXPECT_EQ(at(m.get(), c.blocks[0].x0, c.blocks[0].y0), c.kept ? 255 : 0);
+    }
+}
+
 TEST(FraShapes, DisksEllipsesAndHalves)
 {
     ImagePtr img = make(20, 20);

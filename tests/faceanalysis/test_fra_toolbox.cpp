@@ -1232,6 +1232,19 @@ TEST(FraShapes, DisksEllipsesAndHalves)
             const bool inside = d2 <= 16 || (d2 <= 100 && f1 + f2 <= 20);
             ASSERT_EQ(at(e.get(), x, y) == 255, inside) << x << "," << y;
         }
+    // The same ellipse standing: its lowest row, the apex (10, 25), is drawn too.
+    ImagePtr tall = make(20, 30);
+    const int32_t standing[6] = {10, 5, 6, 15, 10, 25};
+    fra_draw_ellipse(tall.get(), standing, 255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const long d2 = (x - 10L) * (x - 10) + (y - 15L) * (y - 15);
+            const long f1 = std::lround(std::floor(std::sqrt((x - 10.0) * (x - 10) + (y - 24.0) * (y - 24))));
+            const long f2 = std::lround(std::floor(std::sqrt((x - 10.0) * (x - 10) + (y - 6.0) * (y - 6))));
+            const bool inside = d2 <= 16 || (d2 <= 100 && f1 + f2 <= 20);
+            ASSERT_EQ(at(tall.get(), x, y) == 255, inside) << x << "," << y;
+        }
+    EXPECT_EQ(at(tall.get(), 10, 25), 255);
 
     // Half shapes keep the apex side and never set the apex line.
     ImagePtr half = make(30, 20);

@@ -1267,6 +1267,15 @@ TEST(FraShapes, DisksEllipsesAndHalves)
             if (at(fall.get(), x, y)) {
                 ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
             }
+    // And no more on the right and below: the last written column and row (at
+    // least 0.4 of the value) end the box.
+    int lastX = -1, lastY = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (at(fall.get(), x, y))
+                lastX = std::max(lastX, x), lastY = std::max(lastY, y);
+    EXPECT_EQ(box.right, lastX + 1);
+    EXPECT_EQ(box.bottom, lastY + 1);
 
     ImagePtr df = make(20, 20);
     ASSERT_EQ(fra_draw_disk_falloff(df.get(), c, c, 4, 200), FRA_OK);

@@ -124,6 +124,19 @@ TEST(FraCachedParts, BlendAndStripScale)
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(same.at(x, y), x == 7 || y == 5 ? 0x77 : src.at(x, y)) << x << "," << y;
+    // 10 x 7 into 4 x 3: k = 640, samples (640 i + 128) >> 8 = 0, 3, 5, 8 (rounded,
+    // not 0, 2, 5, 7).
+    Mask wide(10, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 10; ++x)
+            wide.at(x, y) = uint8_t(10 * y + x + 1);
+    Mask small(4, 3, 0x77);
+    fra_strip all{&wide.m, &small.m, 0, 3, -1};
+    fra_mask_strip_scale(&all);
+    const int at[4] = {0, 3, 5, 8};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(small.at(x, y), wide.at(at[x], at[y])) << x << "," << y;
 }
 
 TEST(FraCachedParts, EdgeBands)

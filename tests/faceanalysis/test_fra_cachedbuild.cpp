@@ -3,12 +3,17 @@
 #include "fra.h"
 #include "fra_cached.h"
 #include "fra_context.h"
+#include "fra_facelist.h"
+#include "fra_image.h"
+#include "fra_refine.h"
+#include "fra_shapes.h"
 #include "fra_workarea.h"
 #include "syntheticface.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -397,4 +402,437 @@ TEST(FraCachedBuild, SkinGrowingPath)
             }
         }
     EXPECT_GT(marked, 1000);
+}
+
+namespace {
+
+// A tracked face of the cached build on a 360 x 270 image (the grid is the image),
+// with a face narrow enough to be analysed at full resolution. The kept combined
+// mask is drawn in blocks; the image has colour A where a block is at least 121
+// and colour B elsewhere, and the kept histograms hold no background of A and no
+// foreground of B: every undecided pixel of the refinement's trimap then takes
+// its own colour's side, and the work mask is exactly the prior.
+struct Tracked
+{
+    static constexpr int W = 360, H = 270;
+    static constexpr int A[3] = {120, 110, 150}, Bc[3] = {60, 120, 120};
+
+    std::vector<uint8_t> px = std::vector<uint8_t>(size_t(2 * W) * H);
+    fra_input in{};
+    fra_mask combined{};
+
+    Tracked()
+    {
+        for (size_t i = 0; i < px.size(); i += 4)
+            px[i] = px[i + 2] = Bc[0], px[i + 1] = Bc[1], px[i + 3] = Bc[2];
+        in = fra_input{FRA_FORMAT_YUYV, W, H, {px.data(), nullptr, nullptr, nullptr}, {2 * W, 0, 0, 0}};
+        EXPECT_EQ(fra_mask_create(nullptr, &combined, W, H), 0);
+        fra_mask_fill(&combined, 0);
+    }
+    ~Tracked() { fra_mask_free(nullptr, &combined); }
+    // Blocks start on even columns and have even widths, so that pairs keep one colour.
+    // v below 0 paints colour B over the image only.
+    void fill(int x0, int y0, int x1, int y1, int v)
+    {
+        for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(W, x1); ++x) {
+                if (v >= 0)
+                    combined.data[size_t(y) * combined.pitch + x] = uint8_t(v);
+                if (v >= 121 || v < 0)
+                    paint(x, y, v < 0 ? Bc : A);
+            }
+    }
+    void paint(int x, int y, const int c[3])
+    {
+        uint8_t *p = px.data() + size_t(y) * 2 * W + 4 * (x / 2);
+        p[2 * (x & 1)] = uint8_t(c[0]), p[1] = uint8_t(c[1]), p[3] = uint8_t(c[2]);
+    }
+    static int cellOf(const int c[3]) { return (c[0] >> 3) * 1024 + (c[1] >> 3) * 32 + (c[2] >> 3); }
+};
+
+struct Outcome
+{
+    bool accepted = false;
+    std::vector<uint8_t> faceMask; // the grid mask after the paste
+    int32_t fgTotal = 0, bgTotal = 0, fgCell = 0;
+    std::vector<std::pair<int64_t, int64_t>> passes; // face pixels and change of each pass
+};
+
+// The tracked analysis by its definition: the prior from the kept combined mask
+// (two thirds of the face's move, capped from above at 10 work steps; 255 where the
+// kept value is at least 121), up to three refinement passes until the change is
+// at most 30 per face pixel, the acceptance test, the decay of the kept
+// histograms by 7/8 and the paste into the grid.
+Outcome trackedReference(const Tracked &t, const fra_rect &face, int roll, const fra_rect &kept,
+                         const fra_kept_hists &hists)
+{
+    Outcome o;
+    fra_rect crop{};
+    fra_face_crop_rect(&face, roll, Tracked::W, Tracked::H, 20, &crop);
+    float sw = 0.0f;
+    fra_work_scale(&crop, fra_face_axis_size(&face, roll), roll, 1.0f, &sw, 0);
+    EXPECT_EQ(sw, 1.0f);
+    fra_input work{};
+    EXPECT_EQ(fra_face_work_image(nullptr, &t.in, sw, &crop, &work), 0);
+    const int ww = work.width, wh = work.height;
+    fra_rect wr{}, ka{}, fk{};
+    fra_rect_to_work(&face, &wr, ww, wh, crop.left, crop.top, sw);
+    fra_rect_to_work(&crop, &ka, Tracked::W, Tracked::H, 0, 0, 1.0f);
+    fra_rect_to_work(&face, &fk, Tracked::W, Tracked::H, 0, 0, 1.0f);
+    const int64_t s = (int64_t(ka.right - ka.left) << 16) / ww;
+    const int64_t cap = (10 * s) >> 16;
+    const int64_t dx = std::min<int64_t>(cap, 2 * ((fk.left + fk.right) / 2 - (kept.left + kept.right) / 2) / 3);
+    const int64_t dy = std::min<int64_t>(cap, 2 * ((fk.top + fk.bottom) / 2 - (kept.top + kept.bottom) / 2) / 3);
+    fra_image *prior = fra_image_create(nullptr, ww, wh, 8, 1);
+    fra_image *mask = fra_image_create(nullptr, ww, wh, 8, 1);
+    for (int r = 0; r < wh; ++r)
+        for (int c = 0; c < ww; ++c) {
+            const int64_t kx = std::clamp<int64_t>(ka.left + ((c * s) >> 16) - dx, 0, Tracked::W - 1);
+            const int64_t ky = std::clamp<int64_t>(ka.top + ((r * s) >> 16) - dy, 0, Tracked::H - 1);
+            prior->data[size_t(r) * prior->pitch + c] =
+                t.combined.data[size_t(ky) * t.combined.pitch + kx] >= 121 ? 255 : 0;
+        }
+    const fra_face_rec rec{wr.left, wr.top, wr.right, wr.bottom, roll, 0, nullptr};
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(fra_face_region_refine(nullptr, &work, &rec, prior, &hists, mask), 0);
+        int64_t n = 0, d = 0;
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x) {
+                const int m = mask->data[size_t(y) * mask->pitch + x], p = prior->data[size_t(y) * prior->pitch + x];
+                n += m == 255;
+                d += std::abs(m - p);
+                prior->data[size_t(y) * prior->pitch + x] = uint8_t(m);
+            }
+        o.passes.emplace_back(n, d);
+        if (d <= 30 * n)
+            break;
+    }
+    // Acceptance: strictly inside the rectangle, and four outer zones (rows strictly
+    // inside for left and right, columns strictly inside for above and below).
+    const int64_t a = int64_t(wr.right - wr.left) * (wr.bottom - wr.top);
+    int64_t total = 0, inside = 0, left = 0, right = 0, above = 0, below = 0;
+    for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) {
+            if (mask->data[size_t(y) * mask->pitch + x] != 255)
+                continue;
+            ++total;
+            const bool rows = y > wr.top && y < wr.bottom, cols = x > wr.left && x < wr.right;
+            inside += rows && cols;
+            left += rows && x < wr.left;
+            right += rows && x > wr.right;
+            above += cols && y < wr.top;
+            below += cols && y > wr.bottom;
+        }
+    const int64_t chin = roll < 46 || roll > 315 ? below : roll <= 135 ? right : roll <= 224 ? above : left;
+    const int64_t others = left + right + above + below - chin;
+    o.accepted = !(total < a / 5 || total > int64_t(0.95 * double(ww) * wh) || inside < a / 8 || inside < others);
+    if (o.accepted) {
+        // New counts (YUYV pairs: an odd last column is not counted) plus 7/8 of
+        // the kept ones.
+        int32_t n255 = 0, n0 = 0, nA = 0;
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww / 2 * 2; ++x) {
+                const int m = mask->data[size_t(y) * mask->pitch + x];
+                n255 += m == 255;
+                n0 += m == 0;
+                nA += m == 255 && work.plane[0][size_t(y) * work.pitch[0] + 2 * x] == Tracked::A[0];
+            }
+        const int a = Tracked::cellOf(Tracked::A);
+        o.fgTotal = n255 + ((7 * hists.fg->total) >> 3);
+        o.bgTotal = n0 + ((7 * hists.bg->total) >> 3);
+        o.fgCell = nA + ((7 * hists.fg->cells[a]) >> 3);
+    }
+    fra_mask grid{};
+    EXPECT_EQ(fra_mask_create(nullptr, &grid, Tracked::W, Tracked::H), 0);
+    fra_mask_fill(&grid, 0);
+    fra_rect area{};
+    fra_rect_to_work(&crop, &area, Tracked::W, Tracked::H, 0, 0, 1.0f);
+    EXPECT_EQ(fra_mask_paste_max8(mask, &area, &grid), 0);
+    o.faceMask = bytes(grid);
+    fra_mask_free(nullptr, &grid);
+    fra_image_free(nullptr, &prior);
+    fra_image_free(nullptr, &mask);
+    fra_input_free(nullptr, &work);
+    return o;
+}
+
+void keptHists(fra_hist &fg, fra_hist &bg)
+{
+    fg.bins[0] = fg.bins[1] = fg.bins[2] = 32;
+    bg = fg;
+    ASSERT_EQ(fra_hist_alloc(nullptr, &fg), 0);
+    ASSERT_EQ(fra_hist_alloc(nullptr, &bg), 0);
+    fg.cells[Tracked::cellOf(Tracked::A)] = 800;
+    fg.total = 1000000;
+    bg.cells[Tracked::cellOf(Tracked::Bc)] = 1000;
+    bg.total = 1000;
+}
+
+} // namespace
+
+// Every number of the tracked analysis: the prior's threshold and shift, the
+// acceptance test's bounds, zones and chin side, the histogram decay.
+TEST(FraCachedBuild, TrackedFaceStepByStep)
+{
+    // Faces of 40 x 40 (mostly (150, 100)-(190, 140)): a = 1,600, a / 5 = 320,
+    // a / 8 = 200.
+    struct Block
+    {
+        int x0, y0, x1, y1, v; // relative to the face's top left; v < 0: colour B only
+    };
+    struct Case
+    {
+        const char *what;
+        int roll;
+        int accepted; // 1 or 0, -1 where the prior no longer meets its colours
+        fra_rect kept; // relative to the face
+        std::vector<Block> blocks;
+        bool uniform = false; // colour A everywhere: the trimap's band grows the prior
+        int left = 150, top = 100;
+        int passes = 0; // refinement passes the case must reach
+    } cases[] = {
+        // 18 x 18: 324 of 1,600, at least a fifth (not a quarter).
+        {"a fifth of the area", 0, 1, {0, 0, 0, 0}, {{6, 6, 24, 24, 255}}},
+        {"below a fifth", 0, 0, {0, 0, 0, 0}, {{6, 6, 24, 23, 255}}},
+        // 210 strictly inside (an eighth, not a seventh), 140 below, row 40 in none.
+        {"an eighth inside, the rest below", 0, 1, {0, 0, 0, 0}, {{6, 25, 20, 51, 255}}},
+        // 196 strictly inside, 14 on the top row, 140 above.
+        {"the top row is not inside", 0, 0, {0, 0, 0, 0}, {{6, -10, 20, 15, 255}}},
+        // A bridge 4 rows tall (shorter column runs beside the face are cut as
+        // strands). Inside 196 + 16 of the bridge; the right zone (9 columns wide
+        // upright) 208 + 4.
+        {"inside as large as the other zones", 0, 1, {0, 0, 0, 0},
+         {{22, 10, 36, 24, 255}, {36, 16, 42, 20, 255}, {42, 1, 50, 27, 255}}},
+        // The right zone 232 + 4 against 212 inside: only where the right is the chin.
+        {"more on the right than inside, upright", 0, 0, {0, 0, 0, 0},
+         {{22, 10, 36, 24, 255}, {36, 16, 42, 20, 255}, {42, 1, 50, 30, 255}}},
+        {"more on the right than inside at 46", 46, 1, {0, 0, 0, 0},
+         {{22, 10, 36, 24, 255}, {36, 16, 42, 20, 255}, {42, 1, 50, 30, 255}}},
+        {"more on the right than inside at 135", 135, 1, {0, 0, 0, 0},
+         {{22, 10, 36, 24, 255}, {36, 16, 42, 20, 255}, {42, 1, 50, 30, 255}}},
+        {"more on the right than inside at 136", 136, 0, {0, 0, 0, 0},
+         {{22, 10, 36, 24, 255}, {36, 16, 42, 20, 255}, {42, 1, 50, 30, 255}}},
+        // Inside 196 + 4, the left zone 232 + 8.
+        {"more on the left than inside at 225", 225, 1, {0, 0, 0, 0},
+         {{2, 10, 16, 24, 255}, {-2, 16, 2, 20, 255}, {-10, 1, -2, 30, 255}}},
+        {"more on the left than inside at 224", 224, 0, {0, 0, 0, 0},
+         {{2, 10, 16, 24, 255}, {-2, 16, 2, 20, 255}, {-10, 1, -2, 30, 255}}},
+        {"more on the left than inside, upright", 0, 0, {0, 0, 0, 0},
+         {{2, 10, 16, 24, 255}, {-2, 16, 2, 20, 255}, {-10, 1, -2, 30, 255}}},
+        {"kept values of 121 and 120", 0, 1, {0, 0, 0, 0}, {{6, 6, 26, 26, 121}, {26, 6, 36, 26, 120}}},
+        // 20 degrees is not within the analysis rectangle's tolerance of 20.
+        {"roll 20", 20, -1, {0, 0, 0, 0}, {{6, 6, 26, 26, 255}}},
+        // The prior follows two thirds of the move, at most 10 pixels forwards.
+        {"moved 9 to the right", 0, -1, {-9, 0, -9, 0}, {{6, 6, 26, 26, 255}}, true},
+        {"moved 30 to the right", 0, -1, {-30, 0, -30, 0}, {{6, 6, 26, 26, 255}}, true},
+        {"moved 30 up", 0, -1, {0, 30, 0, 30}, {{6, 6, 26, 26, 255}}, true},
+        // A face in the image's corner: the work image is the 50 x 80 analysis
+        // rectangle, 3,810 of its 4,000 pixels are face, above trunc(0.95 x 4,000).
+        {"nearly all of the work image", 0, 0, {0, 0, 0, 0}, {{0, 0, 50, 80, 255}, {10, 50, 20, 69, 0}, {10, 50, 20, 69, -1}},
+         false, 0, 0},
+        // 480 prior pixels; the first pass drops 52 of colour B within 4 of the
+        // border (two notches reaching 8 deep, and the bottom edge), a change of
+        // 13,260 against 30 and 31 times 428; the second pass drops the notches'
+        // deeper 16 and stops.
+        {"a second pass", 0, 1, {0, 0, 0, 0},
+         {{6, 6, 26, 30, 255}, {12, 6, 14, 15, -1}, {16, 6, 18, 15, -1}, {12, 26, 20, 30, -1}}, false, 150, 100,
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tracked t;
+        const int L = c.left, T = c.top, R = L + 40, B = T + 40;
+        for (int y = 0; c.uniform && y < Tracked::H; ++y)
+            for (int x = 0; x < Tracked::W; ++x)
+                t.paint(x, y, Tracked::A);
+        for (const Block &b : c.blocks)
+            t.fill(L + b.x0, T + b.y0, L + b.x1, T + b.y1, b.v);
+        const fra_rect face{L, T, R, B};
+        const fra_rect kept{L + c.kept.left, T + c.kept.top, R + c.kept.right, B + c.kept.bottom};
+
+        Context ctx;
+        ASSERT_EQ(fra_mask_clone(nullptr, &t.combined, &ctx->combined), 0);
+        ctx->tracked[0] = 1;
+        ctx->keptRect[0] = static_cast<fra_rect *>(std::malloc(sizeof(fra_rect)));
+        *ctx->keptRect[0] = kept;
+        keptHists(ctx->keptFg[0], ctx->keptBg[0]);
+        fra_hist fg{}, bg{};
+        keptHists(fg, bg);
+        const fra_kept_hists hists{&fg, &bg};
+        const Outcome want = trackedReference(t, face, c.roll, kept, hists);
+        fra_hist_free(nullptr, &fg);
+        fra_hist_free(nullptr, &bg);
+
+        const int32_t roll = c.roll;
+        const fra_faces faces{&face, &roll, nullptr, 1};
+        fra_face_list list{};
+        ASSERT_EQ(fra_faces_copy(nullptr, &faces, &list), 0);
+        fra_faces_prepare(&list, Tracked::W, Tracked::H);
+        fra_mask grid{};
+        ASSERT_EQ(fra_mask_create(nullptr, &grid, Tracked::W, Tracked::H), 0);
+        fra_mask_fill(&grid, 0);
+        fra_mask *masks[1] = {&grid};
+        ASSERT_EQ(fra_faces_build_cached(nullptr, ctx.ctx, &list, &t.in, 0, 0, masks), 0);
+        fra_faces_free(nullptr, &list);
+        if (c.accepted >= 0)
+            EXPECT_EQ(want.accepted, c.accepted == 1);
+        if (c.passes) {
+            ASSERT_EQ(want.passes.size(), size_t(c.passes));
+            const int64_t n = want.passes[0].first, d = want.passes[0].second;
+            EXPECT_TRUE(d > 30 * n && d <= 31 * n) << d << " for " << n;
+        }
+        EXPECT_EQ(ctx->tracked[0], want.accepted ? 1 : 0);
+        EXPECT_EQ(bytes(grid), want.faceMask);
+        if (want.accepted) {
+            EXPECT_EQ(ctx->keptFg[0].total, want.fgTotal);
+            EXPECT_EQ(ctx->keptBg[0].total, want.bgTotal);
+            ASSERT_NE(ctx->keptFg[0].cells, nullptr);
+            EXPECT_EQ(ctx->keptFg[0].cells[Tracked::cellOf(Tracked::A)], want.fgCell);
+        } else {
+            EXPECT_EQ(ctx->keptRect[0], nullptr);
+            EXPECT_EQ(ctx->keptFg[0].cells, nullptr);
+        }
+        fra_mask_free(nullptr, &grid);
+    }
+}
+
+// Reuse of a kept per-face mask: the outline test (the sum of all point moves at
+// most 0.7, each of the contour points 0, 3, ..., 18 at most 0.08 of t = |p18 - p0| +
+// 0.01) and the pixel test (n x 40 >= d over the face's rectangle grown by half its
+// width and height, n the new mask's pixels above 60, d the sum of differences).
+// A reused mask keeps a marker far from the face; a replaced one does not.
+TEST(FraCachedBuild, ReuseTestsAtTheirBounds)
+{
+    const SyntheticFace f = scene(180, 100);
+    const fra_rect rect = f.rect();
+    const fra_input in = f.yuyvInput();
+    // The outline with its contour ends 100 or 98 apart (they decide nothing else).
+    const auto outline = [&](int span) {
+        std::vector<int32_t> p(f.points95(), f.points95() + 190);
+        p[0] = 100, p[1] = 120, p[36] = 100 + span, p[37] = 120;
+        return p;
+    };
+    const auto call = [&](fra_context *ctx, const std::vector<int32_t> &pts) {
+        const fra_outline o{pts.data(), 95};
+        const fra_faces faces{&rect, nullptr, &o, 1};
+        fra_mask plane{};
+        return fra_build_mask_cached(ctx, &in, &faces, &plane);
+    };
+    // The second call's own mask, from a context whose kept mask cannot be reused.
+    std::vector<uint8_t> now;
+    int pitch = 0;
+    {
+        Context x;
+        ASSERT_EQ(call(x.ctx, outline(100)), 0);
+        fra_mask_fill(&x->faceMask[0], 0);
+        ASSERT_EQ(call(x.ctx, outline(100)), 0);
+        now = bytes(x->faceMask[0]);
+        pitch = x->faceMask[0].pitch;
+    }
+    const int gw = rect.right - rect.left, gh = rect.bottom - rect.top;
+    const int x0 = std::max(0, rect.left - gw / 2), x1 = std::min(360, rect.right + gw / 2);
+    const int y0 = std::max(0, rect.top - gh / 2), y1 = std::min(280, rect.bottom + gh / 2);
+    int64_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += now[size_t(y) * pitch + x] > 60;
+    ASSERT_GT(n, 1000);
+
+    struct Case
+    {
+        const char *what;
+        int span;              // of the contour ends, in both calls
+        int contourMove;       // of contour point 3 in the second call
+        int otherMove;         // summed over nose and lip points in the second call
+        int64_t extra;         // d of the kept mask against the new one
+        int from, to;          // columns of the grown rectangle that carry it
+        bool reused;
+    } cases[] = {
+        {"same outline and mask", 100, 0, 0, 0, x0, x1, true},
+        {"d = 40 n", 100, 0, 0, 40 * n, x0, x1, true},
+        {"d = 40 n + 1", 100, 0, 0, 40 * n + 1, x0, x1, false},
+        {"d = 40 n + 1 in the outer sixth of the grown width", 100, 0, 0, 40 * n + 1, x0,
+         rect.left - gw / 3, false},
+        {"contour point moved 8 of 100", 100, 8, 0, 0, x0, x1, true},
+        {"contour point moved 9 of 100", 100, 9, 0, 0, x0, x1, false},
+        {"points moved 68 in all over 98", 98, 0, 68, 0, x0, x1, true},
+        {"points moved 69 in all over 98", 98, 0, 69, 0, x0, x1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Context y;
+        ASSERT_EQ(call(y.ctx, outline(c.span)), 0);
+        fra_mask &kept = y->faceMask[0];
+        ASSERT_EQ(kept.pitch, pitch);
+        std::memcpy(kept.data, now.data(), now.size());
+        int64_t left = c.extra;
+        for (int yy = y0; yy < y1 && left > 0; ++yy)
+            for (int xx = c.from; xx < c.to && left > 0; ++xx)
+                if (now[size_t(yy) * pitch + xx] == 0) {
+                    const int v = int(std::min<int64_t>(255, left));
+                    kept.data[size_t(yy) * pitch + xx] = uint8_t(v);
+                    left -= v;
+                }
+        ASSERT_EQ(left, 0) << "room for the difference";
+        ASSERT_EQ(now[2 * pitch + 2], 0);
+        kept.data[2 * pitch + 2] = 77;
+        std::vector<int32_t> pts = outline(c.span);
+        pts[6] += c.contourMove;
+        for (int k = 63, moved = 0; moved < c.otherMove; k = k == 86 ? 63 : k + 1, ++moved)
+            pts[2 * k] += 1;
+        ASSERT_EQ(call(y.ctx, pts), 0);
+        EXPECT_EQ(y->faceMask[0].data[2 * pitch + 2] == 77, c.reused);
+    }
+}
+
+// Matching a new face to the kept slots: the smallest sum of coordinate differences
+// (the first slot on a tie), taken when the centres lie less than (width + height)
+// / 3 apart. The match shows in the kept totals: the new counts plus 7/8 of the
+// matched slot's.
+TEST(FraCachedBuild, SlotMatchingTiesAndDistance)
+{
+    const SyntheticFace f = scene(180, 100);
+    const fra_rect r = f.rect();
+    const fra_input in = f.yuyvInput();
+    const int limit = (r.right - r.left + r.bottom - r.top) / 3;
+    const auto shifted = [&](int dx) { return fra_rect{r.left + dx, r.top, r.right + dx, r.bottom}; };
+    const auto run = [&](fra_context *ctx) {
+        const fra_faces faces{&r, nullptr, nullptr, 1};
+        fra_mask plane{};
+        EXPECT_EQ(fra_build_mask_cached(ctx, &in, &faces, &plane), 0);
+        return int64_t(ctx->keptFg[0].total);
+    };
+    int64_t fresh = 0;
+    {
+        Context c;
+        fresh = run(c.ctx);
+        ASSERT_EQ(c->tracked[0], 1);
+    }
+    struct Case
+    {
+        const char *what;
+        std::vector<int> shifts; // kept slots' rectangles, moved sideways
+        int64_t keptShare;       // 7/8 of the matched slot's total, 0 for none
+    } cases[] = {
+        {"a tie goes to the first slot", {2, -2}, 7000},
+        {"the nearer slot", {3, -2}, 14000},
+        {"centres a third apart", {limit}, 0},
+        {"centres just under a third apart", {limit - 1}, 7000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Context ctx;
+        ASSERT_EQ(fra_mask_create(nullptr, &ctx->combined, 360, 280), 0);
+        fra_mask_fill(&ctx->combined, 0);
+        for (size_t k = 0; k < c.shifts.size(); ++k) {
+            ctx->keptRect[k] = static_cast<fra_rect *>(std::malloc(sizeof(fra_rect)));
+            *ctx->keptRect[k] = shifted(c.shifts[k]);
+            for (fra_hist *h : {&ctx->keptFg[k], &ctx->keptBg[k]}) {
+                h->bins[0] = h->bins[1] = h->bins[2] = 32;
+                ASSERT_EQ(fra_hist_alloc(nullptr, h), 0);
+            }
+            ctx->keptFg[k].total = int32_t(8000 * (k + 1));
+        }
+        EXPECT_EQ(run(ctx.ctx), fresh + c.keptShare);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using fratest::Input;
@@ -89,20 +90,29 @@ TEST(FraCropScale, YuyvWorkedRectangle)
 {
     Input src(FRA_FORMAT_YUYV, 100, 80);
     codeYuyv(src);
-    const fra_rect r{10, 10, 90, 70};
-    Owned out;
-    ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &r, &out.rec), 0);
-    ASSERT_EQ(out.rec.format, FRA_FORMAT_YUYV);
-    ASSERT_EQ(out.rec.width, 40);
-    ASSERT_EQ(out.rec.height, 30);
-    for (int j = 0; j < 30; ++j)
-        for (int i = 0; i < 20; ++i) {
-            const uint8_t *p = row(out.rec, 0, j) + 4 * i;
-            ASSERT_EQ(p[0], 10 + 4 * i) << i << "," << j;
-            ASSERT_EQ(p[2], 12 + 4 * i) << i << "," << j;
-            ASSERT_EQ(p[1], 10 + 2 * j) << "row of pair " << i << "," << j;
-            ASSERT_EQ(p[3], (12 + 4 * i) / 2) << "pair of columns 12 + 4i and 13 + 4i";
-        }
+    // The samples count from the pair-aligned column 2 * (left / 2): with the odd
+    // left edge 11 they start at column 10, a pixel left of the rectangle.
+    struct Case
+    {
+        fra_rect r;
+        int origin;
+    } cases[] = {{{10, 10, 90, 70}, 10}, {{11, 10, 91, 70}, 10}, {{13, 10, 93, 70}, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.r.left);
+        Owned out;
+        ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &c.r, &out.rec), 0);
+        ASSERT_EQ(out.rec.format, FRA_FORMAT_YUYV);
+        ASSERT_EQ(out.rec.width, 40);
+        ASSERT_EQ(out.rec.height, 30);
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 20; ++i) {
+                const uint8_t *p = row(out.rec, 0, j) + 4 * i;
+                ASSERT_EQ(p[0], c.origin + 4 * i) << i << "," << j;
+                ASSERT_EQ(p[2], c.origin + 2 + 4 * i) << i << "," << j;
+                ASSERT_EQ(p[1], 10 + 2 * j) << "row of pair " << i << "," << j;
+                ASSERT_EQ(p[3], (c.origin + 2 + 4 * i) / 2) << "the pair holding the second sample";
+            }
+    }
 }
 
 TEST(FraCropScale, YuyvStepsClampToTheLastColumnAndRow)
@@ -230,25 +240,36 @@ TEST(FraCropScale, SemiPlanarAndPlanarOrigins)
 
 TEST(FraCropScale, SemiPlanarStepsRoundAndClampToThePlane)
 {
-    Input src(FRA_FORMAT_I422, 40, 30);
-    codeYuv(src);
-    // Factor 2.5: step 640, sample k reads origin + (128 + 640 k) >> 8; the rectangle
-    // reaches past the image, so the indices clamp.
-    const fra_rect r{20, 10, 60, 40};
-    Owned out;
-    ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.5f, &r, &out.rec), 0);
-    ASSERT_EQ(out.rec.width, 16);
-    ASSERT_EQ(out.rec.height, 12);
-    for (int j = 0; j < 12; ++j)
-        for (int k = 0; k < 16; ++k) {
-            const int sx = std::min(39, 20 + ((128 + 640 * k) >> 8));
-            const int sy = std::min(29, 10 + ((128 + 640 * j) >> 8));
-            ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(sx + 2 * sy)) << k << "," << j;
-        }
-    int u = 0, v = 0;
-    chromaOf(out.rec, 7, 11, &u, &v);
-    EXPECT_EQ(u, 19) << "chroma column clamped to the last pair";
-    EXPECT_EQ(v, 100 + 29) << "chroma row clamped to the last row";
+    // Factor 2.5: step 640, sample k reads origin + (128 + 640 k) >> 8, luma and
+    // chroma alike; the rectangle reaches past the image, so the indices clamp.
+    const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16,
+                           FRA_FORMAT_I422};
+    const auto at = [](int origin, int k, int last) { return std::min(last, origin + ((128 + 640 * k) >> 8)); };
+    for (int format : formats) {
+        SCOPED_TRACE(format);
+        Input src(format, 40, 30);
+        codeYuv(src);
+        const fra_rect r{21, 11, 61, 41};
+        Owned out;
+        ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.5f, &r, &out.rec), 0);
+        ASSERT_EQ(out.rec.width, 16);
+        ASSERT_EQ(out.rec.height, 12);
+        const bool even = format == FRA_FORMAT_NV21 || format == FRA_FORMAT_NV12;
+        const bool half = even || format == FRA_FORMAT_I420;
+        for (int j = 0; j < 12; ++j)
+            for (int k = 0; k < 16; ++k) {
+                const int sx = at(even ? 20 : 21, k, 39), sy = at(even ? 10 : 11, j, 29);
+                ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(sx + 2 * sy)) << k << "," << j;
+            }
+        // Chroma from pair 10 and chroma row 5 (4:2:0) or row 11 (4:2:2).
+        for (int j = 0; j < (half ? 6 : 12); ++j)
+            for (int c = 0; c < 8; ++c) {
+                int u = -1, v = -1;
+                chromaOf(out.rec, c, j, &u, &v);
+                ASSERT_EQ(u, at(10, c, 19)) << c << "," << j;
+                ASSERT_EQ(v, 100 + (half ? at(5, j, 14) : at(11, j, 29))) << c << "," << j;
+            }
+    }
 }
 
 TEST(FraCropScale, BgrReducesTheWholeSourceThenCuts)

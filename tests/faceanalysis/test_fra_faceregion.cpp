@@ -1,5 +1,9 @@
 // The steps of the face-region builder on small constructed inputs.
+#include "fra_colorstats.h"
 #include "fra_faceregion.h"
+#include "fra_graphcut.h"
+#include "fra_morph.h"
+#include "fra_regions.h"
 #include "fra_segfixtures.h"
 #include "fra_shapes.h"
 #include "syntheticface.h"
@@ -7,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -66,6 +72,13 @@ TEST(FaceRegionShapes, NeckDiskAndFaceEllipse)
     EXPECT_EQ(centre[0], 32);
     EXPECT_EQ(centre[1], 171);
     EXPECT_EQ(radius, 128);
+    // Lips moved by (12, -4): v = (12, 16), |v| = 20, centre m + (12, 16) x 128 / 21.
+    std::vector<int32_t> skew = key;
+    for (int k = 8; k < 12; ++k)
+        skew[2 * k] += 12, skew[2 * k + 1] -= 4;
+    ASSERT_EQ(fra_outline_neck_disk(skew.data(), centre, &radius), 0);
+    EXPECT_EQ(centre[0], 44 + 73);
+    EXPECT_EQ(centre[1], 46 + 97);
 
     int32_t axes[6];
     ASSERT_EQ(fra_outline_face_ellipse(key.data(), axes, 0.2f, 0.2f), 0);
@@ -100,6 +113,12 @@ TEST(FaceRegionShapes, FourPointAndRectangleEllipses)
     fra_face_four_point_axes(four, axes);
     const int32_t want4[6] = {14, 35, 30, 74, 46, 35};
     EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(want4, want4 + 6));
+    // Eyes (20, 30), (40, 34); mouth centre (39, 53): v = (9, 21), v / 4 = (2, 5),
+    // 1.2 v truncated (10, 25), the eye distance's thirds (6, 1).
+    const int32_t tilted[8] = {20, 30, 40, 34, 33, 52, 45, 54};
+    fra_face_four_point_axes(tilted, axes);
+    const int32_t wantTilted[6] = {16, 34, 49, 78, 48, 40};
+    EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(wantTilted, wantTilted + 6));
 
     struct Case
     {
@@ -113,6 +132,13 @@ TEST(FaceRegionShapes, FourPointAndRectangleEllipses)
                           {315, {30, 65, 58, 45, 30, 25}}, {316, {14, 45, 30, 80, 46, 45}}};
     for (const Case &c : cases) {
         const fra_face_rec f = faceRec(10, 20, 50, 70, c.roll);
+        fra_face_rect_axes(&f, axes);
+        EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(c.want, c.want + 6)) << c.roll;
+    }
+    // (10, 20)-(55, 75): w 45, h 55, centre (32, 47); tenths 4 and 5, fifths 9 and 11.
+    const Case odd[] = {{0, {14, 47, 32, 86, 51, 47}}, {90, {32, 70, 64, 47, 32, 25}}};
+    for (const Case &c : odd) {
+        const fra_face_rec f = faceRec(10, 20, 55, 75, c.roll);
         fra_face_rect_axes(&f, axes);
         EXPECT_EQ(std::vector<int32_t>(axes, axes + 6), std::vector<int32_t>(c.want, c.want + 6)) << c.roll;
     }
@@ -308,27 +334,38 @@ TEST(FaceRegionSeed, ShapeWithoutOutlineTurnsWithTheFace)
     const int W = 40, H = 44;
     const fra_rect r{8, 6, 33, 38};
     fra_rect wantBox;
-    const std::vector<uint8_t> upright = uprightParabola(W, H, r, &wantBox);
+    const std::vector<uint8_t> wide = uprightParabola(W, H, r, &wantBox);
     // L 32: start 6 + 8, end 38 - 1; A 25: band 12..28, middle 14..26.
     EXPECT_EQ(wantBox.left, 14);
     EXPECT_EQ(wantBox.top, 14);
     EXPECT_EQ(wantBox.right, 27);
     EXPECT_EQ(wantBox.bottom, 37);
+    // A narrow face, 5 across and 17 along: its end is 0 short of the bottom (0.05 x
+    // 17 truncates to 0), and the band of 4 puts pixels exactly on the parabola
+    // (t = 2 divides the vertical reach), which stay unset.
+    const fra_rect narrow{10, 5, 15, 22};
+    fra_rect narrowBox;
+    const std::vector<uint8_t> narrowUpright = uprightParabola(W, H, narrow, &narrowBox);
+    EXPECT_EQ(narrowBox.bottom, 22);
     for (int roll : {0, 90, 180, 270}) {
-        SCOPED_TRACE(roll);
-        const fra_rect q = turnRect(r, W, H, roll);
-        const bool side = roll == 90 || roll == 270;
-        Image m(side ? H : W, side ? W : H);
-        m.fill(9);
-        const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
-        fra_rect box;
-        ASSERT_EQ(fra_skin_seed_shape(&f, m.img, &box), 0);
-        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, roll));
-        const fra_rect wb = turnRect(wantBox, W, H, roll);
-        EXPECT_EQ(box.left, wb.left);
-        EXPECT_EQ(box.top, wb.top);
-        EXPECT_EQ(box.right, wb.right);
-        EXPECT_EQ(box.bottom, wb.bottom);
+        for (const fra_rect *rect : {&r, &narrow}) {
+            SCOPED_TRACE(testing::Message() << "roll " << roll << ", rectangle " << rect->left);
+            const std::vector<uint8_t> &upright = rect == &r ? wide : narrowUpright;
+            const fra_rect want = rect == &r ? wantBox : narrowBox;
+            const fra_rect q = turnRect(*rect, W, H, roll);
+            const bool side = roll == 90 || roll == 270;
+            Image m(side ? H : W, side ? W : H);
+            m.fill(9);
+            const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
+            fra_rect box;
+            ASSERT_EQ(fra_skin_seed_shape(&f, m.img, &box), 0);
+            EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, roll));
+            const fra_rect wb = turnRect(want, W, H, roll);
+            EXPECT_EQ(box.left, wb.left);
+            EXPECT_EQ(box.top, wb.top);
+            EXPECT_EQ(box.right, wb.right);
+            EXPECT_EQ(box.bottom, wb.bottom);
+        }
     }
     // The roll windows of the seed: 45 is upright, 46 lies on its side, 315 on the
     // other side, 316 upright again.
@@ -340,7 +377,7 @@ TEST(FaceRegionSeed, ShapeWithoutOutlineTurnsWithTheFace)
         const fra_face_rec f = faceRec(q.left, q.top, q.right, q.bottom, roll);
         fra_rect box;
         fra_skin_seed_shape(&f, m.img, &box);
-        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(upright.data(), W, H, W, want)) << roll;
+        EXPECT_EQ(planeOf(m.img), fratest::turnPlane(wide.data(), W, H, W, want)) << roll;
     }
 }
 
@@ -452,6 +489,273 @@ TEST(FaceRegionSeed, GrowthBandsFollowTheRoll)
     }
 }
 
+// fra_skin_seed by its definition, for an upright face: the seed shape, the colour
+// statistics of its pixels (YUYV: both pixels of every pair with a pixel at 255), the
+// prune inside the shape's box, the statistics of what is left, then growth in the
+// head band and the chin band. A variance of 0 counts as 1.
+struct SeedColours
+{
+    const fra_input *in;
+    bool yuyv;
+    void at(int x, int y, int c[3]) const
+    {
+        const uint8_t *r = in->plane[0] + int64_t(y) * in->pitch[0];
+        if (yuyv) {
+            const uint8_t *p = r + 4 * (x / 2);
+            c[0] = p[2 * (x & 1)], c[1] = p[1], c[2] = p[3];
+        } else {
+            c[0] = r[3 * x], c[1] = r[3 * x + 1], c[2] = r[3 * x + 2];
+        }
+    }
+    void stats(const std::vector<uint8_t> &m, int64_t mean[3], int64_t var[3]) const
+    {
+        const int W = in->width, H = in->height;
+        std::vector<std::array<int, 3>> px;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool counted = yuyv ? (x / 2 < W / 2 && (m[size_t(y) * W + (x & ~1)] == 255 ||
+                                                               m[size_t(y) * W + (x | 1)] == 255))
+                                          : m[size_t(y) * W + x] == 255;
+                if (counted) {
+                    std::array<int, 3> c;
+                    at(x, y, c.data());
+                    px.push_back(c);
+                }
+            }
+        const int64_t n = int64_t(px.size());
+        ASSERT_GT(n, 0);
+        for (int k = 0; k < 3; ++k) {
+            int64_t sum = 0, dev = 0;
+            for (const auto &c : px)
+                sum += c[k];
+            mean[k] = sum / n;
+            for (const auto &c : px)
+                dev += (c[k] - mean[k]) * (c[k] - mean[k]);
+            var[k] = std::max<int64_t>(1, dev / n);
+        }
+    }
+};
+
+std::vector<uint8_t> referenceSeed(const fra_input &in, const fra_face_rec &f, int *nearEdges)
+{
+    const int W = in.width, H = in.height;
+    const bool yuyv = in.format == FRA_FORMAT_YUYV, bgr = in.format == FRA_FORMAT_BGR24;
+    const SeedColours col{&in, yuyv};
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    std::vector<uint8_t> m(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(&m[size_t(y) * W], shape.img->data + y * shape.img->pitch, size_t(W));
+    int64_t mean[3], var[3];
+    col.stats(m, mean, var);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    const auto dev = [&](const int c[3], int k) { return int64_t(c[k] - mean[k]) * (c[k] - mean[k]); };
+    // Prune: YUYV keeps (Y, U, V) within (6, 3, 3) variances and Y above 14; the
+    // 3-byte forms drop a pixel at or beyond (3 or 4, 3, 3) variances.
+    const int64_t k0 = yuyv ? 6 : bgr ? 3 : 4;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            uint8_t &v = m[size_t(y) * W + x];
+            if (v != 255)
+                continue;
+            int c[3];
+            col.at(x, y, c);
+            const bool keep = dev(c, 0) < k0 * var[0] && dev(c, 1) < 3 * var[1] && dev(c, 2) < 3 * var[2] &&
+                              (!yuyv || c[0] > 14);
+            for (int k = 0; k < 3; ++k) {
+                const int64_t lim = (k == 0 ? k0 : 3) * var[k];
+                *nearEdges += dev(c, k) >= lim - var[k] && dev(c, k) < lim + var[k];
+            }
+            if (!keep)
+                v = 0;
+        }
+    col.stats(m, mean, var);
+    if (::testing::Test::HasFatalFailure())
+        return {};
+    // Head band rows [face top, seed top + seed height / 5), chin band rows [seed
+    // bottom, seed bottom + 3 face heights / 5), both over the seed box's columns.
+    const int bands[2][2] = {{f.top, box.top + (box.bottom - box.top) / 5},
+                             {box.bottom, box.bottom + 3 * (f.bottom - f.top) / 5}};
+    for (int b = 0; b < 2; ++b) {
+        // YUYV: (2.5 or 3, 2, 2) variances with "<=" and Y above 15; B, G, R (2, 2,
+        // 2) and Y, Cb, Cr (2.5 or 3, 2, 2) with "<".
+        const int64_t lim[3] = {bgr ? 2 * var[0] : b == 0 ? int64_t(2.5f * float(var[0])) : 3 * var[0],
+                                2 * var[1], 2 * var[2]};
+        for (int y = std::max(0, bands[b][0]); y < std::min(H, bands[b][1]); ++y)
+            for (int x = std::max(0, box.left); x < std::min(W, box.right); ++x) {
+                uint8_t &v = m[size_t(y) * W + x];
+                if (yuyv && v == 255)
+                    continue;
+                int c[3];
+                col.at(x, y, c);
+                bool in = true;
+                for (int k = 0; k < 3; ++k) {
+                    in = in && (yuyv ? dev(c, k) <= lim[k] : dev(c, k) < lim[k]);
+                    *nearEdges += dev(c, k) >= lim[k] - var[k] && dev(c, k) <= lim[k] + var[k];
+                }
+                if (in && (!yuyv || c[0] > 15))
+                    v = 255;
+            }
+    }
+    return m;
+}
+
+// Colours with a heavy-tailed spread around (centre0, centre1, centre2): most
+// pixels close, some a few variances out, so that every limit has pixels on both
+// sides of it. YUYV pairs share their chroma.
+void spreadColours(fratest::Input &in, const int centre[3], unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const auto offset = [&rng]() {
+        const int r = int(rng() % 1000);
+        return r < 600 ? r % 9 - 4 : r < 900 ? r % 25 - 12 : r % 49 - 24;
+    };
+    const int W = in.rec.width, H = in.rec.height;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::min(255, std::max(0, centre[k] + offset()));
+            if (in.rec.format == FRA_FORMAT_YUYV) {
+                uint8_t *p = in.row(y) + 4 * (x / 2);
+                p[2 * (x & 1)] = uint8_t(c[0]);
+                if (x % 2 == 0)
+                    p[1] = uint8_t(c[1]), p[3] = uint8_t(c[2]);
+            } else {
+                uint8_t *p = in.px3(x, y);
+                p[0] = uint8_t(c[0]), p[1] = uint8_t(c[1]), p[2] = uint8_t(c[2]);
+            }
+        }
+}
+
+// 3-byte colours whose first channel sits exactly at the prune limit: of the n
+// pixels of the seed shape, ceil(n / (2k)) pairs lie d = 2k above and below the
+// mean (so the variance is d^2 / k and d^2 = k times it), the rest at the mean;
+// the other channels alternate by 1.
+void limitColours(fratest::Input &in, const fra_face_rec &f, int k)
+{
+    const int W = in.rec.width, H = in.rec.height;
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    const int n = countValue(shape.img, 255);
+    const int pairs = (n + 2 * k - 1) / (2 * k), d = 2 * k;
+    int i = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t *p = in.px3(x, y);
+            p[0] = 120, p[1] = uint8_t(110 + (x & 1)), p[2] = uint8_t(150 + (y & 1));
+            if (shape.at(x, y) == 255) {
+                if (i < 2 * pairs)
+                    p[0] = uint8_t(i % 2 ? 120 - d : 120 + d);
+                ++i;
+            }
+        }
+}
+
+// A grey seed (chroma 128) with chroma 128, 129 and 130 above the face: a chroma
+// variance of 0 counts as 1, so the head band takes deviations of 1 but not 2.
+void greyColours(fratest::Input &in, const fra_face_rec &f)
+{
+    const int centre[3] = {120, 128, 128};
+    spreadColours(in, centre, 77);
+    for (int y = 0; y < in.rec.height; ++y)
+        for (int x = 0; x < in.rec.width; x += 2) {
+            uint8_t *p = in.row(y) + 2 * x;
+            p[1] = p[3] = uint8_t(y < f.top + 12 ? 128 + (x / 2) % 3 : 128);
+        }
+}
+
+// A YUYV seed whose luma variance is 47 (every counted pixel 7 from the mean but
+// r of them at the mean), so that the head band's limit trunc(2.5 x 47) = 117 lies
+// between 10^2 and 11^2; the pixels above the face deviate by 10 or 11.
+void headLimitColours(fratest::Input &in, const fra_face_rec &f)
+{
+    const int W = in.rec.width, H = in.rec.height;
+    Image shape(W, H);
+    fra_rect box;
+    fra_skin_seed_shape(&f, shape.img, &box);
+    const auto counted = [&](int x, int y) {
+        return x / 2 < W / 2 && (shape.at(x & ~1, y) == 255 || shape.at(x | 1, y) == 255);
+    };
+    int n = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            n += counted(x, y);
+    int r = n / 49 + 1; // n / 49 < r <= 2n / 49, with n - r even
+    r += (n - r) % 2;
+    ASSERT_LE(49 * r, 2 * n);
+    int i = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            int Y = 120;
+            if (counted(x, y))
+                Y = i++ < n - r ? (i % 2 ? 127 : 113) : 120;
+            else if (y >= f.top && y < box.top)
+                Y = x % 4 < 2 ? 131 : 110;
+            in.setYuyv(x, y, Y, 110 + (x / 2) % 2, 150 + y % 2);
+        }
+    fra_color_stats st;
+    ASSERT_EQ(fra_mask_color_stats_yuyv(&in.rec, shape.img, &st), 0);
+    EXPECT_EQ(st.var[0], 47);
+}
+
+TEST(FaceRegionSeed, PruneAndGrowthMatchTheirDefinition)
+{
+    enum Colours { Spread, AtLimit, Grey, HeadLimit };
+    struct Case
+    {
+        const char *what;
+        int format;
+        int centre[3];
+        fra_face_rec face;
+        int32_t pts4[8];
+        Colours colours;
+    } cases[] = {
+        {"YUYV, no outline", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"YUYV, dark", FRA_FORMAT_YUYV, {19, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"YUYV, four points", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 4, nullptr},
+         {26, 35, 54, 35, 32, 62, 48, 62}, Spread},
+        // A tilted eye line leaves much of the seed box's head side outside the half
+        // ellipse, where the head band grows.
+        {"YUYV, tilted four points", FRA_FORMAT_YUYV, {120, 110, 150}, {10, 10, 70, 90, 0, 4, nullptr},
+         {26, 30, 54, 46, 30, 64, 46, 72}, Spread},
+        {"YUYV, grey seed", FRA_FORMAT_YUYV, {}, {10, 30, 70, 100, 0, 0, nullptr}, {}, Grey},
+        {"YUYV at the head band's limit", FRA_FORMAT_YUYV, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, HeadLimit},
+        {"Y, Cb, Cr", FRA_FORMAT_YCBCR24, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"B, G, R", FRA_FORMAT_BGR24, {120, 110, 150}, {10, 10, 70, 90, 0, 0, nullptr}, {}, Spread},
+        {"Y, Cb, Cr at the limit", FRA_FORMAT_YCBCR24, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, AtLimit},
+        {"B, G, R at the limit", FRA_FORMAT_BGR24, {}, {10, 10, 70, 90, 0, 0, nullptr}, {}, AtLimit},
+    };
+    unsigned seed = 5;
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fratest::Input in(c.format, 80, 110);
+        fra_face_rec f = c.face;
+        if (f.count == 4)
+            f.points = c.pts4;
+        if (c.colours == Spread)
+            spreadColours(in, c.centre, seed++);
+        else if (c.colours == Grey)
+            greyColours(in, f);
+        else if (c.colours == HeadLimit)
+            headLimitColours(in, f);
+        else
+            limitColours(in, f, c.format == FRA_FORMAT_BGR24 ? 3 : 4);
+        int nearEdges = 0;
+        const std::vector<uint8_t> want = referenceSeed(in.rec, f, &nearEdges);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.colours == Spread)
+            EXPECT_GT(nearEdges, 20) << "pixels within a variance of some limit";
+        Image m(80, 110);
+        ASSERT_EQ(fra_skin_seed(nullptr, &in.rec, &f, m.img), 0);
+        EXPECT_EQ(planeOf(m.img), want);
+        EXPECT_GT(countValue(m.img, 255), 400);
+    }
+}
+
 TEST(FaceRegionSeed, PrunedSeedGrowsNothing)
 {
     // Every pixel of the seed has Y 14: all are pruned, the statistics become 0,
@@ -534,7 +838,8 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
         int x0, x1, y0, y1;
         bool filled;
     };
-    // 16 x 14 mask: 255 on rows 1..12, columns 1..14; one gap of 0.
+    // 16 x 14 mask: 255 on rows 1..12, columns 1..14 (the gaps that reach the ring
+    // of 0 join it), or 255 everywhere (the box alone decides); one gap of 0.
     const Case cases[] = {
         {5, 7, 5, 7, true},    // well inside
         {2, 3, 4, 6, true},    // left edge at column 2
@@ -546,18 +851,20 @@ TEST(FaceRegionHoles, EnclosedGapsAreFilled)
         {6, 8, 9, 11, true},   // bottom at height - 3
         {6, 8, 9, 12, false},  // bottom at height - 2
     };
-    for (const Case &c : cases) {
-        Image m(16, 14, 32);
-        for (int y = 1; y <= 12; ++y)
-            for (int x = 1; x <= 14; ++x)
-                m.at32(x, y) = (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) ? 0 : 255;
-        ASSERT_EQ(fra_mask_fill_holes(nullptr, m.img, 0), 0);
-        EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0)
-            << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1;
-        EXPECT_EQ(m.at32(c.x1, c.y1), c.filled ? 255 : 0);
-        EXPECT_EQ(m.at32(0, 0), 0); // the surround reaches the border
-        EXPECT_EQ(m.at32(15, 13), 0);
-    }
+    for (bool ring : {true, false})
+        for (const Case &c : cases) {
+            Image m(16, 14, 32);
+            const int edge = ring ? 1 : 0;
+            for (int y = edge; y < 14 - edge; ++y)
+                for (int x = edge; x < 16 - edge; ++x)
+                    m.at32(x, y) = (x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1) ? 0 : 255;
+            ASSERT_EQ(fra_mask_fill_holes(nullptr, m.img, 0), 0);
+            EXPECT_EQ(m.at32(c.x0, c.y0), c.filled ? 255 : 0)
+                << c.x0 << ".." << c.x1 << ", " << c.y0 << ".." << c.y1 << (ring ? " in the ring" : "");
+            EXPECT_EQ(m.at32(c.x1, c.y1), c.filled ? 255 : 0);
+            EXPECT_EQ(m.at32(0, 0), ring ? 0 : 255);
+            EXPECT_EQ(m.at32(15, 13), ring ? 0 : 255);
+        }
     // With a = 55 the regions are those of values other than 200.
     Image m(12, 12, 32);
     for (int y = 0; y < 12; ++y)
@@ -645,6 +952,23 @@ TEST(FaceRegionHead, CentreAndRadiusOfEachKind)
         EXPECT_EQ(box.top, std::max(0, c.cy - c.r));
         EXPECT_EQ(box.right, c.cx + c.r);
         EXPECT_EQ(box.bottom, c.cy);
+    }
+    // Without an outline the centre moves towards the head top with the roll:
+    // rectangle (10, 20)-(50, 70), r = 19, 0.4 w = 16 and 0.4 h = 20.
+    struct Turned
+    {
+        int roll;
+        fra_rect box;
+    } turned[] = {{90, {7, 26, 26, 64}}, {180, {11, 50, 49, 69}}, {270, {34, 26, 53, 64}}};
+    for (const Turned &t : turned) {
+        const fra_face_rec f = faceRec(10, 20, 50, 70, t.roll);
+        Image h(64, 100);
+        fra_rect box;
+        ASSERT_EQ(fra_head_extension_area(&f, h.img, &box), 0);
+        EXPECT_EQ(box.left, t.box.left) << t.roll;
+        EXPECT_EQ(box.top, t.box.top) << t.roll;
+        EXPECT_EQ(box.right, t.box.right) << t.roll;
+        EXPECT_EQ(box.bottom, t.box.bottom) << t.roll;
     }
     // An end beyond the image becomes the last column or row, still exclusive.
     const std::vector<int32_t> four = {40, 50, 60, 50, 44, 70, 56, 70};
@@ -793,6 +1117,112 @@ TEST(FaceRegionBuild, HeadExtensionOnlyNearAnAxis)
         }
         EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.5);
     }
+}
+
+// fra_face_region_build by its steps: the prior and its distance map (outlines of 16
+// or 95 points), the skin seed, the inner shape (outline ellipse with margins 0.008
+// and 0.01, or the 4-point or rectangle ellipse, at 100, 100 or 50; none when plain),
+// the segmentation of the seed, the hysteresis (2, 1, 100, 130), the selection of
+// type 1, the hole filling, the head extension (YUYV, not plain) and a closing of 1.
+std::vector<uint8_t> referenceRegion(const fra_input &work, const fra_face_rec &face, int plain)
+{
+    const int W = work.width, H = work.height;
+    Image mask(W, H), P(W, H), D(W, H, 32), S(W, H), A(W, H, 32);
+    const int n = face.points ? face.count : 0;
+    const bool outline = n == 16 || n == 95;
+    int32_t key[32];
+    if (n == 95)
+        fra_outline_landmarks(face.points, key, W, H);
+    else if (n == 16)
+        for (int k = 0; k < 16; ++k)
+            key[2 * k] = std::min(std::max(face.points[2 * k], 0), W - 1),
+            key[2 * k + 1] = std::min(std::max(face.points[2 * k + 1], 0), H - 1);
+    EXPECT_EQ(fra_face_prior(&face, outline ? key : nullptr, P.img), 0);
+    if (outline)
+        EXPECT_EQ(fra_prior_distance(P.img, D.img), 0);
+    EXPECT_EQ(fra_skin_seed(nullptr, &work, &face, mask.img), 0);
+    int32_t axes[6];
+    if (outline)
+        fra_outline_face_ellipse(key, axes, 0.008f, 0.01f);
+    else if (n == 4)
+        fra_face_four_point_axes(face.points, axes);
+    else
+        fra_face_rect_axes(&face, axes);
+    if (!plain) {
+        fra_draw_ellipse(S.img, axes, outline || n == 4 ? 100 : 50);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                mask.at(x, y) = std::max(mask.at(x, y), S.at(x, y));
+    }
+    const fra_rect unused{0, 0, W, H};
+    EXPECT_EQ(fra_graphcut_segment(nullptr, &work, mask.img, &unused, mask.img, D.img), 0);
+    EXPECT_EQ(fra_mask_hysteresis(nullptr, mask.img, 2, 1, 100, 130), 0);
+    EXPECT_EQ(fra_select_face_region(nullptr, mask.img, 1, n == 16 ? 1 : n == 95 ? 2 : 0, &face), 0);
+    fra_image_widen(mask.img, A.img);
+    EXPECT_EQ(fra_mask_fill_holes(nullptr, A.img, 0), 0);
+    fra_image_narrow(A.img, mask.img);
+    if (!plain && work.format == FRA_FORMAT_YUYV)
+        EXPECT_EQ(fra_head_extension(nullptr, &work, &face, mask.img), 0);
+    EXPECT_EQ(fra_mask_close(nullptr, mask.img, 1), 0);
+    return planeOf(mask.img);
+}
+
+TEST(FaceRegionBuild, EveryStepWithItsOwnNumbers)
+{
+    struct Case
+    {
+        int count, roll, plain;
+        unsigned seed;
+    } cases[] = {{95, 0, 0, 4}, {95, 0, 1, 4}, {16, 90, 0, 5}, {4, 0, 0, 6}, {0, 0, 0, 7}, {0, 270, 1, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " points, roll " << c.roll << ", plain " << c.plain);
+        fratest::FaceOptions o;
+        o.faceWidth = 52;
+        o.roll = c.roll;
+        o.seed = c.seed;
+        const fratest::SyntheticFace face(o);
+        const fra_input in = face.yuyvInput();
+        const fra_face_rec f = face.record(c.count);
+        Image m(face.width(), face.height());
+        ASSERT_EQ(fra_face_region_build(nullptr, &in, &f, m.img, c.plain), 0);
+        const std::vector<uint8_t> want = referenceRegion(in, f, c.plain);
+        const std::vector<uint8_t> got = planeOf(m.img);
+        int differ = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(face.iou(m.img->data, m.img->pitch), 0.6);
+    }
+}
+
+// The builder keeps the companions of its main region by the rule of type 1: a
+// skin patch 3 rows below the chin (under a tenth of the face's height) stays, one
+// beside the jaw (its centre further than a third of the face's width from the
+// face's axis) goes.
+TEST(FaceRegionBuild, CompanionsJustBelowTheChinOnly)
+{
+    const int W = 80, H = 100;
+    Input in(FRA_FORMAT_YUYV, W, H);
+    const auto skin = [](int x, int y) {
+        const double ex = (x - 40) / 20.0, ey = (y - 40) / 26.0;
+        const bool face = ex * ex + ey * ey <= 1.0;
+        const bool below = (x - 40) * (x - 40) + (y - 72) * (y - 72) <= 16;
+        const bool beside = (x - 24) * (x - 24) + (y - 74) * (y - 74) <= 16;
+        return face || below || beside;
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; x += 2) {
+            const bool s = skin(x, y) || skin(x + 1, y);
+            in.setYuyv(x, y, skin(x, y) ? 160 : 60, s ? 110 : 120, s ? 150 : 120);
+            in.setYuyv(x + 1, y, skin(x + 1, y) ? 160 : 60, s ? 110 : 120, s ? 150 : 120);
+        }
+    const fra_face_rec f = faceRec(20, 14, 60, 66, 0);
+    Image m(W, H);
+    ASSERT_EQ(fra_face_region_build(nullptr, &in.rec, &f, m.img, 1), 0);
+    EXPECT_EQ(m.at(40, 40), 255);
+    EXPECT_EQ(m.at(40, 73), 255) << "the patch below the chin";
+    EXPECT_EQ(m.at(24, 74), 0) << "the patch beside the jaw";
+    EXPECT_EQ(m.at(10, 10), 0);
 }
 
 } // namespace

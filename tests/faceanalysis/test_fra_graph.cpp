@@ -419,6 +419,51 @@ TEST(MaxFlowGraph, NodeCutOffDuringAdoptionReadsAsSourceSide)
     fra_graph_free(nullptr, &g);
 }
 
+// Three source roots 0, 1, 3 feed node 2, which feeds the sink root 4; arcs 0..7 are
+// 0->2, 2->0, 1->2, 2->1, 3->2, 2->3, 2->4, 4->2, so node 2 lists 6, 5, 3, 1.
+// Growth: 0 takes 2 (parent 2->0, distance 2); 1 and then 3 are as near and
+// equally stamped, so 2 moves to 2->1 and then to 2->3. The sink root finds the
+// path 2->4 and pushes 1, which saturates 3->2: 2 becomes an orphan whose roots 1
+// and 0 lie at distance 1 alike; the tie keeps the earlier arc of its list, 2->1.
+// The sink's remaining 4 then flow through 1, and 0 gives nothing.
+TEST(MaxFlowGraph, TreeTiesKeepTheFirstCandidate)
+{
+    fra_graph g;
+    ASSERT_EQ(fra_graph_init(nullptr, &g, 5, 8), 0);
+    for (int k = 0; k < 5; ++k)
+        fra_graph_add_node(&g);
+    fra_graph_add_tweights(&g, 0, 10, 0);
+    fra_graph_add_tweights(&g, 1, 10, 0);
+    fra_graph_add_tweights(&g, 3, 10, 0);
+    fra_graph_add_tweights(&g, 4, 0, 5);
+    fra_graph_add_edge(&g, 0, 2, 10, 0);
+    fra_graph_add_edge(&g, 1, 2, 10, 0);
+    fra_graph_add_edge(&g, 3, 2, 1, 0);
+    fra_graph_add_edge(&g, 2, 4, 10, 0);
+    ASSERT_EQ(fra_graph_maxflow(nullptr, &g), 0);
+
+    EXPECT_EQ(g.nodes[2].parent, 3) << "the adoption tie goes to 2->1";
+    EXPECT_EQ(g.nodes[2].distance, 2);
+    EXPECT_EQ(g.nodes[2].stamp, 4u) << "adopted after the fourth growth step";
+    // The adoption's walks stamp the roots they reach at distance 1; 3 is not walked.
+    for (int k : {0, 1, 3}) {
+        EXPECT_EQ(g.nodes[k].distance, 1) << k;
+        EXPECT_EQ(g.nodes[k].stamp, k == 3 ? 0u : 4u) << k;
+    }
+    const int32_t terminal[5] = {10, 6, 0, 9, 0};
+    const int32_t residual[8] = {10, 0, 6, 4, 0, 1, 5, 5};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(g.nodes[k].terminal, terminal[k]) << "node " << k;
+    for (int a = 0; a < 8; ++a)
+        EXPECT_EQ(g.arcs[a].residual, residual[a]) << "arc " << a;
+    // The freed sink root rejoins from 2, one step further out.
+    EXPECT_EQ(g.nodes[4].parent, 7);
+    EXPECT_EQ(g.nodes[4].distance, 3);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(g.nodes[k].flags & FRA_GRAPH_SINK, 0) << k;
+    fra_graph_free(nullptr, &g);
+}
+
 // Orphan cells come from blocks of N cells, the first of them the header; two
 // nodes leave one free cell a block, so a run with many orphans chains blocks.
 TEST(MaxFlowGraph, OrphanBlocksChainAndCellsReturn)

@@ -79,7 +79,7 @@ void expectReferenceGraph(int format, int w, int h, unsigned seed)
     Image weights(w, h);
     Image penalty(w, h, 32, 1);
     std::mt19937 rng(seed);
-    const int wts[] = {0, 0, 40, 128, 200, 255, 255};
+    const int wts[] = {0, 0, 40, 128, 200, 254, 255, 255}; // 254 is no sure face
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const bool inside = std::abs(x - w / 2) < w / 4 && std::abs(y - h / 2) < h / 3;
@@ -91,7 +91,7 @@ void expectReferenceGraph(int format, int w, int h, unsigned seed)
             else
                 for (int k = 0; k < 3; ++k)
                     img.px3(x, y)[k] = uint8_t(c[k]);
-            weights.at(x, y) = uint8_t(inside ? wts[3 + rng() % 4] : wts[rng() % 5]);
+            weights.at(x, y) = uint8_t(inside ? wts[3 + rng() % 5] : wts[rng() % 5]);
             const int32_t pens[] = {-20, -1, 0, 3, 40, 1 << 30};
             penalty.at32(x, y) = pens[rng() % 6];
         }
@@ -383,6 +383,68 @@ TEST(GraphCutRefine, YuyvCellsUseThirtyTwoBinsWhateverThePairSays)
         << "fewer cells than the 32-bin index reaches";
 }
 
+// Worked terminal and edge capacities in units of 65,536. An empty cell costs 15
+// units; a tie between the two terminal capacities leaves the pixel free, which reads
+// as face. The edge of two band pixels is 150 / (d^2 + 1) units for 3-byte pixels and
+// 50 / (dY^2 + 1) for YUYV, truncated in raw capacity: with d^2 = 150 it is just
+// below 1 unit, with dY^2 = 16 just below 3, so a neighbour needing exactly 1 or 3
+// units of sink capacity stays on the sink side.
+TEST(GraphCutRefine, EmptyCellsAndEdgeWeightsDecide)
+{
+    struct Px
+    {
+        int x;
+        int c[3];
+        int fg, bg; // counts of its cell
+        int want;
+    };
+    struct Case
+    {
+        const char *what;
+        int format, bins, fgTotal, bgTotal;
+        std::vector<Px> band;
+    } cases[] = {
+        // ln 3,000,000 = 14.9 rounds to 15 against 15 for the empty foreground cell.
+        {"empty foreground cell against 15", FRA_FORMAT_BGR24, 2, 0, 3000000, {{1, {10, 10, 10}, 0, 1, 255}}},
+        // ln 9,000,000 = 16.01: 16 units to the sink against 15 for the empty cell.
+        {"empty background cell against 16", FRA_FORMAT_BGR24, 2, 9000000, 0, {{1, {10, 10, 10}, 1, 0, 0}}},
+        // A: 15 to the source. B: ln 27 - ln 10 = 0.99, 1 unit to the sink, against
+        // 150 x 65,536 / 151 = 65,102 through the edge from A.
+        {"3-byte edge", FRA_FORMAT_BGR24, 2, 27, 5,
+         {{1, {121, 118, 127}, 17, 0, 255}, {2, {128, 128, 128}, 10, 5, 0}}},
+        // A: 15 to the source. B: ln 20 - ln 1 = 3.0 units to the sink, against
+        // 50 x 65,536 / 17 = 192,752 (2.94 units) through the edge from A.
+        {"YUYV edge", FRA_FORMAT_YUYV, 32, 20, 5, {{2, {100, 90, 160}, 19, 0, 255}, {3, {104, 90, 160}, 1, 5, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Input img(c.format, 6, 3);
+        Image trimap(6, 3), out(6, 3);
+        trimap.fill(0);
+        Pair pair(c.bins);
+        pair.p.fg_total = c.fgTotal;
+        pair.p.bg_total = c.bgTotal;
+        for (const Px &px : c.band) {
+            int cell;
+            if (c.format == FRA_FORMAT_YUYV) {
+                img.setYuyv(px.x, 1, px.c[0], px.c[1], px.c[2]);
+                cell = (px.c[0] >> 3) * 1024 + (px.c[1] >> 3) * 32 + (px.c[2] >> 3);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    img.px3(px.x, 1)[k] = uint8_t(px.c[k]);
+                cell = ((px.c[0] * c.bins) >> 8) * c.bins * c.bins + ((px.c[1] * c.bins) >> 8) * c.bins +
+                       ((px.c[2] * c.bins) >> 8);
+            }
+            pair.p.fg[cell] = px.fg;
+            pair.p.bg[cell] = px.bg;
+            trimap.at(px.x, 1) = 128;
+        }
+        ASSERT_EQ(fra_graphcut_refine(nullptr, &img.rec, trimap.img, &pair.p, out.img), 0);
+        for (const Px &px : c.band)
+            EXPECT_EQ(out.at(px.x, 1), px.want) << "band pixel " << px.x;
+    }
+}
+
 TEST(GraphCutRefine, ArgumentsAndLimits)
 {
     Input img(FRA_FORMAT_BGR24, 6, 3);
@@ -403,6 +465,13 @@ TEST(GraphCutRefine, ArgumentsAndLimits)
         for (int y = 0; y < 31; ++y)
             band.at(x, y) = 0; // 269 rows of 300: 80,700 band pixels
     EXPECT_EQ(fra_graphcut_refine(nullptr, &big.rec, band.img, &pair.p, bigOut.img), 0);
+    // At most 81,870 band pixels (50 nodes beside them within 81,920).
+    band.fill(128);
+    for (int k = 0; k < 90000 - 81870; ++k)
+        band.at(k % 300, k / 300) = 0;
+    EXPECT_EQ(fra_graphcut_refine(nullptr, &big.rec, band.img, &pair.p, bigOut.img), 0);
+    band.at(8129 % 300, 8129 / 300) = 128; // one more
+    EXPECT_EQ(fra_graphcut_refine(nullptr, &big.rec, band.img, &pair.p, bigOut.img), -4007);
 }
 
 } // namespace

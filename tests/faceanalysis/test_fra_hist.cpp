@@ -75,6 +75,9 @@ TEST(ColourHistogram, SplatWorkedCases)
         {"last centre 248, upper centre 264 unused", {16, 16, 16}, pack(252, 8, 8), 256, 192,
          15 * 256, 192},
         {"YUYV segmentation bins", {8, 32, 32}, pack(16, 4, 4), 255, 255, 0, 255},
+        // Cell width 1: each value is its own centre, and centre 0 lies outside 1 .. 255.
+        {"256 bins, component 0: no centre takes it", {256, 16, 16}, pack(0, 8, 8), 255, 0, -1, 0},
+        {"256 bins, component 1: all to its cell", {256, 16, 16}, pack(1, 8, 8), 255, 255, 256, 255},
         {"bins of 3: volume no power of two", {3, 16, 16}, pack(100, 100, 100), 255, 0, -1, 0},
         {"bin count 0", {16, 0, 16}, pack(100, 100, 100), 255, 0, -1, 0},
         {"256 / bins is 0", {16, 16, 300}, pack(100, 100, 100), 255, 0, -1, 0},
@@ -113,6 +116,26 @@ TEST(ColourHistogram, SplatMatchesTrilinearReference)
         ASSERT_EQ(cells, want);
         EXPECT_EQ(result, *std::max_element(want.begin(), want.end()));
     }
+}
+
+// The ends of the range with narrow cells: centres 0 and 255 exist at widths 1
+// and 2, and only 0 lies outside 1 .. 255.
+TEST(ColourHistogram, SplatAtTheRangeEndsOfNarrowCells)
+{
+    const int32_t binChoices[][3] = {{128, 2, 2}, {256, 2, 2}, {2, 128, 2}, {2, 2, 256}};
+    const int ends[] = {0, 1, 2, 253, 254, 255};
+    for (const auto &bins : binChoices)
+        for (int a : ends)
+            for (int b : ends) {
+                SCOPED_TRACE(::testing::Message() << bins[0] << "/" << bins[1] << "/" << bins[2] << " at " << a
+                                                  << ", " << b);
+                const uint32_t colour = pack(a, b, 255 - a);
+                std::vector<int32_t> cells(size_t(bins[0]) * bins[1] * bins[2], 0);
+                const int32_t result = fra_hist_splat(colour, cells.data(), 255, bins);
+                const std::vector<int32_t> want = referenceSplat(colour, 255, bins);
+                ASSERT_EQ(cells, want);
+                EXPECT_EQ(result, *std::max_element(want.begin(), want.end()));
+            }
 }
 
 TEST(ColourHistogram, SplatAddsAndReportsTheLargestVisitedCell)

@@ -3,6 +3,7 @@
 // photograph, and a sweep of awkward faces and images.
 #include "fra.h"
 #include "fra_facelist.h"
+#include "fra_faceregion.h"
 #include "fra_workarea.h"
 #include "syntheticface.h"
 
@@ -246,6 +247,78 @@ struct Layout
     }
 };
 
+// The plane of a build put together from its steps: for each face of the prepared
+// list, the analysis rectangle at tolerance 15, the work scale at the plane's ratio
+// without blending, the work image, the face in work coordinates (rectangle
+// truncated, outline points rounded, both clamped), the region, and the paste at the
+// analysis rectangle rounded into the plane.
+struct StepPlane
+{
+    std::vector<uint8_t> px;
+    std::vector<float> pointFractions; // of the outline points in work coordinates
+    std::vector<float> sideFractions;  // of each face's left and top in work coordinates
+    std::vector<fra_rect> pasted;      // each face's plane rectangle
+    std::vector<float> pasteFractions; // of each face's plane rectangle before rounding
+};
+
+StepPlane stepPlane(const fra_input &image, const fra_faces &faces, int pw, int ph)
+{
+    StepPlane out;
+    Plane plane(pw, ph);
+    std::memset(plane.bytes.data(), 0, plane.bytes.size());
+    fra_face_list list{};
+    EXPECT_EQ(fra_faces_copy(nullptr, &faces, &list), 0);
+    fra_faces_prepare(&list, image.width, image.height);
+    const float ratio = float(image.width) / float(pw);
+    const auto clampTo = [](int v, int side) { return side < 2 ? 0 : std::min(std::max(v, 0), side - 1); };
+    const auto frac = [](float v) { return v - float(int(v)); };
+    for (int i = 0; i < list.count; ++i) {
+        const fra_rect &r = list.rects[i];
+        const int roll = list.rolls[i];
+        fra_rect crop{};
+        fra_face_crop_rect(&r, roll, image.width, image.height, 15, &crop);
+        float sw = 0.0f;
+        fra_work_scale(&crop, fra_face_axis_size(&r, roll), roll, ratio, &sw, 0);
+        fra_input work{};
+        EXPECT_EQ(fra_face_work_image(nullptr, &image, sw, &crop, &work), 0);
+        const int ww = work.width, wh = work.height;
+        const float sides[4] = {(r.left - crop.left) / sw, (r.top - crop.top) / sw, (r.right - crop.left) / sw,
+                                (r.bottom - crop.top) / sw};
+        out.sideFractions.push_back(frac(sides[0]));
+        out.sideFractions.push_back(frac(sides[1]));
+        fra_face_rec rec{clampTo(int(sides[0]), ww), clampTo(int(sides[1]), wh), clampTo(int(sides[2]), ww),
+                         clampTo(int(sides[3]), wh), roll, 0, nullptr};
+        std::vector<int32_t> pts;
+        if (list.outlines && list.outlines[i].points && list.outlines[i].count > 0) {
+            const fra_list_outline &o = list.outlines[i];
+            for (int k = 0; k < o.count; ++k) {
+                const float x = (o.points[2 * k] - crop.left) / sw, y = (o.points[2 * k + 1] - crop.top) / sw;
+                out.pointFractions.push_back(frac(x));
+                out.pointFractions.push_back(frac(y));
+                pts.push_back(clampTo(int(x + 0.5f), ww));
+                pts.push_back(clampTo(int(y + 0.5f), wh));
+            }
+            rec.count = o.count;
+            rec.points = pts.data();
+        }
+        fra_image *mask = fra_image_create(nullptr, ww, wh, 8, 1);
+        EXPECT_EQ(fra_face_region_build(nullptr, &work, &rec, mask, 0), 0);
+        const float edges[4] = {crop.left / ratio, crop.top / ratio, crop.right / ratio, crop.bottom / ratio};
+        for (float v : edges)
+            out.pasteFractions.push_back(frac(v));
+        const fra_rect area{int(edges[0] + 0.5f), int(edges[1] + 0.5f), int(edges[2] + 0.5f), int(edges[3] + 0.5f)};
+        out.pasted.push_back(area);
+        EXPECT_EQ(fra_mask_paste_max10(mask, &area, &plane.m), 0);
+        fra_image_free(nullptr, &mask);
+        fra_input_free(nullptr, &work);
+    }
+    fra_faces_free(nullptr, &list);
+    out.px.resize(size_t(pw) * ph);
+    for (int y = 0; y < ph; ++y)
+        std::memcpy(&out.px[size_t(y) * pw], plane.m.data + size_t(y) * plane.m.pitch, size_t(pw));
+    return out;
+}
+
 } // namespace
 
 TEST(FraMaskBuild, UprightGeneratedOutlineHasRollZero)
@@ -347,6 +420,67 @@ TEST(FraMaskBuild, OverlappingFacesKeepTheLargerValue)
                 overlap += ra.at(x, y) > 0 && rb.at(x, y) > 0 && ra.at(x, y) != rb.at(x, y);
             }
         EXPECT_GT(overlap, 0) << "the two faces overlap with different values";
+    }
+}
+
+// Each face of a build goes through exactly the steps above. The cases reach what a
+// slip in the glue would change: outline points that round up in work coordinates,
+// a roll just outside the analysis rectangle's tolerance (15 and 345), work scales
+// set by the 65-pixel bound (where any blending would show), and a paste rectangle
+// whose bottom rounds up onto the plane's last row, where the neck reaches.
+TEST(FraMaskBuild, EachFaceFollowsItsSteps)
+{
+    struct Case
+    {
+        const char *what;
+        int faceWidth, centreY;
+        bool outline, enginePlane;
+        int roll;
+    } cases[] = {
+        {"95 points, own plane", 85, 150, true, false, 0},
+        {"no outline at roll 15", 85, 150, false, false, 15},
+        {"roll 345, engine plane, neck at the bottom row", 90, 325, false, true, 345},
+        // An upright face handed over at roll 90: the rectangle alone places the
+        // seeds, so a pixel on its left or top shows in the region.
+        {"rectangle only at a wrong roll, left and top past a half pixel", 84, 150, false, false, 90},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceOptions o = options(500, 400, c.faceWidth, 71);
+        o.centreY = c.centreY;
+        const Scene s(o);
+        const int32_t roll = c.roll;
+        const fra_faces faces{&s.rect, &roll, c.outline ? &s.outline : nullptr, 1};
+        const Result r = c.enginePlane ? build(s.image, faces, 125, 100) : build(s.image, faces);
+        ASSERT_EQ(r.status, 0);
+        const StepPlane want = stepPlane(s.image, faces, r.w, r.h);
+        int differ = 0;
+        for (size_t i = 0; i < want.px.size(); ++i)
+            differ += want.px[i] != r.px[i];
+        EXPECT_EQ(differ, 0) << "plane pixels unlike the steps' plane";
+        EXPECT_GT(std::count_if(r.px.begin(), r.px.end(), [](uint8_t v) { return v == 255; }), 100);
+        // The cases reach the roundings they are there for.
+        if (c.enginePlane) {
+            // The analysis rectangle's bottom rounds up onto the plane's last row,
+            // where the neck reaches.
+            const fra_rect &a = want.pasted[0];
+            ASSERT_GE(want.pasteFractions[3], 0.5f);
+            ASSERT_EQ(a.bottom, r.h);
+            int neck = 0;
+            for (int x = a.left; x < a.right; ++x)
+                neck += r.at(x, r.h - 1) == 255;
+            EXPECT_GT(neck, 3);
+        }
+        if (c.roll == 90) {
+            // Truncated, not rounded: both sides fall past the half.
+            ASSERT_GE(want.sideFractions[0], 0.5f);
+            ASSERT_GE(want.sideFractions[1], 0.5f);
+        }
+        if (c.outline) {
+            EXPECT_GT(std::count_if(want.pointFractions.begin(), want.pointFractions.end(),
+                                    [](float f) { return f >= 0.5f; }),
+                      20);
+        }
     }
 }
 

@@ -140,12 +140,70 @@ TEST(FraMath, SineAndCosineFollowTheTable)
     EXPECT_GT(fra_cos(rad(90.5)), 0.0f);
     EXPECT_LT(fra_cos(rad(91.5)), 0.0f);
     EXPECT_GT(fra_cos(rad(-90.5)), 0.0f);
+    EXPECT_LT(fra_cos(rad(269.5)), 0.0f);
+    EXPECT_GT(fra_cos(rad(270.5)), 0.0f);
 }
 
 // acos picks the table entry nearest to round(1024 |x|): entries lie at most 5 apart
 // and 1 below 1024 cos, and the rounding adds 1/2: the cosine of the result is
 // within 5/1024 of x (index 360 is never taken, which costs 4.47 at x = 0).
 const double kAcosCosTolerance = 5.0 / 1024;
+
+// The bisection of the arc cosine as described, step by step, over the table: where
+// neighbouring entries are equal, the entry it stops on depends on the path from
+// mid = 179, and a value half way between two entries goes to the smaller angle.
+static int bisectedIndex(int v)
+{
+    const uint16_t *t = fra_table_cos;
+    int lo = 0, hi = 359, mid = 179;
+    int p = 0, q = 0;
+    for (;;) {
+        if (v == t[mid])
+            return mid;
+        if (v > t[mid]) {
+            if (v < t[mid - 1]) {
+                p = mid - 1, q = mid;
+                break;
+            }
+            if (mid <= lo + 1) {
+                p = lo, q = mid;
+                break;
+            }
+            hi = mid;
+        } else {
+            if (v > t[mid + 1]) {
+                p = mid, q = mid + 1;
+                break;
+            }
+            if (hi <= mid + 1) {
+                p = mid, q = hi;
+                break;
+            }
+            lo = mid;
+        }
+        mid = (lo + hi) / 2;
+    }
+    return t[p] - v > v - t[q] ? q : p;
+}
+
+TEST(FraMath, ArcCosineStopsWhereTheBisectionDoes)
+{
+    int plateaus = 0, ties = 0;
+    for (int k = 1; k < 360; ++k) {
+        plateaus += fra_table_cos[k] == fra_table_cos[k - 1];
+        ties += (fra_table_cos[k - 1] - fra_table_cos[k]) % 2 == 0 && fra_table_cos[k - 1] > fra_table_cos[k] + 1;
+    }
+    ASSERT_GT(plateaus, 0);
+    ASSERT_GT(ties, 0);
+    for (int v = 0; v <= 1024; ++v) {
+        const float x = v / 1024.0f;
+        ASSERT_FLOAT_EQ(fra_acos(x), libRad(bisectedIndex(v) / 4.0f)) << v;
+        // 1024 |x| = v - 1/2 exactly: the rounding takes it up to v.
+        if (v > 0) {
+            ASSERT_FLOAT_EQ(fra_acos((2 * v - 1) / 2048.0f), libRad(bisectedIndex(v) / 4.0f)) << v;
+        }
+    }
+}
 
 TEST(FraMath, ArcCosineAndArcTangentFollowTheTable)
 {

@@ -235,6 +235,23 @@ TEST(FraMorph, SmoothingAndHysteresisCases)
     fra_mask_hysteresis(nullptr, border.get(), 2, 1, 100, 130);
     EXPECT_TRUE(same(border.get(), b0.get()));
     EXPECT_EQ(fra_mask_hysteresis(nullptr, nullptr, 2, 1, 100, 130), FRA_E_NULL);
+
+    // A flat grey mask smooths to floor(2621 * 25 * v / 65536) inside and keeps v on
+    // its 2-pixel rim, and the thresholds are strict: a value of 130 or 100 is kept.
+    struct Flat
+    {
+        int value, smoothed, inner, rim;
+    } flats[] = {{132, 131, 255, 255}, {131, 130, 131, 255}, {101, 100, 101, 101}, {100, 99, 0, 100}};
+    for (const Flat &f : flats) {
+        ImagePtr m = make(9, 9);
+        std::memset(m->data, f.value, m->size);
+        ImagePtr fs(fra_image_clone(nullptr, m.get()));
+        fra_box_smooth(nullptr, fs.get(), 2);
+        ASSERT_EQ(at(fs.get(), 4, 4), f.smoothed) << f.value;
+        ASSERT_EQ(fra_mask_hysteresis(nullptr, m.get(), 2, 1, 100, 130), FRA_OK);
+        EXPECT_EQ(at(m.get(), 4, 4), f.inner) << f.value;
+        EXPECT_EQ(at(m.get(), 0, 4), f.rim) << f.value;
+    }
 }
 
 TEST(FraMorph, CutRuns)
@@ -259,6 +276,34 @@ TEST(FraMorph, CutRuns)
     fra_mask_cut_runs(corner.get(), &box, 5);
     EXPECT_EQ(at(corner.get(), 3, 2), 255);
     EXPECT_EQ(fra_mask_cut_runs(m.get(), nullptr, 5), FRA_E_ARG);
+    // Both limits are strict: above the top a run of maxLen stays, and a run whose
+    // following pixel is the box's left column (e = L) is not left of the box. The
+    // columns of the second mask reach the last row, so only the rows cut.
+    ImagePtr full = fromText({"..#####...", "..#####...", "..........", ".........."});
+    fra_mask_cut_runs(full.get(), &box, 5);
+    EXPECT_EQ(toText(full.get()),
+              (std::vector<std::string>{"..#####...", "..#####...", "..........", ".........."}));
+    ImagePtr touching = fromText({"......", "###...", ".###..", ".###.."});
+    const fra_rect fromFour{4, 0, 5, 99};
+    fra_mask_cut_runs(touching.get(), &fromFour, 5);
+    EXPECT_EQ(toText(touching.get()), (std::vector<std::string>{"......", "......", ".###..", ".###.."}));
+    // The box's right column and top row are inside: a row run starting at R, a block
+    // whose top row is T and a column run in column R all stay.
+    struct Edge
+    {
+        const char *what;
+        fra_rect box;
+        std::vector<const char *> rows;
+    } edges[] = {
+        {"row run from R", {0, 0, 3, 99}, {".......", "...###.", "...###."}},
+        {"block from row T", {0, 2, 9, 99}, {"..........", "..........", "..###.....", "..###.....", ".........."}},
+        {"column run in R", {0, 0, 3, 99}, {"......", "..##..", "..##..", "......"}},
+    };
+    for (const Edge &e : edges) {
+        ImagePtr m = fromText(e.rows);
+        fra_mask_cut_runs(m.get(), &e.box, 5);
+        EXPECT_EQ(toText(m.get()), std::vector<std::string>(e.rows.begin(), e.rows.end())) << e.what;
+    }
 
     ImagePtr s = fromText({"##.###.#", "##.###.#", "##.###.#", "........", "#......."});
     ASSERT_EQ(fra_mask_cut_short_runs(s.get(), 2), FRA_OK);
@@ -516,6 +561,30 @@ TEST(FraRegions, LabellingCases)
     std::free(list);
     EXPECT_EQ(fra_label_regions(nullptr, nullptr, 0, labels.get(), &list), FRA_E_NULL);
 
+    // Provisional labels 1 and 2 join (final 1); label 3 becomes region 2. Inner
+    // pixels take the final numbers, the last row and the last column keep 3.
+    struct Kept
+    {
+        std::vector<const char *> rows;
+        int x, y; // a pixel of region 2 on the last row or column
+    } kept[] = {{{".......", ".#.#.#.", ".###.#.", ".....#."}, 5, 3},
+                {{"......", ".#.#.#", ".###.#", "......", "......"}, 5, 2}};
+    for (const Kept &k : kept) {
+        ImagePtr v = values32(k.rows);
+        ImagePtr lab = make(v->width, v->height, 32);
+        fra_region *regions = nullptr;
+        ASSERT_EQ(fra_label_regions(nullptr, v.get(), 0, lab.get(), &regions), 2) << k.rows[1];
+        std::free(regions);
+        EXPECT_EQ(at32(lab.get(), 3, 2), 1) << k.rows[1];
+        EXPECT_EQ(at32(lab.get(), 3, 1), 1) << k.rows[1] << ": provisional 2, final 1";
+        EXPECT_EQ(at32(lab.get(), k.x, k.y), 3) << k.rows[1];
+    }
+    ImagePtr inner = values32({".......", ".#.#.#.", ".###.#.", ".....#.", "......."});
+    ImagePtr innerLabels = make(7, 5, 32);
+    ASSERT_EQ(fra_label_regions(nullptr, inner.get(), 0, innerLabels.get(), &list), 2);
+    std::free(list);
+    EXPECT_EQ(at32(innerLabels.get(), 5, 3), 2);
+
     // Isolated pixels on a 2-pixel grid reach the limit of 1,024 labels.
     ImagePtr grid = make(100, 100, 32);
     for (int y = 1; y < 100; y += 2)
@@ -549,6 +618,29 @@ TEST(FraRegions, LabelLimitOfLargeImages)
         EXPECT_EQ(std::memcmp(v->data, copy->data, v->size), 0) << pixels;
         if (n > 0)
             checkLabelling(v.get());
+    }
+}
+
+// The limit switches above 32,799 pixels: 377 x 87 = 32,799 keeps 1,024 (1,022
+// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels).
+TEST(FraRegions, LabelLimitAtItsThreshold)
+{
+    struct Case
+    {
+        int w, h, pixels, regions;
+    } cases[] = {{377, 87, 1022, 1022}, {377, 87, 1023, 0}, {200, 164, 1023, 1023}, {200, 164, 1024, 0}};
+    for (const Case &c : cases) {
+        ImagePtr v = make(c.w, c.h, 32);
+        int placed = 0;
+        for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
+            for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
+                at32(v.get(), x, y) = 255;
+        ASSERT_EQ(placed, c.pixels);
+        ImagePtr labels = make(c.w, c.h, 32);
+        fra_region *list = nullptr;
+        const int n = fra_label_regions(nullptr, v.get(), 0, labels.get(), &list);
+        std::unique_ptr<fra_region, decltype(&std::free)> owned(list, &std::free);
+        EXPECT_EQ(n, c.regions) << c.w << " x " << c.h << ", " << c.pixels << " pixels";
     }
 }
 
@@ -860,6 +952,58 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }
 
+// The box and run length each point kind takes: key points 12 and 13 or outline
+// points 1 and 17 give the sides, both kinds cut runs below 5 outside the box.
+TEST(FraRegions, CutFaceStrandsBoxFromThePoints)
+{
+    struct Case
+    {
+        const char *what;
+        int kind;
+        int left, right, top; // the box the points give
+        std::vector<const char *> rows, want;
+    } cases[] = {
+        {"key points: runs of 4 and 5 above the top", 1, 0, 15, 10,
+         {"................", "..####..#####...", "..####..#####...", "................"},
+         {"................", "........#####...", "........#####...", "................"}},
+        {"outline: runs of 4 and 5 above the top", 2, 0, 15, 10,
+         {"................", "..####..#####...", "..####..#####...", "................"},
+         {"................", "........#####...", "........#####...", "................"}},
+        {"key points: runs left and right of the sides", 1, 6, 11, 0,
+         {"................", "..###...###.###.", "..###...###.###.", "................"},
+         {"................", "........###.....", "........###.....", "................"}},
+        {"outline: runs left and right of the sides", 2, 6, 11, 0,
+         {"................", "..###...###.###.", "..###...###.###.", "................"},
+         {"................", "........###.....", "........###.....", "................"}},
+    };
+    const fra_rect face{0, 0, 16, 4};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every point but the ones the kind reads sits at (0, 0); the brow and chin
+        // rows give the top 2 * 6 - 2 = 10, or max(0, 2 * 1 - 9) = 0.
+        std::vector<int32_t> pts(190, 0);
+        const int l = c.kind == 1 ? 12 : 1, r = c.kind == 1 ? 13 : 17;
+        const int brow = c.kind == 1 ? 2 : 21, chin = c.kind == 1 ? 14 : 9;
+        pts[2 * l] = c.left;
+        pts[2 * r] = c.right;
+        pts[2 * brow + 1] = c.top > 0 ? (c.top + 2) / 2 : 1;
+        pts[2 * chin + 1] = c.top > 0 ? 2 : 9;
+        ImagePtr m = fromText(c.rows);
+        ASSERT_EQ(fra_cut_face_strands(m.get(), &face, c.kind, pts.data(), m.get()), FRA_OK);
+        EXPECT_EQ(toText(m.get()), std::vector<std::string>(c.want.begin(), c.want.end()));
+    }
+    // Without points the top lies a fifth of the face's height above it: 20 - 20 / 5
+    // = 16, so of a block in rows 15 to 17 (runs of 3, below length 4) row 15 goes.
+    ImagePtr m = make(8, 20);
+    for (int y = 15; y <= 17; ++y)
+        for (int x = 2; x <= 4; ++x)
+            at(m.get(), x, y) = 255;
+    const fra_rect tall{0, 20, 8, 40};
+    ASSERT_EQ(fra_cut_face_strands(m.get(), &tall, 0, nullptr, m.get()), FRA_OK);
+    for (int y = 15; y <= 17; ++y)
+        EXPECT_EQ(at(m.get(), 3, y), y == 15 ? 0 : 255) << y;
+}
+
 // Image position of an upright-frame point for a face rolled by angle (the inverse of
 // fra_unrotate_points on a square image of side n).
 void rollPoint(int angle, int n, int u, int v, int &x, int &y)
@@ -949,6 +1093,119 @@ TEST(FraRegions, SelectFaceRegionScene)
     EXPECT_EQ(fra_select_face_region(nullptr, m.get(), 1, 0, nullptr), FRA_E_NULL);
 }
 
+// Only regions that overlap the face rectangle compete for its three slots: a big
+// block that merely touches its right side (or, transposed, its bottom) would push
+// the small region X out of them. X scores most pixels inside the rectangle (49
+// against 24 and 14), so it is the main region that type 0 keeps alone.
+TEST(FraRegions, TouchingRegionIsNoCandidate)
+{
+    for (bool transposed : {false, true}) {
+        SCOPED_TRACE(transposed ? "touching the bottom" : "touching the right side");
+        ImagePtr m = make(40, 40);
+        const auto fill = [&](int x0, int y0, int x1, int y1) { // inclusive
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    at(m.get(), transposed ? y : x, transposed ? x : y) = 255;
+        };
+        fill(2, 6, 11, 20);   // A: 150 pixels, 14 inside
+        fill(25, 6, 34, 20);  // T: 150 pixels from the rectangle's right side on
+        fill(14, 8, 21, 15);  // X: 64 pixels, 49 inside
+        fill(12, 22, 20, 35); // B: 126 pixels, 24 inside
+        fra_face_rec face{10, 5, 25, 25, 0, 0, nullptr};
+        if (transposed)
+            std::swap(face.left, face.top);
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK);
+        const auto pixel = [&](int x, int y) { return at(m.get(), transposed ? y : x, transposed ? x : y); };
+        EXPECT_EQ(pixel(17, 10), 255) << "X";
+        EXPECT_EQ(pixel(5, 10), 0) << "A";
+        EXPECT_EQ(pixel(30, 10), 0) << "T";
+        EXPECT_EQ(pixel(15, 30), 0) << "B";
+    }
+}
+
+// Companion rules at their bounds, upright. The face rectangle (10, 10)-(40, 46) gives
+// width 30 (a third 10, a half 15) and height 36 (a tenth 3). The main block M
+// spans x 20..28, y 24..39: 144 pixels, centroid (24, 31), bottom 39, top 24.
+TEST(FraRegions, CompanionsAtTheirBounds)
+{
+    struct Block
+    {
+        int x0, y0, x1, y1; // inclusive
+        bool kept;
+    };
+    const Block M{20, 24, 28, 39, true};
+    struct Case
+    {
+        const char *what;
+        int type;
+        std::vector<Block> blocks;
+    } cases[] = {
+        {"type 1: 20 pixels two rows below", 1, {M, {22, 41, 26, 44, true}}},
+        {"type 1: three rows below is a tenth of the height", 1, {M, {22, 42, 26, 45, false}}},
+        {"type 1: centroid on the bottom row, 9 columns off the axis", 1, {M, {31, 37, 35, 41, true}}},
+        {"type 2: bottom 11 rows above the top", 2, {M, {22, 9, 26, 13, true}}},
+        {"type 2: bottom 12 rows above the top", 2, {M, {22, 8, 26, 12, false}}},
+        // Same count and same score inside the rectangle (8 x 15): the block found
+        // first keeps the first slot and stays the main region.
+        {"type 0: equal counts and scores", 0, {{31, 12, 39, 27, true}, {20, 24, 28, 39, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePtr m = make(64, 64);
+        for (const Block &b : c.blocks)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x)
+                    at(m.get(), x, y) = 255;
+        fra_face_rec face{10, 10, 40, 46, 0, 0, nullptr};
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), c.type, 0, &face), FRA_OK);
+        for (size_t k = 0; k < c.blocks.size(); ++k) {
+            const Block &b = c.blocks[k];
+            EXPECT_EQ(at(m.get(), (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2), b.kept ? 255 : 0) << "block " << k;
+        }
+    }
+}
+
+// Small regions inside the outline's box at the rule's bounds. The 16 points span
+// (10, 20)-(50, 56); the main block (x 15..34, y 25..44) has 400 pixels, so a small
+// region needs 11 to 199.
+TEST(FraRegions, SmallRegionsInsideTheOutlineAtTheirBounds)
+{
+    struct Block
+    {
+        int x0, y0, x1, y1; // inclusive
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<Block> blocks; // one region
+        bool kept;
+    } cases[] = {
+        {"11 pixels", {{40, 40, 41, 43}, {42, 40, 42, 42}}, true},
+        {"150 pixels, below half the main region", {{38, 25, 47, 39}}, true},
+        {"bottom on the outline's bottom", {{40, 53, 43, 56}}, false},
+        {"bottom 11 rows above the outline's top", {{40, 6, 43, 9}}, true},
+    };
+    std::vector<int32_t> pts(32);
+    for (int k = 0; k < 16; ++k)
+        pts[2 * k] = 30, pts[2 * k + 1] = 38;
+    pts[2 * 12] = 10, pts[2 * 13] = 50;         // the sides
+    pts[2 * 2 + 1] = 20, pts[2 * 14 + 1] = 56; // brow and chin: no strand cut from the top
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImagePtr m = make(64, 64);
+        std::vector<Block> all = c.blocks;
+        all.push_back({15, 25, 34, 44});
+        for (const Block &b : all)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x)
+                    at(m.get(), x, y) = 255;
+        fra_face_rec face{10, 20, 50, 56, 0, 16, pts.data()};
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 1, &face), FRA_OK);
+        EXPECT_EQ(at(m.get(), 25, 35), 255) << "the main region";
+        EXPECT_EQ(at(m.get(), c.blocks[0].x0, c.blocks[0].y0), c.kept ? 255 : 0);
+    }
+}
+
 TEST(FraShapes, DisksEllipsesAndHalves)
 {
     ImagePtr img = make(20, 20);
@@ -975,6 +1232,19 @@ TEST(FraShapes, DisksEllipsesAndHalves)
             const bool inside = d2 <= 16 || (d2 <= 100 && f1 + f2 <= 20);
             ASSERT_EQ(at(e.get(), x, y) == 255, inside) << x << "," << y;
         }
+    // The same ellipse standing: its lowest row, the apex (10, 25), is drawn too.
+    ImagePtr tall = make(20, 30);
+    const int32_t standing[6] = {10, 5, 6, 15, 10, 25};
+    fra_draw_ellipse(tall.get(), standing, 255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const long d2 = (x - 10L) * (x - 10) + (y - 15L) * (y - 15);
+            const long f1 = std::lround(std::floor(std::sqrt((x - 10.0) * (x - 10) + (y - 24.0) * (y - 24))));
+            const long f2 = std::lround(std::floor(std::sqrt((x - 10.0) * (x - 10) + (y - 6.0) * (y - 6))));
+            const bool inside = d2 <= 16 || (d2 <= 100 && f1 + f2 <= 20);
+            ASSERT_EQ(at(tall.get(), x, y) == 255, inside) << x << "," << y;
+        }
+    EXPECT_EQ(at(tall.get(), 10, 25), 255);
 
     // Half shapes keep the apex side and never set the apex line.
     ImagePtr half = make(30, 20);
@@ -997,6 +1267,15 @@ TEST(FraShapes, DisksEllipsesAndHalves)
             if (at(fall.get(), x, y)) {
                 ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
             }
+    // And no more on the right and below: the last written column and row (at
+    // least 0.4 of the value) end the box.
+    int lastX = -1, lastY = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (at(fall.get(), x, y))
+                lastX = std::max(lastX, x), lastY = std::max(lastY, y);
+    EXPECT_EQ(box.right, lastX + 1);
+    EXPECT_EQ(box.bottom, lastY + 1);
 
     ImagePtr df = make(20, 20);
     ASSERT_EQ(fra_draw_disk_falloff(df.get(), c, c, 4, 200), FRA_OK);

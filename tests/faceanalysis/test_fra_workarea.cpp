@@ -1,6 +1,7 @@
 // Per-face work areas: the analysis rectangle, the work scale, the work image and
 // the paste of a work mask into the output plane.
 #include "fra_crop.h"
+#include "fra_image.h"
 #include "fra_segfixtures.h"
 #include "fra_workarea.h"
 
@@ -148,8 +149,15 @@ TEST(FraWorkArea, WorkScale)
     fra_work_scale(&big, 1820, 45, 1.0f, &turned, 0);
     EXPECT_NEAR(upright, std::sqrt(800.0f), 0.05f);
     EXPECT_NEAR(turned, 40.0f, 0.05f);
-    fra_work_scale(&big, 1820, 19, 1.0f, &turned, 0);
-    EXPECT_NEAR(turned, std::sqrt(800.0f), 0.05f) << "below 20 degrees the rectangle counts as it is";
+    // The turned box counts from 20 to 340 degrees, both included.
+    for (int roll : {19, 20, 90, 340, 341}) {
+        const bool counts = roll >= 20 && roll <= 340;
+        int w = 4000, h = 4000;
+        if (counts)
+            fra_rotated_size(4000, 4000, roll, &w, &h);
+        fra_work_scale(&big, 1820, roll, 1.0f, &turned, 0);
+        EXPECT_NEAR(turned, std::sqrt(float(w) * float(h) / 20000.0f), 0.05f) << roll;
+    }
     EXPECT_EQ(fra_work_scale(nullptr, 10, 0, 1.0f, &turned, 0), FRA_E_NULL);
 }
 
@@ -238,6 +246,39 @@ TEST(FraWorkArea, PasteProbe)
                 for (int x = c.pw; x < c.pw + 3; ++x)
                     ASSERT_EQ(plane.at(x, y), 0) << c.what << ": pitch padding written";
         }
+    }
+}
+
+// The paste never reads below the work mask's last row or right of its last column:
+// the mask here is a view of the upper left of a larger block whose other samples
+// hold 99.
+TEST(FraWorkArea, PasteReadsOnlyTheWorkMask)
+{
+    struct Case
+    {
+        fra_rect area;
+        int ww, wh;
+    } cases[] = {{{0, 0, 8, 8}, 4, 2}, {{0, 0, 8, 8}, 2, 4}, {{1, 2, 9, 7}, 3, 3}};
+    for (const Case &c : cases) {
+        fratest::Image block(c.ww + 4, c.wh + 4);
+        block.fill(99);
+        for (int y = 0; y < c.wh; ++y)
+            for (int x = 0; x < c.ww; ++x)
+                block.at(x, y) = 7;
+        fra_image view = *block.img;
+        view.width = c.ww;
+        view.height = c.wh;
+        view.size = view.pitch * c.wh;
+        view.rows = nullptr;
+        Plane plane(10, 10);
+        ASSERT_EQ(fra_mask_paste_max10(&view, &c.area, &plane.m), 0);
+        int pasted = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                ASSERT_NE(plane.at(x, y), 99) << c.ww << " x " << c.wh << ": plane pixel " << x << "," << y;
+                pasted += plane.at(x, y) == 7;
+            }
+        EXPECT_GT(pasted, 0);
     }
 }
 

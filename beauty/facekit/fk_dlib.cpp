@@ -22,6 +22,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 // dlib's frontal-face detector serialized without compression, generated at build time.
 extern const unsigned char fk_hog_detector_data[];
@@ -289,10 +290,16 @@ private:
     int m_maxFaces;
 };
 
-// The process-wide landmark model: loaded at the first fit, kept until exit.
+// The process-wide landmark model: loaded at the first fit or by preload, kept until exit.
 class LandmarkModel
 {
 public:
+    ~LandmarkModel()
+    {
+        if (m_loader.joinable())
+            m_loader.join();
+    }
+
     std::shared_ptr<const dlib::shape_predictor> get()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -315,8 +322,24 @@ public:
         return m_status;
     }
 
+    // The load on a thread of its own, which holds the lock until it is done.
+    void preload()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_status != FK_MODEL_NOT_LOADED || m_loader.joinable())
+            return;
+        m_loader = std::thread([this] { load(); });
+    }
+
     void reset()
     {
+        std::thread loader;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            loader = std::move(m_loader);
+        }
+        if (loader.joinable())
+            loader.join();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_predictor.reset();
         m_status = FK_MODEL_NOT_LOADED;
@@ -353,6 +376,7 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<const dlib::shape_predictor> m_predictor;
     fk_model_status m_status = FK_MODEL_NOT_LOADED;
+    std::thread m_loader;
 };
 
 LandmarkModel &landmarkModel()
@@ -434,6 +458,7 @@ public:
 
     fk_model_status modelStatus() override { return landmarkModel().status(); }
     fk_model_status loadModel() override { return landmarkModel().load(); }
+    void preloadModel() override { landmarkModel().preload(); }
 };
 
 } // namespace

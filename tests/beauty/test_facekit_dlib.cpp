@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -223,6 +224,35 @@ TEST(FaceKitDlib, FaceFreePhotosHaveNoFace)
                                              << " faces";
         }
     }
+}
+
+// The model read ahead on a thread of its own, with no fit asking for it; a fit while it
+// loads waits for it. Without a model file the preload ends as a fit would.
+TEST(FaceKitDlib, PreloadReadsTheModelForTheFirstFit)
+{
+    requireLandmarkModel();
+    const Yuyv image(photo("messi5.jpg"));
+    const Detection found = detect(image.record(), 2);
+    ASSERT_EQ(found.rects.size(), 1u);
+    const Fit loadedByFit = fit(image.record(), found.rects[0], 1);
+    ASSERT_EQ(loadedByFit.status, FK_OK);
+    const QByteArray model(fk_landmark_model_path());
+    for (const bool fitAtOnce : {false, true}) {
+        SCOPED_TRACE(fitAtOnce ? "a fit at once" : "no fit");
+        ModelPathScope scope(model);
+        fk_landmark_model_preload();
+        fk_landmark_model_preload();
+        if (!fitAtOnce)
+            EXPECT_TRUE(testutil::waitFor([] { return fk_landmark_model_status() == FK_MODEL_READY; }, 30000));
+        const Fit preloaded = fit(image.record(), found.rects[0], 1);
+        ASSERT_EQ(preloaded.status, FK_OK);
+        EXPECT_EQ(std::memcmp(preloaded.outline.points, loadedByFit.outline.points, sizeof preloaded.outline.points),
+                  0);
+    }
+    ModelPathScope missing(QByteArray("/nonexistent/landmarks.dat"));
+    fk_landmark_model_preload();
+    EXPECT_EQ(fk_landmark_model_load(), FK_MODEL_MISSING);
+    EXPECT_EQ(fit(image.record(), found.rects[0], 1).status, FK_ERR_NO_MODEL);
 }
 
 TEST(FaceKitDlib, FitRefusesFacesItCannotSee)

@@ -149,7 +149,8 @@ void IQToolsFrame::finishPendingWork()
     if (!dataSource)
         return;
     // Queued runs are not dropped: the last one holds the previous tool's latest values.
-    dataSource->waitForDone();
+    // A face search may go on: the next panel's controller waits for it on the queue.
+    dataSource->waitForRuns();
     if (editor)
         QCoreApplication::sendPostedEvents(editor, QEvent::MetaCall);
     if (IQProcessingFrame *previous = frames.value(current))

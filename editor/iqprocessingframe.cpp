@@ -33,6 +33,12 @@ void IQProcessingFrame::onResultShown(QImage image)
         resultHistogram->setImage(image);
 }
 
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::takeController()
+{
+    pendingSearch = 0;
+    return std::move(controller);
+}
+
 void IQProcessingFrame::activate() {}
 
 void IQProcessingFrame::detachDataSource() {}

@@ -26,6 +26,9 @@ public:
     // The dock that owns the panel; set by the dock.
     IQToolsFrame *toolsFrame = nullptr;
 
+    // Hands over the panel's controller, which it no longer holds (null when none).
+    std::shared_ptr<IQBaseEngineController> takeController();
+
 public slots:
     // The base keeps the pointer, releasing any previous one.
     virtual void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource);

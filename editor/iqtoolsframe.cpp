@@ -160,8 +160,12 @@ void IQToolsFrame::finishPendingWork()
 void IQToolsFrame::onFrameChanged(int index)
 {
     finishPendingWork();
-    if (IQProcessingFrame *previous = frames.value(current))
+    if (IQProcessingFrame *previous = frames.value(current)) {
+        // Its copies of the picture are freed on the job thread.
+        if (auto dropped = previous->takeController(); dropped && dataSource)
+            dataSource->release(std::move(dropped));
         previous->detachDataSource();
+    }
     if (IQProcessingFrame *next = frames.value(index); next && dataSource) {
         next->attachDataSource(dataSource);
         next->activate();

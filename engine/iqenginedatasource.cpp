@@ -121,6 +121,17 @@ void IQEngineDataSource::runPreparations()
     }
 }
 
+void IQEngineDataSource::release(std::shared_ptr<IQBaseEngineController> controller)
+{
+    if (!controller)
+        return;
+    Preparation preparation;
+    preparation.locked = false;
+    // The last reference goes with the job, unless a queued run still holds one.
+    preparation.job = [held = std::move(controller)]() mutable { held.reset(); };
+    enqueuePreparation(std::move(preparation));
+}
+
 quint64 IQEngineDataSource::searchFaces(std::shared_ptr<IQBaseEngineController> controller, quint64 generation,
                                         const QRect &crop)
 {

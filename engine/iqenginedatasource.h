@@ -55,6 +55,9 @@ public:
     // discard it.
     void prepare(std::function<void()> job);
 
+    // Drops controller on the pool thread, after the running job: freeing the buffers of
+    // a large picture takes a while.
+    void release(std::shared_ptr<IQBaseEngineController> controller);
     // Queues the face search of controller, which holds copies of the pixels of
     // generation, inside crop: the search kept for those pixels and region, or its own
     // search, which is then kept. Runs on the pool thread without the mutex, after the

@@ -27,9 +27,10 @@ find_package(Threads REQUIRED)
 # Adds a static library from the sources of the calling folder (and of the listed
 # subfolders); a folder without sources yet gives an interface library, so that
 # dependents can name it.
-# glossmere_add_library(<name> [SUBDIRS <folders...>] [LIBS <targets...>])
+# glossmere_add_library(<name> [SUBDIRS <folders...>] [LIBS <targets...>] [PCH <sets...>])
+# PCH names the precompiled header sets of cmake/Precompiled.cmake.
 function(glossmere_add_library name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;LIBS;PCH" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
@@ -48,6 +49,7 @@ function(glossmere_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${dirs})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    glossmere_precompile(${name} ${ARG_PCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${dirs})

@@ -1,5 +1,7 @@
 #include "iqcvenginecontroller.h"
 
+#include "iqnetworkrun.h"
+
 #include <QMutexLocker>
 
 IQCVEngineController::IQCVEngineController(QObject *parent) : IQBaseEngineController(parent) {}
@@ -69,12 +71,30 @@ void IQCVEngineController::setData(const IQBGRData *buffer, const QImage &mask)
         dehazeEngine()->setImage(m_source->data, m_source->width, m_source->height, m_source->stride);
 }
 
+void IQCVEngineController::releaseBuffers()
+{
+    QMutexLocker locker(&mutex());
+    if (m_dehazeEngine)
+        m_dehazeEngine->setImage(nullptr, 0, 0, 0);
+    IQBaseEngineController::releaseBuffers();
+}
+
 int IQCVEngineController::process(IQBGRData *dst, const IQImageTransform *)
 {
     QMutexLocker locker(&mutex());
     if (!dst || dst->isEmpty() || dst->bytesPerPixel() != 3 || !m_sourceYuyv ||
         dst->width != m_sourceYuyv->width || dst->height != m_sourceYuyv->height)
         return 0;
+    const IQDenoiseParams denoise = m_denoiseParams.snapshot();
+    if (m_source && m_source->bytesPerPixel() == 3 && m_source->width == dst->width &&
+        m_source->height == dst->height && denoise.luminance == 0 && denoise.chrominance == 0 &&
+        m_dehazeParams.snapshot().isDefault() && m_adjustParams.snapshot().isDefault()) {
+        // Nothing to change: the source as it is, not through YUYV. The denoiser is
+        // made all the same, so that its workers are ready for the first level.
+        denoiser();
+        copyBgrRows(m_source->data, m_source->stride, dst->data, dst->stride, dst->width, dst->height);
+        return 0;
+    }
     if (!m_result)
         m_result.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
     if (!m_result)

@@ -13,9 +13,10 @@
 
 // The Adjust tool. One run starts again from the controller's source: noise
 // reduction on its YUYV copy, then highlights, shadows and haze on the BGR result
-// (with masks taken from the source at setData), then the colour and tone
-// adjustments. The engines are made at the first run and kept, so moving a slider
-// changes only parameters: the denoiser keeps the noise profile of the source.
+// (with masks of the source, built at the first run that moves highlights or
+// shadows), then the colour and tone adjustments. The engines are made at the first
+// run and kept, so moving a slider changes only parameters: the denoiser keeps the
+// noise profile of the source.
 // process, processBuffer, processOffscreen and releaseEngines hold the controller's
 // mutex; the parameter setters never wait for a running job.
 class IQCVEngineController : public IQBaseEngineController
@@ -39,12 +40,15 @@ public:
     IQDenoiser *denoiser();
     IQDehazeEngine *dehazeEngine();
 
-    // The base operation, then the dehaze masks from the new source.
+    // The base operation, then the dehaze engine pointed at the new source.
     void setImage(const QImage &image) override;
     void setData(const IQBGRData *buffer, const QImage &mask) override;
+    // The base operation; the dehaze engine forgets the source it would build masks from.
+    void releaseBuffers() override;
 
     // The source's YUYV copy through processOffscreen into the result record, back to
-    // BGR in dst (the source's size), then processBuffer on dst. Returns 0.
+    // BGR in dst (the source's size), then processBuffer on dst. With every record at
+    // its defaults dst is the source, unconverted. Returns 0.
     int process(IQBGRData *dst, const IQImageTransform *transform) override;
     // Highlights, shadows and haze, then the adjustments, in place on buf (8-bit B, G,
     // R rows stride bytes apart); the destination arguments are not used. Returns 0.

@@ -1,5 +1,6 @@
 #include "iqdehazemodel.h"
 
+#include "iqnetworkfile.h"
 #include "iqnetworkimage.h"
 
 #include <opencv2/imgproc.hpp>
@@ -42,4 +43,19 @@ void IQDehazeModel::outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::
     const cv::Size out = iqnet::blobImageSize(netOutput);
     const cv::Rect keep(kBorder, kBorder, out.width - 2 * kBorder, out.height - 2 * kBorder);
     iqnet::keptToSource(netOutput, 255.f, 0.f, keep, srcSize, dst, cv::INTER_LINEAR);
+}
+
+void IQDehazeModel::runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                                int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride)
+{
+    CV_CheckEQ(dstWidth, srcWidth, "The destination must have the source's size");
+    CV_CheckEQ(dstHeight, srcHeight, "The destination must have the source's size");
+    cv::Mat out = iqnet::bgrView(dst, dstWidth, dstHeight, dstStride);
+    runMatFromFile(modelPath, iqnet::bgrView(src, srcWidth, srcHeight, srcStride), out);
+    iqnet::checkWrittenInPlace(out, dst);
+}
+
+void IQDehazeModel::runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst)
+{
+    iqnet::runBytesFromFile(modelPath, src, dst, kFilePixelLimit);
 }

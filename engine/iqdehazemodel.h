@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Haze removal by one pass of an ONNX network given as bytes. Images are 8-bit
@@ -30,4 +31,13 @@ public:
     // (src's size) from the network's output for that input.
     cv::Mat inputBlob(const cv::Mat &src) const;
     void outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::Mat &dst) const;
+
+    // The file-path forms keep the network's byte range: R, G, B in 0..255 at the
+    // image's own size with no border, halved once above kFilePixelLimit pixels and
+    // enlarged back to src's size. An image not halved comes back at the network
+    // output's size; runFromFile throws when that is not the buffers'.
+    static constexpr int64_t kFilePixelLimit = 1440000;
+    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                     int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride);
+    void runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst);
 };

@@ -36,3 +36,21 @@ void IQDenoiseModel::outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv:
     const cv::Size out = iqnet::blobImageSize(netOutput);
     iqnet::keptToSource(netOutput, 255.f, 0.f, cv::Rect(cv::Point(), out), srcSize, dst, cv::INTER_LINEAR);
 }
+
+void IQDenoiseModel::runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                                 int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride)
+{
+    CV_CheckEQ(dstWidth, srcWidth, "The destination must have the source's size");
+    CV_CheckEQ(dstHeight, srcHeight, "The destination must have the source's size");
+    cv::Mat out = iqnet::bgrView(dst, dstWidth, dstHeight, dstStride);
+    runMatFromFile(modelPath, iqnet::bgrView(src, srcWidth, srcHeight, srcStride), out);
+    iqnet::checkWrittenInPlace(out, dst);
+}
+
+void IQDenoiseModel::runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst)
+{
+    const cv::Mat blob = inputBlob(src);
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(modelPath);
+    const cv::Mat output = iqnet::forward(net, blob);
+    outputImage(output, src.size(), dst);
+}

@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+#include <string>
 
 // Noise reduction by one pass of an ONNX network given as bytes; used by AI Retouch
 // and by batch noise reduction. Images are 8-bit B, G, R; the network sees R, G, B in
@@ -29,4 +30,9 @@ public:
     // (src's size) from the network's output for that input.
     cv::Mat inputBlob(const cv::Mat &src) const;
     void outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv::Mat &dst) const;
+
+    // run and runMat with the network read from a file.
+    void runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                     int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride);
+    void runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst);
 };

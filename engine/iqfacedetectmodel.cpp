@@ -1,5 +1,8 @@
 #include "iqfacedetectmodel.h"
 
+#include "iqnetworkimage.h"
+
+#include <opencv2/dnn/shape_utils.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -39,6 +42,7 @@ cv::Mat IQFaceDetectModel::detect(const cv::Mat &bgr)
     cv::Mat blob;
     cv::dnn::blobFromImage(bgr, blob, 1.0 / 255.0, cv::Size(m_inputWidth, m_inputHeight), cv::Scalar(0), true,
                            false, CV_32F);
+    iqnet::checkNetworkSize(m_net, cv::dnn::shape(blob));
     m_net.setInput(blob, "", 1.0, cv::Scalar());
     std::vector<cv::Mat> outputs;
     m_net.forward(outputs, m_net.getUnconnectedOutLayersNames());

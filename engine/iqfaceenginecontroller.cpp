@@ -3,6 +3,7 @@
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
 #include "iqmosaicengine.h"
+#include "iqnetworkrun.h"
 
 #include <QMutexLocker>
 
@@ -81,23 +82,32 @@ int IQFaceEngineController::process(IQBGRData *dst, const IQImageTransform *)
 {
     QMutexLocker locker(&mutex());
     if (!m_source || !m_sourceYuyv || !dst || dst->isEmpty() || dst->bytesPerPixel() != 3 ||
-        dst->width != m_sourceYuyv->width || dst->height != m_sourceYuyv->height)
+        dst->width != m_sourceYuyv->width || dst->height != m_sourceYuyv->height ||
+        m_source->width != dst->width || m_source->height != dst->height)
         return ResultBadBuffer;
-    if (!m_result) {
-        m_result.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
-        if (!m_result)
-            return ResultNoMemory;
-        offscreenCopy(m_sourceYuyv.get(), m_result.get());
-    }
 
     // One snapshot of each record for the whole run.
     m_runParams = m_faceParams.snapshot();
     m_runMasks = m_faceMasks.snapshot();
-    processOffscreen(m_sourceYuyv.get(), m_result.get());
-    offscreenToBGR(m_result.get(), dst);
-    const int code =
-        processBuffer(dst->data, dst->width, dst->height, dst->stride, dst->data, dst->width, dst->height,
-                      dst->stride);
+    if (m_faces.empty() || m_runParams->isDefault() || !beautyContext()) {
+        // No face to retouch: the mosaic starts from the source's own pixels.
+        copyBgrRows(m_source->data, m_source->stride, dst->data, dst->stride, dst->width, dst->height);
+    } else {
+        if (!m_result) {
+            m_result.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
+            if (!m_result) {
+                m_runParams.reset();
+                m_runMasks.reset();
+                return ResultNoMemory;
+            }
+            offscreenCopy(m_sourceYuyv.get(), m_result.get());
+        }
+        processOffscreen(m_sourceYuyv.get(), m_result.get());
+        // Pixels the beauty pass left alone keep the source's bytes.
+        offscreenToBGRKeeping(m_result.get(), m_sourceYuyv.get(), m_source.get(), dst);
+    }
+    const int code = processBuffer(dst->data, dst->width, dst->height, dst->stride, dst->data, dst->width,
+                                   dst->height, dst->stride);
     m_runParams.reset();
     m_runMasks.reset();
     return code;

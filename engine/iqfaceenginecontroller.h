@@ -14,11 +14,13 @@ class IQFaceBeautyContext;
 class IQMosaicEngine;
 
 // Both face tools. One run: the beauty pass (Face Clean) on the YUYV copy of the
-// source into the result record, back to BGR in the destination, then the mosaic pass
-// (Face Mosaic) in place on it. The beauty context is made once from the first 32
-// faces of the face list; the mosaic takes every entry of its list. process holds the
-// controller's mutex for the whole run and takes one snapshot of the face parameters
-// and of the mask list when it starts; the setters never wait for a run.
+// source into the result record, back to BGR in the destination only where it changed
+// a sample (every other pixel keeps the source's bytes; with nothing to retouch the
+// destination is the source itself), then the mosaic pass (Face Mosaic) in place on
+// it. The beauty context is made once from the first 32 faces of the face list; the
+// mosaic takes every entry of its list. process holds the controller's mutex for the
+// whole run and takes one snapshot of the face parameters and of the mask list when it
+// starts; the setters never wait for a run.
 class IQFaceEngineController : public IQBaseEngineController
 {
     Q_OBJECT

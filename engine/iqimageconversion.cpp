@@ -25,6 +25,37 @@ bool hasSize(const IQOffscreenImage *record)
     return record && record->width > 0 && record->height > 0 && record->plane[0];
 }
 
+bool isYuyvOf(const IQOffscreenImage *record, int width, int height)
+{
+    return hasSize(record) && record->format == IQ_OFFSCREEN_YUYV && record->width == width &&
+           record->height == height && record->pitch[0] >= ((width + 1) / 2) * 4;
+}
+
+// The offset of the first (last) byte where two rows of n bytes differ; they do differ.
+constexpr int kCompareBlock = 64;
+
+int firstDifference(const uint8_t *a, const uint8_t *b, int n)
+{
+    int i = 0;
+    while (i + kCompareBlock <= n && std::memcmp(a + i, b + i, kCompareBlock) == 0)
+        i += kCompareBlock;
+    while (a[i] == b[i])
+        ++i;
+    return i;
+}
+
+int lastDifference(const uint8_t *a, const uint8_t *b, int n)
+{
+    int end = n;
+    while (end - kCompareBlock >= 0 &&
+           std::memcmp(a + end - kCompareBlock, b + end - kCompareBlock, kCompareBlock) == 0)
+        end -= kCompareBlock;
+    int i = end - 1;
+    while (a[i] == b[i])
+        --i;
+    return i;
+}
+
 bool isPacked32(QImage::Format format)
 {
     return format == QImage::Format_ARGB32 || format == QImage::Format_RGB32;
@@ -261,5 +292,59 @@ void offscreenToBGR(const IQOffscreenImage *record, IQBGRData *buffer)
         }
         libyuv::ARGBToRGB24(argb, argbStride, buffer->data + size_t(y) * buffer->stride, buffer->stride, w,
                             rows);
+    });
+}
+
+void offscreenToBGRKeeping(const IQOffscreenImage *record, const IQOffscreenImage *reference,
+                           const IQBGRData *original, IQBGRData *buffer)
+{
+    if (!buffer || buffer->isEmpty() || buffer->bytesPerPixel() != 3 || !original || original->isEmpty() ||
+        original->bytesPerPixel() != 3 || original->width != buffer->width ||
+        original->height != buffer->height)
+        return;
+    const int w = buffer->width;
+    if (!isYuyvOf(record, w, buffer->height) || !isYuyvOf(reference, w, buffer->height))
+        return;
+    const int rowBytes = ((w + 1) / 2) * 4;
+    parallelRanges(buffer->height, kRowsPerTask, [&](int begin, int end) {
+        std::vector<uint8_t> argb;
+        for (int y = begin; y < end; ++y) {
+            const uint8_t *edited = record->plane[0] + size_t(y) * size_t(record->pitch[0]);
+            const uint8_t *kept = reference->plane[0] + size_t(y) * size_t(reference->pitch[0]);
+            const uchar *from = original->data + size_t(y) * size_t(original->stride);
+            uchar *to = buffer->data + size_t(y) * size_t(buffer->stride);
+            // The pairs from the first to the last changed byte are converted; the row's
+            // other pixels are the original's.
+            if (std::memcmp(edited, kept, size_t(rowBytes)) == 0) {
+                if (to != from)
+                    std::memcpy(to, from, size_t(w) * 3);
+                continue;
+            }
+            const int pair0 = firstDifference(edited, kept, rowBytes) / 4;
+            const int pair1 = lastDifference(edited, kept, rowBytes) / 4;
+            const int x0 = pair0 * 2;
+            const int x1 = std::min(w, pair1 * 2 + 2); // exclusive
+            if (to != from) {
+                std::memcpy(to, from, size_t(x0) * 3);
+                std::memcpy(to + size_t(x1) * 3, from + size_t(x1) * 3, size_t(w - x1) * 3);
+            }
+            const int span = x1 - x0;
+            argb.resize(size_t(span) * 4);
+            libyuv::YUY2ToARGB(edited + size_t(pair0) * 4, rowBytes, argb.data(), span * 4, span, 1);
+            for (int x = x0; x < x1; ++x) {
+                const int pair = (x / 2) * 4;
+                const int luma = pair + (x & 1) * 2;
+                uchar *px = to + size_t(x) * 3;
+                if (edited[luma] == kept[luma] && edited[pair + 1] == kept[pair + 1] &&
+                    edited[pair + 3] == kept[pair + 3]) {
+                    std::memcpy(px, from + size_t(x) * 3, 3);
+                } else {
+                    const uint8_t *c = argb.data() + size_t(x - x0) * 4;
+                    px[0] = c[0];
+                    px[1] = c[1];
+                    px[2] = c[2];
+                }
+            }
+        }
     });
 }

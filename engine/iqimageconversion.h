@@ -45,6 +45,14 @@ void offscreenToARGB(uchar *dst, const IQOffscreenImage *record);
 // Fills a buffer of the record's size from the record.
 void offscreenToBGR(const IQOffscreenImage *record, IQBGRData *buffer);
 
+// Fills buffer from record, a YUYV record that began as reference, the YUYV copy of
+// original, and was then edited: a pixel whose luma and pair chroma are still those of
+// reference keeps original's bytes, the others are converted from record. A picture
+// edited in a few places thus keeps every other pixel byte for byte. All four of one
+// size (original and buffer 3 bytes a pixel, may be the same buffer).
+void offscreenToBGRKeeping(const IQOffscreenImage *record, const IQOffscreenImage *reference,
+                           const IQBGRData *original, IQBGRData *buffer);
+
 // Releases a record with offscreenRelease.
 struct IQOffscreenImageDeleter
 {

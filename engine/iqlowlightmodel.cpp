@@ -1,5 +1,6 @@
 #include "iqlowlightmodel.h"
 
+#include "iqnetworkfile.h"
 #include "iqnetworkimage.h"
 
 #include <opencv2/imgproc.hpp>
@@ -44,4 +45,19 @@ void IQLowlightModel::outputImage(const cv::Mat &netOutput, cv::Size srcSize, cv
 {
     const cv::Size size = iqnet::workingSize(srcSize, kPixelLimit);
     iqnet::keptToSource(netOutput, 255.f, 0.f, cv::Rect(cv::Point(), size), srcSize, dst, cv::INTER_LINEAR);
+}
+
+void IQLowlightModel::runFromFile(const std::string &modelPath, const uchar *src, int srcWidth, int srcHeight,
+                                  int srcStride, uchar *dst, int dstWidth, int dstHeight, int dstStride)
+{
+    CV_CheckEQ(dstWidth, srcWidth, "The destination must have the source's size");
+    CV_CheckEQ(dstHeight, srcHeight, "The destination must have the source's size");
+    cv::Mat out = iqnet::bgrView(dst, dstWidth, dstHeight, dstStride);
+    runMatFromFile(modelPath, iqnet::bgrView(src, srcWidth, srcHeight, srcStride), out);
+    iqnet::checkWrittenInPlace(out, dst);
+}
+
+void IQLowlightModel::runMatFromFile(const std::string &modelPath, const cv::Mat &src, cv::Mat &dst)
+{
+    iqnet::runBytesFromFile(modelPath, src, dst, kFilePixelLimit);
 }

@@ -2,10 +2,12 @@
 
 #include "iqparallel.h"
 
+#include <opencv2/dnn/shape_utils.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace iqnet {
 
@@ -255,8 +257,47 @@ void pasteTile(const cv::Mat &netOutput, cv::Mat &result, const std::vector<cv::
 
 cv::Mat forward(cv::dnn::Net &net, const cv::Mat &blob)
 {
+    checkNetworkSize(net, cv::dnn::shape(blob));
     net.setInput(blob, "", 1.0, cv::Scalar());
     return net.forward();
+}
+
+namespace {
+
+// Bytes of a float blob of that shape, saturating; the largest value for a negative side,
+// which shape inference gives when a side overflows.
+uint64_t floatBytes(const cv::dnn::MatShape &shape)
+{
+    constexpr uint64_t most = std::numeric_limits<uint64_t>::max();
+    uint64_t bytes = sizeof(float);
+    for (int side : shape) {
+        if (side < 0)
+            return most;
+        bytes = side == 0 ? 0 : bytes > most / uint64_t(side) ? most : bytes * uint64_t(side);
+    }
+    return bytes;
+}
+
+} // namespace
+
+void checkNetworkSize(const cv::dnn::Net &net, const cv::dnn::MatShape &input)
+{
+    std::vector<int> ids;
+    std::vector<std::vector<cv::dnn::MatShape>> inputs;
+    std::vector<std::vector<cv::dnn::MatShape>> outputs;
+    net.getLayersShapes(std::vector<cv::dnn::MatShape>{input}, ids, inputs, outputs);
+    const uint64_t inputBytes = floatBytes(input);
+    const uint64_t outputBound = std::max(kOutputFactor * inputBytes, kSizeFloor);
+    const uint64_t layerBound = std::max(kLayerFactor * inputBytes, kSizeFloor);
+    // The default output is the last layer's.
+    const size_t last = size_t(std::max_element(ids.begin(), ids.end()) - ids.begin());
+    for (size_t i = 0; i < outputs.size() && i < ids.size(); ++i) {
+        uint64_t held = 0;
+        for (const cv::dnn::MatShape &shape : outputs[i])
+            held += std::min(floatBytes(shape), std::numeric_limits<uint64_t>::max() - held);
+        if (held > layerBound || (i == last && held > outputBound))
+            CV_Error(cv::Error::StsNoMem, "The network needs far more memory than its input");
+    }
 }
 
 } // namespace iqnet

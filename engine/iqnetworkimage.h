@@ -56,8 +56,21 @@ void keptToSource(const cv::Mat &blob, float scale, float offset, const cv::Rect
 // copied in at its place relative to the rectangle's corner.
 void pasteTile(const cv::Mat &netOutput, cv::Mat &result, const std::vector<cv::Rect> &rects);
 
-// Default output of one pass of net on blob (unnamed input, scale 1, no mean).
+// Default output of one pass of net on blob (unnamed input, scale 1, no mean), after
+// checkNetworkSize.
 cv::Mat forward(cv::dnn::Net &net, const cv::Mat &blob);
+
+// Bounds of checkNetworkSize, in multiples of the input blob's bytes and at least
+// kSizeFloor. An image-to-image network gives its input's size, but its layers may widen
+// to 64 or 128 feature channels at full resolution: 21 to 43 times a 3-channel input.
+constexpr uint64_t kOutputFactor = 16;
+constexpr uint64_t kLayerFactor = 64;
+constexpr uint64_t kSizeFloor = uint64_t(512) << 20;
+
+// Throws cv::Exception when net, given an input of that shape (float), would give a
+// default output above the output bound or hold more than the layer bound in one layer's
+// outputs. Only infers the shapes; nothing runs.
+void checkNetworkSize(const cv::dnn::Net &net, const cv::dnn::MatShape &input);
 
 // Height and width of a 1 x 3 x H x W blob; throws for any other shape.
 cv::Size blobImageSize(const cv::Mat &blob);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +49,104 @@ bool isHevcBrand(const uint8_t *data, int size)
     return false;
 }
 
+// Reads an RBSP bit by bit, most significant bit first; a read past the end fails.
+class BitReader
+{
+public:
+    explicit BitReader(const std::vector<uint8_t> &bytes) : m_bytes(bytes) {}
+
+    bool bits(int count, uint64_t *value)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (m_at >= m_bytes.size() * 8)
+                return false;
+            v = v << 1 | uint64_t(m_bytes[m_at / 8] >> (7 - m_at % 8) & 1);
+            ++m_at;
+        }
+        *value = v;
+        return true;
+    }
+
+    bool skip(size_t count)
+    {
+        if (count > m_bytes.size() * 8 - m_at)
+            return false;
+        m_at += count;
+        return true;
+    }
+
+    // Unsigned exp-Golomb code; at most 31 leading zeros.
+    bool ue(uint64_t *value)
+    {
+        int zeros = 0;
+        uint64_t bit = 0;
+        while (bits(1, &bit) && bit == 0) {
+            if (++zeros > 31)
+                return false;
+        }
+        uint64_t rest = 0;
+        if (bit != 1 || !bits(zeros, &rest))
+            return false;
+        *value = (uint64_t(1) << zeros) - 1 + rest;
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t> &m_bytes;
+    size_t m_at = 0;
+};
+
+// Luma samples of the picture that an HEVC NAL unit (two-byte header first) declares
+// when it is a sequence parameter set, or -1. The decoder allocates and decodes the
+// whole picture; a conformance window only crops what it delivers.
+qint64 spsPictureArea(const uint8_t *nal, size_t size)
+{
+    constexpr int spsType = 33;
+    if (size < 3 || (nal[0] >> 1 & 0x3f) != spsType)
+        return -1;
+    // The fields up to the picture size fit in far fewer bytes than this.
+    const size_t end = std::min<size_t>(size, 256);
+    std::vector<uint8_t> rbsp;
+    rbsp.reserve(end);
+    int zeros = 0;
+    for (size_t i = 2; i < end; ++i) {
+        if (zeros >= 2 && nal[i] == 3) {
+            zeros = 0; // an emulation-prevention byte
+            continue;
+        }
+        zeros = nal[i] == 0 ? zeros + 1 : 0;
+        rbsp.push_back(nal[i]);
+    }
+    BitReader r(rbsp);
+    uint64_t subLayers = 0;
+    if (!r.skip(4) || !r.bits(3, &subLayers) || !r.skip(1) || !r.skip(96)) // to the general level
+        return -1;
+    bool profilePresent[8] = {};
+    bool levelPresent[8] = {};
+    for (uint64_t i = 0; i < subLayers; ++i) {
+        uint64_t profile = 0;
+        uint64_t level = 0;
+        if (!r.bits(1, &profile) || !r.bits(1, &level))
+            return -1;
+        profilePresent[i] = profile != 0;
+        levelPresent[i] = level != 0;
+    }
+    if (subLayers > 0 && !r.skip(2 * (8 - subLayers)))
+        return -1;
+    for (uint64_t i = 0; i < subLayers; ++i) {
+        if ((profilePresent[i] && !r.skip(88)) || (levelPresent[i] && !r.skip(8)))
+            return -1;
+    }
+    uint64_t id = 0;
+    uint64_t chroma = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    if (!r.ue(&id) || !r.ue(&chroma) || (chroma == 3 && !r.skip(1)) || !r.ue(&width) || !r.ue(&height))
+        return -1;
+    return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
+}
+
 // Reads the items of a HEIF file's meta box, enough to know what decoding its primary image
 // costs: libheif composes derived images (grids, overlays) on a canvas whose size and whose
 // inputs it takes from the file without checking them against the size it reports.
@@ -68,10 +167,25 @@ public:
         }
     }
 
-    // Pixels decoded and composed to deliver the primary image, or -1 when the file states
-    // it in a way that cannot be judged (a derived image without readable data, inputs that
-    // are derived more than twice over, too many inputs).
-    qint64 primaryCost() const { return m_primary ? cost(m_primary, 3) : 0; }
+    // Pixels decoded and composed to deliver the primary image and its auxiliary images
+    // (alpha is decoded with it), or -1 when the file states it in a way that cannot be
+    // judged (a derived image without readable data, inputs that are derived more than
+    // twice over, too many inputs, coded data longer than the file).
+    qint64 primaryCost()
+    {
+        if (!m_primary)
+            return 0;
+        qint64 total = cost(m_primary, 3);
+        const auto found = m_auxiliaries.find(m_primary);
+        if (found == m_auxiliaries.end())
+            return total;
+        for (auto auxiliary = found->second.begin(); auxiliary != found->second.end() && total >= 0;
+             ++auxiliary) {
+            const qint64 part = cost(*auxiliary, 3);
+            total = part < 0 ? -1 : total + part;
+        }
+        return total;
+    }
 
     static constexpr int maxGridTiles = 4096;
     static constexpr int maxOverlayInputs = 256;
@@ -83,11 +197,15 @@ private:
         size_t body = 0; // first byte after the header
         size_t end = 0;
     };
+    struct Extent
+    {
+        uint64_t offset = 0; // from the base
+        uint64_t length = 0; // 0: to the end of the file or idat
+    };
     struct Location
     {
         int method = 0;
-        uint64_t offset = 0; // of the first extent, from the base
-        uint64_t length = 0;
+        std::vector<Extent> extents;
     };
 
     static uint32_t fourcc(const char *text)
@@ -96,17 +214,21 @@ private:
                uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
     }
 
-    // Big-endian unsigned of 0 to 8 bytes at at, advancing at; false past end.
-    bool number(size_t &at, size_t end, int bytes, uint64_t *value) const
+    // Big-endian unsigned of 0 to 8 bytes of data at at, advancing at; false past end.
+    static bool number(const uint8_t *data, size_t &at, size_t end, int bytes, uint64_t *value)
     {
         if (bytes < 0 || bytes > 8 || at > end || end - at < size_t(bytes))
             return false;
         uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
-            v = v << 8 | m_data[at + size_t(i)];
+            v = v << 8 | data[at + size_t(i)];
         at += size_t(bytes);
         *value = v;
         return true;
+    }
+    bool number(size_t &at, size_t end, int bytes, uint64_t *value) const
+    {
+        return number(m_data, at, end, bytes, value);
     }
 
     bool readBox(size_t at, size_t end, Box *box) const
@@ -180,13 +302,19 @@ private:
             size_t p = box.body;
             uint64_t from = 0;
             uint64_t count = 0;
-            if (box.type == fourcc("dimg") && number(p, box.end, idBytes, &from) && number(p, box.end, 2, &count)) {
-                std::vector<uint32_t> &inputs = m_inputs[uint32_t(from)];
+            const bool inputs = box.type == fourcc("dimg");
+            // An auxiliary image (alpha, which is decoded with its master) names its master.
+            const bool auxiliary = box.type == fourcc("auxl");
+            if ((inputs || auxiliary) && number(p, box.end, idBytes, &from) &&
+                number(p, box.end, 2, &count)) {
                 for (uint64_t i = 0; i < count; ++i) {
                     uint64_t to = 0;
                     if (!number(p, box.end, idBytes, &to))
                         break;
-                    inputs.push_back(uint32_t(to));
+                    if (inputs)
+                        m_inputs[uint32_t(from)].push_back(uint32_t(to));
+                    else
+                        m_auxiliaries[uint32_t(to)].push_back(uint32_t(from));
                 }
             }
             at = box.end;
@@ -226,15 +354,20 @@ private:
                 if (!number(p, end, indexSize, &index) || !number(p, end, offsetSize, &offset) ||
                     !number(p, end, lengthSize, &length))
                     return;
+                Location &location = m_locations[uint32_t(id)];
                 if (e == 0)
-                    m_locations[uint32_t(id)] = Location{int(method & 15), base + offset, length};
+                    location = Location{int(method & 15), {}};
+                location.extents.push_back(Extent{base + offset, length});
             }
         }
     }
 
     void readProperties(size_t at, size_t end)
     {
-        std::vector<QSize> extents; // by property index from 1; invalid for other properties
+        // By property index from 1: the size an ispe states, invalid for other properties,
+        // and the largest picture an hvcC's parameter sets declare, -1 for other properties.
+        std::vector<QSize> extents;
+        std::vector<qint64> coded;
         Box box;
         while (readBox(at, end, &box)) {
             if (box.type == fourcc("ipco")) {
@@ -249,6 +382,8 @@ private:
                         number(q, property.end, 4, &h) && w <= INT_MAX && h <= INT_MAX)
                         extent = QSize(int(w), int(h));
                     extents.push_back(extent);
+                    coded.push_back(
+                        property.type == fourcc("hvcC") ? configuredArea(property.body, property.end) : -1);
                     p = property.end;
                 }
             } else if (box.type == fourcc("ipma")) {
@@ -269,8 +404,14 @@ private:
                         if (!number(p, box.end, (flags & 1) ? 2 : 1, &entry))
                             break;
                         const uint64_t index = entry & ((flags & 1) ? 0x7fff : 0x7f);
-                        if (index >= 1 && index <= extents.size() && extents[index - 1].isValid())
+                        if (index < 1 || index > extents.size())
+                            continue;
+                        if (extents[index - 1].isValid())
                             m_extents[uint32_t(id)] = extents[index - 1];
+                        if (coded[index - 1] >= 0) {
+                            qint64 &largest = m_codedAreas[uint32_t(id)];
+                            largest = std::max(largest, coded[index - 1]);
+                        }
                     }
                 }
             }
@@ -283,24 +424,99 @@ private:
         return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
     }
 
+    // The bytes of an extent in the file (method 0) or in idat (method 1), cut at their end;
+    // false when it starts outside them or uses another method.
+    bool rangeOf(int method, const Extent &extent, size_t *start, size_t *end) const
+    {
+        const size_t base = method == 0 ? 0 : m_idat;
+        const size_t size = method == 0 ? m_size : m_idatSize;
+        if ((method != 0 && method != 1) || extent.offset >= size)
+            return false;
+        *start = base + size_t(extent.offset);
+        *end = base +
+               (extent.length == 0 ? size : size_t(std::min<uint64_t>(size, extent.offset + extent.length)));
+        return true;
+    }
+
+    // The largest picture the parameter sets of an hvcC box body declare, 0 for none.
+    qint64 configuredArea(size_t p, size_t end) const
+    {
+        uint64_t arrays = 0;
+        p += 22; // the fixed part of the configuration record
+        if (!number(p, end, 1, &arrays))
+            return 0;
+        qint64 largest = 0;
+        for (uint64_t a = 0; a < arrays; ++a) {
+            uint64_t count = 0;
+            p += 1; // completeness and the array's NAL unit type, which the decoder does not read
+            if (!number(p, end, 2, &count))
+                break;
+            for (uint64_t i = 0; i < count; ++i) {
+                uint64_t length = 0;
+                if (!number(p, end, 2, &length) || length > end - p)
+                    return largest;
+                largest = std::max(largest, spsPictureArea(m_data + p, size_t(length)));
+                p += size_t(length);
+            }
+        }
+        return largest;
+    }
+
+    // The largest picture the parameter sets within an item's coded data declare, 0 for
+    // none, or -1 when the data is longer than the file could hold. The data is read as the
+    // decoder reads it: NAL units each after a four-byte length, over all extents in turn.
+    qint64 inBandArea(uint32_t item)
+    {
+        const auto location = m_locations.find(item);
+        if (location == m_locations.end())
+            return 0;
+        std::vector<std::pair<size_t, size_t>> ranges;
+        size_t length = 0;
+        for (const Extent &extent : location->second.extents) {
+            size_t start = 0;
+            size_t end = 0;
+            if (!rangeOf(location->second.method, extent, &start, &end))
+                return 0; // the decoder gets no data
+            ranges.emplace_back(start, end);
+            length += end - start;
+        }
+        const auto known = m_inBand.find(ranges);
+        if (known != m_inBand.end())
+            return known->second;
+        // The pictures' data lie apart in a file: more than the file in all is a range named
+        // over and over, which the decoder would be fed in full each time.
+        m_codedBytes += length;
+        if (length > m_size || m_codedBytes > 2 * m_size)
+            return -1;
+        // One piece points into the file; pieces are joined in a copy.
+        std::vector<uint8_t> joined;
+        const uint8_t *data = m_data + (ranges.empty() ? 0 : ranges[0].first);
+        if (ranges.size() > 1) {
+            joined.reserve(length);
+            for (const auto &range : ranges)
+                joined.insert(joined.end(), m_data + range.first, m_data + range.second);
+            data = joined.data();
+        }
+        qint64 largest = 0;
+        size_t p = 0;
+        uint64_t unit = 0;
+        while (number(data, p, length, 4, &unit) && unit <= length - p) {
+            largest = std::max(largest, spsPictureArea(data + p, size_t(unit)));
+            p += size_t(unit);
+        }
+        m_inBand[ranges] = largest;
+        return largest;
+    }
+
     // The canvas a grid or overlay states in its data, or an invalid size.
     bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *tiles) const
     {
         const auto location = m_locations.find(item);
-        if (location == m_locations.end())
-            return false;
         size_t start = 0;
         size_t end = 0;
-        const Location &l = location->second;
-        if (l.method == 0 && l.offset < m_size) {
-            start = size_t(l.offset);
-            end = l.length == 0 ? m_size : size_t(std::min<uint64_t>(m_size, l.offset + l.length));
-        } else if (l.method == 1 && l.offset < m_idatSize) {
-            start = m_idat + size_t(l.offset);
-            end = m_idat + (l.length == 0 ? m_idatSize : size_t(std::min<uint64_t>(m_idatSize, l.offset + l.length)));
-        } else {
+        if (location == m_locations.end() || location->second.extents.empty() ||
+            !rangeOf(location->second.method, location->second.extents[0], &start, &end))
             return false;
-        }
         size_t p = start;
         uint64_t version = 0;
         uint64_t flags = 0;
@@ -320,7 +536,7 @@ private:
         return number(p, end, field, width) && number(p, end, field, height);
     }
 
-    qint64 cost(uint32_t item, int depth) const
+    qint64 cost(uint32_t item, int depth)
     {
         const auto typeFound = m_types.find(item);
         const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
@@ -328,9 +544,18 @@ private:
         const bool overlay = type == fourcc("iovl");
         const bool identity = type == fourcc("iden");
         if (!grid && !overlay && !identity) {
+            // A coded picture costs what its parameter sets declare when that is more than
+            // its stated size.
             const auto extent = m_extents.find(item);
-            return extent == m_extents.end() ? 0 : area(uint64_t(extent->second.width()),
-                                                        uint64_t(extent->second.height()));
+            const auto configured = m_codedAreas.find(item);
+            const qint64 inBand = inBandArea(item);
+            if (inBand < 0)
+                return -1;
+            qint64 largest = std::max(inBand, configured == m_codedAreas.end() ? 0 : configured->second);
+            if (extent != m_extents.end())
+                largest = std::max(largest,
+                                   area(uint64_t(extent->second.width()), uint64_t(extent->second.height())));
+            return largest;
         }
         if (depth <= 0)
             return -1;
@@ -369,8 +594,12 @@ private:
     size_t m_idatSize = 0;
     std::map<uint32_t, uint32_t> m_types;
     std::map<uint32_t, std::vector<uint32_t>> m_inputs;
+    std::map<uint32_t, std::vector<uint32_t>> m_auxiliaries; // by master
     std::map<uint32_t, Location> m_locations;
     std::map<uint32_t, QSize> m_extents;
+    std::map<uint32_t, qint64> m_codedAreas;                           // from the hvcC properties
+    std::map<std::vector<std::pair<size_t, size_t>>, qint64> m_inBand; // by the coded data's ranges
+    size_t m_codedBytes = 0;                                           // of the ranges read so far
 };
 
 // The longest side libheif may decode or compose; larger files are refused.

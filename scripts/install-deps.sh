@@ -13,7 +13,7 @@ packages=(
   libheif-examples libavif-bin exiv2
   libdlib-dev libdlib-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation xvfb xauth python3-onnx python3-numpy python3-protobuf openssl
+  fonts-liberation fonts-noto-cjk xvfb xauth python3-onnx python3-numpy python3-protobuf openssl
 )
 
 missing=()

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# A compiler cache shared by clones of the project at other paths; the precompiled
+# headers need the two sloppiness settings to be cached at all.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+
 build=${BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSMERE_SANITIZE=ON -DGLOSSMERE_TESTS=ON
 cmake --build "$build"

@@ -6,6 +6,8 @@
 #include <opencv2/photo.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -17,12 +19,6 @@ void denoiseColour(cv::Mat &img)
     cv::fastNlMeansDenoisingColored(input, img, 5, 3, 7, 21);
 }
 
-void enhanceDetail(cv::Mat &img)
-{
-    const cv::Mat input = img.clone();
-    cv::detailEnhance(input, img, 100, 0.1f);
-}
-
 cv::Mat shifted(const cv::Mat &plane, float dx)
 {
     const cv::Mat m = (cv::Mat_<float>(2, 3) << 1, 0, dx, 0, 1, 0);
@@ -32,6 +28,42 @@ cv::Mat shifted(const cv::Mat &plane, float dx)
 }
 
 } // namespace
+
+void enhanceDetailInBands(const cv::Mat &src, cv::Mat &dst, int bands, int overlap)
+{
+    CV_Assert(src.type() == CV_8UC3 && !src.empty() && bands >= 1 && overlap >= 0);
+    bands = std::min(bands, src.rows);
+    // The filter reads from a copy when dst is its source.
+    const cv::Mat input = src.data == dst.data ? src.clone() : src;
+    if (bands == 1) {
+        cv::detailEnhance(input, dst, kDetailSigmaS, kDetailSigmaR);
+        return;
+    }
+    dst.create(src.size(), CV_8UC3);
+    cv::Mat filtered;
+    for (int band = 0; band < bands; ++band) {
+        const int top = int(int64_t(src.rows) * band / bands);
+        const int bottom = int(int64_t(src.rows) * (band + 1) / bands);
+        const int from = std::max(0, top - overlap);
+        const int to = std::min(src.rows, bottom + overlap);
+        cv::detailEnhance(input.rowRange(from, to), filtered, kDetailSigmaS, kDetailSigmaR);
+        filtered.rowRange(top - from, bottom - from).copyTo(dst.rowRange(top, bottom));
+    }
+}
+
+int detailBands(int width, int height)
+{
+    const int64_t pixels = int64_t(width) * height;
+    if (pixels <= kDetailBandPixels || height < 2 * kDetailMinBandRows)
+        return 1;
+    const int64_t wanted = (pixels + kDetailBandPixels - 1) / kDetailBandPixels;
+    return int(std::min<int64_t>({wanted, kDetailMaxBands, height / kDetailMinBandRows}));
+}
+
+void enhanceDetail(const cv::Mat &src, cv::Mat &dst)
+{
+    enhanceDetailInBands(src, dst, detailBands(src.cols, src.rows), kDetailOverlap);
+}
 
 void vivid(const cv::Mat &src, cv::Mat &dst)
 {
@@ -97,7 +129,7 @@ void detailGrey(const cv::Mat &src, cv::Mat &dst)
 void superBlackWhite(const cv::Mat &src, cv::Mat &dst)
 {
     claheLab(src, dst, 3.0, cv::Size(8, 8));
-    enhanceDetail(dst);
+    enhanceDetail(dst, dst);
     adjustHighlight(dst, dst, 30);
     adjustShadow(dst, dst, 10);
     sharpen(dst, dst, 10, 0);

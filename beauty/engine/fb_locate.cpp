@@ -3,6 +3,7 @@
 #include "fk_makeup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -88,7 +89,8 @@ void fb_keypoints_from_outline(fb_keypoints *keypoints, const fk_outline *outlin
             out[i] = a;
         } else {
             const fk_point &b = outline->points[src.b];
-            out[i] = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+            // Summed in 64 bits: caller-given points may lie anywhere in the int32 range.
+            out[i] = {int32_t((int64_t(a.x) + b.x) / 2), int32_t((int64_t(a.y) + b.y) / 2)};
         }
     }
 }

@@ -42,8 +42,12 @@ int fk_detect_faces(void *, fk_detector *detector, const IQOffscreenImage *image
     result->count = 0;
     IQOffscreenImage checked;
     int status = FK_OK;
-    if (!fk::checkedImage(image, checked, status))
-        return status;
+    if (!fk::checkedImage(image, checked, status)) {
+        // A picture with a side under 2 pixels cannot be searched and holds no face.
+        const bool tooSmall = image && image->plane[0] && image->width >= 1 && image->height >= 1 &&
+                              (image->width < 2 || image->height < 2);
+        return tooSmall ? FK_OK : status;
+    }
     try {
         std::vector<FaceKitBackend::Face> faces;
         status = detector->session->detect(checked, faces);

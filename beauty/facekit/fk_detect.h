@@ -41,7 +41,8 @@ typedef struct fk_detect_result
 int fk_detect_create(void *memory, fk_detector **out, int orientationMode, int scale, int maxFaces);
 
 // Fills result->rects, result->orientations and result->count (0 when nothing is
-// found). The trailing arguments are reserved.
+// found, as for a picture with a side under 2 pixels). The trailing arguments are
+// reserved.
 int fk_detect_faces(void *memory, fk_detector *detector, const IQOffscreenImage *image, int mode,
                     fk_detect_result *result, void *reserved, int r1, int r2, int r3);
 

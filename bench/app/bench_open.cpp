@@ -2,7 +2,9 @@
 // browser's file-triggered path) to the first paint of the editor's result viewer showing
 // the photo, beside QImageReader's decode of the same file alone and the image read
 // thread's whole work (decode and conversion).
-// Also the resident peak of the process during an open (Linux), and the face kit's share:
+// Also the resident peak of the process during an open (Linux), its growth over the size
+// just before the command (at the first paint and until the pool thread is idle; medians),
+// and the face kit's share:
 // every open detects faces on the pool thread, so the open is measured once with the kit
 // (argument 0) and once with a kit that has no detector (argument 1).
 #include "benchmemory.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,12 @@ double peakMiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The sample photo enlarged to 24 MP with sensor-like grain, so that the JPEG carries the
@@ -161,11 +170,13 @@ void BM_OpenToFirstPaint(benchmark::State &state)
     double paintTotal = 0;
     double idleTotal = 0;
     double peakMost = 0;
+    std::vector<double> paintGrowth, idleGrowth;
     for (auto _ : state) {
         pages->setCurrentIndex(MainWindow::BrowserPage);
         QApplication::processEvents();
         watch.arm(kPhotoSize);
         shownAt = 0;
+        const double before = residentMiB("VmRSS:");
         resetPeak();
         clock.start();
         QMetaObject::invokeMethod(&window, "onBrowserFileTriggered", Qt::DirectConnection,
@@ -178,12 +189,14 @@ void BM_OpenToFirstPaint(benchmark::State &state)
             state.SkipWithError("the editor never painted the photo");
             break;
         }
+        paintGrowth.push_back(peakMiB() - before);
         // The pool thread's work of the open (the face detection) ends no earlier.
         if (const auto source = editor->currentDataSource())
             source->waitForDone();
         const qint64 idleAt = clock.nsecsElapsed();
         state.SetIterationTime(double(paintedAt) / 1e9);
         peakMost = std::max(peakMost, peakMiB());
+        idleGrowth.push_back(peakMiB() - before);
         shownTotal += double(shownAt) / 1e6;
         paintTotal += double(paintedAt - std::max(returnedAt, shownAt)) / 1e6;
         idleTotal += double(idleAt) / 1e6;
@@ -201,6 +214,12 @@ void BM_OpenToFirstPaint(benchmark::State &state)
     state.counters["open_peak_MiB"] = peakMost;
     // From the command until the pool thread is idle: the face detection's end.
     state.counters["to_pool_idle_ms"] = idleTotal / n;
+    // Resident growth over the size before the command, at the first paint and until idle,
+    // and the latter in multiples of the decoded image's bytes.
+    const double imageMiB = double(kPhotoSize.width()) * kPhotoSize.height() * 4 / (1024.0 * 1024.0);
+    state.counters["growth_at_paint_MiB"] = median(paintGrowth);
+    state.counters["growth_until_idle_MiB"] = median(idleGrowth);
+    state.counters["growth_until_idle_x"] = median(idleGrowth) / imageMiB;
     FaceKitBackend::setCurrent(nullptr);
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Arg(0)->Arg(1);

@@ -6,6 +6,10 @@
 //     65,535 sub-directory entries, all pointing at one shared array of 64 offsets.
 //   HeifOverlayCanvas: a 64 x 48 HEIC whose item type is changed to an overlay whose canvas
 //     is 12000 x 9000.
+//   HeifCodedLarge/0: a 64 x 64 HEIC whose sequence parameter set declares 16384 x 16384
+//     coded samples, cropped back to 64 x 64 by its conformance window; /1: a 2 x 2 grid of
+//     such tiles.
+#include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "rawiohandler.h"
 
@@ -138,6 +142,56 @@ void HeifOverlayCanvas(benchmark::State &state)
     state.counters["read"] = read ? 1 : 0;
 }
 BENCHMARK(HeifOverlayCanvas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QByteArray codedLarge(bool grid)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
+        return QByteArray();
+    QFile file(heic);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    heiffixture::CodedPicture picture = heiffixture::codedPicture(file.readAll());
+    const QByteArray sps = heiffixture::resizedSps(
+        heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps), QSize(16384, 16384), picture.size);
+    picture.configuration = heiffixture::withSps(picture.configuration, sps);
+    if (picture.configuration.isEmpty())
+        return QByteArray();
+    return heiffixture::heicFile({picture, grid ? 2 : 0, grid ? 2 : 0, {}});
+}
+
+void HeifCodedLarge(benchmark::State &state)
+{
+    const QByteArray file = codedLarge(state.range(0) != 0);
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    const double before = peakResidentMB();
+    bool read = false;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        HeifIOHandler handler;
+        handler.setDevice(&buffer);
+        QImage image;
+        read = handler.read(&image);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fileKB"] = double(file.size()) / 1024.0;
+    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    state.counters["read"] = read ? 1 : 0;
+}
+BENCHMARK(HeifCodedLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -258,7 +258,8 @@ BENCHMARK(BM_Tool24MP)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseManu
 
 // The three looks whose run is recorded rather than bound (Super Nature, Painterly, Super
 // B/W), from the click until the page shows the result, with the resident peak from the
-// size just before the click. Run one look per process for a peak of its own, e.g.
+// size just before the click and the processor time of all threads. Run one look per
+// process for a peak of its own, e.g.
 //   bench_editor --benchmark_filter='BM_HeavyLook24MP/12$'
 void BM_HeavyLook24MP(benchmark::State &state)
 {
@@ -271,9 +272,11 @@ void BM_HeavyLook24MP(benchmark::State &state)
         editor.settle();
         const double before = residentMiB("VmRSS:");
         resetPeak();
+        const double cpuBefore = processCpuSeconds();
         double gapMs = 0;
         const double runMs = editor.untilShown(
             [&] { toolprobes::clickMode(*editor.dock, IQToolFilters, look); }, &gapMs, 600000);
+        state.counters["cpu_s"] = processCpuSeconds() - cpuBefore;
         state.SetIterationTime(std::max(runMs, 0.0) / 1000.0);
         state.counters["run_ms"] = runMs;
         state.counters["longest_gui_gap_ms"] = gapMs;

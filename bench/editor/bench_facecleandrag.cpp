@@ -1,6 +1,6 @@
 // The Face Clean panel on a 24-megapixel portrait whose face the face kit finds. One
 // Face Clean run through an image source, with every row at 0 (the controller's share:
-// the copies and the YUYV conversions) and with Skin Soften at 50 (the beauty engine's
+// the copies) and with Skin Soften at 50 (the beauty engine's and the conversions'
 // share is the difference), and a 3-second drag of the Skin Soften row with real mouse
 // events in the editor page and dock, reporting the longest gap of the GUI thread's
 // event loop, the time from the release until the last result is shown, and the
@@ -50,7 +50,7 @@ const QImage &photo()
 }
 
 // Through an image source of its own, on the face the kit finds: 0 every row at 0 (a
-// plain copy through YUYV), 1 Skin Soften at 50.
+// plain copy of the source), 1 Skin Soften at 50.
 void BM_FaceCleanRun24MP(benchmark::State &state)
 {
     auto source = std::make_shared<IQEngineDataSource>();

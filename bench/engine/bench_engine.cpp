@@ -74,6 +74,31 @@ void BM_YuyvToBgr(benchmark::State &state)
 }
 BENCHMARK(BM_YuyvToBgr)->Unit(benchmark::kMillisecond);
 
+// A Face Clean result back to BGR keeping the pixels the retouch left alone: 0 nothing
+// edited (every row copied from the photo), 1 a 1500 × 1500 face edited (its rows
+// converted from the first to the last edited pair).
+void BM_YuyvToBgrKeeping(benchmark::State &state)
+{
+    auto src = photo();
+    IQOffscreenImagePtr reference(offscreenCreate(IQ_OFFSCREEN_YUYV, kWidth, kHeight));
+    bgrToOffscreen(src.get(), reference.get());
+    IQOffscreenImagePtr edited(offscreenCreate(IQ_OFFSCREEN_YUYV, kWidth, kHeight));
+    offscreenCopy(reference.get(), edited.get());
+    if (state.range(0) == 1) {
+        for (int y = 1200; y < 2700; ++y) {
+            uint8_t *row = edited->plane[0] + size_t(y) * edited->pitch[0];
+            for (int x = 2200 * 2; x < 3700 * 2; x += 2)
+                row[x] = uint8_t(row[x] ^ 1);
+        }
+    }
+    auto back = IQBGRData::create(kWidth, kHeight);
+    for (auto _ : state) {
+        offscreenToBGRKeeping(edited.get(), reference.get(), src.get(), back.get());
+        benchmark::DoNotOptimize(back->data[0]);
+    }
+}
+BENCHMARK(BM_YuyvToBgrKeeping)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_OpenCvYuyvToBgr(benchmark::State &state)
 {
     auto src = photo();

@@ -226,6 +226,17 @@ TEST(FaceKit, RefusesBadArgumentsAndWritesEveryPoint)
     EXPECT_EQ(fk_detect_faces(nullptr, detector, &planar, 1, &result, nullptr, 0, 0, 0), FK_ERR_FORMAT);
     EXPECT_EQ(result.count, 0);
     EXPECT_EQ(fk_detect_faces(nullptr, detector, nullptr, 1, &result, nullptr, 0, 0, 0), FK_ERR_ARGUMENT);
+    // Too small to search is not an error: no face is found.
+    IQOffscreenImage oneRow = image;
+    oneRow.height = 1;
+    for (const IQOffscreenImage *small : {&tiny, &oneRow}) {
+        result.count = 7;
+        EXPECT_EQ(fk_detect_faces(nullptr, detector, small, 1, &result, nullptr, 0, 0, 0), FK_OK);
+        EXPECT_EQ(result.count, 0);
+    }
+    IQOffscreenImage empty = image;
+    empty.width = 0;
+    EXPECT_EQ(fk_detect_faces(nullptr, detector, &empty, 1, &result, nullptr, 0, 0, 0), FK_ERR_ARGUMENT);
     fk_detect_destroy(nullptr, detector);
     fk_detect_destroy(nullptr, nullptr);
 }

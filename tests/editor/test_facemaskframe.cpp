@@ -63,17 +63,6 @@ cv::Mat matOf(const IQBGRData &buffer)
     return cv::Mat(buffer.height, buffer.width, CV_8UC3, buffer.data, size_t(buffer.stride)).clone();
 }
 
-cv::Mat roundTrip(const cv::Mat &bgr)
-{
-    auto buffer = IQBGRData::create(bgr.cols, bgr.rows);
-    for (int y = 0; y < bgr.rows; ++y)
-        std::memcpy(buffer->data + y * buffer->stride, bgr.ptr(y), size_t(bgr.cols) * 3);
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, bgr.cols, bgr.rows));
-    bgrToOffscreen(buffer.get(), yuyv.get());
-    offscreenToBGR(yuyv.get(), buffer.get());
-    return matOf(*buffer);
-}
-
 cv::Mat mosaicOf(cv::Mat image, const QList<IQFaceMask> &masks)
 {
     IQMosaicEngine engine;
@@ -114,7 +103,6 @@ struct MosaicRig : EditorRig
     {
         source = openImage(imageOf(photo));
         page->setDataSource(source);
-        trip = roundTrip(this->photo);
     }
 
     void enter()
@@ -173,7 +161,6 @@ struct MosaicRig : EditorRig
     }
 
     cv::Mat photo;
-    cv::Mat trip;
     std::shared_ptr<IQEngineDataSource> source;
     IQFaceMaskFrame *panel = nullptr;
 };
@@ -261,10 +248,10 @@ TEST(FaceMaskFrame, OptionsRunAtOnceAndDoubleClicksPickTheFace)
     const int cellSize = IQMosaicEngine::blockSize(1, 0, boxes[0]);
     ASSERT_EQ(cellSize, 7);
     EXPECT_TRUE(constantCells(shown, boxes[0].adjusted(25, 25, -25, -25), cellSize));
-    EXPECT_FALSE(constantCells(rig.trip, boxes[0].adjusted(25, 25, -25, -25), cellSize));
+    EXPECT_FALSE(constantCells(rig.photo, boxes[0].adjusted(25, 25, -25, -25), cellSize));
     // The rounded box's anti-aliased edge may reach 2 pixels out.
-    EXPECT_TRUE(equalOutside(shown, rig.trip, boxes[0].adjusted(-2, -2, 2, 2)));
-    EXPECT_FALSE(equalOutside(shown, rig.trip, boxes[0].adjusted(2, 2, -2, -2)));
+    EXPECT_TRUE(equalOutside(shown, rig.photo, boxes[0].adjusted(-2, -2, 2, 2)));
+    EXPECT_FALSE(equalOutside(shown, rig.photo, boxes[0].adjusted(2, 2, -2, -2)));
     EXPECT_TRUE(rig.box("highChck")->isEnabled());
 
     // A real double click on box 2 shows its settings and starts nothing.
@@ -283,10 +270,10 @@ TEST(FaceMaskFrame, OptionsRunAtOnceAndDoubleClicksPickTheFace)
     QList<IQFaceMask> expected = rig.panel->faceMasks();
     EXPECT_EQ(expected[0].type, 1);
     EXPECT_EQ(expected[1].type, 2);
-    EXPECT_EQ(cv::norm(shown, mosaicOf(rig.trip.clone(), expected), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(shown, mosaicOf(rig.photo.clone(), expected), cv::NORM_INF), 0.0);
     EXPECT_TRUE(constantCells(shown, boxes[0].adjusted(25, 25, -25, -25), cellSize));
     EXPECT_GT(cv::norm(shown(cv::Rect(boxes[1].x(), boxes[1].y(), boxes[1].width(), boxes[1].height())),
-                       rig.trip(cv::Rect(boxes[1].x(), boxes[1].y(), boxes[1].width(), boxes[1].height())),
+                       rig.photo(cv::Rect(boxes[1].x(), boxes[1].y(), boxes[1].width(), boxes[1].height())),
                        cv::NORM_INF),
               0.0);
 
@@ -295,8 +282,8 @@ TEST(FaceMaskFrame, OptionsRunAtOnceAndDoubleClicksPickTheFace)
     EXPECT_EQ(runs.count(), 3);
     shown = rig.working();
     const cv::Rect corner(boxes[1].x(), boxes[1].y(), 12, 12);
-    EXPECT_EQ(cv::norm(shown(corner), rig.trip(corner), cv::NORM_INF), 0.0);
-    EXPECT_EQ(cv::norm(shown, mosaicOf(rig.trip.clone(), rig.panel->faceMasks()), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(shown(corner), rig.photo(corner), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(shown, mosaicOf(rig.photo.clone(), rig.panel->faceMasks()), cv::NORM_INF), 0.0);
 
     // Face 1 (Rounded Box) while Ellipse is checked, and back: nothing runs.
     rig.panel->selectFace(0);
@@ -317,7 +304,7 @@ TEST(FaceMaskFrame, OptionsRunAtOnceAndDoubleClicksPickTheFace)
     for (const IQFaceMask &mask : rig.panel->faceMasks())
         EXPECT_EQ(mask.type, 0);
     EXPECT_EQ(rig.checked(), QStringLiteral("None,Low,Rounded Box"));
-    EXPECT_EQ(cv::norm(rig.working(), rig.trip, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(rig.working(), rig.photo, cv::NORM_INF), 0.0);
 }
 
 TEST(FaceMaskFrame, RotationsMoveTheBoxesAndKeepTheMasks)
@@ -436,11 +423,12 @@ TEST(FaceMaskFrame, FacesPastTheImageCornersChangeOnlyTheirPartInside)
             rig.click(shape);
             const cv::Mat shown = rig.working();
             cv::Mat diff;
-            cv::absdiff(shown, rig.trip, diff);
+            cv::absdiff(shown, rig.photo, diff);
             for (const QRect &box : boxes) {
                 // The anti-aliased rounded edge and the ellipse's last pixel reach 2 pixels out.
                 const QRect inside = box.adjusted(-2, -2, 2, 2) & image;
-                diff(cv::Rect(inside.x(), inside.y(), inside.width(), inside.height())).setTo(cv::Scalar::all(0));
+                diff(cv::Rect(inside.x(), inside.y(), inside.width(), inside.height()))
+                    .setTo(cv::Scalar::all(0));
             }
             cv::Mat grey;
             cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
@@ -450,7 +438,8 @@ TEST(FaceMaskFrame, FacesPastTheImageCornersChangeOnlyTheirPartInside)
                 << changed.width << "x" << changed.height << " boxes " << boxes[0].x() << "," << boxes[0].y()
                 << " " << boxes[0].width() << "x" << boxes[0].height() << " / " << boxes[1].x() << ","
                 << boxes[1].y() << " " << boxes[1].width() << "x" << boxes[1].height();
-            EXPECT_EQ(cv::norm(shown, mosaicOf(rig.trip.clone(), rig.panel->faceMasks()), cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::norm(shown, mosaicOf(rig.photo.clone(), rig.panel->faceMasks()), cv::NORM_INF),
+                      0.0);
         }
     }
 }

@@ -56,6 +56,8 @@ QImage directResult(const QImage &original, const QImage &mask, const IQAdjustPa
     source.setTransform(transform);
     auto controller = std::make_shared<IQCVEngineController>();
     controller->setData(source.working(), source.mask());
+    // The masks as they were once built, with the source.
+    controller->dehazeEngine()->buildMasks();
     controller->setAdjustParams(adjust);
     controller->setDehazeParams(dehaze);
     QImage result;
@@ -95,15 +97,25 @@ TEST(OpenIdentity, PanesHistogramsAndResultsMatchTheDirectWay)
         {
             const char *key;
             int value;
-        } entries[] = {{EXPOSURE_NAME, 35},  {CONTRAST_NAME, 20},    {HIGHLIGHT_NAME, -30},
-                       {SHADOW_NAME, 25},    {SATURATION_NAME, -15}, {VIBRANCE_NAME, 40},
-                       {TEMPERATURE_NAME, 7200}, {TINT_NAME, -20},   {SHARPNESS_NAME, 60},
-                       {VIGNETTING_NAME, 45}};
-        for (const auto &entry : entries)
+        } entries[] = {{EXPOSURE_NAME, 35},  {CONTRAST_NAME, 20},      {SATURATION_NAME, -15},
+                       {VIBRANCE_NAME, 40},  {TEMPERATURE_NAME, 7200}, {TINT_NAME, -20},
+                       {SHARPNESS_NAME, 60}, {VIGNETTING_NAME, 45},    {HIGHLIGHT_NAME, -30},
+                       {SHADOW_NAME, 25}};
+        for (const auto &entry : entries) {
             rig.enter(entry.key, entry.value);
+            if (std::strcmp(entry.key, VIGNETTING_NAME) == 0) {
+                // The attach and every control but highlights and shadows built no mask.
+                rig.settle();
+                const auto adjust = std::dynamic_pointer_cast<IQCVEngineController>(rig.lastRun().controller);
+                ASSERT_NE(adjust, nullptr);
+                EXPECT_FALSE(adjust->dehazeEngine()->hasMasks());
+            }
+        }
         rig.settle();
         ASSERT_FALSE(rig.results.empty());
         const RunCall &last = rig.lastRun();
+        EXPECT_TRUE(
+            std::dynamic_pointer_cast<IQCVEngineController>(last.controller)->dehazeEngine()->hasMasks());
         const QImage expected =
             directResult(original, rig.source->mask(), last.adjust, last.dehaze, rig.source->transform());
         ASSERT_FALSE(expected.isNull());
@@ -154,4 +166,37 @@ TEST(OpenIdentity, ReadyPixmapPicturesHoldWhatFromImageMakes)
         EXPECT_FALSE(pixmapReadyImage(photo.convertToFormat(QImage::Format_BGR888), format).isNull());
         EXPECT_FALSE(pixmapReadyImage(photo.convertToFormat(QImage::Format_ARGB32), format).isNull());
     }
+}
+
+// An opaque ARGB32 picture is shown from its own pixels: no second full-size copy, and the
+// pane keeps the bytes it was given whatever later happens to the picture.
+TEST(OpenIdentity, OpaquePicturesShareTheirPixelsWithThePane)
+{
+    const QImage::Format format = opaquePixmapFormat();
+    if (format != QImage::Format_RGB32)
+        GTEST_SKIP() << "pixmaps of this screen keep format " << format;
+    const QImage photo = readPicture(testutil::dataPath(QStringLiteral("fruits.jpg")));
+    const QImage expected = paneImageOf(photo.convertToFormat(QImage::Format_ARGB32));
+    QPixmap pixmap;
+    QImage ready;
+    {
+        QImage picture = photo.convertToFormat(QImage::Format_ARGB32);
+        picture.setDotsPerMeterX(2835);
+        ready = pixmapReadyImage(picture, format);
+        ASSERT_FALSE(ready.isNull());
+        EXPECT_EQ(ready.constBits(), picture.constBits()) << "no copy";
+        EXPECT_EQ(ready.dotsPerMeterX(), 2835);
+        pixmap = QPixmap::fromImage(ready);
+        EXPECT_EQ(pixmap.toImage().constBits(), picture.constBits());
+        // A change to the picture leaves the pane's pixels alone.
+        picture.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_NE(picture.constBits(), ready.constBits());
+    }
+    // The picture is gone; the pane and the view still hold its pixels.
+    EXPECT_TRUE(sameBytes(pixmap.toImage(), expected));
+    EXPECT_TRUE(sameBytes(ready, expected));
+    // Writing to the view detaches it too.
+    QImage written = ready;
+    written.setPixel(1, 1, qRgb(4, 5, 6));
+    EXPECT_TRUE(sameBytes(pixmap.toImage(), expected));
 }

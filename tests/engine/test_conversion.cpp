@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -189,6 +191,83 @@ TEST_P(YuyvRoundTrip, PairsShareChromaAndColoursSurvive)
 INSTANTIATE_TEST_SUITE_P(Sizes, YuyvRoundTrip,
                          ::testing::Values(QSize(2, 1), QSize(16, 9), QSize(64, 33), QSize(5, 3), QSize(1, 1),
                                            QSize(130, 40)));
+
+// An edited copy of a picture's YUYV record back to BGR: the pixels whose own luma and
+// pair chroma the edit left alone keep the picture's bytes, the others are what the full
+// conversion gives. Odd widths, a lone last pixel, and the buffer converted in place.
+TEST(Offscreen, UneditedPixelsKeepTheOriginalBytes)
+{
+    struct Edit
+    {
+        int x, y;
+        int byte; // 0 the pixel's luma, 1 U, 3 V of its pair
+    };
+    const struct
+    {
+        const char *name;
+        QSize size;
+        std::vector<Edit> edits;
+        bool inPlace;
+    } cases[] = {
+        {"no edit", QSize(16, 9), {}, false},
+        {"one luma", QSize(16, 9), {{5, 4, 0}}, false},
+        {"one pair's U", QSize(16, 9), {{6, 2, 1}}, false},
+        {"luma at both ends of a row", QSize(17, 5), {{0, 1, 0}, {15, 1, 0}}, false},
+        {"the lone last pixel's V", QSize(17, 5), {{16, 3, 3}}, false},
+        {"scattered, in place", QSize(33, 8), {{1, 0, 0}, {20, 0, 3}, {32, 7, 0}, {9, 5, 1}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.size.width(), h = c.size.height();
+        auto original = patternBuffer(w, h);
+        auto reference = makeRecord(IQ_OFFSCREEN_YUYV, w, h);
+        bgrToOffscreen(original.get(), reference.get());
+        auto edited = makeRecord(IQ_OFFSCREEN_YUYV, w, h);
+        offscreenCopy(reference.get(), edited.get());
+        // changed[y][x]: the pixel's own samples were edited.
+        std::vector<std::vector<bool>> changed(size_t(h), std::vector<bool>(size_t(w), false));
+        for (const Edit &e : c.edits) {
+            const int pair = (e.x / 2) * 4;
+            const int offset = e.byte == 0 ? pair + (e.x & 1) * 2 : pair + e.byte;
+            uint8_t &sample = edited->plane[0][size_t(e.y) * edited->pitch[0] + size_t(offset)];
+            sample = uint8_t(sample + 40);
+            if (e.byte == 0)
+                changed[size_t(e.y)][size_t(e.x)] = true;
+            for (int x = e.x & ~1; e.byte != 0 && x < std::min(w, (e.x & ~1) + 2); ++x)
+                changed[size_t(e.y)][size_t(x)] = true;
+        }
+        auto converted = IQBGRData::create(w, h);
+        offscreenToBGR(edited.get(), converted.get());
+        ASSERT_GT(maxDifference(*converted, *original), 0) << "the plain conversion is not exact";
+
+        std::unique_ptr<IQBGRData> out = c.inPlace ? original->clone() : IQBGRData::create(w, h);
+        if (!c.inPlace)
+            std::memset(out->data, 0, out->byteCount());
+        offscreenToBGRKeeping(edited.get(), reference.get(), c.inPlace ? out.get() : original.get(),
+                              out.get());
+        int convertedPixels = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const size_t at = size_t(y) * out->stride + size_t(x) * 3;
+                const IQBGRData &expected = changed[size_t(y)][size_t(x)] ? *converted : *original;
+                convertedPixels += changed[size_t(y)][size_t(x)];
+                ASSERT_EQ(std::memcmp(out->data + at, expected.data + at, 3), 0) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(convertedPixels == 0, c.edits.empty());
+    }
+
+    // Records of another size leave the buffer untouched.
+    auto original = patternBuffer(8, 4);
+    auto reference = makeRecord(IQ_OFFSCREEN_YUYV, 8, 4);
+    auto other = makeRecord(IQ_OFFSCREEN_YUYV, 6, 4);
+    auto out = IQBGRData::create(8, 4);
+    std::memset(out->data, 9, out->byteCount());
+    offscreenToBGRKeeping(other.get(), reference.get(), original.get(), out.get());
+    offscreenToBGRKeeping(reference.get(), other.get(), original.get(), out.get());
+    for (size_t i = 0; i < out->byteCount(); ++i)
+        ASSERT_EQ(out->data[i], 9);
+}
 
 TEST(Offscreen, I420AndNV21DecodeAlike)
 {

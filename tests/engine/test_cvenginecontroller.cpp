@@ -108,14 +108,29 @@ void warmUpThreadPools(const IQBGRData &source)
     run(warmUp, source);
 }
 
-TEST(CVEngineController, DefaultsGiveTheSourceAfterOneYuyvRoundTrip)
+// Every record at its defaults (also after other settings, as a group's Restore leaves
+// it): the source byte for byte, not its YUYV round trip.
+TEST(CVEngineController, DefaultsGiveTheSourceExactly)
 {
     auto source = netfix::bufferOf(noisyPhoto());
+    const cv::Mat photo = netfix::viewOf(*source);
+    ASSERT_GT(netfix::maxDifference(roundTrip(*source), photo), 0.0) << "the round trip is not exact";
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
-    const cv::Mat expected = roundTrip(*source);
-    EXPECT_EQ(netfix::maxDifference(run(controller, *source), expected), 0.0);
-    EXPECT_GT(netfix::maxDifference(expected, netfix::viewOf(*source)), 0.0) << "the round trip is not exact";
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), photo), 0.0);
+
+    IQAdjustParams exposure;
+    exposure.exposure = 30;
+    IQDehazeParams shadow;
+    shadow.shadow = 40;
+    controller.setAdjustParams(exposure);
+    controller.setDehazeParams(shadow);
+    controller.setDenoiseParams(luminance(20));
+    EXPECT_GT(netfix::maxDifference(run(controller, *source), photo), 2.0);
+    controller.setAdjustParams(IQAdjustParams());
+    controller.setDehazeParams(IQDehazeParams());
+    controller.setDenoiseParams(luminance(0));
+    EXPECT_EQ(netfix::maxDifference(run(controller, *source), photo), 0.0) << "after a restore";
 }
 
 TEST(CVEngineController, EveryRunStartsFromTheSource)
@@ -125,7 +140,7 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     IQCVEngineController controller;
     controller.setData(source.get(), QImage());
     ThreadWatch threads;
-    const cv::Mat plain = roundTrip(*source);
+    const cv::Mat plain = netfix::viewOf(*source).clone();
 
     controller.setDenoiseParams(luminance(30));
     const cv::Mat filtered = run(controller, *source);
@@ -231,7 +246,7 @@ TEST(CVEngineController, EachNoiseLevelAloneFiltersItsOwnBytes)
         if (c.lumaChanges || c.chromaChanges)
             EXPECT_GT(netfix::maxDifference(got, plain), 2.0) << "the run filtered the pixels";
         else
-            EXPECT_EQ(netfix::maxDifference(got, plain), 0.0);
+            EXPECT_EQ(netfix::maxDifference(got, netfix::viewOf(*source)), 0.0) << "the source as it is";
 
         const IQOffscreenImage *src = controller.sourceYuyv();
         ASSERT_NE(src, nullptr);
@@ -295,6 +310,58 @@ TEST(CVEngineController, EnginesRunInOrder)
     adjustEngine.setParams(adjust);
     adjustEngine.apply(px, source->width, source->height, expected->stride);
     EXPECT_EQ(netfix::maxDifference(got, netfix::viewOf(*expected)), 0.0);
+}
+
+// The dehaze masks are built by the first run that moves highlights or shadows, from the
+// controller's source, with the bytes of masks built when the source arrived.
+TEST(CVEngineController, OnlyHighlightsAndShadowsBuildTheMasks)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks()) << "setData builds none";
+    run(controller, *source);
+    IQAdjustParams adjust;
+    adjust.contrast = 30;
+    adjust.vibrance = 25;
+    controller.setAdjustParams(adjust);
+    controller.setDenoiseParams(luminance(40));
+    run(controller, *source);
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks()) << "the other controls read no mask";
+
+    IQCVEngineController eager;
+    eager.setData(source.get(), QImage());
+    eager.dehazeEngine()->buildMasks();
+    eager.setAdjustParams(adjust);
+    eager.setDenoiseParams(luminance(40));
+    for (const IQDehazeParams &dehaze : {IQDehazeParams{0, 55, 0, 0}, IQDehazeParams{-40, 0, 0, 0}}) {
+        controller.setDehazeParams(dehaze);
+        eager.setDehazeParams(dehaze);
+        EXPECT_EQ(netfix::maxDifference(run(controller, *source), run(eager, *source)), 0.0)
+            << dehaze.highlight << " " << dehaze.shadow;
+        EXPECT_TRUE(controller.dehazeEngine()->hasMasks());
+    }
+
+    // A new source drops them again.
+    controller.setData(source.get(), QImage());
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks());
+}
+
+// Released buffers leave the dehaze engine nothing to build masks from: a pass on a
+// buffer of the old size changes nothing and reads no freed pixels.
+TEST(CVEngineController, ReleasedBuffersLeaveNoSourceForTheMasks)
+{
+    auto source = netfix::bufferOf(noisyPhoto());
+    IQCVEngineController controller;
+    controller.setData(source.get(), QImage());
+    controller.releaseBuffers();
+    controller.setDehazeParams({60, 0, 0, 0});
+    auto buffer = source->clone();
+    EXPECT_EQ(controller.processBuffer(buffer->data, buffer->width, buffer->height, buffer->stride, nullptr,
+                                       0, 0, 0),
+              0);
+    EXPECT_FALSE(controller.dehazeEngine()->hasMasks());
+    EXPECT_EQ(netfix::maxDifference(netfix::viewOf(*buffer), netfix::viewOf(*source)), 0.0);
 }
 
 TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)

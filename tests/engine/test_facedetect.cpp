@@ -537,6 +537,44 @@ TEST(FaceDetection, FaceKitLooksOnlyInsideTheCrop)
     EXPECT_EQ(controller.faceDetection(), Detection::NoneFound);
 }
 
+// A picture or crop with a side under 2 pixels holds no face: the kit's detector runs and
+// finds none. Only a kit that cannot make its detector means there is none.
+TEST(FaceDetection, PicturesTooThinToSearchHaveNoFace)
+{
+    struct Case
+    {
+        const char *name;
+        cv::Size picture;
+        QRect crop; // null: the whole picture
+    };
+    const Case cases[] = {
+        {"one row", {640, 1}, QRect()},
+        {"one column", {1, 480}, QRect()},
+        {"one pixel", {1, 1}, QRect()},
+        {"a crop one row high", {640, 480}, QRect(100, 201, 300, 1)},
+        {"a crop one column wide", {640, 480}, QRect(100, 20, 1, 300)},
+    };
+    for (bool kitWorks : {true, false}) {
+        std::optional<ScriptedFaceKit::Installation> broken;
+        if (!kitWorks) {
+            broken.emplace(std::make_shared<ScriptedFaceKit>());
+            broken->kit().setCreateStatus(FK_ERR_NO_MODEL);
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kitWorks ? ", dlib kit" : ", kit cannot be created"));
+            auto buffer = bufferOf(cv::Mat(c.picture, CV_8UC3, cv::Scalar(120, 140, 160)));
+            ModelPathController controller;
+            controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
+            controller.setData(buffer.get(), QImage());
+            IQImageTransform transform;
+            transform.crop = c.crop.isNull() ? QRect(0, 0, c.picture.width, c.picture.height) : c.crop;
+            controller.detectFacesInCrop(transform);
+            EXPECT_TRUE(controller.faces().empty());
+            EXPECT_EQ(controller.faceDetection(), kitWorks ? Detection::NoneFound : Detection::NoDetector);
+        }
+    }
+}
+
 // The kit's rectangles in crop coordinates: squared and moved like the network's,
 // small ones dropped, the roll taken from the kit's orientation code.
 TEST(FaceDetection, FaceKitRectanglesBecomeFacesOfTheWholeImage)

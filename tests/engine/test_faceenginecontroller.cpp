@@ -1,4 +1,5 @@
-// The face controller: the beauty pass on the YUYV copy, then the mosaic in place.
+// The face controller: the beauty pass on the YUYV copy, back to BGR where it changed
+// something, then the mosaic in place.
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
 #include "iqfaceenginecontroller.h"
@@ -96,28 +97,35 @@ const QRect kFaceB(360, 200, 220, 240); // overlaps A
 
 } // namespace
 
-TEST(FaceEngineController, RunsGiveTheRoundTripAndTheMosaicInListOrder)
+// Nothing to retouch: the source itself, not its YUYV round trip, with the mosaic drawn on it.
+TEST(FaceEngineController, RunsGiveTheSourceAndTheMosaicInListOrder)
 {
     const cv::Mat photo = photo1280x640();
     auto source = netfix::bufferOf(photo);
-    const cv::Mat trip = roundTrip(*source);
+    ASSERT_GT(netfix::maxDifference(roundTrip(*source), photo), 0.0) << "the round trip is not exact";
+    IQFaceParams softenAtZero;
+    softenAtZero.softenEnable = 1;
+    softenAtZero.whitenEnable = 1;
     const QList<IQFaceMask> overlapping = {mask(kFaceA, IQMosaicEngine::Mosaic, 1, IQMosaicEngine::RoundedRect),
                                            mask(kFaceB, IQMosaicEngine::Blur, 2, IQMosaicEngine::Ellipse)};
     struct Case
     {
         const char *name;
+        IQFaceParams params;
         QList<IQFaceMask> masks;
         cv::Mat expected;
     } cases[] = {
-        {"no masks, Face Clean defaults", {}, trip},
-        {"all None", {mask(kFaceA, 0, 2, 1), mask(kFaceB, 0, 1, 0)}, trip},
-        {"Mosaic then Blur, overlapping", overlapping, mosaicOf(trip.clone(), overlapping)},
+        {"no masks, Face Clean defaults", IQFaceParams(), {}, photo},
+        {"Skin Soften and Whiten on at 0", softenAtZero, {}, photo},
+        {"all None", IQFaceParams(), {mask(kFaceA, 0, 2, 1), mask(kFaceB, 0, 1, 0)}, photo},
+        {"Mosaic then Blur, overlapping", IQFaceParams(), overlapping, mosaicOf(photo.clone(), overlapping)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FaceController controller;
         controller.setData(source.get(), QImage());
         controller.setFaces(2);
+        controller.setFaceParams(c.params);
         controller.setFaceMasks(c.masks);
         const cv::Mat first = run(controller, 1280, 640);
         EXPECT_EQ(netfix::maxDifference(first, c.expected), 0.0);
@@ -125,7 +133,48 @@ TEST(FaceEngineController, RunsGiveTheRoundTripAndTheMosaicInListOrder)
     }
     // The order matters where the entries overlap: the blur reads the pixelated face.
     const QList<IQFaceMask> reversed = {overlapping[1], overlapping[0]};
-    EXPECT_GT(netfix::maxDifference(mosaicOf(trip.clone(), overlapping), mosaicOf(trip.clone(), reversed)), 0.0);
+    EXPECT_GT(netfix::maxDifference(mosaicOf(photo.clone(), overlapping), mosaicOf(photo.clone(), reversed)),
+              0.0);
+}
+
+// The beauty pass changes the faces' areas of the YUYV copy; back in BGR, a pixel whose
+// samples it left alone is the source's, any other the plain conversion of the result.
+TEST(FaceEngineController, PixelsTheBeautyPassLeavesAloneKeepTheSourceBytes)
+{
+    const cv::Mat photo = photo1280x640();
+    auto source = netfix::bufferOf(photo);
+    const cv::Mat trip = roundTrip(*source);
+    FaceController controller;
+    controller.setData(source.get(), QImage());
+    controller.setFaces(2);
+    controller.setFaceParams(cleanParams());
+    const cv::Mat got = run(controller, 1280, 640);
+
+    // The pass on its own, and its result converted whole.
+    const IQOffscreenImage *yuyv = controller.sourceYuyv();
+    ASSERT_NE(yuyv, nullptr);
+    IQOffscreenImagePtr retouched(offscreenCreate(IQ_OFFSCREEN_YUYV, yuyv->width, yuyv->height));
+    ASSERT_EQ(controller.processOffscreen(yuyv, retouched.get()), 0);
+    auto convertedBuffer = IQBGRData::create(1280, 640);
+    offscreenToBGR(retouched.get(), convertedBuffer.get());
+    const cv::Mat converted = netfix::viewOf(*convertedBuffer);
+
+    int edited = 0, kept = 0, keptWhereTheTripDiffers = 0;
+    for (int y = 0; y < 640; ++y) {
+        const uchar *a = yuyv->plane[0] + size_t(y) * yuyv->pitch[0];
+        const uchar *b = retouched->plane[0] + size_t(y) * retouched->pitch[0];
+        for (int x = 0; x < 1280; ++x) {
+            const int pair = (x / 2) * 4, luma = pair + (x & 1) * 2;
+            const bool same = a[luma] == b[luma] && a[pair + 1] == b[pair + 1] && a[pair + 3] == b[pair + 3];
+            const cv::Vec3b expected = same ? photo.at<cv::Vec3b>(y, x) : converted.at<cv::Vec3b>(y, x);
+            ASSERT_EQ(got.at<cv::Vec3b>(y, x), expected) << x << "," << y << (same ? " kept" : " edited");
+            (same ? kept : edited) += 1;
+            keptWhereTheTripDiffers += same && trip.at<cv::Vec3b>(y, x) != photo.at<cv::Vec3b>(y, x);
+        }
+    }
+    EXPECT_GT(edited, 1000) << "the faces are retouched";
+    EXPECT_GT(kept, 1280 * 640 / 2);
+    EXPECT_GT(keptWhereTheTripDiffers, 1000) << "a round trip would have changed these";
 }
 
 TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMosaic)
@@ -202,8 +251,8 @@ public:
 
 TEST(FaceEngineController, SettersNeverWaitForARunAndTheNextRunTakesTheirRecords)
 {
-    auto source = netfix::bufferOf(photo1280x640());
-    const cv::Mat trip = roundTrip(*source);
+    const cv::Mat photo = photo1280x640();
+    auto source = netfix::bufferOf(photo);
     LatchedController controller;
     controller.setData(source.get(), QImage());
     controller.setFaces(2);
@@ -234,8 +283,9 @@ TEST(FaceEngineController, SettersNeverWaitForARunAndTheNextRunTakesTheirRecords
     EXPECT_FALSE(releasedEarly) << "releaseEngines waits for the run";
     releasing.wait();
 
-    EXPECT_EQ(netfix::maxDifference(held, mosaicOf(trip.clone(), before)), 0.0) << "the held run keeps its snapshot";
+    EXPECT_EQ(netfix::maxDifference(held, mosaicOf(photo.clone(), before)), 0.0)
+        << "the held run keeps its snapshot";
     EXPECT_EQ(controller.faceMasks(), after);
     controller.setFaceParams(IQFaceParams());
-    EXPECT_EQ(netfix::maxDifference(run(controller, 1280, 640), mosaicOf(trip.clone(), after)), 0.0);
+    EXPECT_EQ(netfix::maxDifference(run(controller, 1280, 640), mosaicOf(photo.clone(), after)), 0.0);
 }

@@ -3,8 +3,12 @@
 #include "iqdehazemodel.h"
 #include "iqdenoisemodel.h"
 #include "iqlowlightmodel.h"
+#include "iqnetworkimage.h"
+#include "iqstylemodel.h"
 #include "networkfixtures.h"
 #include "standinkit.h"
+
+#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -252,6 +256,80 @@ TEST(ImageNetworks, UnusableModelsRaiseAndLeaveTheDestination)
             EXPECT_EQ(cv::countNonZero(dst.reshape(1) != 7), 0) << r->name;
         }
     }
+}
+
+QByteArray plainModel(const char *name)
+{
+    QFile file(standin::plainModelPath(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Networks that parse but would need far more memory than the picture (a layer of 3600
+// times it, an output of 542 MB and more for this one) are refused before they run, and
+// the destination stays as it was.
+TEST(ImageNetworks, NetworksFarLargerThanTheirInputAreRefused)
+{
+    const QByteArray resize = plainModel("oversized_resize.onnx");
+    const QByteArray pad = plainModel("oversized_pad.onnx");
+    ASSERT_FALSE(resize.isEmpty());
+    ASSERT_FALSE(pad.isEmpty());
+    const cv::Mat src = netfix::randomImage({120, 120}, 9);
+    struct Run
+    {
+        const char *name;
+        std::function<void(const QByteArray &, cv::Mat &)> run;
+    };
+    std::vector<Run> runs;
+    for (const Runner *r : {&lowlight(), &dehaze(), &denoise()})
+        runs.push_back(
+            {r->name, [r, &src](const QByteArray &bytes, cv::Mat &dst) { r->runMat(bytes, src, dst); }});
+    runs.push_back({"style", [&src](const QByteArray &bytes, cv::Mat &dst) {
+                        IQStyleModel().run(netfix::bytesOf(bytes), size_t(bytes.size()), src, dst);
+                    }});
+    for (const Run &r : runs) {
+        for (const QByteArray *bytes : {&resize, &pad}) {
+            SCOPED_TRACE(std::string(r.name) + (bytes == &resize ? ", resize" : ", pad"));
+            cv::Mat dst(src.size(), CV_8UC3, cv::Scalar::all(7));
+            EXPECT_THROW(r.run(*bytes, dst), cv::Exception);
+            EXPECT_EQ(cv::countNonZero(dst.reshape(1) != 7), 0);
+        }
+    }
+}
+
+// The bounds: the default output at most 16 times the input's bytes, one layer at most
+// 64 times them, and either may reach 512 MiB.
+TEST(ImageNetworks, NetworkSizeBounds)
+{
+    const auto net = [](const char *name) {
+        return cv::dnn::readNetFromONNX(standin::plainModelPath(QString::fromLatin1(name)).toStdString());
+    };
+    const cv::dnn::Net pad = net("oversized_pad.onnx");
+    const cv::dnn::Net resize = net("oversized_resize.onnx");
+    const cv::dnn::Net wide = net("wide_features.onnx");
+    const auto refused = [](const cv::dnn::Net &n, int side) {
+        try {
+            iqnet::checkNetworkSize(n, {1, 3, side, side});
+            return false;
+        } catch (const cv::Exception &) {
+            return true;
+        }
+    };
+    // Padding p all round makes the output (s + 2p)^2 / s^2 times the input: more than 16
+    // times below s = 2p / 3.
+    const int turn = 2 * standin::kOversizePad / 3;
+    EXPECT_TRUE(refused(pad, turn - 10));
+    EXPECT_FALSE(refused(pad, turn + 10));
+    // 12 (s + 2p)^2 bytes: within 512 MiB up to s + 2p = 6688, however many times the input.
+    const int floorSide = 6688 - 2 * standin::kOversizePad;
+    EXPECT_FALSE(refused(pad, floorSide));
+    EXPECT_TRUE(refused(pad, floorSide + 1));
+    // The enlarged layer holds 3600 times the input, within 512 MiB up to s = 111.
+    EXPECT_FALSE(refused(resize, 111));
+    EXPECT_TRUE(refused(resize, 112));
+    EXPECT_TRUE(refused(resize, 3000));
+    // 64 feature channels hold 21 times a three-channel input, at any size.
+    EXPECT_EQ(standin::kWideChannels, 64);
+    EXPECT_FALSE(refused(wide, 4000));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dngwriter.h"
+#include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimageplugins.h"
@@ -383,4 +384,81 @@ TEST_F(HeifPlugin, ImagesThatCannotBeDeliveredAreRefusedCheaply)
     const qint64 peak = PeakAllocation::during([&] { EXPECT_TRUE(readWith<HeifIOHandler>(plain, &image)); });
     EXPECT_EQ(image.size(), QSize(64, 48));
     EXPECT_LT(peak, 8 * 1024 * 1024) << peak;
+}
+
+// A picture whose parameter sets declare a far larger coded picture than its ispe states
+// (the conformance window cropping it back) would have the decoder allocate and decode
+// all of it; such files are refused before decoding, whichever way the picture is used.
+TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
+{
+    const QImage source = pluginstest::gradientImage(64, 64);
+    const heiffixture::CodedPicture picture =
+        heiffixture::codedPicture(encoded(source, QStringLiteral("coded.heic")));
+    ASSERT_EQ(picture.size, QSize(64, 64));
+    const QByteArray sps = heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps);
+    const QByteArray huge = heiffixture::resizedSps(sps, QSize(16384, 16384), picture.size);
+    const heiffixture::SpsSize stated = heiffixture::readSps(huge);
+    ASSERT_TRUE(stated.valid);
+    EXPECT_EQ(stated.coded, QSize(16384, 16384));
+    EXPECT_EQ(stated.shown, picture.size);
+
+    heiffixture::CodedPicture large = picture;
+    large.configuration = heiffixture::withSps(picture.configuration, huge);
+    ASSERT_FALSE(large.configuration.isEmpty());
+    // The same parameter set, and the picture parameter set that refers to it, sent again
+    // within the coded data, where the decoder reads them too.
+    const auto unit = [](const QByteArray &nal) {
+        QByteArray length;
+        for (int shift : {24, 16, 8, 0})
+            length.append(char(nal.size() >> shift));
+        return length + nal;
+    };
+    heiffixture::CodedPicture inBand = picture;
+    inBand.data =
+        unit(huge) + unit(heiffixture::nalUnitOf(picture.configuration, heiffixture::kPps)) + picture.data;
+
+    struct Case
+    {
+        const char *name;
+        heiffixture::Layout layout;
+        QSize size; // of a readable file; invalid for a refused one
+    };
+    const Case cases[] = {
+        {"picture", {picture, 0, 0, {}}, QSize(64, 64)},
+        {"grid", {picture, 2, 2, {}}, QSize(128, 128)},
+        {"picture with alpha", {picture, 0, 0, picture.configuration}, QSize(64, 64)},
+        {"coded large", {large, 0, 0, {}}, QSize()},
+        {"grid of tiles coded large", {large, 2, 2, {}}, QSize()},
+        {"coded large within the data", {inBand, 0, 0, {}}, QSize()},
+        {"alpha coded large", {picture, 0, 0, large.configuration}, QSize()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = heiffixture::heicFile(c.layout);
+        const QString path = dir.filePath(QStringLiteral("coded-%1.heic").arg(&c - cases));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(data), data.size());
+        }
+        bool canRead = false;
+        QImage image;
+        const qint64 peak = PeakAllocation::during([&] {
+            canRead = QImageReader(path).canRead();
+            image = QImageReader(path).read();
+        });
+        EXPECT_EQ(canRead, c.size.isValid());
+        EXPECT_EQ(image.isNull(), !c.size.isValid());
+        if (c.size.isValid()) {
+            EXPECT_EQ(image.size(), c.size);
+        }
+        EXPECT_LT(peak, 8 * 1024 * 1024) << peak;
+        if (c.size == source.size() && c.layout.alphaConfiguration.isEmpty()) {
+            EXPECT_LE(testutil::maxChannelDifference(image.convertToFormat(QImage::Format_RGB32), source),
+                      16);
+        }
+        if (!c.layout.alphaConfiguration.isEmpty() && c.size.isValid()) {
+            EXPECT_TRUE(image.hasAlphaChannel());
+        }
+    }
 }

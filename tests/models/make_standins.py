@@ -104,6 +104,39 @@ FACE_OFF_LOGIT = -20.0    # objectness logit of every inactive row
 FACE_ACTIVE = [(2, 0, 0), (1, 2, 1)]
 
 
+# Networks that parse and run but need far more memory than their input.
+OVERSIZE_SCALE = 60    # Resize factor of each side, averaged back to the input's size
+OVERSIZE_PAD = 3300    # pixels of zeros added on every side
+WIDE_CHANNELS = 64     # feature channels of the wide network at full resolution
+# Prior-box face detector: outputs loc (N x 14), conf (N x 2), iou (N x 1) for the N
+# priors of one input size; every prior scores 0 except the faces listed. A face is
+# (stride index, grid row, grid column, minimum-size index, [dx, dy, dw, dh],
+# five landmark offsets [(x, y), ...], class score, IoU score), offsets in the
+# decoder's units (times the variance and the prior's size).
+PRIOR_STRIDES = [8, 16, 32, 64]
+PRIOR_MIN_SIZES = [[10, 16, 24], [32, 48], [64, 96], [128, 192, 256]]
+LN2 = float(np.log(2.0))
+PRIOR_FACES = {
+    # 127 x 63: every side one short of a whole number of cells.
+    "faceprior_many.onnx": ((127, 63), [
+        (0, 2, 5, 1, [0, 0, 0, 0],
+         [(-2.5, -2.5), (2.5, -2.5), (0, 0), (-1.875, 2.5), (1.875, 2.5)], 0.64, 1.0),
+        (0, 2, 5, 2, [0, 0, 0, 0], [(0, 0)] * 5, 0.49, 1.0),
+        (1, 1, 6, 0, [0, 0, 0, 0],
+         [(-2.5, -1.25), (2.5, -1.25), (0, 0.625), (-1.25, 2.5), (1.25, 2.5)], 0.81, 1.44),
+        (3, 0, 1, 0, [1.25, -0.625, -10 * LN2, 5 * float(np.log(0.75))],
+         [(0, 0), (1.25, 0), (2.5, -1.25), (-1.25, 1.25), (0.625, 2.5)], 0.36, 1.0),
+        (0, 7, 15, 0, [0, 0, 0, 0], [(0, 0)] * 5, 0.25, 1.0),
+        (0, 6, 1, 0, [0, 0, 0, 0], [(0, 0)] * 5, 1.0, 0.5625),
+    ]),
+    # The default 320 x 320 with one face.
+    "faceprior_one.onnx": ((320, 320), [
+        (2, 3, 7, 1, [1.25, -2.5, 0, 5 * float(np.log(1.5))],
+         [(-1.25, -1.25), (1.25, -1.25), (0, 0), (-0.625, 1.25), (0.625, 1.25)], 0.9, 0.4),
+    ]),
+}
+
+
 # ---------------------------------------------------------------------------
 # ONNX helpers
 
@@ -184,6 +217,86 @@ def face_model(path):
         parts.append(f"part{s}")
     nodes.append(helper.make_node("Concat", parts, ["output"], axis=1))
     save_model(path, nodes, inits, [1, 3, FACE_INPUT, FACE_INPUT], [1, 25200, 16], "facev5s")
+
+
+def oversized_resize_model(path):
+    inits = [numpy_helper.from_array(f32([]), "roi"),
+             numpy_helper.from_array(f32([1, 1, OVERSIZE_SCALE, OVERSIZE_SCALE]), "scales")]
+    nodes = [helper.make_node("Resize", ["input", "roi", "scales"], ["enlarged"], mode="nearest"),
+             helper.make_node("AveragePool", ["enlarged"], ["output"],
+                              kernel_shape=[OVERSIZE_SCALE, OVERSIZE_SCALE],
+                              strides=[OVERSIZE_SCALE, OVERSIZE_SCALE])]
+    shape = [1, 3, 64, 64]
+    save_model(path, nodes, inits, shape, shape, "oversized_resize")
+
+
+def oversized_pad_model(path):
+    p = OVERSIZE_PAD
+    inits = [numpy_helper.from_array(np.asarray([0, 0, p, p, 0, 0, p, p], dtype=np.int64), "pads")]
+    nodes = [helper.make_node("Pad", ["input", "pads"], ["output"], mode="constant")]
+    save_model(path, nodes, inits, [1, 3, 64, 64], [1, 3, 64 + 2 * p, 64 + 2 * p], "oversized_pad")
+
+
+def wide_model(path):
+    # Widens to WIDE_CHANNELS and mixes back, as image networks do: y = x.
+    c = WIDE_CHANNELS
+    spread = np.zeros((c, 3, 1, 1), dtype=np.float32)
+    gather = np.zeros((3, c, 1, 1), dtype=np.float32)
+    for k in range(3):
+        spread[k, k] = 1.0
+        gather[k, k] = 1.0
+    inits = [numpy_helper.from_array(spread, "spread"), numpy_helper.from_array(gather, "gather")]
+    nodes = [helper.make_node("Conv", ["input", "spread"], ["features"], kernel_shape=[1, 1]),
+             helper.make_node("Conv", ["features", "gather"], ["output"], kernel_shape=[1, 1])]
+    shape = [1, 3, 64, 64]
+    save_model(path, nodes, inits, shape, shape, "wide_features")
+def prior_index(width, height, k, row, col, m):
+    index = 0
+    for kk, s in enumerate(PRIOR_STRIDES):
+        cols, rows = (width + 1) // s, (height + 1) // s
+        if kk == k:
+            assert row < rows and col < cols and m < len(PRIOR_MIN_SIZES[k])
+            return index + (row * cols + col) * len(PRIOR_MIN_SIZES[k]) + m
+        index += rows * cols * len(PRIOR_MIN_SIZES[kk])
+    raise ValueError(k)
+
+
+def face_prior_model(path, size, faces):
+    width, height = size
+    n = sum(((width + 1) // s) * ((height + 1) // s) * len(m) for s, m in zip(PRIOR_STRIDES, PRIOR_MIN_SIZES))
+    loc = np.zeros((n, 14), dtype=np.float32)
+    conf = np.zeros((n, 2), dtype=np.float32)
+    iou = np.zeros((n, 1), dtype=np.float32)
+    conf[:, 0] = 1.0
+    for (k, row, col, m, box, marks, cls, score) in faces:
+        i = prior_index(width, height, k, row, col, m)
+        loc[i, :4] = box
+        loc[i, 4:] = np.asarray(marks, dtype=np.float32).reshape(10)
+        conf[i] = [1.0 - cls, cls]
+        iou[i, 0] = score
+    # The outputs are constants: the input is averaged, weighted by zero and added to them.
+    inits = [numpy_helper.from_array(np.zeros((1, 3, 1, 1), dtype=np.float32), "none")]
+    nodes = [helper.make_node("GlobalAveragePool", ["input"], ["mean"]),
+             helper.make_node("Conv", ["mean", "none"], ["zero"], kernel_shape=[1, 1]),
+             helper.make_node("Flatten", ["zero"], ["flat"], axis=1)]
+    outputs = []
+    for name, values in (("loc", loc), ("conf", conf), ("iou", iou)):
+        inits += [numpy_helper.from_array(np.zeros((values.size, 1), dtype=np.float32), name + "_w"),
+                  numpy_helper.from_array(values.reshape(-1), name + "_b"),
+                  numpy_helper.from_array(np.asarray(values.shape, dtype=np.int64), name + "_shape")]
+        nodes += [helper.make_node("Gemm", ["flat", name + "_w", name + "_b"], [name + "_row"], transB=1),
+                  helper.make_node("Reshape", [name + "_row", name + "_shape"], [name])]
+        outputs.append(helper.make_tensor_value_info(name, TensorProto.FLOAT, list(values.shape)))
+    graph = helper.make_graph(
+        nodes, os.path.basename(path),
+        [helper.make_tensor_value_info("input", TensorProto.FLOAT, [1, 3, height, width])],
+        outputs, initializer=inits)
+    model = helper.make_model(graph, producer_name="glossmere-standins",
+                              opset_imports=[helper.make_opsetid("", OPSET)])
+    model.ir_version = 6
+    onnx.checker.check_model(model)
+    with open(path, "wb") as f:
+        f.write(model.SerializeToString())
 
 
 # ---------------------------------------------------------------------------
@@ -331,6 +444,11 @@ def write_header(path):
         f"constexpr float kFaceOffLogit = {FACE_OFF_LOGIT!r}f;\n"
         "struct FaceActive {\n    int strideIndex;\n    int anchor;\n    int channel;\n};\n"
         f"constexpr FaceActive kFaceActive[{len(FACE_ACTIVE)}] = {{{active}}};\n"
+        + "\n// Oversized networks: Resize factor of each side (averaged back), pixels padded on\n"
+        "// every side; feature channels of the wide network.\n"
+        f"constexpr int kOversizeScale = {OVERSIZE_SCALE};\n"
+        f"constexpr int kOversizePad = {OVERSIZE_PAD};\n"
+        f"constexpr int kWideChannels = {WIDE_CHANNELS};\n"
         "\n} // namespace standin\n")
     with open(path, "w") as f:
         f.write(text)
@@ -352,6 +470,11 @@ def main():
     for name, consts in zip(STYLE_NAMES, STYLES):
         pointwise_model(os.path.join(plain, name + ".onnx"), consts, 224)
     face_model(os.path.join(plain, "facev5s.onnx"))
+    oversized_resize_model(os.path.join(plain, "oversized_resize.onnx"))
+    oversized_pad_model(os.path.join(plain, "oversized_pad.onnx"))
+    wide_model(os.path.join(plain, "wide_features.onnx"))
+    for name, (size, faces) in PRIOR_FACES.items():
+        face_prior_model(os.path.join(plain, name), size, faces)
     write_header(os.path.join(out, "standinconstants.h"))
 
 

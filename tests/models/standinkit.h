@@ -12,7 +12,8 @@
 namespace standin {
 
 // An unencrypted network of the build folder: the six style networks
-// ("candys.onnx", ...) and "facev5s.onnx".
+// ("candys.onnx", ...), "facev5s.onnx" and the networks of unusual size
+// ("oversized_resize.onnx", "oversized_pad.onnx", "wide_features.onnx").
 QString plainModelPath(const QString &fileName);
 
 // How bytes enter and leave a network: x = byte * inScale + inOffset, and

@@ -204,7 +204,18 @@ void IQDehazeEngine::setImage(const uchar *bgr, int width, int height, int strid
         m_source = cv::Mat(height, width, CV_8UC3, const_cast<uchar *>(bgr), size_t(stride));
     else
         m_source = cv::Mat();
-    buildMasks();
+    m_highlightMask.release();
+    m_highlightWeight.release();
+    m_shadowMask.release();
+    m_shadowWeight.release();
+    m_highlightMean = m_shadowMean = cv::Scalar();
+    m_masksBuilt = false;
+}
+
+void IQDehazeEngine::ensureMasks()
+{
+    if (!m_masksBuilt)
+        buildMasks();
 }
 
 int IQDehazeEngine::patchRadius(int hazeRadius)
@@ -216,6 +227,7 @@ int IQDehazeEngine::patchRadius(int hazeRadius)
 
 void IQDehazeEngine::buildMasks()
 {
+    m_masksBuilt = false;
     if (m_source.empty()) {
         m_highlightMask.release();
         m_highlightWeight.release();
@@ -256,15 +268,18 @@ void IQDehazeEngine::buildMasks()
             sMask[x] = double(s[x]) >= sm ? 255 : 0;
         }
     });
+    m_masksBuilt = true;
 }
 
 void IQDehazeEngine::applyHighlight(cv::Mat &dst, int amount)
 {
+    ensureMasks();
     applyTone(dst, amount, m_highlightMask, m_highlightWeight, m_highlightMean[0]);
 }
 
 void IQDehazeEngine::applyShadow(cv::Mat &dst, int amount)
 {
+    ensureMasks();
     applyTone(dst, amount, m_shadowMask, m_shadowWeight, m_shadowMean[0]);
 }
 
@@ -305,6 +320,10 @@ int IQDehazeEngine::process(const uchar *src, int width, int height, int stride,
         }
         if (m_highlight == 0 && m_shadow == 0)
             return Ok;
+        // Checked against the source first, so that a mismatched call builds nothing.
+        if (m_source.size() != out.size())
+            return BadArgument;
+        ensureMasks();
         if (m_highlightMask.size() != out.size())
             return BadArgument;
         if (m_highlight != 0)

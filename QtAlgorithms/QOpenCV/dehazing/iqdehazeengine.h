@@ -7,7 +7,8 @@
 #include <opencv2/core.hpp>
 
 // Highlight and shadow recovery (and the dark-channel haze removal) of the Adjust tool.
-// setImage builds the luminance masks once from the controller's source; every process
+// The luminance masks come from the image given to setImage (the controller's source),
+// built once at the first pass that needs them (about 10 bytes a pixel); every process
 // call reads them at the same positions, so the image processed must have that size.
 // No lock of its own: the controller serialises the calls.
 class IQDehazeEngine
@@ -23,7 +24,9 @@ public:
     void setParams(const IQDehazeParams &params);
 
     // Keeps a header over the caller's pixels (packed BGR rows stride bytes apart) and
-    // builds the masks from them; a null buffer clears them.
+    // drops the masks of an earlier image; the caller keeps the pixels alive and unchanged
+    // until the next setImage, since the masks are built from them when first needed. A
+    // null buffer clears the image.
     void setImage(const uchar *bgr, int width, int height, int stride);
 
     // dst = src, haze removed when hazeRadius > 1, then highlights and shadows; src and
@@ -35,8 +38,11 @@ public:
     // Weights L^2 and (1 - L)^2 of the source's normalised luma L, their means, and the
     // masks of the pixels whose weight reaches the mean.
     void buildMasks();
+    // Whether the masks of the present image are built.
+    bool hasMasks() const { return m_masksBuilt; }
     // amount -100..100 in place on a CV_8UC3 image of the masks' size: the full change
-    // where the mask is set, fading with the weight below its mean elsewhere.
+    // where the mask is set, fading with the weight below its mean elsewhere. The masks
+    // are built first when they are not yet.
     void applyHighlight(cv::Mat &dst, int amount);
     void applyShadow(cv::Mat &dst, int amount);
 
@@ -45,6 +51,7 @@ public:
     static int patchRadius(int hazeRadius);
 
 private:
+    void ensureMasks();
     static void applyTone(cv::Mat &dst, int amount, const cv::Mat &mask, const cv::Mat &weight, double mean);
 
     cv::Mat m_source;
@@ -57,6 +64,7 @@ private:
     int m_highlight = 0;
     int m_shadow = 0;
     int m_hazeRadius = 0;
+    bool m_masksBuilt = false;
 };
 
 // Image utilities beside the engine.

@@ -74,6 +74,7 @@ void runDehaze(benchmark::State &state, const IQDehazeParams &params)
 {
     IQDehazeEngine engine;
     engine.setImage(photo().data(), kWidth, kHeight, kStride);
+    engine.buildMasks(); // built once, at the first run that needs them
     engine.setParams(params);
     runOnCopy(state, [&](uchar *data) {
         engine.process(data, kWidth, kHeight, kStride, data, kWidth, kHeight, kStride);
@@ -100,6 +101,18 @@ void BM_Shadows(benchmark::State &state)
     runDehaze(state, {0, 60, 0, 0});
 }
 BENCHMARK(BM_Shadows)->Unit(benchmark::kMillisecond);
+
+// The luminance masks of the photo, which the first highlight or shadow run builds.
+void BM_BuildMasks(benchmark::State &state)
+{
+    for (auto _ : state) {
+        IQDehazeEngine engine;
+        engine.setImage(photo().data(), kWidth, kHeight, kStride);
+        engine.buildMasks();
+        benchmark::DoNotOptimize(engine.hasMasks());
+    }
+}
+BENCHMARK(BM_BuildMasks)->Unit(benchmark::kMillisecond);
 
 // One colour and tone step alone: the field of liveParams() named by the argument.
 void BM_AdjustStep(benchmark::State &state)

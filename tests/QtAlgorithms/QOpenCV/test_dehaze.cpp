@@ -143,6 +143,55 @@ TEST(DehazeEngine, MasksComeFromTheImageGivenToSetImage)
     EXPECT_GT(cvtest::differingPixels(out, fromChanged), 1000);
 }
 
+// The masks cost about ten bytes a pixel: only a pass that moves highlights or shadows
+// builds them, once per image, with the bytes of masks built at setImage.
+TEST(DehazeEngine, MasksAreBuiltAtTheirFirstUse)
+{
+    const cv::Mat first = photo();
+    const cv::Mat second = photo(160, 120).t();
+    cv::Mat changed;
+    cv::bitwise_not(first, changed);
+
+    IQDehazeEngine lazy;
+    lazy.setImage(first.data, first.cols, first.rows, int(first.step));
+    EXPECT_FALSE(lazy.hasMasks());
+    EXPECT_EQ(cvtest::firstDifference(processed(lazy, changed, {}), changed), "");
+    processed(lazy, changed, {0, 0, 30, 0});
+    EXPECT_FALSE(lazy.hasMasks()) << "neither the defaults nor the haze removal reads the masks";
+    cv::Mat wrongSize = photo(48, 30);
+    lazy.setParams({40, 0, 0, 0});
+    EXPECT_EQ(lazy.process(wrongSize.data, 48, 30, int(wrongSize.step), wrongSize.data, 48, 30,
+                           int(wrongSize.step)),
+              IQDehazeEngine::BadArgument);
+    EXPECT_FALSE(lazy.hasMasks()) << "a mismatched image builds nothing";
+
+    IQDehazeEngine eager;
+    eager.setImage(first.data, first.cols, first.rows, int(first.step));
+    eager.buildMasks();
+    ASSERT_TRUE(eager.hasMasks());
+    for (const IQDehazeParams &params : {IQDehazeParams{0, 45, 0, 0}, IQDehazeParams{-70, 20, 0, 0}}) {
+        EXPECT_EQ(
+            cvtest::firstDifference(processed(lazy, changed, params), processed(eager, changed, params)), "")
+            << params.highlight << " " << params.shadow;
+        EXPECT_TRUE(lazy.hasMasks());
+    }
+
+    // A new image drops the old masks; the next use builds them from it.
+    lazy.setImage(second.data, second.cols, second.rows, int(second.step));
+    EXPECT_FALSE(lazy.hasMasks());
+    EXPECT_EQ(cvtest::firstDifference(processed(lazy, second, {0, 45, 0, 0}),
+                                      referenceTone(second, second, 45, false)),
+              "");
+    // So does a direct call of one pass.
+    lazy.setImage(first.data, first.cols, first.rows, int(first.step));
+    cv::Mat direct = changed.clone();
+    lazy.applyHighlight(direct, 35);
+    EXPECT_TRUE(lazy.hasMasks());
+    EXPECT_EQ(cvtest::firstDifference(direct, referenceTone(first, changed, 35, true)), "");
+    lazy.setImage(nullptr, 0, 0, 0);
+    EXPECT_FALSE(lazy.hasMasks());
+}
+
 TEST(DehazeEngine, ProcessCopiesAndChecksItsBuffers)
 {
     const cv::Mat src = photo(40, 30);

@@ -194,6 +194,46 @@ TEST(EffectFilter, RecipesFollowTheirSteps)
     EXPECT_EQ(cvtest::firstDifference(got, expected), "") << "cool contrast";
 }
 
+// Super B/W's detail enhancement in row bands: each band filtered with 256 rows of its
+// neighbours, its own rows pasted back. A strip of a photo, stretched so that three bands
+// have cut edges inside the picture, stays within one level of the whole-picture call; with
+// no overlap the seams show, so the strip does reach across them.
+TEST(EffectFilter, BandedDetailEnhancementStaysWithinALevel)
+{
+    const QImage read = QImage(testutil::dataPath("building.jpg")).convertToFormat(QImage::Format_BGR888);
+    ASSERT_FALSE(read.isNull());
+    const cv::Mat full(read.height(), read.width(), CV_8UC3, const_cast<uchar *>(read.constBits()),
+                       size_t(read.bytesPerLine()));
+    cv::Mat strip;
+    cv::resize(full(cv::Rect(300, 0, 240, full.rows)), strip, cv::Size(240, 1300), 0, 0, cv::INTER_CUBIC);
+
+    cv::Mat whole;
+    cv::detailEnhance(strip, whole, 100, 0.1f);
+    cv::Mat banded = strip.clone();
+    enhanceDetailInBands(banded, banded, 3, kDetailOverlap); // in place
+    ASSERT_EQ(banded.size(), whole.size());
+    EXPECT_LE(cv::norm(banded, whole, cv::NORM_INF), 1.0);
+
+    cv::Mat seams;
+    enhanceDetailInBands(strip, seams, 3, 0);
+    EXPECT_GT(cv::norm(seams, whole, cv::NORM_INF), 1.0);
+}
+
+// How many bands a picture of each size gets: none up to 3 MP, one per 3 MP up to eight,
+// and never a band of fewer than 256 rows.
+TEST(EffectFilter, DetailBandsFollowThePictureSize)
+{
+    const struct
+    {
+        int width, height, bands;
+    } cases[] = {
+        {160, 96, 1},    {2000, 1500, 1}, {2001, 1500, 2}, {3000, 2000, 2}, {4000, 3000, 4},
+        {6000, 4000, 8}, {4000, 6000, 8}, {8000, 6000, 8}, {12000, 600, 2}, {20000, 511, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(detailBands(c.width, c.height), c.bands) << c.width << " x " << c.height;
+}
+
 TEST(EffectFilter, OriginalCopiesRowsWithTheirPadding)
 {
     Buffer src(cvtest::pattern(9, 4), 3, 0x77);

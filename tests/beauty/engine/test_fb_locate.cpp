@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using corefixture::CountingAllocator;
@@ -284,6 +285,39 @@ TEST(FkOutlineLocate, KeyPointsOfTheLayout)
     EXPECT_EQ(info.outerLipCount, 4);
     EXPECT_EQ(info.innerLipCount, 2);
     EXPECT_EQ(info.option, 0u);
+}
+
+// Caller-given outlines are taken as they are, anywhere in the int32 range; a midpoint
+// is the exact one, truncated toward zero.
+TEST(FkOutlineLocate, MidpointsOfOutlinePointsAtTheRangeEnds)
+{
+    auto kit = ScriptedFaceKit::install();
+    RegionDouble regions;
+    YuyvPicture picture(640, 480);
+    constexpr int32_t high = std::numeric_limits<int32_t>::max();
+    constexpr int32_t low = std::numeric_limits<int32_t>::min();
+    fk_outline given;
+    std::memset(&given, 0, sizeof(given));
+    for (int k = 0; k < FK_OUTLINE_POINTS; ++k)
+        given.points[k] = k % 2 ? fk_point{high, low} : fk_point{low, high};
+    given.count = FK_OUTLINE_POINTS;
+    // The two midpoints: points 21 and 26 of the first eyebrow, 32 and 37 of the second.
+    given.points[21] = {high, low};
+    given.points[26] = {high - 1, low};
+    given.points[32] = {high, low + 1};
+    given.points[37] = {low, low};
+    Engine e = makeEngine();
+    const fk_face_set set = faceSet(1);
+    ASSERT_EQ(fk_outline_locate(e.get(), picture.offscreen(), &set, &given, nullptr, nullptr, 0x100000), 0);
+    EXPECT_EQ(kit->fits(), 0) << "given outlines are not fitted";
+
+    const fb_keypoints &k = e->keypoints[0];
+    ASSERT_NE(k.groups[1].points, nullptr);
+    EXPECT_EQ(k.groups[1].points[1].x, 2147483646); // (2^32 - 3) / 2
+    EXPECT_EQ(k.groups[1].points[1].y, low);
+    EXPECT_EQ(k.groups[2].points[1].x, 0);           // -1 / 2
+    EXPECT_EQ(k.groups[2].points[1].y, -2147483647); // (-2^32 + 1) / 2
+    EXPECT_EQ(k.groups[0].points[0].x, given.points[3].x);
 }
 
 TEST(FkOutlineLocate, RefusedArgumentsChangeNothing)

@@ -337,7 +337,7 @@ TEST(FbPlaneResize, NearestUpscaleStaysInsideTheSource)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 10; ++j)
             EXPECT_EQ(dst[i * 10 + j], src[(i / 2) * 5 + cols[j]]) << i << "," << j;
-    // Downscale: in-range columns as specified.
+    // Downscale: every column taken lies inside the source row.
     std::vector<uint8_t> small(2 * 1);
     fb_plane_resize(src.data(), 5, 5, 2, small.data(), 2, 2, 1, FB_RESIZE_NEAREST);
     EXPECT_EQ(small[0], src[0]); // (128 + 0) >> 8

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace acceptancetest {
 
@@ -231,6 +234,54 @@ inline std::unique_ptr<IQBGRData> mosaicRun(const IQBGRData &working, const QIma
     auto result = working.clone();
     EXPECT_EQ(controller.process(result.get(), transform), 0);
     return result;
+}
+
+// Where the beauty pass may write for a face (its square rectangle) in an image of size.
+// The face's analysis area follows the roll the engine reads from the fitted outline; at
+// any roll it lies within one face side of the rectangle. The face mask, in cells of the
+// image halved until at most 32768 of them, reaches 8 cells beyond that area (its blur),
+// and softening one cell beyond the mask.
+inline QRect beautyWorkArea(const QRect &face, QSize image)
+{
+    int scale = 2;
+    while ((image.width() / scale) * (image.height() / scale) > 32768)
+        scale *= 2;
+    const int side = std::max(face.width(), face.height());
+    const int left = std::max(0, face.left() - side) / scale - 9;
+    const int top = std::max(0, face.top() - side) / scale - 9;
+    const int right = (face.right() + 1 + side) / scale + 9;
+    const int bottom = (face.bottom() + 1 + side) / scale + 9;
+    return QRect(QPoint(left * scale, top * scale),
+                 QPoint((right + 1) * scale - 1, (bottom + 1) * scale - 1)) &
+           QRect(QPoint(0, 0), image);
+}
+
+// Where the mosaic may write for a face's box: the box, and the shape's anti-aliased edge
+// two pixels beyond it.
+inline QRect mosaicWorkArea(const QRect &box, QSize image)
+{
+    return box.adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), image);
+}
+
+// The first pixel outside every area where two buffers of one size differ, as "x,y"; ""
+// when they agree there byte for byte.
+inline std::string differenceOutside(const IQBGRData &a, const IQBGRData &b, const QList<QRect> &areas)
+{
+    if (a.width != b.width || a.height != b.height)
+        return "another size";
+    for (int y = 0; y < a.height; ++y) {
+        const uchar *p = a.data + size_t(y) * size_t(a.stride);
+        const uchar *q = b.data + size_t(y) * size_t(b.stride);
+        for (int x = 0; x < a.width; ++x) {
+            if (std::memcmp(p + x * 3, q + x * 3, 3) == 0)
+                continue;
+            const bool inside =
+                std::any_of(areas.begin(), areas.end(), [&](const QRect &r) { return r.contains(x, y); });
+            if (!inside)
+                return std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return "";
 }
 
 // Whether two pictures show the same pixels, compared premultiplied (what is drawn); on a

@@ -1,6 +1,8 @@
 // Every tool after every other one on one photo, through the dock's real buttons and
 // controls: A's probe, the switch to B, B's probe and B's neutral action, each compared
-// with B's controller run directly on what A left. One ctest case per ordered pair.
+// with B's controller run directly on what A left; the neutral action gives A's result
+// back exactly, and a face tool changes nothing outside its faces' work areas. One ctest
+// case per ordered pair.
 #include "acceptancefixture.h"
 #include "iqadjustingframe.h"
 #include "iqaienginecontroller.h"
@@ -10,7 +12,6 @@
 #include "iqexportdialog.h"
 #include "iqfaceframe.h"
 #include "iqfacemaskframe.h"
-#include "iqimageconversion.h"
 #include "iqpreviewframe.h"
 #include "iqstylizeenginecontroller.h"
 #include "modalanswerer.h"
@@ -38,17 +39,13 @@ using namespace acceptancetest;
 
 namespace {
 
-// What B's neutral action gives back of A's result.
-enum class Neutral
-{
-    Exact,           // the same pixels
-    OneYuyvRoundTrip // A's result through BGR → YUYV → BGR once
-};
-
 // What a probe computes, straight from the controller: working is the buffer the panel
 // was attached to, mask and transform as the page shows it.
 using Expected =
     std::function<QImage(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)>;
+// Where a face tool's engine may write, in the whole image's pixels, for the faces its
+// panel's controller holds.
+using WorkAreas = std::function<QList<QRect>(const IQBaseEngineController &controller, QSize image)>;
 
 // One tool of the matrix. A new tool joins with one row.
 struct ToolRow
@@ -59,7 +56,8 @@ struct ToolRow
     std::function<void(ToolRig &)> neutral;
     // Null for Crop, which changes no pixel: its probe is checked by its rectangle.
     Expected expected;
-    Neutral neutralGives;
+    // Face tools: where the probe may change pixels. Null for the other tools.
+    WorkAreas workAreas;
     // Face tools: whether the panel, just attached, warns that it found no face (A's look
     // can hide the painted faces from the detector). Null for the other tools.
     std::function<bool(ToolRig &)> warnsOfNoFace = nullptr;
@@ -158,13 +156,23 @@ std::function<bool(ToolRig &)> warnsOfNoFace(int tool)
     };
 }
 
-QImage yuyvRoundTrip(const IQBGRData &working, const QImage &mask, const IQImageTransform &transform)
+// Face Clean retouches the first 32 faces; Face Mosaic hides whichever the panel chose.
+QList<QRect> beautyWorkAreas(const IQBaseEngineController &controller, QSize image)
 {
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, working.width, working.height));
-    bgrToOffscreen(&working, yuyv.get());
-    const auto back = working.clone();
-    offscreenToBGR(yuyv.get(), back.get());
-    return shownFrom(*back, mask, transform);
+    QList<QRect> areas;
+    for (const auto &face : controller.faces()) {
+        if (areas.size() < IQFaceEngineController::kMaxBeautyFaces)
+            areas.append(beautyWorkArea(face->rect, image));
+    }
+    return areas;
+}
+
+QList<QRect> mosaicWorkAreas(const IQBaseEngineController &controller, QSize image)
+{
+    QList<QRect> areas;
+    for (const auto &face : controller.faces())
+        areas.append(mosaicWorkArea(face->box, image));
+    return areas;
 }
 
 // The rows, in the dock's order.
@@ -179,8 +187,7 @@ const std::vector<ToolRow> &toolRows()
                  ->setValue(60);
              rig.settle();
          },
-         [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected,
-         Neutral::OneYuyvRoundTrip},
+         [](ToolRig &rig) { clickRestore(rig, IQToolAdjust, "adjust"); }, adjustExpected, nullptr},
         {"FaceClean", IQToolFaceClean,
          [](ToolRig &rig) {
              for (QSliderWidget *row : rig.panel(IQToolFaceClean)->findChildren<QSliderWidget *>()) {
@@ -190,7 +197,7 @@ const std::vector<ToolRow> &toolRows()
              rig.settle();
          },
          [](ToolRig &rig) { clickRestore(rig, IQToolFaceClean, "beauty"); }, faceCleanExpected,
-         Neutral::OneYuyvRoundTrip, warnsOfNoFace(IQToolFaceClean)},
+         beautyWorkAreas, warnsOfNoFace(IQToolFaceClean)},
         {"FaceMosaic", IQToolFaceMosaic,
          [](ToolRig &rig) {
              auto *mosaic = rig.panel(IQToolFaceMosaic)->findChild<QCheckBox *>(QStringLiteral("mosaicChck"));
@@ -199,26 +206,25 @@ const std::vector<ToolRow> &toolRows()
              rig.settle();
          },
          [](ToolRig &rig) { clickRestore(rig, IQToolFaceMosaic, "mask"); }, faceMosaicExpected,
-         Neutral::OneYuyvRoundTrip, warnsOfNoFace(IQToolFaceMosaic)},
+         mosaicWorkAreas, warnsOfNoFace(IQToolFaceMosaic)},
         {"Filters", IQToolFilters,
          [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectLomo); },
          [](ToolRig &rig) { clickMode(rig, IQToolFilters, IQEffectEngineController::EffectOriginal); },
-         lomoExpected, Neutral::Exact, nullptr, true},
+         lomoExpected, nullptr, nullptr, true},
         {"AIRetouch", IQToolAIRetouch,
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeLowlight); },
          [](ToolRig &rig) { clickMode(rig, IQToolAIRetouch, IQAIEngineController::ModeNone); },
-         networkExpected<IQAIEngineController>(IQAIEngineController::ModeLowlight), Neutral::Exact, nullptr,
-         true},
+         networkExpected<IQAIEngineController>(IQAIEngineController::ModeLowlight), nullptr, nullptr, true},
         {"Cartoon", IQToolCartoon,
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeLifestyle); },
          [](ToolRig &rig) { clickMode(rig, IQToolCartoon, IQStylizeEngineController::ModeNone); },
-         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle),
-         Neutral::Exact, nullptr, true},
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeLifestyle), nullptr,
+         nullptr, true},
         {"StyleTransfer", IQToolStyleTransfer,
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeCandy); },
          [](ToolRig &rig) { clickMode(rig, IQToolStyleTransfer, IQStylizeEngineController::ModeNone); },
-         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), Neutral::Exact,
-         nullptr, true},
+         networkExpected<IQStylizeEngineController>(IQStylizeEngineController::ModeCandy), nullptr, nullptr,
+         true},
         {"Crop", IQToolCrop,
          [](ToolRig &rig) {
              rig.panel(IQToolCrop)
@@ -226,7 +232,7 @@ const std::vector<ToolRow> &toolRows()
                  ->setCurrentIndex(IQCropRatio16x9);
              rig.settle();
          },
-         [](ToolRig &rig) { clickRestore(rig, IQToolCrop, "crop"); }, nullptr, Neutral::Exact},
+         [](ToolRig &rig) { clickRestore(rig, IQToolCrop, "crop"); }, nullptr, nullptr},
     };
     return rows;
 }
@@ -360,6 +366,15 @@ protected:
         tool.probe(*rig);
         EXPECT_TRUE(rig->page->isModified());
         const IQImageTransform transform = source()->transform();
+        if (tool.workAreas) {
+            const auto controller = controllerOf(rig->panel(tool.tool));
+            ASSERT_NE(controller, nullptr);
+            const QSize size(working->width, working->height);
+            const QList<QRect> areas = tool.workAreas(*controller, size);
+            EXPECT_FALSE(areas.isEmpty());
+            EXPECT_EQ(differenceOutside(*source()->copyWorking(), *working, areas), "")
+                << label.toStdString() << ": a pixel outside the faces' work areas changed";
+        }
         if (tool.expected) {
             EXPECT_TRUE(sameShown(rig->shown(), tool.expected(*working, mask, transform), label));
         } else {
@@ -420,10 +435,7 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
         switchTo(c.a);
         EXPECT_TRUE(sameShown(rig->shown(), resultA, QStringLiteral("back_in_A")));
         a.neutral(*rig);
-        const QImage neutral = a.neutralGives == Neutral::Exact
-                                   ? resultA
-                                   : yuyvRoundTrip(*workingA, source()->mask(), source()->transform());
-        EXPECT_TRUE(sameShown(rig->shown(), neutral, QStringLiteral("A_neutral_on_revisit")));
+        EXPECT_TRUE(sameShown(rig->shown(), resultA, QStringLiteral("A_neutral_on_revisit")));
         probeAndCheck(a, QStringLiteral("A_probe_on_revisit"), workingA.get());
         return;
     }
@@ -449,10 +461,9 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
 
     b.neutral(*rig);
     EXPECT_TRUE(rig->page->isModified());
-    const QImage neutral = b.neutralGives == Neutral::Exact
-                               ? shownA
-                               : yuyvRoundTrip(*workingA, source()->mask(), source()->transform());
-    EXPECT_TRUE(sameShown(rig->shown(), neutral, QStringLiteral("%1_neutral").arg(QLatin1String(b.name))));
+    EXPECT_TRUE(sameShown(rig->shown(), shownA, QStringLiteral("%1_neutral").arg(QLatin1String(b.name))));
+    EXPECT_EQ(differenceOutside(*source()->copyWorking(), *workingA, {}), "")
+        << "the neutral action's buffer";
     if (c.b == IQToolCrop) {
         EXPECT_EQ(source()->transform().crop, QRect(QPoint(0, 0), picture.size()));
     }

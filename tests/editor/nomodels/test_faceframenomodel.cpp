@@ -6,7 +6,6 @@
 #include "iqfacemaskframe.h"
 #include "fk_status.h"
 #include "iqface.h"
-#include "iqimageconversion.h"
 #include "scriptedfacekit.h"
 
 #include <QLabel>
@@ -14,6 +13,9 @@
 #include <QTranslator>
 
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace editortest;
 
@@ -35,16 +37,11 @@ std::shared_ptr<FaceCountingSource> openPortrait()
     return openImage<FaceCountingSource>(portrait());
 }
 
-// The opened image after one trip through YUYV and back: what a run that changes no
-// face gives.
-QImage roundTrip(const IQEngineDataSource &source)
+// The opened image as the working buffer holds it: what a run gives outside the faces.
+QImage opened(const IQEngineDataSource &source)
 {
     const IQBGRData *bgr = source.originalBgr();
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, bgr->width, bgr->height));
-    bgrToOffscreen(bgr, yuyv.get());
-    std::unique_ptr<IQBGRData> back(IQBGRData::create(bgr->width, bgr->height));
-    offscreenToBGR(yuyv.get(), back.get());
-    return QImage(back->data, back->width, back->height, back->stride, QImage::Format_BGR888).copy();
+    return QImage(bgr->data, bgr->width, bgr->height, bgr->stride, QImage::Format_BGR888).copy();
 }
 
 cv::Mat luma(const QImage &image)
@@ -178,7 +175,7 @@ TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
     ASSERT_EQ(probe.faces().size(), 1u);
     const QRect face = probe.faces()[0]->box;
     const QRect square = probe.faces()[0]->rect;
-    const QImage reference = roundTrip(*rig.source);
+    const QImage reference = opened(*rig.source);
     const cv::Mat referenceLuma = luma(reference);
 
     const std::vector<QImage> results = eachRowAtFull(rig);
@@ -202,6 +199,75 @@ TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)
         EXPECT_GT(meanLuma(white, cheek), meanLuma(referenceLuma, cheek) + 2) << "whiter skin";
 }
 
+int changedOutside(const QImage &a, const QImage &b, const QRect &area)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col)
+            count += !area.contains(col, row) && x.pixel(col, row) != y.pixel(col, row);
+    }
+    return count;
+}
+
+int maxChannelDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+// The two strongest rows together retouch the face and nothing else: the rest of the
+// photo, in the result shown and in the working buffer, is the opened photo byte for
+// byte. Restore gives the photo back exactly.
+TEST(FaceCleanOnAPortrait, SoftenAndWhitenChangeOnlyTheFaceAndRestoreGivesThePhotoBack)
+{
+    FaceRig rig(openPortrait());
+    ASSERT_FALSE(rig.child("faceWidget")->isHidden()) << "the kit finds the face";
+    IQBaseEngineController probe;
+    probe.setData(rig.source->originalBgr(), QImage());
+    probe.detectFaces();
+    ASSERT_EQ(probe.faces().size(), 1u);
+    const QRect face = probe.faces()[0]->box;
+    const QImage photo = opened(*rig.source);
+    const QRect area = workArea(probe.faces()[0]->rect, photo.size());
+    ASSERT_LT(area.width() * area.height(), photo.width() * photo.height() / 4)
+        << "most of the photo is outside";
+
+    rig.enter(SKINSOFTEN_NAME, 100);
+    rig.enter(SKINWHITEN_NAME, 100);
+    rig.settle();
+    ASSERT_EQ(rig.runs(), 2u);
+    ASSERT_EQ(rig.results.size(), 2u);
+    const QImage working = borrowedImage(*rig.source->working()).copy();
+    RecordProperty("pixels_outside_the_work_area",
+                   photo.width() * photo.height() - (area & photo.rect()).width() * (area & photo.rect()).height());
+    RecordProperty("changed_outside_the_work_area", changedOutside(rig.results.back(), photo, area));
+    for (const QImage &result : {rig.results.back(), working}) {
+        EXPECT_GT(changedInside(result, photo, face), face.width() * face.height() / 4)
+            << "the face is retouched";
+        EXPECT_EQ(changedOutside(result, photo, area), 0) << "pixels outside the face's work area changed";
+    }
+
+    rig.clickRestore();
+    rig.settle();
+    ASSERT_EQ(rig.runs(), 3u);
+    ASSERT_EQ(rig.results.size(), 3u);
+    const int afterRestore = maxChannelDifference(rig.results.back(), photo);
+    RecordProperty("max_difference_after_restore", afterRestore);
+    EXPECT_EQ(afterRestore, 0);
+    EXPECT_TRUE(samePixels(borrowedImage(*rig.source->working()), photo));
+}
+
 // A face without an outline (the fit fails): the engine locks blemish and eye-circle
 // removal, which need the eyes and the face's contour; shine, softening and whitening
 // still work on the face's rectangle.
@@ -222,7 +288,7 @@ TEST(FaceCleanOnAPortrait, AFaceWithoutOutlineLocksBlemishAndEyeCircleRemoval)
 
     FaceRig rig(openPortrait());
     ASSERT_FALSE(rig.child("faceWidget")->isHidden());
-    const QImage reference = roundTrip(*rig.source);
+    const QImage reference = opened(*rig.source);
     const std::vector<QImage> results = eachRowAtFull(rig);
     const bool locked[] = {false, false, false, true, true};
     for (size_t i = 0; i < results.size(); ++i) {
@@ -267,16 +333,29 @@ TEST(FaceCleanWithoutDetector, TheWarningSaysTheModelIsMissingAndNothingRuns)
     EXPECT_TRUE(rig.child("warningWidget")->isVisible());
 }
 
+// A picture one pixel high cannot hold a face: the warning blames the photo, not the model.
+TEST(FaceCleanOnAThinPicture, TheWarningSaysNoFaceWasFound)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/qm/language_en")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+
+    FaceRig rig(openImage<FaceCountingSource>(testutil::patternImage(640, 1)));
+    EXPECT_TRUE(rig.child("warningWidget")->isVisible());
+    EXPECT_EQ(rig.panel->findChild<QLabel *>(QStringLiteral("faceLabel"))->text(),
+              QLatin1String("Failed to recognize face, It is either obscured or too small."));
+}
+
 // The face reaches past the top-left corner; every row runs over it (under the
-// sanitizers in the test build) and the pixels outside its rectangle stay as the round
-// trip leaves them.
+// sanitizers in the test build) and the pixels outside its work area stay as they were.
 TEST(FaceCleanOnAPortrait, AFaceReachingPastTheCornerRunsEveryRow)
 {
     auto kit = ScriptedFaceKit::install();
     kit->setFaces({{{-90, -70, 230, 260}, 1, 0.9}});
     FaceRig rig(openPortrait());
     ASSERT_FALSE(rig.child("faceWidget")->isHidden());
-    const QImage reference = roundTrip(*rig.source);
+    const QImage reference = opened(*rig.source);
     rig.enter(SKINSOFTEN_NAME, 100);
     rig.enter(SKINWHITEN_NAME, 100);
     rig.enter(SHINE_REMOVAL_NAME, 100);

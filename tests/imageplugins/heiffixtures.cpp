@@ -1,0 +1,484 @@
+#include "heiffixtures.h"
+
+#include <QList>
+
+#include <cstdint>
+#include <vector>
+
+namespace heiffixture {
+
+namespace {
+
+uint32_t readU32(const QByteArray &data, int at)
+{
+    if (at < 0 || at + 4 > data.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uint8_t *>(data.constData()) + at;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+int readU16(const QByteArray &data, int at)
+{
+    if (at < 0 || at + 2 > data.size())
+        return -1;
+    return uint8_t(data[at]) << 8 | uint8_t(data[at + 1]);
+}
+
+// The body of the first box of that type (a four-character code found in data with a
+// plausible size before it); empty when there is none.
+QByteArray boxBody(const QByteArray &data, const char *type)
+{
+    const int at = data.indexOf(type);
+    if (at < 4)
+        return QByteArray();
+    const uint32_t size = readU32(data, at - 4);
+    if (size < 8 || at - 4 + qint64(size) > data.size())
+        return QByteArray();
+    return data.mid(at + 4, int(size) - 8);
+}
+
+// Bits of an RBSP: read most significant first, written likewise.
+class BitReader
+{
+public:
+    explicit BitReader(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    bool bits(int count, uint64_t *value)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < count; ++i) {
+            if (m_at >= m_bytes.size() * 8)
+                return false;
+            v = v << 1 | uint64_t(m_bytes[m_at / 8] >> (7 - m_at % 8) & 1);
+            ++m_at;
+        }
+        *value = v;
+        return true;
+    }
+    bool ue(uint64_t *value)
+    {
+        int zeros = 0;
+        uint64_t bit = 0;
+        while (bits(1, &bit) && bit == 0)
+            if (++zeros > 31)
+                return false;
+        uint64_t rest = 0;
+        if (bit != 1 || !bits(zeros, &rest))
+            return false;
+        *value = (uint64_t(1) << zeros) - 1 + rest;
+        return true;
+    }
+    size_t position() const { return m_at; }
+    // The position of the RBSP's stop bit: its last bit set.
+    size_t stopBit() const
+    {
+        for (size_t i = m_bytes.size() * 8; i-- > 0;)
+            if (m_bytes[i / 8] >> (7 - i % 8) & 1)
+                return i;
+        return 0;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_at = 0;
+};
+
+class BitWriter
+{
+public:
+    void bits(int count, uint64_t value)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            if (m_bit == 0)
+                m_bytes.push_back(0);
+            m_bytes.back() |= uint8_t((value >> i & 1) << (7 - m_bit));
+            m_bit = (m_bit + 1) % 8;
+        }
+    }
+    void ue(uint64_t value)
+    {
+        const uint64_t code = value + 1;
+        int length = 0;
+        while (code >> (length + 1))
+            ++length;
+        bits(length, 0);
+        bits(length + 1, code);
+    }
+    // The stop bit and zeros to the byte's end.
+    std::vector<uint8_t> finished()
+    {
+        bits(1, 1);
+        m_bit = 0;
+        return m_bytes;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    int m_bit = 0;
+};
+
+std::vector<uint8_t> rbspOf(const QByteArray &nal)
+{
+    std::vector<uint8_t> rbsp;
+    int zeros = 0;
+    for (int i = 2; i < nal.size(); ++i) {
+        const uint8_t byte = uint8_t(nal[i]);
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        rbsp.push_back(byte);
+    }
+    return rbsp;
+}
+
+QByteArray nalOf(const QByteArray &header, const std::vector<uint8_t> &rbsp)
+{
+    QByteArray nal = header;
+    int zeros = 0;
+    for (uint8_t byte : rbsp) {
+        if (zeros >= 2 && byte <= 3) {
+            nal.append(char(3));
+            zeros = 0;
+        }
+        nal.append(char(byte));
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return nal;
+}
+
+// Reads an SPS to its picture size, copying what it reads into out when given.
+struct SpsPrefix
+{
+    bool valid = false;
+    uint64_t chroma = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+};
+SpsPrefix readPrefix(BitReader &r, BitWriter *out)
+{
+    SpsPrefix prefix;
+    auto copy = [&](int count, uint64_t *value) {
+        if (!r.bits(count, value))
+            return false;
+        if (out)
+            out->bits(count, *value);
+        return true;
+    };
+    auto copyUe = [&](uint64_t *value) {
+        if (!r.ue(value))
+            return false;
+        if (out)
+            out->ue(*value);
+        return true;
+    };
+    uint64_t v = 0;
+    uint64_t subLayers = 0;
+    if (!copy(4, &v) || !copy(3, &subLayers) || !copy(1, &v))
+        return prefix;
+    for (int i = 0; i < 96; i += 32)
+        if (!copy(32, &v))
+            return prefix;
+    bool profile[8] = {};
+    bool level[8] = {};
+    for (uint64_t i = 0; i < subLayers; ++i) {
+        if (!copy(1, &v))
+            return prefix;
+        profile[i] = v != 0;
+        if (!copy(1, &v))
+            return prefix;
+        level[i] = v != 0;
+    }
+    if (subLayers > 0 && !copy(int(2 * (8 - subLayers)), &v))
+        return prefix;
+    for (uint64_t i = 0; i < subLayers; ++i) {
+        for (int b = 0; profile[i] && b < 88; b += 8)
+            if (!copy(8, &v))
+                return prefix;
+        if (level[i] && !copy(8, &v))
+            return prefix;
+    }
+    if (!copyUe(&v) || !copyUe(&prefix.chroma) || (prefix.chroma == 3 && !copy(1, &v)))
+        return prefix;
+    if (!r.ue(&prefix.width) || !r.ue(&prefix.height))
+        return prefix;
+    prefix.valid = true;
+    return prefix;
+}
+
+int subWidth(uint64_t chroma)
+{
+    return chroma == 1 || chroma == 2 ? 2 : 1;
+}
+int subHeight(uint64_t chroma)
+{
+    return chroma == 1 ? 2 : 1;
+}
+
+// An array of hvcC NAL units: offset of each unit's length field, in order.
+QList<int> nalFields(const QByteArray &configuration)
+{
+    QList<int> fields;
+    int p = 22;
+    if (p >= configuration.size())
+        return fields;
+    const int arrays = uint8_t(configuration[p++]);
+    for (int a = 0; a < arrays; ++a) {
+        ++p;
+        const int count = readU16(configuration, p);
+        p += 2;
+        for (int i = 0; i < count; ++i) {
+            const int length = readU16(configuration, p);
+            if (length < 0 || p + 2 + length > configuration.size())
+                return fields;
+            fields.append(p);
+            p += 2 + length;
+        }
+    }
+    return fields;
+}
+
+bool isType(const QByteArray &nal, int type)
+{
+    return !nal.isEmpty() && (uint8_t(nal[0]) >> 1 & 0x3f) == type;
+}
+bool isSps(const QByteArray &nal)
+{
+    return isType(nal, kSps);
+}
+
+void putU16(QByteArray &out, int value)
+{
+    out.append(char(value >> 8)).append(char(value));
+}
+void putU32(QByteArray &out, uint32_t value)
+{
+    out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+}
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    QByteArray out;
+    putU32(out, uint32_t(body.size() + 8));
+    return out.append(type, 4).append(body);
+}
+QByteArray fullBox(const char *type, int version, int flags, const QByteArray &body)
+{
+    QByteArray head;
+    putU32(head, uint32_t(version) << 24 | uint32_t(flags));
+    return box(type, head + body);
+}
+
+QByteArray ispe(QSize size)
+{
+    QByteArray body;
+    putU32(body, uint32_t(size.width()));
+    putU32(body, uint32_t(size.height()));
+    return fullBox("ispe", 0, 0, body);
+}
+
+struct Item
+{
+    int id;
+    const char *type;
+    QList<int> properties; // indices from 1
+    int method;            // 0: data in mdat, 1: in idat
+    int dataOffset;        // within mdat's body or idat
+    int dataLength;
+};
+
+} // namespace
+
+CodedPicture codedPicture(const QByteArray &heic)
+{
+    CodedPicture picture;
+    picture.configuration = boxBody(heic, "hvcC");
+    const QByteArray extent = boxBody(heic, "ispe");
+    picture.data = boxBody(heic, "mdat");
+    if (extent.size() >= 12)
+        picture.size = QSize(int(readU32(extent, 4)), int(readU32(extent, 8)));
+    if (picture.configuration.isEmpty() || picture.data.isEmpty() || !picture.size.isValid())
+        return CodedPicture();
+    return picture;
+}
+
+QByteArray nalUnitOf(const QByteArray &configuration, int type)
+{
+    for (int field : nalFields(configuration)) {
+        const QByteArray nal = configuration.mid(field + 2, readU16(configuration, field));
+        if (isType(nal, type))
+            return nal;
+    }
+    return QByteArray();
+}
+
+QByteArray withSps(const QByteArray &configuration, const QByteArray &sps)
+{
+    for (int field : nalFields(configuration)) {
+        const int length = readU16(configuration, field);
+        if (!isSps(configuration.mid(field + 2, length)))
+            continue;
+        QByteArray out = configuration.left(field);
+        putU16(out, int(sps.size()));
+        return out + sps + configuration.mid(field + 2 + length);
+    }
+    return QByteArray();
+}
+
+QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
+{
+    if (!isSps(sps))
+        return QByteArray();
+    BitReader r(rbspOf(sps));
+    BitWriter w;
+    const SpsPrefix prefix = readPrefix(r, &w);
+    uint64_t window = 0;
+    if (!prefix.valid || !r.bits(1, &window))
+        return QByteArray();
+    uint64_t offset = 0;
+    for (int i = 0; window && i < 4; ++i)
+        if (!r.ue(&offset))
+            return QByteArray();
+    const int sw = subWidth(prefix.chroma);
+    const int sh = subHeight(prefix.chroma);
+    w.ue(uint64_t(coded.width()));
+    w.ue(uint64_t(coded.height()));
+    w.bits(1, 1);
+    w.ue(0);
+    w.ue(uint64_t((coded.width() - shown.width()) / sw));
+    w.ue(0);
+    w.ue(uint64_t((coded.height() - shown.height()) / sh));
+    // The rest as it stands, up to the stop bit.
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return nalOf(sps.left(2), w.finished());
+}
+
+SpsSize readSps(const QByteArray &sps)
+{
+    SpsSize size;
+    if (!isSps(sps))
+        return size;
+    BitReader r(rbspOf(sps));
+    const SpsPrefix prefix = readPrefix(r, nullptr);
+    uint64_t window = 0;
+    if (!prefix.valid || !r.bits(1, &window))
+        return size;
+    uint64_t offsets[4] = {};
+    for (int i = 0; window && i < 4; ++i)
+        if (!r.ue(&offsets[i]))
+            return size;
+    const int sw = subWidth(prefix.chroma);
+    const int sh = subHeight(prefix.chroma);
+    size.valid = true;
+    size.coded = QSize(int(prefix.width), int(prefix.height));
+    size.shown = QSize(int(prefix.width - sw * (offsets[0] + offsets[1])),
+                       int(prefix.height - sh * (offsets[2] + offsets[3])));
+    return size;
+}
+
+QByteArray heicFile(const Layout &layout)
+{
+    const CodedPicture &picture = layout.picture;
+    const bool grid = layout.columns > 0 && layout.rows > 0;
+    const bool alpha = !layout.alphaConfiguration.isEmpty() && !grid;
+
+    // Properties: 1 hvcC, 2 ispe of the picture, 3 ispe of the grid, 4 alpha's hvcC, 5 auxC.
+    QByteArray properties = box("hvcC", picture.configuration) + ispe(picture.size);
+    properties +=
+        ispe(grid ? QSize(picture.size.width() * layout.columns, picture.size.height() * layout.rows)
+                  : picture.size);
+    properties += box("hvcC", alpha ? layout.alphaConfiguration : picture.configuration);
+    properties += fullBox("auxC", 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:1", 27));
+
+    QList<Item> items;
+    QByteArray mdat;
+    QByteArray idat;
+    if (grid) {
+        QByteArray descriptor;
+        descriptor.append(char(0))
+            .append(char(0))
+            .append(char(layout.rows - 1))
+            .append(char(layout.columns - 1));
+        putU16(descriptor, picture.size.width() * layout.columns);
+        putU16(descriptor, picture.size.height() * layout.rows);
+        items.append({1, "grid", {3}, 1, 0, int(descriptor.size())});
+        idat = descriptor;
+        for (int t = 0; t < layout.columns * layout.rows; ++t) {
+            items.append({2 + t, "hvc1", {1, 2}, 0, int(mdat.size()), int(picture.data.size())});
+            mdat += picture.data;
+        }
+    } else {
+        items.append({1, "hvc1", {1, 2}, 0, 0, int(picture.data.size())});
+        mdat += picture.data;
+        if (alpha) {
+            items.append({2, "hvc1", {4, 2, 5}, 0, int(mdat.size()), int(picture.data.size())});
+            mdat += picture.data;
+        }
+    }
+
+    QByteArray itemInfos;
+    putU16(itemInfos, int(items.size()));
+    QByteArray associations;
+    putU32(associations, uint32_t(items.size()));
+    for (const Item &item : items) {
+        QByteArray entry;
+        putU16(entry, item.id);
+        putU16(entry, 0);
+        entry.append(item.type, 4).append(char(0));
+        itemInfos += fullBox("infe", 2, 0, entry);
+        putU16(associations, item.id);
+        associations.append(char(item.properties.size()));
+        for (int index : item.properties)
+            associations.append(char(0x80 | index));
+    }
+    QByteArray references;
+    if (grid) {
+        QByteArray inputs;
+        putU16(inputs, 1);
+        putU16(inputs, layout.columns * layout.rows);
+        for (int t = 0; t < layout.columns * layout.rows; ++t)
+            putU16(inputs, 2 + t);
+        references = fullBox("iref", 0, 0, box("dimg", inputs));
+    } else if (alpha) {
+        QByteArray master;
+        putU16(master, 2);
+        putU16(master, 1);
+        putU16(master, 1);
+        references = fullBox("iref", 0, 0, box("auxl", master));
+    }
+
+    QByteArray handler(4, '\0');
+    handler.append("pict", 4).append(QByteArray(13, '\0'));
+    QByteArray primary;
+    putU16(primary, 1);
+    const QByteArray ftyp = box("ftyp", QByteArray("heic\0\0\0\0mif1heic", 16));
+
+    // The locations depend on where mdat starts, which depends on the meta box's size:
+    // its size does not depend on the offsets, so build it twice.
+    auto meta = [&](int mdatBody) {
+        QByteArray locations;
+        locations.append(char(0x44)).append(char(0x00));
+        putU16(locations, int(items.size()));
+        for (const Item &item : items) {
+            putU16(locations, item.id);
+            putU16(locations, item.method);
+            putU16(locations, 0);
+            putU16(locations, 1);
+            putU32(locations, uint32_t(item.method == 0 ? mdatBody + item.dataOffset : item.dataOffset));
+            putU32(locations, uint32_t(item.dataLength));
+        }
+        QByteArray body = fullBox("hdlr", 0, 0, handler) + fullBox("pitm", 0, 0, primary) +
+                          fullBox("iinf", 0, 0, itemInfos) + references + fullBox("iloc", 1, 0, locations) +
+                          box("iprp", box("ipco", properties) + fullBox("ipma", 0, 0, associations));
+        if (!idat.isEmpty())
+            body += box("idat", idat);
+        return fullBox("meta", 0, 0, body);
+    };
+    const int mdatBody = int(ftyp.size() + meta(0).size()) + 8;
+    return ftyp + meta(mdatBody) + box("mdat", mdat);
+}
+
+} // namespace heiffixture

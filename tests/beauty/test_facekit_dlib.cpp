@@ -242,8 +242,9 @@ TEST(FaceKitDlib, PreloadReadsTheModelForTheFirstFit)
         ModelPathScope scope(model);
         fk_landmark_model_preload();
         fk_landmark_model_preload();
-        if (!fitAtOnce)
+        if (!fitAtOnce) {
             EXPECT_TRUE(testutil::waitFor([] { return fk_landmark_model_status() == FK_MODEL_READY; }, 30000));
+        }
         const Fit preloaded = fit(image.record(), found.rects[0], 1);
         ASSERT_EQ(preloaded.status, FK_OK);
         EXPECT_EQ(std::memcmp(preloaded.outline.points, loadedByFit.outline.points, sizeof preloaded.outline.points),

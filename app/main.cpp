@@ -113,6 +113,8 @@ int main(int argc, char *argv[])
 
     IQModelCipher::init();
     fk_landmark_model_set_path(QFile::encodeName(landmarkModelPath()).constData());
+    // Read while the user opens a photo: the first Face Clean run need not wait for it.
+    fk_landmark_model_preload();
     QGuiApplication::setApplicationDisplayName(productDisplayName());
     // No executable version resource here: the About box and the update check read this.
     QCoreApplication::setApplicationVersion(productVersion());

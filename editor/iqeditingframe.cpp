@@ -412,7 +412,7 @@ int IQEditingFrame::saveAs()
     settings->setTiffCompression(options.tiffCompression);
 
     // Runs still queued or running deliver first, so the file holds the last edit.
-    source->waitForDone();
+    source->waitForRuns();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (source != dataSource)
         return 0;

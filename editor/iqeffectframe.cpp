@@ -106,9 +106,12 @@ std::shared_ptr<IQBaseEngineController> IQEffectFrame::makeController()
     return made;
 }
 
-void IQEffectFrame::controllerMade(IQBaseEngineController &made)
+void IQEffectFrame::facesFound()
 {
-    made.detectFacesInCrop(dataSource->transform());
+    const bool waits = IQProcessingFrame::controller && painterlyWaits.lock() == IQProcessingFrame::controller;
+    painterlyWaits.reset();
+    if (waits)
+        modeToggled(Effect::EffectPainterly, true);
 }
 
 std::shared_ptr<IQEffectEngineController> IQEffectFrame::controller()
@@ -121,7 +124,7 @@ void IQEffectFrame::setControllerMode(int mode)
     const auto engine = controller();
     if (mode == Effect::EffectFrostedGlass) {
         params.value = kFrostedGlassRun;
-    } else if (mode == Effect::EffectPainterly && engine && engine->source()) {
+    } else if (mode == Effect::EffectPainterly && engine && engine->source() && !facesPending()) {
         params.value =
             painterlySize(engine->source()->width, engine->source()->height, !engine->faces().empty());
     }
@@ -157,6 +160,14 @@ void IQEffectFrame::reportLookFailed(const IQBaseEngineController *from)
 
 void IQEffectFrame::onEffectToggled(int id, bool checked)
 {
+    if (!checked)
+        return;
+    painterlyWaits.reset();
+    // Painterly's size depends on whether there are faces.
+    if (id == Effect::EffectPainterly && facesPending()) {
+        painterlyWaits = IQProcessingFrame::controller;
+        return;
+    }
     modeToggled(id, checked);
 }
 

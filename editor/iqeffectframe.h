@@ -17,8 +17,10 @@ class IQEffectFrame;
 
 // The Filters panel: Original, thirteen classic looks and nine black-and-white films in
 // three groups, the button ids being the effect ids of its IQEffectEngineController. Its
-// controller detects the faces inside the crop when it is made; Super Nature, Painterly
-// and Super B/W smooth them in the full run. GUI thread only.
+// controller takes the faces inside the crop when it is made (searched on the image
+// source's job thread unless they are known; a Painterly click waits for them, as its
+// size depends on them); Super Nature, Painterly and Super B/W smooth them in the full
+// run. GUI thread only.
 class IQEffectFrame : public IQPreviewFrame
 {
     Q_OBJECT
@@ -45,7 +47,8 @@ public:
 
 protected:
     std::shared_ptr<IQBaseEngineController> makeController() override;
-    void controllerMade(IQBaseEngineController &made) override;
+    bool takesFaces() const override { return true; }
+    void facesFound() override;
     void setControllerMode(int mode) override;
     void setPreviewMode(int mode) override;
     QImage renderPreview(const QImage &image) override;
@@ -64,4 +67,6 @@ private:
 
     std::unique_ptr<Ui::IQEffectFrame> ui;
     IQEffectParams params;
+    // The controller whose faces a Painterly click waits for.
+    std::weak_ptr<IQBaseEngineController> painterlyWaits;
 };

@@ -8,6 +8,7 @@
 #include "qtoolboxwidget.h"
 #include "ui_iqfaceframe.h"
 
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QScreen>
 
@@ -87,19 +88,14 @@ void IQFaceFrame::addSliderRow(QSliderWidget *row, const QString &text, int min,
 
 std::shared_ptr<IQFaceEngineController> IQFaceFrame::controller()
 {
-    const bool made = !IQProcessingFrame::controller;
-    const auto engine = ensureController([] { return std::make_shared<IQFaceEngineController>(); });
-    if (!engine)
-        return nullptr;
-    if (made)
-        engine->detectFacesInCrop(dataSource->transform());
+    const auto engine = ensureFaceController([] { return std::make_shared<IQFaceEngineController>(); });
     return std::dynamic_pointer_cast<IQFaceEngineController>(engine);
 }
 
 int IQFaceFrame::faceCount() const
 {
     const auto &held = IQProcessingFrame::controller;
-    return held ? int(held->faces().size()) : 0;
+    return held && !facesPending() ? int(held->faces().size()) : 0;
 }
 
 void IQFaceFrame::applyParams()
@@ -199,16 +195,41 @@ void IQFaceFrame::onDataSourceRestored()
     const auto engine = controller();
     if (!engine)
         return;
-    form->histWidget->setImage(engine->displayImage(dataSource->transform()));
+    {
+        // Sampled in place: a copy of a large picture costs more than the histogram itself.
+        QMutexLocker locker(&engine->mutex());
+        if (const IQBGRData *source = engine->source())
+            form->histWidget->setImage(displayView(*source, engine->mask(), dataSource->transform()));
+        else
+            form->histWidget->setImage(QImage());
+    }
     parameters = IQFaceParams();
+    updateRows(parameters);
+    if (facesPending())
+        showSearching();
+    else
+        facesFound();
+}
+
+void IQFaceFrame::facesFound()
+{
+    const auto engine = std::dynamic_pointer_cast<IQFaceEngineController>(IQProcessingFrame::controller);
+    if (!engine)
+        return;
     const int faces = faceCount();
     if (faces > 0)
         selected = 0;
-    updateRows(parameters);
     form->faceLabel->setText(engine->faceDetection() == IQBaseEngineController::FaceDetection::NoDetector
                                  ? tr("The model for this tool is not available.")
                                  : tr("Failed to recognize face, It is either obscured or too small."));
     updateFaceState(faces);
+}
+
+void IQFaceFrame::showSearching()
+{
+    // Neither rows nor the warning until the search has ended.
+    updateFaceState(0);
+    form->warningWidget->setVisible(false);
 }
 
 void IQFaceFrame::selectFace(int index)

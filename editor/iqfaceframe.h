@@ -25,9 +25,10 @@ inline constexpr char DEBLEMISH_NAME[] = "DEBLEMISH_NAME";
 
 // The Face Clean tool's panel: four slider rows and an on/off row edit one IQFaceParams
 // record that the panel's IQFaceEngineController applies to every face it found inside
-// the crop when it was made. Every change runs at once, without a waiting dialog; the
-// image source drops the runs still waiting. Without a face the rows give way to a
-// warning and nothing runs. GUI thread only.
+// the crop when it was made (searched on the image source's job thread unless they are
+// known; the rows wait for the search). Every change runs at once, without a waiting
+// dialog; the image source drops the runs still waiting. Without a face the rows give
+// way to a warning and nothing runs. GUI thread only.
 class IQFaceFrame : public IQProcessingFrame
 {
     Q_OBJECT
@@ -67,6 +68,9 @@ private:
     void takeLevel(const Row &row, int value);
     int faceCount() const;
     void disconnectSource();
+    void facesFound() override;
+    // While the faces of a new controller are searched for.
+    void showSearching();
 
     std::unique_ptr<Ui::IQFaceFrame> form;
     IQFaceParams parameters;

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QSignalBlocker>
 
@@ -84,14 +85,8 @@ std::shared_ptr<IQFaceEngineController> IQFaceMaskFrame::controller()
 {
     if (!dataSource)
         return nullptr;
-    if (!IQProcessingFrame::controller) {
-        const auto made =
-            ensureController([] { return std::make_shared<IQFaceEngineController>(); });
-        // GUI thread, before any run of this controller.
-        if (const auto engine = std::dynamic_pointer_cast<IQFaceEngineController>(made))
-            engine->detectFacesInCrop(dataSource->transform());
-    }
-    return std::dynamic_pointer_cast<IQFaceEngineController>(IQProcessingFrame::controller);
+    return std::dynamic_pointer_cast<IQFaceEngineController>(
+        ensureFaceController([] { return std::make_shared<IQFaceEngineController>(); }));
 }
 
 std::shared_ptr<IQFaceEngineController> IQFaceMaskFrame::faceController() const
@@ -117,7 +112,7 @@ QList<QRect> IQFaceMaskFrame::mapFaceRects()
 void IQFaceMaskFrame::applyMasks()
 {
     const auto engine = controller();
-    if (!engine)
+    if (!engine || facesPending())
         return;
     engine->setFaceMasks(masks);
     dataSource->run(engine);
@@ -230,9 +225,31 @@ void IQFaceMaskFrame::onDataSourceRestored()
     const auto engine = controller();
     if (!engine)
         return;
-    const IQImageTransform transform = dataSource->transform();
-    form->histWidget->setImage(engine->displayImage(transform));
+    {
+        // Sampled in place: a copy of a large picture costs more than the histogram itself.
+        QMutexLocker locker(&engine->mutex());
+        if (const IQBGRData *source = engine->source())
+            form->histWidget->setImage(displayView(*source, engine->mask(), dataSource->transform()));
+        else
+            form->histWidget->setImage(QImage());
+    }
+    masks.clear();
+    if (facesPending()) {
+        // Neither options nor the warning, and no boxes, until the search has ended.
+        resetButtons();
+        updateFaceState(0);
+        form->warningWidget->hide();
+        showFaceRects(QList<QRect>(), false, 0);
+        return;
+    }
+    facesFound();
+}
 
+void IQFaceMaskFrame::facesFound()
+{
+    const auto engine = std::dynamic_pointer_cast<IQFaceEngineController>(IQProcessingFrame::controller);
+    if (!engine)
+        return;
     masks.clear();
     for (const auto &face : engine->faces()) {
         IQFaceMask mask;

@@ -22,7 +22,9 @@ class IQFaceMaskFrame;
 // a mask (None, Mosaic or Blur; Low, Medium or High; Rounded Box or Ellipse); the faces
 // are drawn as boxes in the editor's result pane, a double click on one picks the face the
 // buttons show, and every change runs the controller at once, without a dialog. Every
-// attach and restore detects the faces again and starts them all at None. GUI thread only.
+// attach and restore takes the faces again (searched on the image source's job thread
+// unless they are known for its pixels; the options wait for the search) and starts them
+// all at None. GUI thread only.
 class IQFaceMaskFrame : public IQProcessingFrame
 {
     Q_OBJECT
@@ -60,6 +62,7 @@ private:
     QList<QRect> mapFaceRects();
     void setOptionsEnabled(bool enabled);
     void disconnectSource();
+    void facesFound() override;
     void showFaceRects(const QList<QRect> &rects, bool visible, int marked);
 
     std::unique_ptr<Ui::IQFaceMaskFrame> form;

@@ -65,7 +65,8 @@ void IQPreviewFrame::buildButtons(const QList<Section> &sections, QVBoxLayout *l
 std::shared_ptr<IQBaseEngineController> IQPreviewFrame::engineController()
 {
     const bool made = !controller;
-    auto engine = ensureController([this] { return makeController(); });
+    const auto make = [this] { return makeController(); };
+    auto engine = takesFaces() ? ensureFaceController(make) : ensureController(make);
     if (made && engine)
         controllerMade(*engine);
     return engine;

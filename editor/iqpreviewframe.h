@@ -80,6 +80,8 @@ protected:
     virtual void setPreviewMode(int mode) { setControllerMode(mode); }
     // A controller just made and given the image; for panels that look at it first.
     virtual void controllerMade(IQBaseEngineController &) {}
+    // Whether the panel's controllers take the faces inside the crop (ensureFaceController).
+    virtual bool takesFaces() const { return false; }
     // The image in the controller's current mode, in the calling thread.
     virtual QImage renderPreview(const QImage &image) = 0;
 

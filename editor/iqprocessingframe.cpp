@@ -33,6 +33,12 @@ void IQProcessingFrame::onResultShown(QImage image)
         resultHistogram->setImage(image);
 }
 
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::takeController()
+{
+    pendingSearch = 0;
+    return std::move(controller);
+}
+
 void IQProcessingFrame::activate() {}
 
 void IQProcessingFrame::detachDataSource() {}
@@ -69,4 +75,45 @@ std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureQueuedControlle
         controller = std::move(made);
     }
     return controller;
+}
+
+std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureFaceController(
+    const std::function<std::shared_ptr<IQBaseEngineController>()> &make)
+{
+    if (!dataSource)
+        return nullptr;
+    if (controller)
+        return controller;
+    auto made = make();
+    const QRect crop = dataSource->transform().crop;
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&dataSource->mutex());
+        made->setData(dataSource->working(), dataSource->mask());
+        generation = dataSource->generation();
+    }
+    controller = made;
+    pendingSearch = 0;
+    IQBaseEngineController::FaceSearch kept;
+    const IQBGRData *source = made->source();
+    if (source && dataSource->keptFaces(generation,
+                                        IQBaseEngineController::faceRegion(QSize(source->width, source->height), crop),
+                                        made->faceModelPath(), &kept)) {
+        made->adoptFaceSearch(kept);
+        return controller;
+    }
+    // Queued even when emitted in this thread, so that facesFound never runs inside a
+    // caller of this function.
+    connect(dataSource.get(), &IQEngineDataSource::facesSearched, this, &IQProcessingFrame::onFacesSearched,
+            Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection));
+    pendingSearch = dataSource->searchFaces(made, generation, crop);
+    return controller;
+}
+
+void IQProcessingFrame::onFacesSearched(quint64 ticket)
+{
+    if (ticket == 0 || ticket != pendingSearch || !controller)
+        return;
+    pendingSearch = 0;
+    facesFound();
 }

@@ -26,6 +26,9 @@ public:
     // The dock that owns the panel; set by the dock.
     IQToolsFrame *toolsFrame = nullptr;
 
+    // Hands over the panel's controller, which it no longer holds (null when none).
+    std::shared_ptr<IQBaseEngineController> takeController();
+
 public slots:
     // The base keeps the pointer, releasing any previous one.
     virtual void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource);
@@ -50,12 +53,26 @@ protected:
     std::shared_ptr<IQBaseEngineController>
     ensureQueuedController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
 
+    // ensureController for the face tools, whose controllers also get the faces inside
+    // the current crop: at once when the data source keeps a search of the same pixels,
+    // else by a search on its job thread, ahead of every run. Until that search ends
+    // facesPending() is true and the controller's faces must not be read; then
+    // facesFound() is called.
+    std::shared_ptr<IQBaseEngineController>
+    ensureFaceController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
+    bool facesPending() const { return controller && pendingSearch != 0; }
+    // The held controller's faces are known (GUI thread, from the event loop).
+    virtual void facesFound() {}
+
     std::shared_ptr<IQBaseEngineController> controller;
     std::shared_ptr<IQEngineDataSource> dataSource;
 
 private slots:
     void onResultShown(QImage image);
+    void onFacesSearched(quint64 ticket);
 
 private:
     QPointer<QHistogramWidget> resultHistogram;
+    // The ticket of the held controller's face search; 0 when none is under way.
+    quint64 pendingSearch = 0;
 };

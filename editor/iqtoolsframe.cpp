@@ -149,7 +149,8 @@ void IQToolsFrame::finishPendingWork()
     if (!dataSource)
         return;
     // Queued runs are not dropped: the last one holds the previous tool's latest values.
-    dataSource->waitForDone();
+    // A face search may go on: the next panel's controller waits for it on the queue.
+    dataSource->waitForRuns();
     if (editor)
         QCoreApplication::sendPostedEvents(editor, QEvent::MetaCall);
     if (IQProcessingFrame *previous = frames.value(current))
@@ -159,8 +160,12 @@ void IQToolsFrame::finishPendingWork()
 void IQToolsFrame::onFrameChanged(int index)
 {
     finishPendingWork();
-    if (IQProcessingFrame *previous = frames.value(current))
+    if (IQProcessingFrame *previous = frames.value(current)) {
+        // Its copies of the picture are freed on the job thread.
+        if (auto dropped = previous->takeController(); dropped && dataSource)
+            dataSource->release(std::move(dropped));
         previous->detachDataSource();
+    }
     if (IQProcessingFrame *next = frames.value(index); next && dataSource) {
         next->attachDataSource(dataSource);
         next->activate();

@@ -170,25 +170,87 @@ IQBaseEngineController::FaceDetection IQBaseEngineController::faceDetection() co
     return m_faceDetection;
 }
 
-void IQBaseEngineController::detectFacesInRect(const QRect &crop)
+QRect IQBaseEngineController::faceRegion(const QSize &picture, const QRect &crop)
 {
-    QMutexLocker locker(&m_mutex);
-    m_faces.clear();
-    m_faceDetection = FaceDetection::NotRun;
-    if (!m_source || m_source->bytesPerPixel() != 3)
-        return;
-    const QRect whole(0, 0, m_source->width, m_source->height);
-    const QRect region = crop != whole && isWellFormed(crop) ? crop : whole;
-    if (!detectWithNetwork(region))
-        detectWithFaceKit(region);
+    const QRect whole(QPoint(0, 0), picture);
+    return crop != whole && isWellFormed(crop) ? crop : whole;
 }
 
-bool IQBaseEngineController::detectWithNetwork(const QRect &region)
+QString IQBaseEngineController::faceModelPath()
 {
-    const QByteArray bytes = loadModel(modelPath(QString::fromLatin1(kFaceModel)), true);
+    return modelPath(QString::fromLatin1(kFaceModel));
+}
+
+namespace {
+
+std::vector<std::shared_ptr<IQFace>> copiedFaces(const std::vector<std::shared_ptr<IQFace>> &faces)
+{
+    std::vector<std::shared_ptr<IQFace>> copies;
+    copies.reserve(faces.size());
+    for (const auto &face : faces)
+        copies.push_back(std::make_shared<IQFace>(*face));
+    return copies;
+}
+
+} // namespace
+
+IQBaseEngineController::FaceSearch IQBaseEngineController::faceSearch() const
+{
+    QMutexLocker locker(&m_mutex);
+    FaceSearch search;
+    search.region = m_faceRegion;
+    search.detection = m_faceDetection;
+    search.faces = copiedFaces(m_faces);
+    return search;
+}
+
+void IQBaseEngineController::adoptFaceSearch(const FaceSearch &search)
+{
+    QMutexLocker locker(&m_mutex);
+    m_faceRegion = search.region;
+    m_faceDetection = search.detection;
+    m_faces = copiedFaces(search.faces);
+}
+
+void IQBaseEngineController::detectFacesInRect(const QRect &crop)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_faces.clear();
+        m_faceDetection = FaceDetection::NotRun;
+        m_faceRegion = QRect();
+        if (!m_source || m_source->bytesPerPixel() != 3)
+            return;
+    }
+    // The source and its YUYV copy change only in setData and releaseBuffers, which no
+    // one calls while a search of this controller runs; the search holds no lock, so a
+    // search in a preparing job never keeps the GUI thread waiting on this controller.
+    FaceSearch search = searchFaces(*m_source, m_sourceYuyv.get(), crop);
+    QMutexLocker locker(&m_mutex);
+    m_faceRegion = search.region;
+    m_faceDetection = search.detection;
+    m_faces = std::move(search.faces);
+}
+
+IQBaseEngineController::FaceSearch IQBaseEngineController::searchFaces(const IQBGRData &buffer,
+                                                                        const IQOffscreenImage *yuyv,
+                                                                        const QRect &crop)
+{
+    FaceSearch search;
+    if (buffer.isEmpty() || buffer.bytesPerPixel() != 3)
+        return search;
+    search.region = faceRegion(QSize(buffer.width, buffer.height), crop);
+    if (!detectWithNetwork(buffer, search.region, search))
+        detectWithFaceKit(buffer, yuyv, search.region, search);
+    return search;
+}
+
+bool IQBaseEngineController::detectWithNetwork(const IQBGRData &buffer, const QRect &region, FaceSearch &search)
+{
+    const QByteArray bytes = loadModel(faceModelPath(), true);
     if (bytes.isEmpty())
         return false;
-    QImage image = borrowedImage(*m_source);
+    QImage image = borrowedImage(buffer);
     if (region != image.rect())
         image = image.copy(region);
     if (image.isNull())
@@ -207,29 +269,32 @@ bool IQBaseEngineController::detectWithNetwork(const QRect &region)
     for (int r = 0; r < boxes.rows; ++r) {
         const cv::Vec4i &box = boxes.at<cv::Vec4i>(r);
         if (auto face = faceFromDetection(box[0], box[1], box[2], box[3], region.topLeft()))
-            m_faces.push_back(std::move(face));
+            search.faces.push_back(std::move(face));
     }
-    m_faceDetection = m_faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
+    search.detection = search.faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
     return true;
 }
 
-void IQBaseEngineController::detectWithFaceKit(const QRect &region)
+void IQBaseEngineController::detectWithFaceKit(const IQBGRData &buffer, const IQOffscreenImage *yuyv,
+                                               const QRect &region, FaceSearch &search)
 {
-    m_faceDetection = FaceDetection::NoDetector;
-    const QRect inside = region & QRect(0, 0, m_source->width, m_source->height);
+    search.detection = FaceDetection::NoDetector;
+    const QRect inside = region & QRect(0, 0, buffer.width, buffer.height);
     if (inside.isEmpty()) {
-        m_faceDetection = FaceDetection::NoneFound;
+        search.detection = FaceDetection::NoneFound;
         return;
     }
-    if (!m_sourceYuyv || m_sourceYuyv->width != m_source->width || m_sourceYuyv->height != m_source->height) {
-        m_sourceYuyv.reset(offscreenCreate(IQ_OFFSCREEN_YUYV, m_source->width, m_source->height));
-        if (!m_sourceYuyv)
+    IQOffscreenImagePtr made;
+    if (!yuyv || yuyv->width != buffer.width || yuyv->height != buffer.height) {
+        made.reset(offscreenCreate(IQ_OFFSCREEN_YUYV, buffer.width, buffer.height));
+        if (!made)
             return;
-        bgrToOffscreen(m_source.get(), m_sourceYuyv.get());
+        bgrToOffscreen(&buffer, made.get());
+        yuyv = made.get();
     }
     // A view of the region in the YUYV source; a pixel pair starts on an even column.
     const int left = inside.left() & ~1;
-    IQOffscreenImage view = *m_sourceYuyv;
+    IQOffscreenImage view = *yuyv;
     view.plane[0] += size_t(inside.top()) * size_t(view.pitch[0]) + size_t(left) * 2;
     view.width = inside.right() + 1 - left;
     view.height = inside.height();
@@ -237,18 +302,28 @@ void IQBaseEngineController::detectWithFaceKit(const QRect &region)
 
     int status = FK_OK;
     const auto found = detectFacesInOffscreen(&view, &status);
+    search = faceKitSearch(found, status, region, offset);
+}
+
+IQBaseEngineController::FaceSearch IQBaseEngineController::faceKitSearch(
+    const std::vector<std::shared_ptr<IQFace>> &found, int status, const QRect &region, const QPoint &offset)
+{
+    FaceSearch search;
+    search.region = region;
+    search.detection = FaceDetection::NoDetector;
     if (status != FK_OK) {
         qWarning("Face kit detection failed: %d", status);
-        return;
+        return search;
     }
     for (const auto &kitFace : found) {
         const QRect r = kitFace->rect;
         if (auto face = faceFromDetection(r.x(), r.y(), r.width(), r.height(), offset)) {
             face->roll = kitFace->roll;
-            m_faces.push_back(std::move(face));
+            search.faces.push_back(std::move(face));
         }
     }
-    m_faceDetection = m_faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
+    search.detection = search.faces.empty() ? FaceDetection::NoneFound : FaceDetection::Found;
+    return search;
 }
 
 std::shared_ptr<IQFace> faceFromDetection(int x, int y, int width, int height, const QPoint &offset)

@@ -52,15 +52,37 @@ public:
         NoDetector // neither the network nor the face kit's detector could run
     };
 
+    // One face search: the region looked at, how it went and the faces found there.
+    struct FaceSearch
+    {
+        QRect region;
+        FaceDetection detection = FaceDetection::NotRun;
+        std::vector<std::shared_ptr<IQFace>> faces;
+    };
+
     // Replace the face list with the faces found inside the crop of transform (the
     // whole source when not cropped), in whole-image coordinates. The detection
     // network runs alone when its model loads and runs; otherwise the face kit's
-    // detector looks at the same region of the YUYV source. GUI thread, before any
-    // job of this controller.
+    // detector looks at the same region of the YUYV source. Before any job of this
+    // controller, in the GUI thread or in a job that prepares it.
     void detectFacesInCrop(const IQImageTransform &transform);
     // The same over the whole source.
     void detectFaces();
     FaceDetection faceDetection() const;
+
+    // The region a search looks at in a picture of the size for crop.
+    static QRect faceRegion(const QSize &picture, const QRect &crop);
+    // The search of region that the face kit's detection of it gives: found, with its
+    // status, in a view whose top-left corner lies at offset in the whole picture.
+    static FaceSearch faceKitSearch(const std::vector<std::shared_ptr<IQFace>> &found, int status,
+                                    const QRect &region, const QPoint &offset);
+    // The detection network's file for this controller's searches.
+    QString faceModelPath();
+    // The last search of this controller, its faces copied.
+    FaceSearch faceSearch() const;
+    // Takes a search of the same pixels made elsewhere as this controller's own (its
+    // faces copied), in place of detectFacesInCrop.
+    void adoptFaceSearch(const FaceSearch &search);
 
     // The source masked, cropped and rotated for the viewer; owns its pixels.
     QImage displayImage(const IQImageTransform &transform) const;
@@ -83,11 +105,16 @@ protected:
 
 private:
     void detectFacesInRect(const QRect &crop);
+    // The search of detectFacesInCrop with crop over buffer, and yuyv its YUYV copy
+    // (made here when null and the kit needs one).
+    FaceSearch searchFaces(const IQBGRData &buffer, const IQOffscreenImage *yuyv, const QRect &crop);
     // False when the network cannot run: no model, undecryptable, or it throws.
-    bool detectWithNetwork(const QRect &region);
-    void detectWithFaceKit(const QRect &region);
+    bool detectWithNetwork(const IQBGRData &buffer, const QRect &region, FaceSearch &search);
+    void detectWithFaceKit(const IQBGRData &buffer, const IQOffscreenImage *yuyv, const QRect &region,
+                           FaceSearch &search);
 
     FaceDetection m_faceDetection = FaceDetection::NotRun;
+    QRect m_faceRegion;
 };
 
 // The face for one detection (x, y, width, height) of an image whose top-left corner

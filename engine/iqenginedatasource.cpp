@@ -1,5 +1,6 @@
 #include "iqenginedatasource.h"
 
+#include "fk_status.h"
 #include "iqbaseenginecontroller.h"
 #include "iqenginetask.h"
 #include "iqface.h"
@@ -9,9 +10,11 @@
 #include "iqparallel.h"
 #include "iqquarterturn.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,16 +56,41 @@ void IQEngineDataSource::run(std::shared_ptr<IQBaseEngineController> controller)
     if (!controller)
         return;
     m_pool.clear();
+    {
+        QMutexLocker locker(&m_runLock);
+        ++m_runTasks;
+    }
     m_pool.start(new IQEngineTask(this, std::move(controller)), 0);
+}
+
+void IQEngineDataSource::runTaskEnded()
+{
+    QMutexLocker locker(&m_runLock);
+    if (--m_runTasks == 0)
+        m_runsEnded.wakeAll();
+}
+
+void IQEngineDataSource::waitForRuns()
+{
+    QMutexLocker locker(&m_runLock);
+    while (m_runTasks > 0)
+        m_runsEnded.wait(&m_runLock);
 }
 
 void IQEngineDataSource::prepare(std::function<void()> job)
 {
     if (!job)
         return;
+    Preparation preparation;
+    preparation.job = std::move(job);
+    enqueuePreparation(std::move(preparation));
+}
+
+void IQEngineDataSource::enqueuePreparation(Preparation preparation)
+{
     {
         QMutexLocker locker(&m_preparationLock);
-        m_preparations.push_back(std::move(job));
+        m_preparations.push_back(std::move(preparation));
     }
     // Ahead of the queued runs; a run that drops this task runs the preparations itself.
     m_pool.start([this] { runPreparations(); }, 1);
@@ -70,23 +98,123 @@ void IQEngineDataSource::prepare(std::function<void()> job)
 
 void IQEngineDataSource::runPreparations()
 {
-    QMutexLocker locker(&m_mutex);
     for (;;) {
-        std::function<void()> job;
+        Preparation next;
         {
             QMutexLocker queue(&m_preparationLock);
             if (m_preparations.empty())
                 return;
-            job = std::move(m_preparations.front());
+            next = std::move(m_preparations.front());
             m_preparations.pop_front();
         }
         try {
-            job();
+            if (next.locked) {
+                QMutexLocker locker(&m_mutex);
+                next.job();
+            } else {
+                next.job();
+            }
         } catch (...) {
             // A preparation that runs out of memory leaves its controller without data;
             // the controller's runs then change nothing.
         }
     }
+}
+
+void IQEngineDataSource::release(std::shared_ptr<IQBaseEngineController> controller)
+{
+    if (!controller)
+        return;
+    Preparation preparation;
+    preparation.locked = false;
+    // The last reference goes with the job, unless a queued run still holds one.
+    preparation.job = [held = std::move(controller)]() mutable { held.reset(); };
+    enqueuePreparation(std::move(preparation));
+}
+
+quint64 IQEngineDataSource::searchFaces(std::shared_ptr<IQBaseEngineController> controller, quint64 generation,
+                                        const QRect &crop)
+{
+    if (!controller)
+        return 0;
+    static std::atomic<quint64> lastTicket{0};
+    const quint64 ticket = ++lastTicket;
+    const std::weak_ptr<IQBaseEngineController> weak = controller;
+    Preparation preparation;
+    preparation.locked = false;
+    preparation.search = true;
+    preparation.job = [this, weak, generation, crop, ticket] {
+        // Nothing to do for a controller its panel has dropped.
+        if (const auto held = weak.lock()) {
+            // The opening's search first: it may be the one asked for.
+            detectPendingFaces();
+            const IQBGRData *source = held->source();
+            IQBaseEngineController::FaceSearch kept;
+            const QString model = held->faceModelPath();
+            if (source && keptFaces(generation,
+                                    IQBaseEngineController::faceRegion(QSize(source->width, source->height), crop),
+                                    model, &kept)) {
+                held->adoptFaceSearch(kept);
+            } else {
+                IQImageTransform transform;
+                transform.crop = crop;
+                held->detectFacesInCrop(transform);
+                keepFaces(generation, model, held->faceSearch());
+            }
+        }
+        emit facesSearched(ticket);
+    };
+    enqueuePreparation(std::move(preparation));
+    return ticket;
+}
+
+bool IQEngineDataSource::keptFaces(quint64 generation, const QRect &region, const QString &model,
+                                   IQBaseEngineController::FaceSearch *search) const
+{
+    QMutexLocker locker(&m_keptLock);
+    for (const KeptFaces &kept : m_keptFaces) {
+        if (kept.generation == generation && kept.search.region == region && kept.model == model) {
+            if (search)
+                *search = kept.search;
+            return true;
+        }
+    }
+    return false;
+}
+
+void IQEngineDataSource::keepFaces(quint64 generation, const QString &model,
+                                   const IQBaseEngineController::FaceSearch &search)
+{
+    // A detector that could not run may run next time (memory, a model put in place).
+    if (search.detection != IQBaseEngineController::FaceDetection::Found &&
+        search.detection != IQBaseEngineController::FaceDetection::NoneFound)
+        return;
+    if (generation != 0 && generation != m_generation)
+        return;
+    IQBaseEngineController::FaceSearch copy;
+    copy.region = search.region;
+    copy.detection = search.detection;
+    for (const auto &face : search.faces)
+        copy.faces.push_back(std::make_shared<IQFace>(*face));
+    QMutexLocker locker(&m_keptLock);
+    for (KeptFaces &kept : m_keptFaces) {
+        if (kept.generation == generation && kept.search.region == copy.region && kept.model == model) {
+            kept.search = std::move(copy);
+            return;
+        }
+    }
+    m_keptFaces.push_back({generation, model, std::move(copy)});
+}
+
+void IQEngineDataSource::pruneKeptFaces()
+{
+    const quint64 current = m_generation;
+    QMutexLocker locker(&m_keptLock);
+    m_keptFaces.erase(std::remove_if(m_keptFaces.begin(), m_keptFaces.end(),
+                                     [current](const KeptFaces &kept) {
+                                         return kept.generation != 0 && kept.generation != current;
+                                     }),
+                      m_keptFaces.end());
 }
 
 void IQEngineDataSource::runSync(std::shared_ptr<IQBaseEngineController> controller)
@@ -114,6 +242,13 @@ IQImageTransform IQEngineDataSource::transform() const
 
 void IQEngineDataSource::restore()
 {
+    {
+        // Their controllers are replaced on dataRestored.
+        QMutexLocker queue(&m_preparationLock);
+        m_preparations.erase(std::remove_if(m_preparations.begin(), m_preparations.end(),
+                                            [](const Preparation &p) { return p.search; }),
+                             m_preparations.end());
+    }
     dropQueuedAndWait();
     {
         QMutexLocker locker(&m_mutex);
@@ -123,7 +258,10 @@ void IQEngineDataSource::restore()
             std::memcpy(m_working->data, m_originalBgr->data, m_originalBgr->byteCount());
         m_faces.clear();
         m_facesPending = false;
+        // The pixels as opened, whose searches are still kept.
+        m_generation = 0;
     }
+    pruneKeptFaces();
     emit dataRestored();
 }
 
@@ -140,6 +278,9 @@ void IQEngineDataSource::clear()
     m_originalBgr.reset();
     m_working.reset();
     m_scratch.reset();
+    m_generation = 0;
+    QMutexLocker kept(&m_keptLock);
+    m_keptFaces.clear();
 }
 
 void IQEngineDataSource::detectFaces()
@@ -164,13 +305,23 @@ void IQEngineDataSource::detectPendingFaces()
             return;
     }
     std::vector<std::shared_ptr<IQFace>> faces;
+    IQBaseEngineController::FaceSearch search;
+    QString model;
     try {
         IQOffscreenImagePtr record(
             offscreenCreate(IQ_OFFSCREEN_YUYV, m_originalBgr->width, m_originalBgr->height));
         if (record) {
             std::memset(record->plane[0], 0, size_t(record->pitch[0]) * size_t(record->height));
             bgrToOffscreen(m_originalBgr.get(), record.get());
-            faces = detectFacesInOffscreen(record.get());
+            int status = FK_OK;
+            faces = detectFacesInOffscreen(record.get(), &status);
+            // Without the detection network this is the face tools' search of the whole
+            // picture too, kept for their controllers.
+            model = IQBaseEngineController().faceModelPath();
+            if (!QFileInfo::exists(model)) {
+                const QRect whole(0, 0, m_originalBgr->width, m_originalBgr->height);
+                search = IQBaseEngineController::faceKitSearch(faces, status, whole, QPoint());
+            }
             const QImage view = borrowedImage(*m_originalBgr);
             for (const auto &face : faces) {
                 face->thumbnail = view.copy(face->rect).scaled(120, 120, Qt::KeepAspectRatioByExpanding,
@@ -179,11 +330,14 @@ void IQEngineDataSource::detectPendingFaces()
         }
     } catch (...) {
         faces.clear(); // out of memory: the photo simply has no faces
+        search = IQBaseEngineController::FaceSearch();
     }
     QMutexLocker locker(&m_mutex);
     if (m_facesPending)
         m_faces = std::move(faces);
     m_facesPending = false;
+    // The pixels as opened: setImage and clear wait for this job before changing them.
+    keepFaces(0, model, search);
 }
 
 std::vector<std::shared_ptr<IQFace>> IQEngineDataSource::faces() const
@@ -213,8 +367,8 @@ void IQEngineDataSource::dropQueuedAndWait()
 void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &controller)
 {
     detectPendingFaces();
-    QMutexLocker locker(&m_mutex);
     runPreparations();
+    QMutexLocker locker(&m_mutex);
     emit runBegan();
     if (!m_working || !controller) {
         emit runFinished(QImage(), RunNoImage);
@@ -230,6 +384,8 @@ void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &
         const IQImageTransform transform = m_transform;
         code = controller->process(m_scratch.get(), &transform);
         std::swap(m_scratch, m_working);
+        m_generation = ++m_lastGeneration;
+        pruneKeptFaces();
         if (code == 0)
             image = deliverable();
     } catch (const std::bad_alloc &) {

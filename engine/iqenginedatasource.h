@@ -1,5 +1,6 @@
 #pragma once
 
+#include "iqbaseenginecontroller.h"
 #include "iqbgrdata.h"
 #include "iqimagetransform.h"
 
@@ -9,13 +10,14 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class IQBaseEngineController;
 class IQFace;
 
 // The document of one opened picture: the image as opened, its unedited and working
@@ -53,6 +55,28 @@ public:
     // discard it.
     void prepare(std::function<void()> job);
 
+    // Drops controller on the pool thread, after the running job: freeing the buffers of
+    // a large picture takes a while.
+    void release(std::shared_ptr<IQBaseEngineController> controller);
+    // Queues the face search of controller, which holds copies of the pixels of
+    // generation, inside crop: the search kept for those pixels and region, or its own
+    // search, which is then kept. Runs on the pool thread without the mutex, after the
+    // running job and before the runs queued so far or later, like prepare; restore, clear
+    // and setImage discard it, runSync finishes it first. Emits facesSearched with the
+    // returned ticket, unique in the process, once the controller has its faces (also
+    // when it was dropped).
+    quint64 searchFaces(std::shared_ptr<IQBaseEngineController> controller, quint64 generation, const QRect &crop);
+    // The search kept for the pixels of generation, inside region, by controllers whose
+    // detection network is model; false when there is none.
+    bool keptFaces(quint64 generation, const QRect &region, const QString &model,
+                   IQBaseEngineController::FaceSearch *search) const;
+    // Keeps a search of the pixels of generation for later controllers; a search whose
+    // detector could not run, or of pixels no longer held, is not kept.
+    void keepFaces(quint64 generation, const QString &model, const IQBaseEngineController::FaceSearch &search);
+    // The working buffer's pixels: 0 as opened and after restore, a new number after each
+    // run. Read it under mutex() together with the buffer.
+    quint64 generation() const { return m_generation; }
+
     void setTransform(const IQImageTransform &transform);
     // Revert to original: transform reset, working = original pixels, faces cleared.
     void restore();
@@ -80,18 +104,35 @@ public:
     QRecursiveMutex &mutex() const { return m_mutex; }
     // Waits until no job runs (for tests and shutdown).
     void waitForDone();
+    // Waits until no run is queued or running; face searches and the preparations ahead
+    // of no run may go on.
+    void waitForRuns();
+    // Called by each IQEngineTask when it ends or is dropped.
+    void runTaskEnded();
 
 signals:
     void runBegan();
     void runFinished(QImage image, int errorCode);
     void transformChanged();
     void dataRestored();
+    // A face search queued by searchFaces has ended; from the pool thread.
+    void facesSearched(quint64 ticket);
 
 private:
+    struct Preparation
+    {
+        std::function<void()> job;
+        bool locked = true; // run under the mutex
+        bool search = false; // a face search, discarded by restore
+    };
+
     void dropQueuedAndWait();
     void detectPendingFaces();
-    // Runs the queued preparations in the calling thread, under the mutex.
+    void enqueuePreparation(Preparation preparation);
+    // Runs the queued preparations in the calling thread, each locked one under the mutex.
     void runPreparations();
+    // Forgets the searches of pixels no longer held.
+    void pruneKeptFaces();
     QImage deliverable() const;
 
     QString m_fileName;
@@ -108,7 +149,20 @@ private:
     QThreadPool m_pool;
     mutable QRecursiveMutex m_mutex;
     QMutex m_preparationLock;
-    std::deque<std::function<void()>> m_preparations;
+    std::deque<Preparation> m_preparations;
+    std::atomic<quint64> m_generation{0};
+    quint64 m_lastGeneration = 0;
+    struct KeptFaces
+    {
+        quint64 generation;
+        QString model;
+        IQBaseEngineController::FaceSearch search;
+    };
+    QMutex m_runLock;
+    QWaitCondition m_runsEnded;
+    int m_runTasks = 0; // queued or running
+    mutable QMutex m_keptLock;
+    std::vector<KeptFaces> m_keptFaces;
 };
 
 // 1-bit image (colour 0 white, colour 1 black) with bit 1 where a 32-bit source's

@@ -9,6 +9,12 @@ IQEngineTask::IQEngineTask(IQEngineDataSource *dataSource, std::shared_ptr<IQBas
     setAutoDelete(true);
 }
 
+IQEngineTask::~IQEngineTask()
+{
+    m_controller.reset();
+    m_dataSource->runTaskEnded();
+}
+
 void IQEngineTask::run()
 {
     m_dataSource->execute(m_controller);

@@ -13,6 +13,8 @@ class IQEngineTask : public QRunnable
 {
 public:
     IQEngineTask(IQEngineDataSource *dataSource, std::shared_ptr<IQBaseEngineController> controller);
+    // Also when the pool drops the task unrun.
+    ~IQEngineTask() override;
 
     void run() override;
 

@@ -42,6 +42,8 @@ public:
                     fk_point points[FK_OUTLINE_POINTS]) = 0;
     virtual fk_model_status modelStatus() = 0;
     virtual fk_model_status loadModel() = 0;
+    // Starts loadModel on a thread of its own and returns at once; nothing by default.
+    virtual void preloadModel() {}
 
     // The backend in use; never null.
     static std::shared_ptr<FaceKitBackend> current();

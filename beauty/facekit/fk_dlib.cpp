@@ -10,15 +10,19 @@
 #include <dlib/image_transforms.h>
 #include <dlib/serialize.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 // dlib's frontal-face detector serialized without compression, generated at build time.
 extern const unsigned char fk_hog_detector_data[];
@@ -31,6 +35,13 @@ namespace {
 constexpr double kMinScore = 0.3;
 // Longest side searched; larger images are reduced by an integer factor first.
 constexpr int kMaxDetectSide = 1200;
+// Longest side of the finer search of larger images, for faces below that search's
+// smallest: about 1/45 of the picture's longer side and up.
+constexpr int kFineSide = 2200;
+// Row bands of the finer search for each orientation, searched on worker threads.
+constexpr int kBands = 8;
+// Scale between the levels of dlib's scanner (pyramid_down<6>).
+constexpr double kLevelStep = 6.0 / 5.0;
 // Longest side of the face box handed to the predictor.
 constexpr double kMaxFitSide = 300;
 // Side of the detector's search window.
@@ -65,30 +76,164 @@ const dlib::frontal_face_detector &prototypeDetector()
     return detector;
 }
 
+// The detector with dlib's scanner limited to its first levels: windows of at most
+// kLevelStep^(levels - 1) times the smallest. Made once for each count and shared;
+// searched through dlib's const evaluate_detectors, so several threads may use one.
+std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(unsigned long levels)
+{
+    static std::mutex mutex;
+    static std::map<unsigned long, std::shared_ptr<const std::vector<dlib::frontal_face_detector>>> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto &entry = made[levels];
+    if (!entry) {
+        const dlib::frontal_face_detector &whole = prototypeDetector();
+        dlib::frontal_face_detector::image_scanner_type scanner;
+        scanner.copy_configuration(whole.get_scanner());
+        scanner.set_max_pyramid_levels(levels);
+        std::vector<dlib::frontal_face_detector::feature_vector_type> weights;
+        for (unsigned long i = 0; i < whole.num_detectors(); ++i)
+            weights.push_back(whole.get_w(i));
+        entry = std::make_shared<const std::vector<dlib::frontal_face_detector>>(
+            1, dlib::frontal_face_detector(scanner, whole.get_overlap_tester(), weights));
+    }
+    return entry;
+}
+
+// Part of a box's area inside another box.
+double coveredPart(const std::array<int32_t, 4> &box, const std::array<int32_t, 4> &by)
+{
+    const double w = std::min(box[2], by[2]) - double(std::max(box[0], by[0]));
+    const double h = std::min(box[3], by[3]) - double(std::max(box[1], by[1]));
+    const double area = (double(box[2]) - box[0]) * (double(box[3]) - box[1]);
+    return w > 0 && h > 0 && area > 0 ? w * h / area : 0;
+}
+
 class DlibDetector : public FaceKitBackend::Detector
 {
 public:
     DlibDetector(int orientationMode, int maxFaces) : m_allTurns(orientationMode == 3), m_maxFaces(maxFaces) {}
 
+    // The whole search of a copy reduced by an integer factor to at most kMaxDetectSide a
+    // side; on larger pictures also a finer one for the faces too small for it, on worker
+    // threads in row bands, whose faces come after the whole search's.
     int detect(const IQOffscreenImage &image, std::vector<FaceKitBackend::Face> &faces) override
     {
         const int longer = std::max(image.width, image.height);
         const int factor = std::max(1, (longer + kMaxDetectSide - 1) / kMaxDetectSide);
-        cv::Mat luma = fk::lumaCrop(image, cv::Rect(0, 0, image.width, image.height));
+        const cv::Mat whole = fk::lumaCrop(image, cv::Rect(0, 0, image.width, image.height));
+        cv::Mat luma = whole;
         if (factor > 1) {
             cv::Mat reduced;
-            cv::resize(luma, reduced, cv::Size(image.width / factor, image.height / factor), 0, 0,
+            cv::resize(whole, reduced, cv::Size(image.width / factor, image.height / factor), 0, 0,
                        cv::INTER_AREA);
             luma = reduced;
         }
         faces.clear();
-        // The detector's window is 80 pixels on the doubled image: nothing smaller fits.
-        if (std::min(luma.cols, luma.rows) < kWindow / 2)
-            return FK_OK;
         if (!m_detector)
             m_detector = std::make_unique<dlib::frontal_face_detector>(prototypeDetector());
-        std::vector<FaceKitBackend::Face> found;
         const int lastCode = m_allTurns ? 4 : 1;
+
+        // Reduced to kFineSide at most; its windows reach the smallest face of the whole
+        // search.
+        cv::Mat fine;
+        unsigned long levels = 0;
+        if (factor > 1) {
+            const double scale = std::min(1.0, double(kFineSide) / longer);
+            const double coarser = factor * scale;
+            levels = 1 + (unsigned long)std::ceil(std::log(coarser) / std::log(kLevelStep) - 1e-9);
+            if (scale < 1) {
+                cv::resize(whole, fine,
+                           cv::Size(std::max(1, int(std::lround(image.width * scale))),
+                                    std::max(1, int(std::lround(image.height * scale)))),
+                           0, 0, cv::INTER_AREA);
+            } else {
+                fine = whole;
+            }
+            if (std::min(fine.cols, fine.rows) < kWindow / 2)
+                fine.release();
+        }
+
+        struct Band
+        {
+            int code;
+            int own0, own1; // rows of the upright finer copy whose faces the band keeps
+        };
+        std::vector<cv::Mat> uprightFine;
+        std::vector<Band> bands;
+        std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limited;
+        int pad = 0;
+        if (!fine.empty()) {
+            limited = limitedDetector(levels);
+            const auto &scanner = (*limited)[0].get_scanner();
+            // Half the largest window and two of its cells, in pixels of the finer copy.
+            const double top = std::pow(kLevelStep, double(levels - 1));
+            pad = int(std::ceil((scanner.get_fhog_window_height() / 2.0 + 2) * scanner.get_cell_size() * top / 2));
+            for (int code = 1; code <= lastCode; ++code) {
+                const fk::UprightFrame frame(code, fine.cols, fine.rows);
+                uprightFine.push_back(frame.turnUpright(fine));
+                const int rows = frame.height();
+                const int count = std::clamp(rows / std::max(1, 2 * pad), 1, kBands);
+                for (int b = 0; b < count; ++b)
+                    bands.push_back({code, rows * b / count, rows * (b + 1) / count});
+            }
+        }
+
+        std::vector<FaceKitBackend::Face> found;
+        std::vector<std::vector<FaceKitBackend::Face>> bandFound(bands.size());
+        int status = FK_OK;
+        std::mutex statusLock;
+        cv::parallel_for_(
+            cv::Range(0, int(bands.size()) + 1),
+            [&](const cv::Range &range) {
+                for (int task = range.start; task < range.end; ++task) {
+                    try {
+                        if (task == 0)
+                            searchWhole(luma, factor, lastCode, found);
+                        else
+                            searchBand(uprightFine[size_t(bands[size_t(task - 1)].code - 1)], fine.size(),
+                                       bands[size_t(task - 1)].code, bands[size_t(task - 1)].own0,
+                                       bands[size_t(task - 1)].own1, pad, *limited,
+                                       double(image.width) / fine.cols, double(image.height) / fine.rows,
+                                       bandFound[size_t(task - 1)]);
+                    } catch (const std::bad_alloc &) {
+                        std::lock_guard<std::mutex> lock(statusLock);
+                        status = FK_ERR_MEMORY;
+                    } catch (...) {
+                        std::lock_guard<std::mutex> lock(statusLock);
+                        if (status == FK_OK)
+                            status = FK_ERR_INTERNAL;
+                    }
+                }
+            },
+            double(bands.size()) + 1);
+        if (status != FK_OK)
+            return status;
+
+        faces = fk::suppressed(std::move(found), m_maxFaces);
+        std::vector<FaceKitBackend::Face> small;
+        for (auto &list : bandFound)
+            small.insert(small.end(), list.begin(), list.end());
+        for (const auto &face : fk::suppressed(std::move(small), m_maxFaces)) {
+            if (int(faces.size()) >= m_maxFaces)
+                break;
+            // What the whole search found stays as it found it.
+            const bool known = std::any_of(faces.begin(), faces.end(), [&](const FaceKitBackend::Face &k) {
+                return fk::overlap(k.rect, face.rect) > 0.3 || coveredPart(face.rect, k.rect) > 0.5 ||
+                       coveredPart(k.rect, face.rect) > 0.5;
+            });
+            if (!known)
+                faces.push_back(face);
+        }
+        return FK_OK;
+    }
+
+private:
+    // The search of luma (the picture reduced by factor) in the orientations 1 to lastCode.
+    void searchWhole(const cv::Mat &luma, int factor, int lastCode, std::vector<FaceKitBackend::Face> &found)
+    {
+        // The detector's window is 80 pixels on the doubled image: nothing smaller fits.
+        if (std::min(luma.cols, luma.rows) < kWindow / 2)
+            return;
         for (int code = 1; code <= lastCode; ++code) {
             const fk::UprightFrame frame(code, luma.cols, luma.rows);
             dlib::array2d<unsigned char> upright = toDlib(frame.turnUpright(luma));
@@ -107,20 +252,54 @@ public:
                 found.push_back({fk::grownRect(box), code, d.detection_confidence});
             }
         }
-        faces = fk::suppressed(std::move(found), m_maxFaces);
-        return FK_OK;
     }
 
-private:
+    // The rows own0 to own1 of upright (the finer copy of size fineSize turned upright
+    // for code) with pad rows about them, searched by the limited detector: the faces
+    // whose centre lies in those rows, in picture pixels (sx, sy per finer pixel).
+    static void searchBand(const cv::Mat &upright, cv::Size fineSize, int code, int own0, int own1, int pad,
+                           const std::vector<dlib::frontal_face_detector> &limited, double sx, double sy,
+                           std::vector<FaceKitBackend::Face> &found)
+    {
+        const int y0 = std::max(0, own0 - pad);
+        const int y1 = std::min(upright.rows, own1 + pad);
+        if (y1 - y0 < kWindow / 2 || upright.cols < kWindow / 2)
+            return;
+        dlib::array2d<unsigned char> band = toDlib(upright.rowRange(y0, y1));
+        dlib::array2d<unsigned char> doubled;
+        dlib::pyramid_up(band, doubled, dlib::pyramid_down<2>());
+        std::vector<dlib::rect_detection> detections;
+        dlib::evaluate_detectors(limited, doubled, detections, 0.0);
+        const fk::UprightFrame frame(code, fineSize.width, fineSize.height);
+        for (const auto &d : detections) {
+            if (d.detection_confidence < kMinScore)
+                continue;
+            const fk::Box inUpright{d.rect.left() / 2.0, y0 + d.rect.top() / 2.0, (d.rect.right() + 1) / 2.0,
+                                    y0 + (d.rect.bottom() + 1) / 2.0};
+            const double centre = (inUpright.top + inUpright.bottom) / 2;
+            if (centre < own0 || centre >= own1)
+                continue;
+            fk::Box box = frame.boxFromUpright(inUpright);
+            box = {box.left * sx, box.top * sy, box.right * sx, box.bottom * sy};
+            found.push_back({fk::grownRect(box), code, d.detection_confidence});
+        }
+    }
+
     std::unique_ptr<dlib::frontal_face_detector> m_detector; // copied at the first search
     bool m_allTurns;
     int m_maxFaces;
 };
 
-// The process-wide landmark model: loaded at the first fit, kept until exit.
+// The process-wide landmark model: loaded at the first fit or by preload, kept until exit.
 class LandmarkModel
 {
 public:
+    ~LandmarkModel()
+    {
+        if (m_loader.joinable())
+            m_loader.join();
+    }
+
     std::shared_ptr<const dlib::shape_predictor> get()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -143,8 +322,24 @@ public:
         return m_status;
     }
 
+    // The load on a thread of its own, which holds the lock until it is done.
+    void preload()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_status != FK_MODEL_NOT_LOADED || m_loader.joinable())
+            return;
+        m_loader = std::thread([this] { load(); });
+    }
+
     void reset()
     {
+        std::thread loader;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            loader = std::move(m_loader);
+        }
+        if (loader.joinable())
+            loader.join();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_predictor.reset();
         m_status = FK_MODEL_NOT_LOADED;
@@ -181,6 +376,7 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<const dlib::shape_predictor> m_predictor;
     fk_model_status m_status = FK_MODEL_NOT_LOADED;
+    std::thread m_loader;
 };
 
 LandmarkModel &landmarkModel()
@@ -262,6 +458,7 @@ public:
 
     fk_model_status modelStatus() override { return landmarkModel().status(); }
     fk_model_status loadModel() override { return landmarkModel().load(); }
+    void preloadModel() override { landmarkModel().preload(); }
 };
 
 } // namespace

@@ -156,6 +156,15 @@ fk_model_status fk_landmark_model_load(void)
     }
 }
 
+void fk_landmark_model_preload(void)
+{
+    try {
+        FaceKitBackend::current()->preloadModel();
+    } catch (...) {
+        // The first fit loads it then.
+    }
+}
+
 int fk_feature_lock(const fk_outline *outlines, uint32_t noOutline, uint8_t *stateRecord, int face)
 {
     if (!outlines || !stateRecord || face < 0 || face >= FK_MAX_FACES)

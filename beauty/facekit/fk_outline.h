@@ -86,6 +86,10 @@ void fk_landmark_model_set_path(const char *path);
 fk_model_status fk_landmark_model_status(void);
 // Loads the model now unless it was tried already; returns the status.
 fk_model_status fk_landmark_model_load(void);
+// Starts loading the model on a thread of its own unless it was tried already, and
+// returns at once; a fit or load meanwhile waits for it. For start-up, so that the
+// first fit does not pay for the load.
+void fk_landmark_model_preload(void);
 
 // Byte offsets of the enable arrays of the engine's per-face parameter record that
 // the lock may write.

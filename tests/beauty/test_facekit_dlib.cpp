@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -157,14 +158,102 @@ TEST(FaceKitDlib, LargeImagesAreReducedForBothSearchAndFit)
                 mean / eyes, worst / eyes);
 }
 
+// A mid-grey 1800 x 1200 picture with the portrait's face, cut out with its
+// surroundings and enlarged, centred at each of the points with the face's side.
+cv::Mat facesOnGrey(const std::vector<std::pair<cv::Point, double>> &faces)
+{
+    const cv::Mat native = photo("messi5.jpg");
+    const cv::Rect around(189, 57, 110, 110); // the face at (244, 112), 49 pixels
+    cv::Mat canvas(1200, 1800, CV_8UC3, cv::Scalar(128, 128, 128));
+    for (const auto &[centre, side] : faces) {
+        cv::Mat cut;
+        const double scale = side / 49.0;
+        cv::resize(native(around), cut, cv::Size(), scale, scale, cv::INTER_AREA);
+        cut.copyTo(canvas(cv::Rect(centre.x - cut.cols / 2, centre.y - cut.rows / 2, cut.cols, cut.rows)));
+    }
+    return canvas;
+}
+
+bool near(const std::array<int32_t, 4> &rect, cv::Point centre, double side)
+{
+    return std::abs((rect[0] + rect[2]) / 2.0 - centre.x) < side / 3 &&
+           std::abs((rect[1] + rect[3]) / 2.0 - centre.y) < side / 3 &&
+           std::abs((rect[2] - rect[0]) - side) < side / 3;
+}
+
+// 1800 pixels wide: searched reduced by 2, where a face needs about 100 pixels, and at
+// full size for smaller ones, which join the list after the others.
+TEST(FaceKitDlib, LargePicturesAlsoShowTheirSmallFaces)
+{
+    const cv::Point large(450, 400), small(1300, 600);
+    const Yuyv alone(facesOnGrey({{large, 150}}));
+    const Detection first = detect(alone.record(), 2);
+    ASSERT_EQ(first.rects.size(), 1u);
+    EXPECT_TRUE(near(first.rects[0], large, 150));
+
+    // 70 pixels, on the border of two of the finer search's row bands: found once.
+    const Yuyv both(facesOnGrey({{large, 150}, {small, 70}}));
+    const Detection found = detect(both.record(), 2);
+    ASSERT_EQ(found.status, FK_OK);
+    ASSERT_EQ(found.rects.size(), 2u);
+    EXPECT_EQ(found.rects[0], first.rects[0]) << "the larger face as the reduced search finds it";
+    EXPECT_TRUE(near(found.rects[1], small, 70));
+    EXPECT_EQ(found.codes[1], 1);
+
+    // The same small face in a picture searched at full size alone.
+    const Yuyv reduced(facesOnGrey({{small, 70}})(cv::Rect(700, 0, 1100, 1200)));
+    const Detection direct = detect(reduced.record(), 2);
+    ASSERT_EQ(direct.rects.size(), 1u);
+    EXPECT_LE(largestGap(found.rects[1], {direct.rects[0][0] + 700, direct.rects[0][1], direct.rects[0][2] + 700,
+                                          direct.rects[0][3]}),
+              4);
+}
+
 TEST(FaceKitDlib, FaceFreePhotosHaveNoFace)
 {
     for (const char *name : {"fruits.jpg", "butterfly.jpg", "building.jpg", "smarties.png"}) {
-        const Yuyv image(photo(name));
-        const Detection found = detect(image.record(), 2);
-        EXPECT_EQ(found.status, FK_OK) << name;
-        EXPECT_TRUE(found.rects.empty()) << name << ": " << found.rects.size() << " faces";
+        const cv::Mat native = photo(name);
+        // As they are, and enlarged so that both searches look at them.
+        cv::Mat enlarged;
+        cv::resize(native, enlarged, cv::Size(1400, 1400 * native.rows / native.cols), 0, 0, cv::INTER_CUBIC);
+        for (const cv::Mat &picture : {native, enlarged}) {
+            const Yuyv image(picture);
+            const Detection found = detect(image.record(), 2);
+            EXPECT_EQ(found.status, FK_OK) << name;
+            EXPECT_TRUE(found.rects.empty()) << name << " at " << picture.cols << ": " << found.rects.size()
+                                             << " faces";
+        }
     }
+}
+
+// The model read ahead on a thread of its own, with no fit asking for it; a fit while it
+// loads waits for it. Without a model file the preload ends as a fit would.
+TEST(FaceKitDlib, PreloadReadsTheModelForTheFirstFit)
+{
+    requireLandmarkModel();
+    const Yuyv image(photo("messi5.jpg"));
+    const Detection found = detect(image.record(), 2);
+    ASSERT_EQ(found.rects.size(), 1u);
+    const Fit loadedByFit = fit(image.record(), found.rects[0], 1);
+    ASSERT_EQ(loadedByFit.status, FK_OK);
+    const QByteArray model(fk_landmark_model_path());
+    for (const bool fitAtOnce : {false, true}) {
+        SCOPED_TRACE(fitAtOnce ? "a fit at once" : "no fit");
+        ModelPathScope scope(model);
+        fk_landmark_model_preload();
+        fk_landmark_model_preload();
+        if (!fitAtOnce) {
+            EXPECT_TRUE(testutil::waitFor([] { return fk_landmark_model_status() == FK_MODEL_READY; }, 30000));
+        }
+        const Fit preloaded = fit(image.record(), found.rects[0], 1);
+        ASSERT_EQ(preloaded.status, FK_OK);
+        EXPECT_EQ(std::memcmp(preloaded.outline.points, loadedByFit.outline.points, sizeof preloaded.outline.points),
+                  0);
+    }
+    ModelPathScope missing(QByteArray("/nonexistent/landmarks.dat"));
+    fk_landmark_model_preload();
+    EXPECT_EQ(fk_landmark_model_load(), FK_MODEL_MISSING);
+    EXPECT_EQ(fit(image.record(), found.rects[0], 1).status, FK_ERR_NO_MODEL);
 }
 
 TEST(FaceKitDlib, FitRefusesFacesItCannotSee)

@@ -12,7 +12,9 @@
 
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QMutexLocker>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
@@ -82,6 +84,52 @@ public:
     const int delayMs;
     const int code;
     std::atomic<int> runs{0};
+};
+
+// Holds a source's job thread inside a face search until released (or destroyed), as a
+// long search of another panel would: without the source's lock, so the GUI thread may
+// attach a panel meanwhile, whose own search then waits behind it.
+class SearchGate
+{
+public:
+    explicit SearchGate(IQEngineDataSource &source) : m_held(std::make_shared<Held>(this))
+    {
+        {
+            QMutexLocker locker(&source.mutex());
+            m_held->setData(source.working(), source.mask());
+        }
+        source.searchFaces(m_held, source.generation(), QRect());
+        EXPECT_TRUE(m_entered.tryAcquire(1, 10000)) << "the job thread did not reach the search";
+    }
+    SearchGate(const SearchGate &) = delete;
+    SearchGate &operator=(const SearchGate &) = delete;
+    ~SearchGate() { release(); }
+
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_gate.release();
+    }
+
+private:
+    struct Held : IQBaseEngineController
+    {
+        explicit Held(SearchGate *gate) : gate(gate) {}
+        // A detector of its own, so that its search is kept for no panel.
+        QString modelPath(const QString &) override { return QStringLiteral("/nonexistent/held.onnx"); }
+        QByteArray loadModel(const QString &, bool) override
+        {
+            gate->m_entered.release();
+            gate->m_gate.acquire();
+            return QByteArray();
+        }
+        SearchGate *gate;
+    };
+
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+    std::atomic<bool> m_released{false};
+    std::shared_ptr<Held> m_held;
 };
 
 // A tool panel that logs what the dock asks of it; "attach 5", "activate 5", "detach 5",

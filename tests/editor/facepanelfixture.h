@@ -99,6 +99,8 @@ struct FaceRig
                          [this](QImage image, int) { results.push_back(image); });
         page->setDataSource(source);
         choose(IQToolFaceClean);
+        // The faces are searched for on the job thread unless already known.
+        settle();
         panel = qobject_cast<IQFaceFrame *>(dock->frame(IQToolFaceClean));
         EXPECT_NE(panel, nullptr);
         EXPECT_EQ(dock->currentFrame(), int(IQToolFaceClean));
@@ -154,7 +156,7 @@ struct FaceRig
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     }
 
-    // Lets every asked run end and delivers the results.
+    // Lets every asked run (and face search) end and delivers the results.
     void settle()
     {
         source->waitForDone();

@@ -405,6 +405,9 @@ TEST(EffectPanel, PainterlySizeFollowsTheSourceSizeAndTheFaces)
             source->forward = false;
             IQEffectFrame panel;
             panel.attachDataSource(source);
+            // The faces are searched for on the job thread.
+            source->waitForDone();
+            QCoreApplication::sendPostedEvents();
             panel.button(8)->click();
             ASSERT_EQ(source->calls.size(), 1u);
             EXPECT_EQ(source->calls[0].effect.effect, 8);
@@ -414,6 +417,44 @@ TEST(EffectPanel, PainterlySizeFollowsTheSourceSizeAndTheFaces)
             EXPECT_EQ(source->calls[0].effect.value, faces ? c.withFaces : c.plain);
             panel.detachDataSource();
         }
+    }
+}
+
+// A Painterly click while the faces are searched for waits for them: its run, with the
+// size for a picture with faces, starts when the search ends. A click on another look
+// meanwhile runs at once and takes its place.
+TEST(EffectPanel, PainterlyWaitsForTheFaceSearch)
+{
+    QImage image(1000, 1000, QImage::Format_ARGB32);
+    image.fill(qRgb(90, 110, 70));
+    paintFaceBlock(image, 9, 9);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "Lomo meanwhile" : "Painterly alone");
+        auto source = sourceOf(image);
+        source->forward = false;
+        SearchGate gate(*source);
+        IQEffectFrame panel;
+        panel.attachDataSource(source);
+        EXPECT_FALSE(panel.button(8)->pixmap().isNull()) << "the previews do not wait";
+        panel.button(8)->click();
+        EXPECT_TRUE(source->calls.empty());
+        if (replaced) {
+            panel.button(1)->click();
+            ASSERT_EQ(source->calls.size(), 1u);
+            EXPECT_EQ(source->calls[0].effect.effect, 1);
+        }
+        gate.release();
+        source->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(source->calls.size(), 1u);
+        EXPECT_EQ(source->calls[0].effect.effect, replaced ? 1 : 8);
+        if (!replaced) {
+            EXPECT_EQ(source->calls[0].effect.value, IQEffectFrame::painterlySize(1000, 1000, true));
+            const auto controller = std::dynamic_pointer_cast<Controller>(source->calls[0].controller);
+            ASSERT_TRUE(controller);
+            EXPECT_FALSE(controller->faces().empty());
+        }
+        panel.detachDataSource();
     }
 }
 

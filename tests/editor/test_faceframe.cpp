@@ -302,6 +302,7 @@ TEST(FaceCleanPanel, LeavingKeepsTheResultAndComingBackStartsAtZero)
 
     rig.choose(IQToolAdjust);
     rig.choose(IQToolFaceClean);
+    rig.settle();
     EXPECT_EQ(rig.row(SKINWHITEN_NAME)->value(), 0);
     // The working image holds the earlier result, and the histogram counts it.
     QHistogramWidget kept;
@@ -343,11 +344,51 @@ TEST(FaceCleanPanel, WithoutAFaceTheWarningReplacesTheRowsAndNothingRuns)
     EXPECT_EQ(rig.runs(), 0u);
 
     // An image with faces brings the rows back.
-    rig.page->setDataSource(openTwoFaces());
+    rig.source = openTwoFaces();
+    rig.page->setDataSource(rig.source);
+    rig.settle();
     EXPECT_FALSE(rig.child("faceWidget")->isHidden());
     EXPECT_TRUE(rig.child("warningWidget")->isHidden());
     EXPECT_TRUE(rig.restoreButton()->isEnabled());
     EXPECT_TRUE(rig.row(SKINSOFTEN_NAME)->isEnabled());
+}
+
+// Faces not known yet for the picture (a run has changed it): the attach returns with
+// neither rows nor warning, nothing runs, and the search on the job thread brings the
+// rows or the warning.
+TEST(FaceCleanPanel, RowsOrWarningFollowTheSearch)
+{
+    for (const bool faces : {true, false}) {
+        SCOPED_TRACE(faces ? "two faces" : "no face");
+        FaceRig rig(faces ? openTwoFaces() : openPlain());
+        rig.choose(IQToolAdjust);
+        rig.source->run(std::make_shared<IQBaseEngineController>()); // new pixels, the same faces
+        rig.settle();
+        SearchGate gate(*rig.source);
+        rig.choose(IQToolFaceClean);
+        EXPECT_TRUE(rig.child("faceWidget")->isHidden());
+        EXPECT_TRUE(rig.child("warningWidget")->isHidden());
+        EXPECT_FALSE(rig.row(SKINSOFTEN_NAME)->isEnabled());
+        const size_t runs = rig.runs();
+        emit rig.row(SKINSOFTEN_NAME)->propertyValueChanged(QLatin1String(SKINSOFTEN_NAME), 30);
+        emit rig.group()->actionTrigged(QStringLiteral("beauty"));
+        EXPECT_EQ(rig.runs(), runs);
+
+        gate.release();
+        rig.settle();
+        EXPECT_EQ(rig.child("faceWidget")->isHidden(), !faces);
+        EXPECT_EQ(rig.child("warningWidget")->isHidden(), faces);
+        EXPECT_EQ(rig.panel->selectedFace(), faces ? 0 : -1);
+        if (!faces) {
+            EXPECT_EQ(rig.panel->findChild<QLabel *>(QStringLiteral("faceLabel"))->text(),
+                      QLatin1String("Failed to recognize face, It is either obscured or too small."));
+            continue;
+        }
+        rig.enter(SKINSOFTEN_NAME, 20);
+        ASSERT_EQ(rig.runs(), runs + 1);
+        EXPECT_EQ(rig.lastRun().faces, 2u);
+        EXPECT_EQ(rig.lastFields(), softened(20));
+    }
 }
 
 TEST(FaceCleanPanel, ADoubleClickedFaceIsStoredAndRunsNothing)
@@ -384,6 +425,7 @@ TEST(FaceCleanPanel, DetachDropsTheConnectionsAndTheRecord)
     emit rig.row(DEPOUCH_NAME)->propertyValueChanged(QLatin1String(DEPOUCH_NAME), 50);
     EXPECT_EQ(rig.runs(), runs);
     rig.choose(IQToolFaceClean);
+    rig.settle();
     EXPECT_EQ(receivers(finished), finishedAttached);
     rig.enter(SKINSOFTEN_NAME, 5);
     EXPECT_EQ(rig.lastFields(), softened(5));

@@ -10,6 +10,7 @@
 #include "iqgraphicsrectitem.h"
 #include "iqmosaicengine.h"
 #include "pixmapbutton.h"
+#include "qtoolboxwidget.h"
 #include "standinkit.h"
 
 #include <QCheckBox>
@@ -108,6 +109,8 @@ struct MosaicRig : EditorRig
     {
         choose(IQToolFaceMosaic);
         panel = static_cast<IQFaceMaskFrame *>(dock->frame(IQToolFaceMosaic));
+        // The faces are searched for on the job thread unless already known.
+        settle();
     }
     QCheckBox *box(const char *name) const { return panel->findChild<QCheckBox *>(QLatin1String(name)); }
     void click(const char *name)
@@ -195,6 +198,38 @@ TEST(FaceMaskFrame, AttachDrawsTheBoxesAndStartsNothing)
     EXPECT_EQ(runs.count(), 0);
     EXPECT_EQ(rig.panel->faceMasks().size(), 2);
     EXPECT_FALSE(rig.panel->findChild<QWidget *>(QStringLiteral("warningWidget"))->isVisible());
+}
+
+// Faces not known yet for the picture (a run has changed it): no boxes, options or
+// warning, and nothing runs, until the search on the job thread brings the boxes.
+TEST(FaceMaskFrame, BoxesAndOptionsFollowTheSearch)
+{
+    MosaicRig rig;
+    rig.enter();
+    const QList<QRect> boxes = rig.boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    rig.choose(IQToolAdjust);
+    rig.source->run(std::make_shared<IQBaseEngineController>()); // new pixels, the same faces
+    rig.settle();
+    QSignalSpy runs(rig.source.get(), SIGNAL(runBegan()));
+    SearchGate gate(*rig.source);
+    rig.choose(IQToolFaceMosaic);
+    EXPECT_TRUE(rig.panel->faceMasks().isEmpty());
+    EXPECT_TRUE(rig.viewer()->faceItems().isEmpty());
+    EXPECT_FALSE(rig.panel->findChild<QWidget *>(QStringLiteral("faceMasoicWidget"))->isVisible());
+    EXPECT_FALSE(rig.panel->findChild<QWidget *>(QStringLiteral("warningWidget"))->isVisible());
+    emit rig.panel->findChild<QToolBoxWidget *>()->actionTrigged(QStringLiteral("mask"));
+    EXPECT_EQ(runs.count(), 0);
+
+    gate.release();
+    rig.settle();
+    EXPECT_EQ(rig.boxes(), boxes);
+    EXPECT_EQ(rig.panel->faceMasks().size(), 2);
+    EXPECT_EQ(rig.viewer()->faceRects(), grown(boxes));
+    EXPECT_TRUE(rig.panel->findChild<QWidget *>(QStringLiteral("faceMasoicWidget"))->isVisible());
+    EXPECT_EQ(rig.checked(), QStringLiteral("None,Low,Rounded Box"));
+    rig.click("mosaicChck");
+    EXPECT_EQ(runs.count(), 1);
 }
 
 TEST(FaceMaskFrame, OptionsRunAtOnceAndDoubleClicksPickTheFace)

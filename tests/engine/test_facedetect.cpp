@@ -1,5 +1,6 @@
 #include "fk_status.h"
 #include "iqbaseenginecontroller.h"
+#include "iqenginedatasource.h"
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
 #include "iqfacedetectmodel.h"
@@ -9,13 +10,17 @@
 #include "testutil.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
+#include <QSemaphore>
 
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -607,6 +612,223 @@ TEST(FaceDetection, FaceKitRectanglesBecomeFacesOfTheWholeImage)
     controller.detectFaces();
     EXPECT_TRUE(controller.faces().empty());
     EXPECT_EQ(controller.faceDetection(), Detection::NoDetector);
+}
+
+// A controller that counts its face searches: each one loads the detection network
+// once, whether or not it runs.
+class CountingController : public ModelPathController
+{
+public:
+    explicit CountingController(std::atomic<int> *searches) : searches(searches) {}
+    QByteArray loadModel(const QString &path, bool encrypted) override
+    {
+        ++*searches;
+        return ModelPathController::loadModel(path, encrypted);
+    }
+    int process(IQBGRData *, const IQImageTransform *) override
+    {
+        facesAtRun = int(faces().size());
+        return 0;
+    }
+    std::atomic<int> *searches;
+    std::atomic<int> facesAtRun{-1};
+};
+
+// Everything a face record holds, field by field.
+void expectSameFaces(const IQBaseEngineController &got, const IQBaseEngineController &want)
+{
+    EXPECT_EQ(got.faceDetection(), want.faceDetection());
+    ASSERT_EQ(got.faces().size(), want.faces().size());
+    for (size_t i = 0; i < want.faces().size(); ++i) {
+        const IQFace &a = *got.faces()[i];
+        const IQFace &b = *want.faces()[i];
+        SCOPED_TRACE(i);
+        EXPECT_NE(&a, &b) << "a face record of its own";
+        EXPECT_EQ(a.rect, b.rect);
+        EXPECT_EQ(a.box, b.box);
+        EXPECT_EQ(a.roll, b.roll);
+        EXPECT_EQ(a.pointCount, b.pointCount);
+        EXPECT_EQ(a.outlineFlag, b.outlineFlag);
+        EXPECT_EQ(std::memcmp(a.outline.data(), b.outline.data(), sizeof a.outline), 0);
+        EXPECT_TRUE(a.params.isDefault() && b.params.isDefault());
+    }
+}
+
+// A source opened with messiWithCell: the network finds the red cell, the kit the face.
+std::shared_ptr<IQEngineDataSource> openMessi()
+{
+    const cv::Mat &bgr = messiWithCell();
+    const QImage image = QImage(bgr.data, bgr.cols, bgr.rows, int(bgr.step), QImage::Format_BGR888)
+                             .convertToFormat(QImage::Format_ARGB32);
+    auto ds = std::make_shared<IQEngineDataSource>();
+    ds->setImage(QStringLiteral("messi.png"), image, QImage());
+    ds->waitForDone();
+    return ds;
+}
+
+// A controller with copies of the source's working buffer, as the face panels make it;
+// the generation of those pixels in generation.
+std::shared_ptr<CountingController> madeFrom(IQEngineDataSource &ds, std::atomic<int> &searches, bool network,
+                                             quint64 *generation = nullptr)
+{
+    auto made = std::make_shared<CountingController>(&searches);
+    if (!network)
+        made->faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
+    QMutexLocker locker(&ds.mutex());
+    made->setData(ds.working(), ds.mask());
+    if (generation)
+        *generation = ds.generation();
+    return made;
+}
+
+// The faces a controller gets through its image source are those it would find itself,
+// for the network's faces and for the kit's; one search serves every controller of the
+// same pixels, crop and detector, and a crop of its own gets a search of its own.
+TEST(FaceSearches, ControllersOfTheSamePixelsAndCropShareOneSearch)
+{
+    const QRect whole(0, 0, 1920, 1280);
+    const QRect aroundFace(500, 150, 700, 560);
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network" : "face kit");
+        auto ds = openMessi();
+        std::atomic<int> searches{0};
+        for (const QRect &crop : {whole, aroundFace}) {
+            IQImageTransform transform;
+            transform.crop = crop;
+            // The path of a controller searching its own copy.
+            auto direct = madeFrom(*ds, searches, network);
+            direct->detectFacesInCrop(transform);
+            ASSERT_NE(direct->faceDetection(), Detection::NoDetector);
+            if (crop == whole || !network)
+                ASSERT_EQ(direct->faceDetection(), Detection::Found);
+            searches = 0;
+
+            for (int controller = 0; controller < 3; ++controller) {
+                quint64 generation = 0;
+                auto made = madeFrom(*ds, searches, network, &generation);
+                EXPECT_EQ(generation, 0u) << "the pixels as opened";
+                EXPECT_NE(ds->searchFaces(made, generation, crop), 0u);
+                ds->waitForDone();
+                EXPECT_EQ(searches, 1) << "controller " << controller;
+                expectSameFaces(*made, *direct);
+                EXPECT_EQ(made->faceSearch().region, crop);
+            }
+            IQBaseEngineController::FaceSearch kept;
+            ASSERT_TRUE(ds->keptFaces(0, crop, direct->faceModelPath(), &kept));
+            EXPECT_EQ(kept.faces.size(), direct->faces().size());
+            EXPECT_FALSE(ds->keptFaces(1, crop, direct->faceModelPath(), nullptr));
+        }
+    }
+}
+
+// A run changes the pixels: the next controller searches them anew, and its search is
+// kept for them. A revert brings back the pixels as opened and their search.
+TEST(FaceSearches, ChangedPixelsAreSearchedAgainAndARevertTakesTheFirstSearch)
+{
+    auto ds = openMessi();
+    std::atomic<int> searches{0};
+    const QRect whole(0, 0, 1920, 1280);
+    quint64 opened = 0;
+    auto first = madeFrom(*ds, searches, true, &opened);
+    ds->searchFaces(first, opened, whole);
+    ds->waitForDone();
+    ASSERT_EQ(searches, 1);
+    ASSERT_FALSE(first->faces().empty());
+
+    // A tool paints the picture black: the cell is gone.
+    struct Paint : IQBaseEngineController
+    {
+        int process(IQBGRData *dst, const IQImageTransform *) override
+        {
+            std::memset(dst->data, 0, dst->byteCount());
+            return 0;
+        }
+    };
+    ds->run(std::make_shared<Paint>());
+    ds->waitForDone();
+    quint64 painted = 0;
+    auto second = madeFrom(*ds, searches, true, &painted);
+    EXPECT_NE(painted, opened);
+    ds->searchFaces(second, painted, whole);
+    ds->waitForDone();
+    EXPECT_EQ(searches, 2);
+    EXPECT_TRUE(second->faces().empty());
+    EXPECT_EQ(second->faceDetection(), Detection::NoneFound);
+    auto third = madeFrom(*ds, searches, true);
+    ds->searchFaces(third, painted, whole);
+    ds->waitForDone();
+    EXPECT_EQ(searches, 2) << "the painted pixels' search is kept";
+    EXPECT_EQ(third->faceDetection(), Detection::NoneFound);
+
+    // Another run: the painted pixels' search is forgotten, the opened ones' stays.
+    ds->run(std::make_shared<Paint>());
+    ds->waitForDone();
+    EXPECT_FALSE(ds->keptFaces(painted, whole, first->faceModelPath(), nullptr));
+    EXPECT_TRUE(ds->keptFaces(opened, whole, first->faceModelPath(), nullptr));
+
+    ds->restore();
+    quint64 reverted = 1;
+    auto fourth = madeFrom(*ds, searches, true, &reverted);
+    EXPECT_EQ(reverted, opened);
+    ds->searchFaces(fourth, reverted, whole);
+    ds->waitForDone();
+    EXPECT_EQ(searches, 2) << "the search of the pixels as opened";
+    expectSameFaces(*fourth, *first);
+}
+
+// The search comes before every run asked after it, also one that drops the queued
+// jobs; the search holds no lock of the source, so the GUI thread can read the
+// transform meanwhile. A search whose detector could not run is not kept.
+TEST(FaceSearches, RunsAskedAfterTheSearchFindTheFaces)
+{
+    auto ds = openMessi();
+    std::atomic<int> searches{0};
+    const QRect whole(0, 0, 1920, 1280);
+    // The source's job thread held inside a search that waits.
+    QSemaphore inside, release;
+    struct Held : CountingController
+    {
+        using CountingController::CountingController;
+        QByteArray loadModel(const QString &path, bool encrypted) override
+        {
+            entered->release();
+            gate->acquire();
+            return CountingController::loadModel(path, encrypted);
+        }
+        QSemaphore *entered = nullptr;
+        QSemaphore *gate = nullptr;
+    };
+    auto held = std::make_shared<Held>(&searches);
+    held->entered = &inside;
+    held->gate = &release;
+    {
+        QMutexLocker locker(&ds->mutex());
+        held->setData(ds->working(), ds->mask());
+    }
+    ds->searchFaces(held, 0, whole);
+    ASSERT_TRUE(inside.tryAcquire(1, 5000));
+    EXPECT_EQ(ds->transform().crop, whole) << "no lock of the source is held";
+
+    auto made = madeFrom(*ds, searches, true);
+    ds->searchFaces(made, 0, whole);
+    ds->run(made);
+    ds->run(made);
+    release.release();
+    ds->waitForDone();
+    EXPECT_GT(held->faces().size(), 0u);
+    EXPECT_EQ(made->facesAtRun, int(held->faces().size()));
+    EXPECT_EQ(searches, 1) << "the second controller takes the first one's search";
+
+    // No detector: searched again each time.
+    ScriptedFaceKit::Installation kit(std::make_shared<ScriptedFaceKit>());
+    kit.kit().setCreateStatus(FK_ERR_NO_MODEL);
+    for (int i = 0; i < 2; ++i) {
+        auto none = madeFrom(*ds, searches, false);
+        ds->searchFaces(none, 0, whole);
+        ds->waitForDone();
+        EXPECT_EQ(none->faceDetection(), Detection::NoDetector);
+    }
+    EXPECT_EQ(kit.kit().creates(), 2);
 }
 
 } // namespace

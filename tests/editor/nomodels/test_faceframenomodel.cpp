@@ -3,6 +3,7 @@
 // outline cannot use, a build where no detector runs, and a face reaching past the
 // image's corner.
 #include "facepanelfixture.h"
+#include "iqfacemaskframe.h"
 #include "fk_status.h"
 #include "iqface.h"
 #include "scriptedfacekit.h"
@@ -326,6 +327,7 @@ TEST(FaceCleanWithoutDetector, TheWarningSaysTheModelIsMissingAndNothingRuns)
     kit->setCreateStatus(FK_OK);
     kit->setFaces({});
     rig.page->restore();
+    rig.settle();
     EXPECT_EQ(rig.panel->findChild<QLabel *>(QStringLiteral("faceLabel"))->text(),
               QLatin1String("Failed to recognize face, It is either obscured or too small."));
     EXPECT_TRUE(rig.child("warningWidget")->isVisible());
@@ -372,6 +374,45 @@ TEST(FaceCleanOnAPortrait, AFaceReachingPastTheCornerRunsEveryRow)
     const QRect changed = changedBox(result, reference);
     EXPECT_TRUE(workArea(probe.faces()[0]->rect, reference.size()).contains(changed))
         << changed.right() << "," << changed.bottom();
+}
+
+// Without the detection network the search at open is the face tools' search: Face
+// Clean, Face Mosaic and Filters take its faces. The first tool to meet a changed
+// picture searches it once for all of them; a revert brings back the first search.
+TEST(FaceToolsWithoutNetwork, TheSearchAtOpenServesEveryFaceTool)
+{
+    auto kit = ScriptedFaceKit::install();
+    kit->setFaces({{{600, 200, 1000, 600}, 1, 0.9}});
+    FaceRig rig(openPortrait(), {});
+    EXPECT_EQ(kit->detects(), 1) << "the search at open";
+    EXPECT_FALSE(rig.child("faceWidget")->isHidden());
+
+    auto visit = [&](int tool) {
+        rig.choose(tool);
+        rig.settle();
+    };
+    visit(IQToolFaceMosaic);
+    const auto *mosaic = qobject_cast<IQFaceMaskFrame *>(rig.dock->frame(IQToolFaceMosaic));
+    ASSERT_NE(mosaic, nullptr);
+    ASSERT_EQ(mosaic->faceMasks().size(), 1);
+    EXPECT_EQ(mosaic->faceMasks()[0].rect, faceFromDetection(600, 200, 400, 400, QPoint())->box);
+    visit(IQToolFilters);
+    EXPECT_EQ(kit->detects(), 1);
+
+    visit(IQToolFaceClean);
+    rig.enter(SKINSOFTEN_NAME, 40);
+    rig.settle();
+    visit(IQToolFaceMosaic);
+    EXPECT_EQ(kit->detects(), 2) << "the Face Clean result";
+    EXPECT_EQ(mosaic->faceMasks().size(), 1);
+    visit(IQToolFilters);
+    visit(IQToolFaceClean);
+    EXPECT_EQ(kit->detects(), 2);
+
+    rig.page->restore();
+    rig.settle();
+    EXPECT_EQ(kit->detects(), 2) << "the pixels as opened";
+    EXPECT_FALSE(rig.child("faceWidget")->isHidden());
 }
 
 } // namespace

@@ -24,6 +24,8 @@ TEST(FaceMaskFrameWithoutDetector, TheWarningSaysTheModelIsMissing)
     QSignalSpy runs(source.get(), SIGNAL(runBegan()));
     rig.choose(IQToolFaceMosaic);
     auto *panel = static_cast<IQFaceMaskFrame *>(rig.dock->frame(IQToolFaceMosaic));
+    source->waitForDone();
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(panel->faceController()->faceDetection(), IQBaseEngineController::FaceDetection::NoDetector);

@@ -82,6 +82,9 @@ TEST(FbBlemishEdges, HighThresholdWalk)
         // 1000 samples: the top 10 are dropped, the walk stops where 50 more are reached.
         {"drop then reach", {{250, 10}, {220, 30}, {200, 20}, {0, 940}}, 256, 1000, 200},
         {"reach lower", {{250, 10}, {220, 30}, {100, 20}, {0, 940}}, 256, 1000, 100},
+        // The drop closes on the 10th sample (1 % of 1000); the bin that holds it counts
+        // nothing toward the 50.
+        {"drop closes at 1 %", {{255, 9}, {254, 1}, {200, 49}, {100, 50}}, 256, 1000, 100},
         {"at least 50", {{250, 10}, {20, 60}, {0, 930}}, 256, 1000, 50},
         {"at most 200", {{250, 10}, {240, 60}, {0, 930}}, 400, 1000, 200},
         // Fewer than 20 samples: both limits are 0, the walk stops at bin 255.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -583,6 +584,28 @@ TEST(FbShine, CoarseWeightsComeFromTheRoundedFaceMaskPart)
             const int c = (weights[size_t(k * 7 + j)] * 240) >> 8;
             ASSERT_EQ(out.luma(120 + 2 * j, 120 + 2 * k), (c * t0 + 240 * (256 - c)) >> 8) << j << ", " << k;
         }
+}
+
+// A 400 × 481 picture under a 200 × 241 face mask: the face is cut at the bottom edge
+// (481 rows), so label row y reads picture row round(y × 481 / 240), the odd row of
+// each pair from row 121 on. A blob painted on those rows is seen and corrected; one
+// painted on the rows between them is not seen at all.
+TEST(FbShine, LabelRowsReadTheNearestPictureRow)
+{
+    for (bool onSampledRows : {true, false}) {
+        SCOPED_TRACE(onSampledRows);
+        Yuyv picture(400, 481, 150, 120, 136);
+        Mask faceMask(200, 241, 255);
+        for (int y = 150; y < 160; ++y) {
+            const int sampled = int(std::lround(y * 481.0 / 240.0));
+            ASSERT_EQ(sampled, 2 * y + 1);
+            const int row = onSampledRows ? sampled : sampled - 1;
+            picture.fillLuma(fb_rect{120, row, 140, row + 1}, 240);
+        }
+        Yuyv out(picture);
+        ASSERT_EQ(fb_shine_face(nullptr, out.image(), &faceMask.m, 100, 45, nullptr, 0), FB_OK);
+        EXPECT_EQ(changedIn(out, picture, fb_rect{120, 300, 140, 320}), onSampledRows);
+    }
 }
 
 // Face-mask samples of 16 and more are skin; 15 and less are not.

@@ -233,7 +233,7 @@ std::vector<uint8_t> modelSolve(const Problem &pb, int n)
         int64_t s = 0;
         for (int k = 0; k < 4; ++k)
             s += in(px + dx[k], py + dy[k]) ? G(px, py) - G(px + dx[k], py + dy[k]) : G(px + dx[k], py + dy[k]);
-        b[u] = s << 19;
+        b[u] = s * (int64_t(1) << 19); // s may be negative
         x[u] = int64_t(plane[size_t(py * W + px)]) << 19;
     }
     apply(x, r);

@@ -65,6 +65,30 @@ TEST(FaceKitGeometry, QuarterTurnFramesAreExactAndMatchTheTurnedPixels)
     }
 }
 
+// The kit works on the record with width and height rounded down to even.
+TEST(FaceKitGeometry, CheckedImageRoundsSizesDownToEven)
+{
+    struct Case
+    {
+        int width, height, checkedWidth, checkedHeight;
+        bool accepted;
+    };
+    const Case cases[] = {{641, 481, 640, 480, true}, {642, 482, 642, 482, true}, {66, 34, 66, 34, true},
+                          {3, 3, 2, 2, true},         {1, 4, 0, 0, false}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = yuyvBytes(c.width, c.height);
+        const IQOffscreenImage image = yuyvRecord(bytes, c.width, c.height);
+        IQOffscreenImage checked{};
+        int status = FK_OK;
+        ASSERT_EQ(fk::checkedImage(&image, checked, status), c.accepted) << c.width << " x " << c.height;
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(checked.width, c.checkedWidth);
+        EXPECT_EQ(checked.height, c.checkedHeight);
+        EXPECT_EQ(status, FK_OK);
+    }
+}
+
 TEST(FaceKitGeometry, GrowAndShrinkByTheFaceFactor)
 {
     const auto grown = fk::grownRect({100, 200, 140, 240});

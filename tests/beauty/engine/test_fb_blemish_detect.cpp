@@ -2,9 +2,11 @@
 #include "fb_blemish_detect.h"
 #include "fb_blemish_draw.h"
 #include "fb_blemish_steps.h"
+#include "featurefixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +180,65 @@ TEST(FbBlemishDetect, SeveralFacesSearchTheUnion)
     EXPECT_EQ(r.map.search.left, 0);
     EXPECT_EQ(r.map.search.right, 384);
     EXPECT_EQ(r.map.width, 384);
+}
+
+// A wide face above 300 pixels (work ratio 1.25) with a non-square search rectangle on
+// flat skin: with no gradient the map is 0 exactly where the skin mask is, which is
+// the face mask above 50 at work size with the exclusion shapes drawn at key points
+// scaled by the horizontal factor on both axes.
+TEST(FbBlemishDetect, WideFaceMapsKeyPointsByTheHorizontalFactor)
+{
+    const int W = 640, H = 512, s = 4, mw = W / s, mh = H / s;
+    featurefixture::Yuyv picture(W, H, 165);
+    const fb_rect face{100, 90, 475, 340};
+    std::vector<uint8_t> maskBytes(size_t(mw) * mh, 0);
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) {
+            const double dx = (x * s + 2 - 287.5) / 200.0, dy = (y * s + 2 - 215.0) / 140.0;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            // A ring of 51 (skin) inside a ring of 50 (not skin).
+            maskBytes[size_t(y) * mw + x] = d <= 0.85 ? 255 : (d <= 0.92 ? 51 : (d <= 1.0 ? 50 : 0));
+        }
+    fb_mask mask{maskBytes.data(), mw, mw, mh, 0, 0, mw, mh};
+    // The key points of the square fixture stretched over this face.
+    SyntheticFace square;
+    fk_point points[16];
+    for (int i = 0; i < 16; ++i)
+        points[i] = fk_point{100 + (square.points[i].x - 50) * 375 / 300, 90 + (square.points[i].y - 50) * 250 / 300};
+    const fb_blemish_points entry{points, 16};
+
+    Result r;
+    ASSERT_EQ(fb_blemish_detect(nullptr, picture.image(), &mask, &face, &entry, 1, &r.map), FB_OK);
+    ASSERT_EQ(r.map.ratio, 375 * 65536 / 300);
+    const fb_rect &sr = r.map.search;
+    const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    ASSERT_NE(sw, sh);
+    const int ww = int((int64_t(sw) << 16) / r.map.ratio), wh = int((int64_t(sh) << 16) / r.map.ratio);
+    ASSERT_EQ(r.map.width, ww);
+    ASSERT_EQ(r.map.height, wh);
+
+    // Skin mask of the Part's steps: crop at mask scale, nearest resize, shapes.
+    const int cw = sw / s, ch = sh / s;
+    std::vector<uint8_t> skin(size_t(ww) * wh);
+    const int64_t stepX = ((int64_t(cw) << 16) + 0x8000) / ww, stepY = ((int64_t(ch) << 16) + 0x8000) / wh;
+    for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x) {
+            const int cx = std::min(int((x * stepX) >> 16), cw - 1), cy = std::min(int((y * stepY) >> 16), ch - 1);
+            skin[size_t(y) * ww + x] = maskBytes[size_t(sr.top / s + cy) * mw + sr.left / s + cx] > 50 ? 255 : 0;
+        }
+    fk_point work[16];
+    int apart = 0;
+    for (int i = 0; i < 16; ++i) {
+        work[i] = fk_point{(points[i].x - sr.left) * ww / sw, (points[i].y - sr.top) * ww / sw};
+        apart += work[i].y != (points[i].y - sr.top) * wh / sh;
+    }
+    ASSERT_GE(apart, 4) << "the two factors must place some key points on different rows";
+    fb_mask skinPlane{skin.data(), ww, ww, wh, 0, 0, 0, 0};
+    ASSERT_EQ(fb_blemish_draw_exclusions(&skinPlane, work), FB_OK);
+
+    for (int y = 0; y < wh; ++y)
+        for (int x = 0; x < ww; ++x)
+            ASSERT_EQ(r.at(x, y), skin[size_t(y) * ww + x] ? 255 : 0) << x << "," << y;
 }
 
 TEST(FbBlemishDetect, LumaSamplingOfEveryReadableLayout)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +82,9 @@ TEST(FbBlemishEdges, HighThresholdWalk)
         // 1000 samples: the top 10 are dropped, the walk stops where 50 more are reached.
         {"drop then reach", {{250, 10}, {220, 30}, {200, 20}, {0, 940}}, 256, 1000, 200},
         {"reach lower", {{250, 10}, {220, 30}, {100, 20}, {0, 940}}, 256, 1000, 100},
+        // The drop closes on the 10th sample (1 % of 1000); the bin that holds it counts
+        // nothing toward the 50.
+        {"drop closes at 1 %", {{255, 9}, {254, 1}, {200, 49}, {100, 50}}, 256, 1000, 100},
         {"at least 50", {{250, 10}, {20, 60}, {0, 930}}, 256, 1000, 50},
         {"at most 200", {{250, 10}, {240, 60}, {0, 930}}, 400, 1000, 200},
         // Fewer than 20 samples: both limits are 0, the walk stops at bin 255.
@@ -185,6 +192,189 @@ TEST(FbBlemishEdges, MagnitudeSumBeyondInt32)
         open += steep;
     }
     EXPECT_EQ(open, 648); // columns 3, 4, 7, 8, ... 1295, 1296
+}
+
+// Plain model of the edge step: Sobel, the threshold walk, suppression across the
+// gradient direction with the sector taken from the angle, and hysteresis as a flood
+// over the candidates that reach a strong one.
+const double kPi = 3.14159265358979323846;
+
+struct CannyModel
+{
+    std::vector<uint8_t> edges, strong;
+    std::vector<int> magnitude;
+    int high = 0, low = 0;
+};
+
+CannyModel cannyModel(const Planes &p, bool withSkin)
+{
+    const int w = p.w, h = p.h;
+    CannyModel m;
+    m.magnitude.assign(size_t(w) * h, 0);
+    m.edges.assign(size_t(w) * h, FB_EDGE_NONE);
+    m.strong.assign(size_t(w) * h, 255);
+    std::vector<int> gxs(size_t(w) * h, 0), gys(size_t(w) * h, 0);
+    auto L = [&](int x, int y) { return int(p.luma[size_t(y) * p.pitch + x]); };
+    auto at = [w](int x, int y) { return size_t(y) * w + x; };
+    auto skin = [&](int x, int y) { return !withSkin || p.skin[size_t(y) * p.pitch + x] == 255; };
+    int64_t total = 0;
+    int largest = 0;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const int gx = L(x + 1, y - 1) + 2 * L(x + 1, y) + L(x + 1, y + 1) - L(x - 1, y - 1) -
+                           2 * L(x - 1, y) - L(x - 1, y + 1);
+            const int gy = L(x - 1, y + 1) + 2 * L(x, y + 1) + L(x + 1, y + 1) - L(x - 1, y - 1) -
+                           2 * L(x, y - 1) - L(x + 1, y - 1);
+            gxs[at(x, y)] = gx;
+            gys[at(x, y)] = gy;
+            m.magnitude[at(x, y)] = std::abs(gx) + std::abs(gy);
+            total += m.magnitude[at(x, y)];
+            largest = std::max(largest, m.magnitude[at(x, y)]);
+        }
+    if (largest == 0)
+        return m;
+
+    std::vector<int> histogram(257, 0);
+    int samples = 0;
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; x += 2)
+            if (skin(x, y)) {
+                ++histogram[size_t((int64_t(m.magnitude[at(x, y)]) * ((1 << 24) / largest)) >> 16)];
+                ++samples;
+            }
+    m.high = 200;
+    int64_t sum = 0;
+    bool dropped = false;
+    for (int bin = 255; bin >= 0; --bin) {
+        sum += histogram[size_t(bin)];
+        if (!dropped && sum >= samples / 100) {
+            dropped = true;
+            sum = 0;
+        }
+        if (dropped && sum >= int64_t(samples) * 5 / 100) {
+            m.high = std::clamp(int((int64_t(largest) * bin) >> 8), 50, 200);
+            break;
+        }
+    }
+    m.low = m.high * 60 / 100;
+
+    const double flat = std::tan(kPi / 8), steep = std::tan(3 * kPi / 8);
+    std::vector<int> state(size_t(w) * h, 0); // 0 not a candidate, 1 weak, 2 strong
+    for (int y = 2; y <= h - 4; ++y)
+        for (int x = 2; x <= w - 3; ++x) {
+            const int v = m.magnitude[at(x, y)];
+            if (v <= m.low)
+                continue;
+            const double ax = std::abs(gxs[at(x, y)]), ay = std::abs(gys[at(x, y)]);
+            auto mag = [&](int dx, int dy) { return m.magnitude[at(x + dx, y + dy)]; };
+            bool peak;
+            if (ay < flat * ax)
+                peak = mag(-1, 0) < v && mag(1, 0) <= v;
+            else if (ay > steep * ax)
+                peak = mag(0, -1) < v && mag(0, 1) <= v;
+            else if ((gxs[at(x, y)] > 0) == (gys[at(x, y)] > 0))
+                peak = mag(-1, -1) < v && mag(1, 1) < v;
+            else
+                peak = mag(1, -1) < v && mag(-1, 1) < v;
+            if (peak)
+                state[at(x, y)] = v > m.high ? 2 : 1;
+        }
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (state[at(x, y)] == 2)
+                stack.push_back({x, y});
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && state[at(nx, ny)] == 1) {
+                    state[at(nx, ny)] = 2;
+                    stack.push_back({nx, ny});
+                }
+            }
+    }
+    for (size_t i = 0; i < state.size(); ++i)
+        if (state[i])
+            m.edges[i] = state[i] == 2 ? FB_EDGE : FB_EDGE_WEAK;
+
+    const int64_t limit = 3 * total / (2 * int64_t(h - 1) * (w - 1));
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 0; x < w; ++x)
+            if (m.magnitude[at(x, y)] > limit && skin(x, y))
+                m.strong[at(x, y)] = 0;
+    return m;
+}
+
+// Steps at every angle, discs and bumps with noise: the edge map, the strong-gradient
+// mask and the gradient plane equal the model's, sample for sample, for every sector.
+TEST(FbBlemishEdges, MatchesTheModelOnEdgesOfEveryDirection)
+{
+    struct Case
+    {
+        const char *name;
+        int w, h;
+        std::function<double(double, double)> f;
+        bool halfSkin;
+        int noise = 3;
+    };
+    std::vector<Case> cases;
+    for (int degrees = 0; degrees < 180; degrees += 9) {
+        const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+        cases.push_back({"step", 48, 40,
+                         [c, s](double x, double y) { return (x - 24) * c + (y - 20) * s > 0 ? 150 : 90; }, false});
+        cases.push_back({"ramp", 40, 48,
+                         [c, s](double x, double y) { return 120 + 40 * std::tanh(((x - 20) * c + (y - 24) * s) / 3); },
+                         degrees % 18 == 0});
+    }
+    cases.push_back({"disc", 64, 64, [](double x, double y) { return std::hypot(x - 30.5, y - 33.2) < 17 ? 70 : 160; },
+                     false});
+    cases.push_back({"ring of spots", 72, 56,
+                     [](double x, double y) {
+                         double v = 170;
+                         for (int k = 0; k < 9; ++k) {
+                             const double cx = 36 + 22 * std::cos(k * 0.7), cy = 28 + 18 * std::sin(k * 0.7);
+                             v -= (20 + 7 * k) * std::exp(-(std::pow(x - cx, 2) + std::pow(y - cy, 2)) / (2 + k));
+                         }
+                         return v;
+                     },
+                     true});
+    // A step of 50 (magnitude 200) beside steps of 200 and 150 (800 and 600): the walk
+    // drops the 800s, stops at the 600s and clamps the high threshold to 200, which
+    // the small step's candidates equal but do not exceed.
+    cases.push_back({"magnitude at the high threshold", 48, 24,
+                     [](double x, double) {
+                         return x < 8 ? 0 : x < 20 ? 50 : x < 28 ? 250 : x < 34 ? 100 : x < 40 ? 250 : 100;
+                     },
+                     false, 0});
+    std::mt19937 rng(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Planes p(c.w, c.h);
+        std::uniform_int_distribution<int> noise(-c.noise, c.noise);
+        p.paint([&](int x, int y) { return std::clamp(int(std::lround(c.f(x, y))) + noise(rng), 0, 255); });
+        if (c.halfSkin)
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w / 3; ++x)
+                    p.skin[size_t(y) * p.pitch + x] = 0;
+        fb_canny_thresholds t{};
+        ASSERT_EQ(p.run(true, &t), FB_OK);
+        const CannyModel m = cannyModel(p, true);
+        EXPECT_EQ(t.high, m.high);
+        EXPECT_EQ(t.low, m.low);
+        int edges = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const size_t i = size_t(y) * c.w + x;
+                ASSERT_EQ(p.grad(x, y), m.magnitude[i]) << x << "," << y;
+                ASSERT_EQ(p.edge(x, y), m.edges[i]) << x << "," << y;
+                ASSERT_EQ(p.mask(x, y), m.strong[i]) << x << "," << y;
+                edges += m.edges[i] == FB_EDGE;
+            }
+        EXPECT_GT(edges, 0);
+    }
 }
 
 } // namespace

@@ -229,6 +229,22 @@ TEST(FbBlemishRepair, DonorColumnKeepsPairsWhole)
         }
 }
 
+// The same right donor, X0 + PW = 52, is clamped to 64 - 12 - 1 = 51 before it is
+// rounded down: its columns are 48..59, so a bright pixel at column 50 (offset 2)
+// lands on the group's column 42.
+TEST(FbBlemishRepair, RightDonorIsClampedBeforeItsColumnIsRounded)
+{
+    Scene s(64, 64, 64, 64);
+    s.candidates(44, 29, 47, 31);
+    s.spot(44, 29, 47, 31, 40);
+    for (auto e : {std::pair<int, int>{45, 20}, {30, 30}, {45, 40}})
+        s.m(e.first, e.second) = 0;
+    s.luma(50, 30) = 250;
+    ASSERT_EQ(s.run(), FB_OK);
+    EXPECT_GT(s.luma(42, 30), 150);
+    EXPECT_LT(s.luma(46, 30), 150);
+}
+
 TEST(FbBlemishRepair, GroupsNearTheMapBorderAreLeft)
 {
     struct Case
@@ -289,6 +305,69 @@ TEST(FbBlemishRepair, WindowAndPadFollowTheRatio)
         EXPECT_GT(s.luma(16 * ratio, 16 * ratio), 80) << ratio;
         EXPECT_EQ(s.luma(18 * ratio, 16 * ratio) > 80, ratio == 1) << ratio;
         EXPECT_EQ(s.luma(5 * ratio, 8 * ratio) > 80, ratio == 5) << ratio;
+    }
+}
+
+// Faces above 300 pixels give views larger than their map by a non-integer ratio. The
+// patch lies at X0 = round(F × Lx) and PW = round(G × Lx) + 3 - X0, both rounded down
+// to multiples of 4, and spans pw = round(PW / Lx) map columns; the right donor box
+// starts pw columns after F. A marker pixel of the map (0) inside that box, and only
+// there, decides whether the group is healed.
+TEST(FbBlemishRepair, NonIntegerRatiosRoundThePatchAndItsDonorBoxes)
+{
+    struct Case
+    {
+        const char *name;
+        int view;                 // view side; the map is 64 × 64
+        int x0, x1;               // group columns (rows 30 and 31)
+        std::pair<int, int> mark; // excluded map pixel besides the three that block above, left and below
+        bool healed;
+    };
+    // 96 / 64 = 1.5: F = 28, G = 36, X0 = 40, PW = 16, pw = round(10.67) = 11; the right
+    // box covers map columns 39..49.
+    // 83 / 64 = 1.297: F = 12, G = 20, X0 = round(15.56) = 16 down to 16, PW = 28 - 16 = 12.
+    const Case cases[] = {
+        {"right box starts at F + 11", 96, 30, 31, {38, 30}, true},
+        {"right box ends at F + 21", 96, 30, 31, {49, 30}, false},
+        {"patch from the rounded left edge", 83, 14, 15, {35, 30}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s(64, 64, c.view, c.view);
+        const int64_t Lx = int64_t(c.view) * 65536 / 64;
+        auto floor4 = [](int64_t v) { return int(v) & ~3; };
+        const int F = floor4(c.x0 - 2), G = floor4(c.x1 + 2 + 3);
+        const int X0 = floor4((F * Lx + 0x8000) >> 16);
+        const int PW = floor4(((G * Lx + 0x8000) >> 16) + 3) - X0;
+        const int pw = int((int64_t(PW) * 65536 + Lx / 2) / Lx);
+        const int E = floor4(30 - 2), Hb = floor4(31 + 2 + 3);
+        const int Y0 = floor4((E * Lx + 0x8000) >> 16);
+        const int PH = floor4(((Hb * Lx + 0x8000) >> 16) + 3) - Y0;
+        const int ph = int((int64_t(PH) * 65536 + Lx / 2) / Lx);
+        // Textured skin, so that a clone anywhere changes the pixels it covers.
+        for (int y = 0; y < c.view; ++y)
+            for (int x = 0; x < c.view; ++x) {
+                const int mx = x * 64 / c.view, my = y * 64 / c.view;
+                const bool group = mx >= c.x0 && mx <= c.x1 && my >= 30 && my <= 31;
+                s.luma(x, y) = uint8_t(group ? 40 : 90 + (x * 7 + y * 3) % 13);
+            }
+        s.candidates(c.x0, 30, c.x1, 31);
+        for (auto e : {std::pair<int, int>{F + 2, E - ph + 2}, {F - pw + 2, E + 2}, {F + 2, E + ph + 2}, c.mark})
+            s.m(e.first, e.second) = 0;
+        const std::vector<uint8_t> before = s.lumas();
+        ASSERT_EQ(s.run(), FB_OK);
+        const std::vector<uint8_t> after = s.lumas();
+        bool changed = false;
+        for (int y = 0; y < c.view; ++y)
+            for (int x = 0; x < c.view; ++x) {
+                const size_t i = size_t(y) * c.view + x;
+                if (x < X0 || x >= X0 + PW || y < Y0 || y >= Y0 + PH) {
+                    ASSERT_EQ(after[i], before[i]) << "outside the patch at " << x << "," << y;
+                }
+                changed |= after[i] != before[i];
+            }
+        EXPECT_EQ(changed, c.healed);
+        EXPECT_EQ(c.mark.first >= F + pw && c.mark.first < F + 2 * pw, !c.healed) << "pw " << pw;
     }
 }
 

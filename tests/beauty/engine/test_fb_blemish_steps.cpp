@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,6 +148,118 @@ TEST(FbBlemishSteps, EdgeComponentsBySizeShapeAndZone)
     }
 }
 
+// The roundness values as listed, by 20 × shorter side / longer side.
+const int64_t kRoundness[21] = {0,     4171,  8321,  12430, 16480, 20452, 24332, 28107, 31767, 35302, 38708,
+                                41980, 45117, 48119, 50987, 53723, 56331, 58815, 61179, 63429, 65503};
+
+// 4-connected shapes: filled rectangles, one-pixel frames, staircases and L shapes of
+// many sizes, so that every limit of the shape rules is met from both sides.
+std::vector<std::vector<std::pair<int, int>>> testShapes()
+{
+    std::vector<std::vector<std::pair<int, int>>> shapes;
+    const int sides[] = {1, 2, 3, 4, 5, 7, 9, 10, 13, 14, 15, 16};
+    for (int w : sides)
+        for (int h : sides) {
+            std::vector<std::pair<int, int>> filled, frame, ell;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    filled.push_back({x, y});
+                    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                        frame.push_back({x, y});
+                    if (x == 0 || y == h - 1)
+                        ell.push_back({x, y});
+                }
+            shapes.push_back(filled);
+            shapes.push_back(frame);
+            shapes.push_back(ell);
+        }
+    for (int run = 1; run <= 4; ++run)
+        for (int steps : {2, 3, 5, 8, 12}) {
+            std::vector<std::pair<int, int>> stair;
+            for (int s = 0; s < steps; ++s)
+                for (int k = 0; k <= run; ++k)
+                    stair.push_back({s * run + k, s});
+            shapes.push_back(stair);
+        }
+    return shapes;
+}
+
+struct ShapeBox
+{
+    int n, bw, bh;
+};
+
+ShapeBox boxOf(const std::vector<std::pair<int, int>> &shape)
+{
+    int x1 = 0, y1 = 0;
+    for (auto p : shape) {
+        x1 = std::max(x1, p.first);
+        y1 = std::max(y1, p.second);
+    }
+    return {int(shape.size()), x1 + 1, y1 + 1};
+}
+
+int64_t roundnessOf(const ShapeBox &b)
+{
+    return kRoundness[20 * std::min(b.bw, b.bh) / std::max(b.bw, b.bh)];
+}
+
+// Every shape against the rule for long edges: at least 15 pixels inside the central
+// zone (30 outside), and more than 14 pixels across or high, or a shape score of at
+// most 55 (50 outside) × 65536.
+TEST(FbBlemishSteps, EdgeComponentsFollowTheShapeRule)
+{
+    int kept = 0, dropped = 0;
+    for (const auto &shape : testShapes())
+        for (bool inZone : {false, true}) {
+            const ShapeBox b = boxOf(shape);
+            const int minimum = inZone ? 15 : 30;
+            const int64_t limit = (inZone ? 55 : 50) * int64_t(65536);
+            const int64_t score = int64_t(b.n) * 60 * 65536 / (int64_t(b.bw) * b.bh) + 40 * roundnessOf(b);
+            const bool expected = b.n >= minimum && (b.bh > 14 || b.bw > 14 || score <= limit);
+            Work edges(64, 40, 255);
+            for (auto p : shape)
+                edges.at(5 + p.first, 5 + p.second) = 2;
+            const fb_rect zone = inZone ? fb_rect{2, 2, 62, 38} : fb_rect{0, 0, 0, 0};
+            std::vector<fk_point> buffer(64 * 40);
+            fb_edge_filter(&edges.plane, &zone, buffer.data(), int(buffer.size()));
+            ASSERT_EQ(edges.count(1), expected ? b.n : 0)
+                << b.bw << " x " << b.bh << ", " << b.n << " pixels, zone " << inZone;
+            ASSERT_EQ(edges.count(255), 64 * 40 - (expected ? b.n : 0));
+            (expected ? kept : dropped) += 1;
+        }
+    EXPECT_GT(kept, 20);
+    EXPECT_GT(dropped, 20);
+}
+
+// Every shape against the rule for spots: more than 2 pixels and at most the size
+// limit (half of it inside the central zone), at most 9 across and high, and a shape
+// score of at least 50 × 65536.
+TEST(FbBlemishSteps, SpotComponentsFollowTheShapeRule)
+{
+    int kept = 0, dropped = 0;
+    for (const auto &shape : testShapes())
+        for (bool inZone : {false, true})
+            for (int64_t sizeLimit : {int64_t(24), int64_t(81), int64_t(1000)}) {
+                const ShapeBox b = boxOf(shape);
+                const int64_t limit = inZone ? sizeLimit / 2 : sizeLimit;
+                const int64_t score = int64_t(b.n) * 50 * 65536 / (int64_t(b.bw) * b.bh) + 50 * roundnessOf(b);
+                const bool expected = b.n > 2 && b.n <= limit && b.bh <= 9 && b.bw <= 9 && score >= 50 * int64_t(65536);
+                Work map(64, 40, 128);
+                for (auto p : shape)
+                    map.at(5 + p.first, 5 + p.second) = 0;
+                const fb_rect zone = inZone ? fb_rect{0, 0, 64, 40} : fb_rect{0, 0, 0, 0};
+                std::vector<fk_point> buffer(64 * 40);
+                fb_blob_filter(&map.plane, &zone, sizeLimit, buffer.data(), int(buffer.size()));
+                ASSERT_EQ(map.count(90), expected ? b.n : 0)
+                    << b.bw << " x " << b.bh << ", " << b.n << " pixels, limit " << limit;
+                ASSERT_EQ(map.count(255), expected ? 0 : b.n);
+                (expected ? kept : dropped) += 1;
+            }
+    EXPECT_GT(kept, 20);
+    EXPECT_GT(dropped, 20);
+}
+
 TEST(FbBlemishSteps, SeedGrowthFromTheHighestScoreDown)
 {
     // A peak of 200 on a shoulder of 180, a rim of 140, then 100.
@@ -180,6 +294,28 @@ TEST(FbBlemishSteps, SeedGrowthFromTheHighestScoreDown)
     justAbove.at(5, 5) = 149;
     ASSERT_EQ(fb_seed_grow(nullptr, &justAbove.plane, buffer.data(), 64), FB_OK);
     EXPECT_EQ(justAbove.count(0), 64); // every interior pixel is at or above 133
+}
+
+// For every seed score the region takes the neighbours at the threshold and stops at
+// one below: threshold = max(133, (v × factor + 128) >> 8) with
+// factor = ((80 - (v - 148) × 10 / 108) × 256 + 50) / 100.
+TEST(FbBlemishSteps, SeedThresholdForEveryScore)
+{
+    for (int v = 149; v <= 255; ++v) {
+        const int factor = ((80 - ((v - 148) * 10) / 108) * 256 + 50) / 100;
+        const int threshold = std::max(133, (v * factor + 128) >> 8);
+        ASSERT_LE(threshold, v);
+        // The seed, its four neighbours at the threshold and, beyond each, one below.
+        Work map(11, 11, 100);
+        map.at(5, 5) = uint8_t(v);
+        for (auto d : {std::pair<int, int>{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            map.at(5 + d.first, 5 + d.second) = uint8_t(threshold);
+            map.at(5 + 2 * d.first, 5 + 2 * d.second) = uint8_t(threshold - 1);
+        }
+        std::vector<fk_point> buffer(64);
+        ASSERT_EQ(fb_seed_grow(nullptr, &map.plane, buffer.data(), 64), FB_OK);
+        ASSERT_EQ(map.count(0), 5) << "score " << v << ", threshold " << threshold;
+    }
 }
 
 TEST(FbBlemishSteps, AtMost1024SeedsInRasterOrder)

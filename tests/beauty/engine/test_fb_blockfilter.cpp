@@ -172,6 +172,30 @@ void fillTexture(fb_level &lv, std::mt19937 &rng, int amplitude)
         }
 }
 
+// Diagonal stripes of period 3 with a little noise: of the 49 offsets of the wide
+// search exactly the 17 with dx + dy a multiple of 3 match, one more than 16-bit
+// accumulators hold.
+void fillStripes(fb_level &lv, std::mt19937 &rng)
+{
+    const int unsignedLevels[3] = {230, 140, 50}, signedLevels[3] = {100, 0, -100};
+    const int *levels = lv.type == FB_SAMPLE_S8 ? signedLevels : unsignedLevels;
+    for (int y = 0; y < lv.height; ++y)
+        for (int x = 0; x < lv.width; ++x) {
+            const int v = levels[(x + y) % 3] + int(rng() % 3u) - 1;
+            lv.data[ptrdiff_t(y) * lv.pitch + x] = uint8_t(v);
+        }
+}
+
+// A gentle ramp with a little noise: the costs grow with |dx + 7 dy|, so under a weight
+// of 3 the cut falls between the offsets of |dx + 7 dy| = 8 and many blocks keep
+// exactly 16 entries.
+void fillRamp(fb_level &lv, std::mt19937 &rng)
+{
+    for (int y = 0; y < lv.height; ++y)
+        for (int x = 0; x < lv.width; ++x)
+            lv.data[ptrdiff_t(y) * lv.pitch + x] = uint8_t(60 + (x + 7 * y) / 4 + int(rng() % 3u) - 1);
+}
+
 TEST(FbBlockFilter, WeightIndexThresholds)
 {
     struct Case
@@ -403,24 +427,36 @@ struct ModelCase
     uint32_t type;
     int plane, level, flags, keep;
     int width, height, margin, rx, ry;
+    enum Fill { Texture, Stripes, Ramp, Slope } fill = Texture;
+    int weight = -1; // every weight cell, or -1 for a random mix
 };
 
 class FbBlockFilterModel : public ::testing::TestWithParam<ModelCase>
 {};
 
 // Against the model on textured levels: raster order, candidate lists, refinement,
-// the weight cells, both sample types, and the reads of edge blocks that reach past
-// an 8-sample margin (clamped to the buffer).
+// the weight cells, both sample types, the widening of the accumulators past 16
+// entries, and the reads of edge blocks that reach past an 8-sample margin (clamped
+// to the buffer).
 TEST_P(FbBlockFilterModel, MatchesTheModel)
 {
     const ModelCase c = GetParam();
     std::mt19937 rng(uint32_t(c.width * 131 + c.height * 7 + c.flags + c.level + int(c.type)));
     Level lv(c.width, c.height, c.margin, c.type);
-    fillTexture(lv.l, rng, 6);
+    if (c.fill == ModelCase::Stripes)
+        fillStripes(lv.l, rng);
+    else if (c.fill == ModelCase::Ramp)
+        fillRamp(lv.l, rng);
+    else if (c.fill == ModelCase::Slope)
+        for (int y = 0; y < lv.l.height; ++y)
+            for (int x = 0; x < lv.l.width; ++x)
+                lv.l.data[ptrdiff_t(y) * lv.l.pitch + x] = uint8_t(200 + x - 4 * y);
+    else
+        fillTexture(lv.l, rng, 6);
     Weights w(c.width + 16, c.height + 16, c.rx, c.ry, 0);
     const uint8_t levels[] = {0, 20, 63, 128, 255, 255};
     for (uint8_t &cell : w.cells)
-        cell = levels[rng() % 6];
+        cell = c.weight >= 0 ? uint8_t(c.weight) : levels[rng() % 6];
     Level model(c.width, c.height, c.margin, c.type);
     std::memcpy(model.l.data, lv.l.data, size_t(lv.l.pitch) * lv.l.height);
 
@@ -447,6 +483,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, FbBlockFilterModel,
                                            ModelCase{FB_SAMPLE_S8, 2, 1, 0x10, 52, 18, 18, 8, 2, 2},
                                            ModelCase{FB_SAMPLE_S8, 1, 2, 0x10, 0, 16, 16, 8, 1,
                                                      2}, // 4 × 4 to the edge
-                                           ModelCase{FB_SAMPLE_S8, 1, 3, 0x14, 100, 12, 20, 8, 1, 1}));
+                                           ModelCase{FB_SAMPLE_S8, 1, 3, 0x14, 100, 12, 20, 8, 1, 1},
+                                           // 17 entries of the wide search take part.
+                                           ModelCase{FB_SAMPLE_U8, 0, 1, 0x10, 0, 24, 24, 8, 2, 2, ModelCase::Stripes},
+                                           ModelCase{FB_SAMPLE_S8, 2, 2, 0x10, 52, 16, 16, 8, 1, 1, ModelCase::Stripes},
+                                           // 16 entries, the most the 16-bit accumulators take.
+                                           ModelCase{FB_SAMPLE_U8, 0, 2, 0x10, 0, 32, 32, 8, 1, 1, ModelCase::Ramp, 3},
+                                           // Refinement on the exact slope x - 4y: from (-1, 0) the outward
+                                           // point (-2, 0) and its side point (-2, -1) cost the same.
+                                           ModelCase{FB_SAMPLE_U8, 0, 0, 0x14, 0, 24, 24, 8, 1, 1, ModelCase::Slope, 255}));
 
 } // namespace

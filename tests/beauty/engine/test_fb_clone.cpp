@@ -257,6 +257,25 @@ TEST(FbClone, WideComponentGetsTheCoarseGrid)
     fb_clone_destroy(ctx);
 }
 
+// The component's box starts at its left and top edges rounded down to multiples
+// of 4; mode 1 iterates (Q / S + R / U) / 2 times over that box.
+TEST(FbClone, ComponentBoxStartsAtMultiplesOfFour)
+{
+    fb::ImageBuffer src = image(FB_FMT_YUYV, 64, 48, skin);
+    fb::ImageBuffer dst = image(FB_FMT_YUYV, 96, 64, [](int x, int y) { return skin(x + 5, y + 2); });
+    for (int left = 4; left < 8; ++left)
+        for (int top : {8, 10, 11}) {
+            Mask mask(64, 48);
+            for (int y = top; y < top + 20; ++y)
+                std::memset(mask.at(left, y), 128, 30);
+            fb_clone_ctx *ctx = nullptr;
+            ASSERT_EQ(clone(1, src, mask, dst, 8, 8, &ctx), FB_OK);
+            const int Q = left + 30 - (left & ~3), R = top + 20 - (top & ~3);
+            EXPECT_EQ(ctx->iterations, (Q + R) / 2) << left << ", " << top;
+            fb_clone_destroy(ctx);
+        }
+}
+
 TEST(FbClone, RefusedArguments)
 {
     EXPECT_EQ(fb_clone_set_source(nullptr, nullptr), -200);

@@ -2,11 +2,19 @@
 #include "fb_depouch.h"
 #include "fb_depouch_steps.h"
 #include "fb_eyebag.h"
+#include "fb_imageview.h"
+#include "fb_numeric.h"
+#include "fb_plane.h"
+#include "fb_pyramid.h"
 #include "featurefixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 using featurefixture::FaceWorker;
@@ -168,6 +176,63 @@ TEST(FbDepouch, EyeGeometryAndRegion)
     }
 }
 
+namespace {
+
+// The eye's points and region rectangle as the formulas give them; distances are
+// the library's single-precision roots.
+struct EyeReference
+{
+    int q[8];
+    fb_rect rect;
+};
+
+EyeReference eyeReference(int x0, int y0, int x1, int y1, int width, int height, int marginDivisor = 16)
+{
+    EyeReference e{};
+    const float h = fb_sqrtf_safe(float(x1 - x0) * float(x1 - x0) + float(y1 - y0) * float(y1 - y0));
+    const int cx = (x0 + x1 + 1) / 2, cy = (y0 + y1 + 1) / 2;
+    const double len = std::sqrt(double(x1 - x0) * (x1 - x0) + double(y1 - y0) * (y1 - y0));
+    const double nx = len > 0 ? -(y1 - y0) / len : 0, ny = len > 0 ? (x1 - x0) / len : 0;
+    const int q[8] = {(100 * x0 - 20 * x1) / 80,       (100 * y0 - 20 * y1) / 80,
+                      int(cx + 0.3 * h * nx + 0.5),    int(cy + 0.3 * h * ny + 0.5),
+                      (100 * x1 - 26 * x0) / 74,       (100 * y1 - 26 * y0) / 74,
+                      int(cx + 0.9 * h * nx + 0.5),    int(cy + 0.9 * h * ny + 0.5)};
+    std::copy(q, q + 8, e.q);
+    auto dist = [&](int a, int b) {
+        const float dx = float(q[2] - q[a]), dy = float(q[3] - q[b]);
+        return int(fb_sqrtf_safe(dx * dx + dy * dy));
+    };
+    const int b3 = (dist(0, 1) + dist(6, 7) + dist(4, 5)) / 3, m = int(h) / marginDivisor;
+    const int minX = std::min({q[0], q[2], q[4], q[6]}), maxX = std::max({q[0], q[2], q[4], q[6]});
+    const int minY = std::min({q[1], q[3], q[5], q[7]}), maxY = std::max({q[1], q[3], q[5], q[7]});
+    auto low = [&](int v) { return v < 0 ? 0 : v / 16 * 16; };
+    e.rect.left = low(std::min(std::max(q[2] - b3, 0), minX) - m);
+    e.rect.top = low(std::min(std::max(q[3] - b3, 0), minY) - m);
+    e.rect.right = std::min(width, (m + std::max(maxX, std::min(width, q[2] + b3)) + 15) / 16 * 16);
+    e.rect.bottom = std::min(height, (m + std::max(maxY, std::min(height, q[3] + b3)) + 15) / 16 * 16);
+    return e;
+}
+
+} // namespace
+
+// Eyes of every slant with odd and even corner sums against the formulas.
+TEST(FbDepouch, EyeGeometryOfManyEyesFollowsTheFormulas)
+{
+    std::mt19937 rng(11);
+    for (int k = 0; k < 200; ++k) {
+        const int x0 = 200 + int(rng() % 400u), y0 = 200 + int(rng() % 400u);
+        const int x1 = x0 + 20 + int(rng() % 300u), y1 = y0 - 90 + int(rng() % 181u);
+        const EyeReference e = eyeReference(x0, y0, x1, y1, 1000, 900);
+        fb_eye_geometry g;
+        fb_depouch_eye_geometry(&g, x0, y0, x1, y1);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(g.points[i], e.q[i]) << i << " of (" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << ")";
+        fb_rect r;
+        fb_depouch_eye_rect(&r, g.points, 1000, 900, int(g.width) / 16);
+        ASSERT_TRUE(sameRect(r, e.rect)) << "(" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << ")";
+    }
+}
+
 TEST(FbDepouch, ScaleClassBySize)
 {
     struct Case
@@ -259,6 +324,174 @@ TEST(FbDepouchSteps, SpecksOfFourStayAndFiveWithDiagonalContactAreFlattened)
     Mask none(8, 8);
     ASSERT_EQ(fb_depouch_spots(nullptr, &view, 100, &none.m), FB_OK);
     EXPECT_EQ(detail, before);
+}
+
+namespace {
+
+int floorShift8(int64_t v)
+{
+    return int(std::floor(double(v) / 256.0));
+}
+
+// The spot step written from its steps: the work mask sampled to the plane, its
+// bounding rectangle widened to multiples of 4, then for dark (-2 or below) and then
+// bright (3 or above) samples under it the 8-connected blobs of more than 4 samples
+// pulled towards 0 by weight and strength.
+void spotsModel(std::vector<int8_t> &d, int lw, int lh, int strength, const Mask &work)
+{
+    std::vector<int> weight(size_t(lw * lh));
+    const int64_t sx = int64_t(work.m.width) * 65536 / lw, sy = int64_t(work.m.height) * 65536 / lh;
+    int l = lw, t = lh, r = 0, b = 0;
+    for (int y = 0; y < lh; ++y)
+        for (int x = 0; x < lw; ++x) {
+            const int v = work.m.data[((y * sy) >> 16) * work.m.pitch + ((x * sx) >> 16)];
+            weight[size_t(y * lw + x)] = v;
+            if (v) {
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+            }
+        }
+    if (l >= r || t >= b)
+        return;
+    l &= ~3, t &= ~3, r = std::min(lw, (r + 3) & ~3), b = std::min(lh, (b + 3) & ~3);
+    const int e = strength * 256 / 100;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> mark(size_t(lw * lh), 0);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                const int f = d[size_t(y * lw + x)];
+                if (weight[size_t(y * lw + x)] && (pass == 0 ? f <= -2 : f >= 3))
+                    mark[size_t(y * lw + x)] = 255;
+            }
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                if (mark[size_t(y * lw + x)] != 255)
+                    continue;
+                std::vector<std::pair<int, int>> blob{{x, y}}, todo{{x, y}};
+                mark[size_t(y * lw + x)] = 128;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = px + dx, ny = py + dy;
+                            if (nx >= l && nx < r && ny >= t && ny < b && mark[size_t(ny * lw + nx)] == 255) {
+                                mark[size_t(ny * lw + nx)] = 128;
+                                blob.push_back({nx, ny});
+                                todo.push_back({nx, ny});
+                            }
+                        }
+                }
+                if (blob.size() <= 4)
+                    for (auto q : blob)
+                        mark[size_t(q.second * lw + q.first)] = 0;
+            }
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                if (!mark[size_t(y * lw + x)])
+                    continue;
+                const int f = d[size_t(y * lw + x)], w = weight[size_t(y * lw + x)];
+                const int tt = floorShift8(int64_t(f) * 256 - int64_t(f) * w + 128);
+                d[size_t(y * lw + x)] = int8_t(uint8_t(floorShift8(int64_t(tt) * e + int64_t(f) * (256 - e) + 128)));
+            }
+    }
+}
+
+// The coarsest-level step from its formulas, with the library's 12-sample box mean.
+std::vector<uint8_t> residualModel(const std::vector<uint8_t> &plane, int w, int h, int strength, const Mask &weights,
+                                   bool luma)
+{
+    std::vector<uint8_t> blurred = plane, out = plane;
+    EXPECT_EQ(fb_box_filter(nullptr, plane.data(), w, FB_SAMPLE_U8, blurred.data(), w, FB_SAMPLE_U8, w, h, 12), FB_OK);
+    const int64_t sx = int64_t(weights.m.width) * 65536 / w, sy = int64_t(weights.m.height) * 65536 / h;
+    auto v = [&](int x, int y) { return int(weights.m.data[((y * sy) >> 16) * weights.m.pitch + ((x * sx) >> 16)]); };
+    int64_t sum = 0, count = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (v(x, y)) {
+                sum += plane[size_t(y * w + x)];
+                ++count;
+            }
+    if (count == 0)
+        return out;
+    const uint8_t *curve = fb_depouch_curve(int((sum + count / 2) / count));
+    const int B = strength * 256 / 100;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int m = v(x, y), s = plane[size_t(y * w + x)];
+            if (!m)
+                continue;
+            int a = blurred[size_t(y * w + x)];
+            if (luma) {
+                a = curve[a];
+                if (s > a)
+                    continue;
+            }
+            const int tt = floorShift8(int64_t(m) * (a - s) + int64_t(s) * 256 + 128);
+            out[size_t(y * w + x)] = uint8_t(std::clamp(floorShift8(int64_t(s) * (256 - B) + int64_t(tt) * B + 128), 0, 255));
+        }
+    return out;
+}
+
+} // namespace
+
+// Random detail planes with values around the thresholds under work masks of several
+// sizes, one whose rectangle ends one column past a multiple of 4.
+TEST(FbDepouchSteps, SpotStepMatchesItsModel)
+{
+    struct Case
+    {
+        int lw, lh, mw, mh;
+        fb_rect weights; // non-zero part of the work mask
+        int strength;
+    };
+    const Case cases[] = {
+        {40, 30, 40, 30, {3, 2, 17, 21}, 100}, {40, 30, 40, 30, {5, 6, 29, 25}, 60},
+        {37, 23, 13, 9, {1, 1, 11, 8}, 80},    {24, 24, 6, 6, {0, 0, 6, 6}, 35},
+    };
+    std::mt19937 rng(21);
+    for (const Case &c : cases) {
+        std::vector<int8_t> detail(size_t(c.lw * c.lh));
+        for (int8_t &v : detail)
+            v = int8_t(int(rng() % 13u) - 6);
+        Mask work(c.mw, c.mh);
+        fb_mask_fill(&work.m, 0);
+        for (int y = c.weights.top; y < c.weights.bottom; ++y)
+            for (int x = c.weights.left; x < c.weights.right; ++x)
+                work.at(x, y) = uint8_t(40 + (x * 37 + y * 11) % 216);
+        std::vector<int8_t> expected = detail;
+        spotsModel(expected, c.lw, c.lh, c.strength, work);
+        ASSERT_NE(expected, detail);
+        fb_plane_view view{reinterpret_cast<uint8_t *>(detail.data()), FB_SAMPLE_S8, c.lw, c.lh, c.lw};
+        ASSERT_EQ(fb_depouch_spots(nullptr, &view, c.strength, &work.m), FB_OK);
+        for (size_t i = 0; i < detail.size(); ++i)
+            ASSERT_EQ(int(detail[i]), int(expected[i])) << c.lw << " x " << c.lh << " at " << i % size_t(c.lw) << ", "
+                                                        << i / size_t(c.lw);
+    }
+}
+
+// Planes whose masked mean lies halfway at the curve thresholds (105.5 rounds to 106
+// and 160.5 to 161), textured beside the mask, luma and chroma, against the formulas.
+TEST(FbDepouchSteps, ResidualMatchesItsModel)
+{
+    std::mt19937 rng(4);
+    for (int base : {95, 105, 106, 160, 170})
+        for (bool luma : {true, false}) {
+            const int w = 29, h = 21;
+            std::vector<uint8_t> plane(size_t(w * h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    plane[size_t(y * w + x)] = uint8_t(base + ((x + y) % 2) + (x > 14 ? int(rng() % 9u) - 4 : 0));
+            // 100 masked samples, half base and half base + 1.
+            Mask weights(w, h);
+            fb_mask_fill(&weights.m, 0);
+            for (int y = 3; y < 13; ++y)
+                for (int x = 4; x < 14; ++x)
+                    weights.at(x, y) = uint8_t(20 * x + 5 * y);
+            const std::vector<uint8_t> expected = residualModel(plane, w, h, 70, weights, luma);
+            fb_plane_view view{plane.data(), FB_SAMPLE_U8, w, h, w};
+            ASSERT_EQ(fb_depouch_residual(nullptr, &view, 70, &weights.m, luma), FB_OK);
+            EXPECT_EQ(plane, expected) << "base " << base << (luma ? " luma" : " chroma");
+        }
 }
 
 TEST(FbDepouchSteps, DropSpecksMarksLargeBlobsAndReportsMemory)
@@ -534,4 +767,209 @@ TEST(FbDepouch, EyeAtTheImageCornerStaysInside)
     Yuyv out(picture);
     ASSERT_EQ(fb_depouch(worker.get(), picture.image(), out.image(), nullptr, 0), FB_OK);
     EXPECT_GT(out.meanLuma(fb_rect{170, 142, 240, 168}), picture.meanLuma(fb_rect{170, 142, 240, 168}) + 3.0);
+}
+
+namespace {
+
+// The eye mask of the first eye drawn from the template as the two halves say.
+void drawFirstEyeMask(fb_mask *mask, const int32_t q[8])
+{
+    struct Half
+    {
+        int line[4], templ[6], corners[3];
+    };
+    const Half halves[2] = {{{60, 29, 59, 80}, {0, 5, 60, 29, 59, 80}, {0, 1, 3}},
+                            {{59, 80, 60, 29}, {60, 29, 119, 11, 59, 80}, {1, 2, 3}}};
+    std::vector<uint8_t> copy(FB_EYEBAG_BYTES);
+    fb_mask templ{copy.data(), FB_EYEBAG_WIDTH, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT, 0, 0, FB_EYEBAG_WIDTH,
+                  FB_EYEBAG_HEIGHT};
+    const fb_rect whole{0, 0, FB_EYEBAG_WIDTH, FB_EYEBAG_HEIGHT};
+    for (const Half &h : halves) {
+        std::memcpy(copy.data(), fb_eyebag_template, FB_EYEBAG_BYTES);
+        fb_mask_clear_halfplane(copy.data(), FB_EYEBAG_WIDTH, &whole, h.line[0], h.line[1], h.line[2], h.line[3]);
+        int32_t points[6];
+        for (int c = 0; c < 3; ++c) {
+            points[2 * c] = q[2 * h.corners[c]];
+            points[2 * c + 1] = q[2 * h.corners[c] + 1];
+        }
+        fb_mask_warp_triangle(&templ, h.templ, points, mask);
+    }
+}
+
+} // namespace
+
+// A wide eye region of the large class (1872 × 232: a 117 × 15 mask, w + h = 132) on
+// flat skin. Its detail planes are zero, so the collapsed luma at every 16th pixel is
+// the coarsest level itself: the flat level after the residual step under the eye mask
+// grown and blurred with window 10.
+TEST(FbDepouch, LargeEyeBlursTheCoarseMaskWithWindowTen)
+{
+    const int flat = 90, strength = 75;
+    Yuyv picture(1904, 256, flat, 110, 140);
+    const fb_rect region{16, 8, 1888, 240};
+    const int32_t points[8] = {116, 128, 952, 48, 1788, 128, 952, 223}; // Q0, Q1, Q2, Q3
+    ASSERT_EQ(fb_depouch_eye(nullptr, picture.image(), strength, region, points, 1), FB_OK);
+
+    int32_t q[8];
+    for (int k = 0; k < 8; ++k)
+        q[k] = (points[k] - (k % 2 ? region.top : region.left) + 8) >> 4;
+    const int mw = 117, mh = 15;
+    Mask eye(mw, mh);
+    fb_mask_fill(&eye.m, 0);
+    drawFirstEyeMask(&eye.m, q);
+    ASSERT_GT(eye.m.pitch * mh - countValue(eye.m.data, eye.m.pitch * mh, 0), 100);
+
+    auto coarseAfter = [&](int window) {
+        Mask work(mw, mh);
+        fb_mask_copy(&eye.m, &work.m);
+        EXPECT_EQ(fb_mask_grow_blur(nullptr, &work.m, &work.m, window), FB_OK);
+        std::vector<uint8_t> level(size_t(mw * mh), uint8_t(flat));
+        fb_plane_view view{level.data(), FB_SAMPLE_U8, mw, mh, mw};
+        EXPECT_EQ(fb_depouch_residual(nullptr, &view, strength, &work.m, 1), FB_OK);
+        return level;
+    };
+    const std::vector<uint8_t> expected = coarseAfter(10);
+    ASSERT_NE(expected, coarseAfter(14)) << "the fixture must tell the windows apart";
+    int changed = 0;
+    for (int k = 0; k < mh; ++k)
+        for (int j = 0; j < mw; ++j) {
+            ASSERT_EQ(picture.luma(region.left + 16 * j, region.top + 16 * k), expected[size_t(k * mw + j)])
+                << j << "," << k;
+            changed += expected[size_t(k * mw + j)] != flat;
+        }
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(picture.cb(500, 60), 110);
+    EXPECT_EQ(picture.cr(500, 60), 140);
+}
+
+namespace {
+
+struct EyeClass
+{
+    int shift, lumaLevels, chromaLevels, margin;
+};
+
+// The eye's steps in the order given, from the pyramid up: the coarsest level of every
+// plane under the eye mask grown and blurred with its window, then, for luma, the spot
+// step on the detail planes of the class (grown and blurred with window 4 above three
+// levels), the collapse and the store.
+void referenceEye(fb_image *image, int strength, const fb_rect &region, const int32_t points[8],
+                  const EyeClass &cls, bool detailSteps)
+{
+    const int w = region.right - region.left, h = region.bottom - region.top;
+    const int rounding = (1 << cls.shift) / 2;
+    const int mw = (w + rounding) >> cls.shift, mh = (h + rounding) >> cls.shift;
+    int32_t q[8];
+    for (int k = 0; k < 8; ++k)
+        q[k] = (points[k] - (k % 2 ? region.top : region.left) + rounding) >> cls.shift;
+    Mask eye(mw, mh);
+    fb_mask_fill(&eye.m, 0);
+    drawFirstEyeMask(&eye.m, q);
+
+    fb::ImageView view = fb::ImageView(*image).offset(region.left, region.top, w, h);
+    ASSERT_EQ(view.status(), FB_OK);
+    fb_pyramid pyr{};
+    const int32_t margins[4] = {cls.margin, cls.margin, cls.margin, cls.margin};
+    ASSERT_EQ(fb_pyramid_create(nullptr, &pyr, view.writable()->format, w, h, nullptr, margins, nullptr,
+                                cls.lumaLevels, cls.chromaLevels, 1),
+              FB_OK);
+    fb_pyramid_load_image(&pyr, view.writable(), 1);
+    ASSERT_EQ(fb_pyramid_build_all(nullptr, &pyr), FB_OK);
+    const int sum = mw + mh, window = sum > 131 ? 10 : std::max(2, sum / 12);
+    for (int p = 0; p < pyr.planes; ++p) {
+        fb_plane_pyramid &pp = pyr.plane[p];
+        const int L = pp.count;
+        Mask work(mw, mh);
+        fb_mask_copy(&eye.m, &work.m);
+        ASSERT_EQ(fb_mask_grow_blur(nullptr, &work.m, &work.m, window), FB_OK);
+        fb_plane_view coarse;
+        fb_level_content_view(&coarse, &pp.levels[L - 1]);
+        ASSERT_EQ(fb_depouch_residual(nullptr, &coarse, strength, &work.m, p == 0), FB_OK);
+        if (p != 0 || !detailSteps)
+            continue;
+        const std::vector<int> levels = L == 5 ? std::vector<int>{3, 2} : L == 4 ? std::vector<int>{2, 1}
+                                                                                 : std::vector<int>{1};
+        for (int i : levels) {
+            fb_mask_copy(&eye.m, &work.m);
+            if (L > 3) {
+                ASSERT_EQ(fb_mask_grow_blur(nullptr, &work.m, &work.m, 4), FB_OK);
+            }
+            fb_plane_view detail;
+            fb_level_content_view(&detail, &pp.details[i]);
+            ASSERT_EQ(fb_depouch_spots(nullptr, &detail, strength, &work.m), FB_OK);
+        }
+    }
+    for (int p = 0; p < pyr.planes; ++p)
+        ASSERT_EQ(fb_pyramid_collapse(nullptr, &pyr.plane[p]), FB_OK);
+    fb_pyramid_load_image(&pyr, view.writable(), 0);
+    fb_pyramid_free(nullptr, &pyr);
+}
+
+} // namespace
+
+// Textured skin with specks, one eye of each scale class: the result is that of the
+// steps taken one by one with the class's levels, margins and windows.
+TEST(FbDepouch, EyeStepsFollowTheScaleClass)
+{
+    struct Case
+    {
+        const char *name;
+        fb_rect region;
+        EyeClass cls;
+    };
+    const Case cases[] = {
+        {"small: 64 x 64", {8, 8, 72, 72}, {2, 3, 3, 8}},
+        {"medium: 240 x 200", {16, 8, 256, 208}, {3, 4, 3, 8}},
+        {"medium at 376 x 384 (s = 2256)", {0, 16, 376, 400}, {3, 4, 3, 8}},
+        {"large at 384 x 384 (s = 2304)", {16, 16, 400, 400}, {4, 5, 4, 16}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Yuyv picture(416, 416, 120);
+        std::mt19937 rng(5);
+        for (int y = 0; y < 416; ++y)
+            for (int x = 0; x < 416; ++x) {
+                int v = 110 + (x + 2 * y) / 40 + int(rng() % 9u) - 4;
+                if ((x / 3 + y / 4) % 11 == 0)
+                    v -= 14; // dark specks of a few pixels
+                picture.luma(x, y) = uint8_t(v);
+                if (x % 2 == 0)
+                    picture.cb(x, y) = uint8_t(112 + int(rng() % 7u));
+                picture.cr(x, y) = uint8_t(140 + (y / 20) % 3);
+            }
+        const fb_rect &r = c.region;
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        const int32_t points[8] = {r.left + w / 10, r.top + h * 2 / 5, r.left + w / 2, r.top + h / 5,
+                                   r.left + w * 9 / 10, r.top + h * 2 / 5, r.left + w / 2, r.top + h * 4 / 5};
+        Yuyv expected(picture), withoutDetails(picture);
+        referenceEye(expected.image(), 80, r, points, c.cls, true);
+        referenceEye(withoutDetails.image(), 80, r, points, c.cls, false);
+        ASSERT_FALSE(expected.sameBytes(withoutDetails)) << "the detail steps must change something";
+        ASSERT_FALSE(expected.sameBytes(picture));
+        ASSERT_EQ(fb_depouch_eye(nullptr, picture.image(), 80, r, points, 1), FB_OK);
+        EXPECT_EQ(picture.firstDifferenceOutside(expected, {}), -1);
+    }
+}
+
+// Both eyes of a face, first then second, each in the region its corners give with
+// the margin (int) h / 16 (the first eye's left edge is 96; with h / 15 it would be 80).
+TEST(FbDepouch, FaceRunsTheFirstEyeThenTheSecondInTheirRegions)
+{
+    Yuyv picture(480, 360, 120);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 480; ++x)
+            picture.luma(x, y) = uint8_t(100 + (x + y) / 30 + int(rng() % 11u) - 5);
+    const int32_t corners[8] = {124, 150, 214, 141, 262, 139, 352, 152};
+    ASSERT_EQ(eyeReference(124, 150, 214, 141, 480, 360).rect.left, 96);
+    ASSERT_EQ(eyeReference(124, 150, 214, 141, 480, 360, 15).rect.left, 80);
+    Yuyv expected(picture);
+    for (int e = 0; e < 2; ++e) {
+        const int32_t *c = corners + 4 * e;
+        const EyeReference ref = eyeReference(c[0], c[1], c[2], c[3], 480, 360);
+        ASSERT_EQ(fb_depouch_eye(nullptr, expected.image(), 75, ref.rect, ref.q, e == 0), FB_OK);
+    }
+    ASSERT_FALSE(expected.sameBytes(picture));
+    ASSERT_EQ(fb_depouch_face(nullptr, picture.image(), corners, 75), FB_OK);
+    EXPECT_EQ(picture.firstDifferenceOutside(expected, {}), -1);
 }

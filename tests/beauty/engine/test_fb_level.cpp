@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -117,6 +119,29 @@ TEST(FbLevel, PlaneArithmetic)
     EXPECT_EQ(d[2], 93);
     EXPECT_EQ(fb_plane_add_detail(base, 3, FB_SAMPLE_U8, detail, 3, FB_SAMPLE_U8, d, 3, FB_SAMPLE_U8, 3, 1),
               FB_ERR_SAMPLES);
+}
+
+// Every sample of both types against the rounded product: (gain × v + 128) >> 8 with
+// an arithmetic shift, saturated to the type's range.
+TEST(FbLevel, GainRoundsEverySampleToNearest)
+{
+    std::vector<uint8_t> src(256), out(256);
+    for (int i = 0; i < 256; ++i)
+        src[size_t(i)] = uint8_t(i);
+    for (int gain : {0, 1, 77, 128, 255, 257, 300, 320, 350, 384, 1024}) {
+        SCOPED_TRACE(gain);
+        ASSERT_EQ(fb_plane_gain(src.data(), 256, FB_SAMPLE_U8, out.data(), 256, FB_SAMPLE_U8, 256, 1, gain), FB_OK);
+        for (int v = 0; v < 256; ++v) {
+            const int expected = std::min(255, int(std::floor((gain * v + 128) / 256.0)));
+            ASSERT_EQ(out[size_t(v)], expected) << "unsigned " << v;
+        }
+        ASSERT_EQ(fb_plane_gain(src.data(), 256, FB_SAMPLE_S8, out.data(), 256, FB_SAMPLE_S8, 256, 1, gain), FB_OK);
+        for (int i = 0; i < 256; ++i) {
+            const int v = int8_t(uint8_t(i));
+            const int expected = std::clamp(int(std::floor((gain * v + 128) / 256.0)), -128, 127);
+            ASSERT_EQ(int(int8_t(out[size_t(i)])), expected) << "signed " << v;
+        }
+    }
 }
 
 using SplitFn = void (*)(uint8_t *, int, uint8_t *const[3], const int32_t[3], int, int, int);

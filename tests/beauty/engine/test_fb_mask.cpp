@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -195,6 +197,86 @@ TEST(FbMask, KeepCentralSelectsComponentsReachingTheEllipse)
     EXPECT_EQ(out.rect(), (fb_rect{19, 20, 19, 20}));
 }
 
+// Random masks and face rectangles against the steps: values of 14 or less and pixels
+// farther than 2 × max(w/2, h/2)² from the centre cleared, then every 4-connected
+// component reaching the inner ellipse moved over.
+TEST(FbMask, KeepCentralMatchesItsSteps)
+{
+    std::mt19937 rng(17);
+    int kept = 0;
+    for (int k = 0; k < 40; ++k) {
+        const int W = 48, H = 40;
+        MaskHolder src(W, H), dst(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                src.at(x, y) = 0;
+        const int L = int(rng() % 12u), T = int(rng() % 10u);
+        const fb_rect face{L, T, L + 20 + int(rng() % 20u), T + 16 + int(rng() % 20u)};
+        const int w = face.right - face.left, h = face.bottom - face.top;
+        const int cx = (face.left + face.right) / 2, cy = (face.top + face.bottom) / 2;
+        // A bar across the whole mask through the centre, cut by the distance rule, and
+        // blobs of values about the faint limit.
+        for (int x = 0; x < W; ++x)
+            src.at(x, cy) = src.at(x, std::min(cy + 1, H - 1)) = 100;
+        const uint8_t values[] = {14, 15, 16, 60, 200};
+        for (int blob = 0; blob < 10; ++blob) {
+            const int bx = int(rng() % unsigned(W - 6)), by = int(rng() % unsigned(H - 6));
+            const int bw = 1 + int(rng() % 6u), bh = 1 + int(rng() % 6u);
+            const uint8_t v = values[rng() % 5u];
+            for (int y = by; y < by + bh; ++y)
+                for (int x = bx; x < bx + bw; ++x)
+                    src.at(x, y) = v;
+        }
+        src.setRect(0, 0, W, H);
+
+        std::vector<int> copy(size_t(W * H)), expected(size_t(W * H), 0);
+        const int64_t half = std::max(w / 2, h / 2);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int v = src.at(x, y);
+                const int64_t d2 = int64_t(x - cx) * (x - cx) + int64_t(y - cy) * (y - cy);
+                copy[size_t(y * W + x)] = v <= 14 || d2 > 2 * half * half ? 0 : v;
+            }
+        const int64_t a = int64_t(w / 4) * (w / 4), b = int64_t(h / 4) * (h / 4);
+        const int64_t rowWeight = a < b ? 256 : a * 256 / b, colWeight = a < b ? b * 256 / a : 256;
+        const int64_t limit = a < b ? b * 256 : a * 256;
+        fb_rect box{cx, cy, cx, cy};
+        for (int y = face.top; y < face.bottom; ++y)
+            for (int x = face.left; x < face.right; ++x) {
+                if (int64_t(y - cy) * (y - cy) * rowWeight + int64_t(x - cx) * (x - cx) * colWeight >= limit ||
+                    !copy[size_t(y * W + x)] || expected[size_t(y * W + x)])
+                    continue;
+                std::vector<std::pair<int, int>> todo{{x, y}};
+                fb_rect part{x, y, x + 1, y + 1};
+                expected[size_t(y * W + x)] = copy[size_t(y * W + x)];
+                copy[size_t(y * W + x)] = 0;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    part = fb_rect{std::min(part.left, px), std::min(part.top, py), std::max(part.right, px + 1),
+                                   std::max(part.bottom, py + 1)};
+                    const int nx[4] = {px - 1, px + 1, px, px}, ny[4] = {py, py, py - 1, py + 1};
+                    for (int q = 0; q < 4; ++q)
+                        if (nx[q] >= 0 && ny[q] >= 0 && nx[q] < W && ny[q] < H && copy[size_t(ny[q] * W + nx[q])]) {
+                            expected[size_t(ny[q] * W + nx[q])] = copy[size_t(ny[q] * W + nx[q])];
+                            copy[size_t(ny[q] * W + nx[q])] = 0;
+                            todo.push_back({nx[q], ny[q]});
+                        }
+                }
+                box = fb_rect{std::min(box.left, part.left), std::min(box.top, part.top),
+                              std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+            }
+        const bool found = box.left < box.right && box.top < box.bottom;
+        ASSERT_EQ(fb_mask_keep_central(nullptr, &src.m, &dst.m, &face), found ? FB_OK : FB_ERR_NO_REGION) << k;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(int(dst.at(x, y)), expected[size_t(y * W + x)]) << k << ": " << x << ", " << y;
+        EXPECT_EQ(dst.rect(), box) << k;
+        kept += found;
+    }
+    EXPECT_GT(kept, 20);
+}
+
 TEST(FbMask, GrowBlurSpreadsWithinTheGrownRectangle)
 {
     MaskHolder src(20, 20), dst(20, 20);
@@ -342,6 +424,27 @@ TEST(FbPlaneResize, NearestUpscaleStaysInsideTheSource)
     fb_plane_resize(src.data(), 5, 5, 2, small.data(), 2, 2, 1, FB_RESIZE_NEAREST);
     EXPECT_EQ(small[0], src[0]); // (128 + 0) >> 8
     EXPECT_EQ(small[1], src[3]); // step (1280 + 1) / 2 = 640: (128 + 640) >> 8 = 3
+}
+
+// Nearest resizing of random planes to larger and smaller sizes against the rule:
+// column (128 + j × step) >> 8 with step = (srcWidth × 256 + dstWidth / 2) / dstWidth,
+// row i × srcHeight / dstHeight (columns past the source take its last).
+TEST(FbPlaneResize, NearestPicksTheRoundedStepColumns)
+{
+    std::mt19937 rng(2);
+    const int sizes[][4] = {{7, 5, 3, 2}, {9, 4, 4, 9}, {13, 7, 6, 5}, {5, 3, 17, 4}, {31, 9, 12, 5}, {10, 10, 3, 7}};
+    for (const auto &s : sizes) {
+        const int sw = s[0], sh = s[1], dw = s[2], dh = s[3];
+        std::vector<uint8_t> src(size_t(sw * sh)), dst(size_t(dw * dh));
+        for (uint8_t &v : src)
+            v = uint8_t(rng());
+        fb_plane_resize(src.data(), sw, sw, sh, dst.data(), dw, dw, dh, FB_RESIZE_NEAREST);
+        const int step = (sw * 256 + dw / 2) / dw;
+        for (int i = 0; i < dh; ++i)
+            for (int j = 0; j < dw; ++j)
+                ASSERT_EQ(dst[size_t(i * dw + j)], src[size_t(i * sh / dh * sw + std::min((128 + j * step) >> 8, sw - 1))])
+                    << sw << " x " << sh << " to " << dw << " x " << dh << " at " << j << ", " << i;
+    }
 }
 
 TEST(FbPlaneResize, BilinearShrinkAndEqualSizes)

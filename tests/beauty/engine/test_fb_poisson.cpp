@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,6 +127,149 @@ Problem randomProblem(int seed, int Q, int R, int noise)
         }
     fillPlane(pb, seed, noise);
     return pb;
+}
+
+// Fixed-point model of one solve on the full grid, written from the steps: the line
+// guesses along the column runs and then the row runs, and conjugate gradients with
+// values × 2^19, dot products summing (a × b) >> 19, step factors with 30 fractional
+// bits and the residual recomputed on every eighth step.
+std::vector<uint8_t> modelSolve(const Problem &pb, int n)
+{
+    const int W = pb.Q + 2;
+    const std::vector<uint8_t> g = pb.plane;
+    std::vector<uint8_t> plane = pb.plane;
+    if (n < 0)
+        return plane;
+    auto G = [&](int x, int y) { return int64_t(g[size_t(y * W + x)]); };
+    auto in = [&](int x, int y) { return pb.inside(x - 1, y - 1); };
+    auto clamp8 = [](int64_t v) { return uint8_t(std::clamp<int64_t>(v, 0, 255)); };
+    // One-dimensional runs along (dx, dy) from their first pixel.
+    auto lineSolve = [&](int x0, int y0, int len, int dx, int dy) {
+        const size_t count = static_cast<size_t>(len);
+        std::vector<int64_t> rhs(count), e(count), x(count);
+        for (int i = 0; i < len; ++i) {
+            const int px = x0 + i * dx, py = y0 + i * dy;
+            const int64_t before = G(px - dx, py - dy), here = G(px, py), after = G(px + dx, py + dy);
+            if (len == 1)
+                rhs[size_t(i)] = before + after;
+            else if (i == 0)
+                rhs[size_t(i)] = here - after + before;
+            else if (i == len - 1)
+                rhs[size_t(i)] = here - before + after;
+            else
+                rhs[size_t(i)] = 2 * here - before - after;
+        }
+        e[0] = rhs[0] * 2048;
+        for (int i = 1; i < len; ++i)
+            e[size_t(i)] = e[size_t(i - 1)] * i / (i + 1) + rhs[size_t(i)] * 2048;
+        x[size_t(len - 1)] = e[size_t(len - 1)] * len / (len + 1);
+        for (int i = len - 2; i >= 0; --i)
+            x[size_t(i)] = (e[size_t(i)] + x[size_t(i + 1)]) * (i + 1) / (i + 2);
+        return x;
+    };
+    for (int px = 1; px <= pb.Q; ++px)
+        for (int py = 1; py <= pb.R;) {
+            if (!in(px, py)) {
+                ++py;
+                continue;
+            }
+            int len = 0;
+            while (py + len <= pb.R && in(px, py + len))
+                ++len;
+            const std::vector<int64_t> x = lineSolve(px, py, len, 0, 1);
+            for (int i = 0; i < len; ++i)
+                plane[size_t((py + i) * W + px)] = clamp8((x[size_t(i)] + 2047) >> 11);
+            py += len;
+        }
+    for (int py = 1; py <= pb.R; ++py)
+        for (int px = 1; px <= pb.Q;) {
+            if (!in(px, py)) {
+                ++px;
+                continue;
+            }
+            int len = 0;
+            while (px + len <= pb.Q && in(px + len, py))
+                ++len;
+            const std::vector<int64_t> x = lineSolve(px, py, len, 1, 0);
+            for (int i = 0; i < len; ++i) {
+                uint8_t &v = plane[size_t(py * W + px + i)];
+                v = clamp8((int64_t(v) + 1 + ((x[size_t(i)] + 2047) >> 11)) >> 1);
+            }
+            px += len;
+        }
+
+    std::vector<std::pair<int, int>> unknowns;
+    std::vector<int> index(plane.size(), -1);
+    for (int py = 1; py <= pb.R; ++py)
+        for (int px = 1; px <= pb.Q; ++px)
+            if (in(px, py)) {
+                index[size_t(py * W + px)] = int(unknowns.size());
+                unknowns.push_back({px, py});
+            }
+    const size_t m = unknowns.size();
+    const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+    auto sat = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+    std::vector<int64_t> b(m), x(m), r(m), p(m), q(m);
+    auto apply = [&](const std::vector<int64_t> &v, std::vector<int64_t> &out) {
+        for (size_t u = 0; u < m; ++u) {
+            int64_t s = 4 * v[u];
+            for (int k = 0; k < 4; ++k) {
+                const int o = index[size_t((unknowns[u].second + dy[k]) * W + unknowns[u].first + dx[k])];
+                if (o >= 0)
+                    s -= v[size_t(o)];
+            }
+            out[u] = s;
+        }
+    };
+    auto dot = [&](const std::vector<int64_t> &a, const std::vector<int64_t> &c) {
+        int64_t s = 0;
+        for (size_t u = 0; u < m; ++u)
+            s += (a[u] * c[u]) >> 19;
+        return int64_t(int32_t(uint32_t(uint64_t(s >> 19))));
+    };
+    auto factor = [](int64_t num, int64_t den) { return int64_t(std::trunc(double(num) * 1073741824.0 / double(den))); };
+    for (size_t u = 0; u < m; ++u) {
+        const int px = unknowns[u].first, py = unknowns[u].second;
+        int64_t s = 0;
+        for (int k = 0; k < 4; ++k)
+            s += in(px + dx[k], py + dy[k]) ? G(px, py) - G(px + dx[k], py + dy[k]) : G(px + dx[k], py + dy[k]);
+        b[u] = s * (int64_t(1) << 19); // s may be negative
+        x[u] = int64_t(plane[size_t(py * W + px)]) << 19;
+    }
+    apply(x, r);
+    for (size_t u = 0; u < m; ++u)
+        r[u] = b[u] - r[u];
+    p = r;
+    int64_t rho = dot(r, r);
+    for (int k = 1; k < n; ++k) {
+        apply(p, q);
+        for (int64_t &v : q)
+            v = sat(v);
+        const int64_t pi = dot(p, q);
+        if (pi == 0)
+            break;
+        const int64_t alpha = factor(rho, pi);
+        for (size_t u = 0; u < m; ++u)
+            x[u] += (p[u] * alpha) >> 30;
+        if (k % 8 == 0) {
+            apply(x, r);
+            for (size_t u = 0; u < m; ++u)
+                r[u] = b[u] - r[u];
+        } else {
+            for (size_t u = 0; u < m; ++u)
+                r[u] += (q[u] * -alpha) >> 30;
+        }
+        const int64_t next = dot(r, r);
+        if (next <= 10)
+            break;
+        const int64_t beta = factor(next, rho);
+        for (size_t u = 0; u < m; ++u)
+            p[u] = r[u] + ((p[u] * beta) >> 30);
+        rho = next;
+    }
+    for (size_t u = 0; u < m; ++u)
+        plane[size_t(unknowns[u].second * W + unknowns[u].first)] = clamp8(x[u] >> 19);
+    return plane;
 }
 
 TEST(FbPoisson, SingleInsidePixelTakesTheAverageOfTheLineGuesses)
@@ -313,6 +458,28 @@ TEST(FbPoisson, RandomMasksAgreeWithTheReference)
         }
 }
 
+// The solver against the fixed-point model, sample for sample, for iteration counts
+// around the residual's recomputation on every eighth step, on planes with strong
+// texture inside the mask (every seventh pixel set apart).
+TEST(FbPoisson, FullGridSolveMatchesTheFixedPointModel)
+{
+    for (int seed = 1; seed <= 8; ++seed)
+        for (int n : {1, 2, 8, 9, 17, 40}) {
+            std::mt19937 sizes{uint32_t(seed * 11)};
+            Problem pb = randomProblem(seed, 20 + int(sizes() % 45), 20 + int(sizes() % 45), 60);
+            for (int j = 0; j < pb.R; ++j)
+                for (int i = 0; i < pb.Q; ++i)
+                    if ((i + j + seed) % 7 == 0)
+                        pb.p(i + 1, j + 1) = uint8_t((i * 37 + j * 11) % 256);
+            const std::vector<uint8_t> expected = modelSolve(pb, n);
+            ASSERT_EQ(solve(pb, 1, 1, n), FB_OK);
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(int(pb.plane[i]), int(expected[i]))
+                    << "seed " << seed << ", " << n << " iterations, " << pb.Q << " x " << pb.R << ", at "
+                    << i % size_t(pb.Q + 2) << ", " << i / size_t(pb.Q + 2);
+        }
+}
+
 // High contrast on the full grid: a checkerboard of 56 and 200 in a ring of 128,
 // right-hand sides of 576 a pixel. The step products p × α pass 2^50 and go through
 // 64 bits; the result meets the reference.
@@ -362,6 +529,69 @@ TEST(FbPoisson, InteriorCoveredByBlocksStillSolvesTheBand)
         for (int i = 0; i < 60; ++i) {
             const size_t at = size_t((j + 1) * 62 + i + 1);
             ASSERT_NEAR(pb.plane[at], ref[at], 2.0) << i << ", " << j;
+        }
+}
+
+// On a coarse grid the pixels of every interior block are not solved again: they
+// keep their value plus the bilinear blend of the coarse corrections at the block's
+// corners, with weights 2^20 / (S × U) rounded and the sum rounded to nearest.
+TEST(FbPoisson, InteriorBlocksTakeTheRoundedBilinearCorrection)
+{
+    for (auto su : {std::pair<int, int>{2, 1}, {3, 1}, {2, 2}, {3, 2}, {2, 3}})
+        for (int seed = 1; seed <= 4; ++seed) {
+            const int S = su.first, U = su.second, iterations = 12;
+            SCOPED_TRACE(testing::Message() << S << " x " << U << ", seed " << seed);
+            Problem pb = randomProblem(seed, 24 + 3 * seed, 18 + 2 * seed, 6);
+            const int Q = pb.Q, R = pb.R, W = Q + 2;
+            const std::vector<uint8_t> before = pb.plane;
+            fb_mask rec = pb.maskRecord();
+            fb_poisson_system sys{};
+            ASSERT_EQ(fb_poisson_build(nullptr, &sys, &rec, S, U), FB_OK);
+            // The coarse plane: its ring and inside sampled from the fine plane.
+            const int c = Q / S, d = R / U, cw = c + 2, ch = d + 2;
+            auto fine = [&](int x, int y) { return before[size_t(y * W + x)]; };
+            std::vector<uint8_t> coarse(size_t(cw * ch));
+            auto co = [&](int x, int y) -> uint8_t & { return coarse[size_t(y * cw + x)]; };
+            co(0, 0) = fine(0, 0);
+            co(cw - 1, 0) = fine(Q + 1, 0);
+            co(0, ch - 1) = fine(0, R + 1);
+            co(cw - 1, ch - 1) = fine(Q + 1, R + 1);
+            for (int i = 0; i < c; ++i) {
+                co(1 + i, 0) = fine(1 + i * S, 0);
+                co(1 + i, ch - 1) = fine(1 + i * S, R + 1);
+            }
+            for (int j = 0; j < d; ++j) {
+                co(0, 1 + j) = fine(0, 1 + j * U);
+                co(cw - 1, 1 + j) = fine(Q + 1, 1 + j * U);
+            }
+            for (int j = 0; j < d; ++j)
+                for (int i = 0; i < c; ++i)
+                    co(1 + i, 1 + j) = fine(1 + i * S, 1 + j * U);
+            ASSERT_EQ(fb_runs_solve(nullptr, coarse.data(), cw, &sys.coarse_runs, iterations), FB_OK);
+            ASSERT_EQ(solve(pb, S, U, iterations), FB_OK);
+
+            const int64_t weight = ((int64_t(1) << 20) + S * U / 2) / (S * U);
+            int blocks = 0;
+            for (int j = 0; j < d; ++j)
+                for (int i = 0; i < c; ++i) {
+                    if (sys.interior_mask.data[j * sys.interior_mask.pitch + i] != 128)
+                        continue;
+                    ++blocks;
+                    const int fx = 1 + i * S, fy = 1 + j * U;
+                    const int c00 = co(1 + i, 1 + j) - fine(fx, fy), c10 = co(2 + i, 1 + j) - fine(fx + S, fy),
+                              c01 = co(1 + i, 2 + j) - fine(fx, fy + U),
+                              c11 = co(2 + i, 2 + j) - fine(fx + S, fy + U);
+                    for (int b = 0; b < U; ++b)
+                        for (int a = 0; a < S; ++a) {
+                            const int64_t sum = int64_t(c00) * (S - a) * (U - b) + int64_t(c10) * a * (U - b) +
+                                                int64_t(c01) * (S - a) * b + int64_t(c11) * a * b;
+                            const int64_t corr = (sum * weight + (int64_t(1) << 19)) >> 20;
+                            const int expected = std::clamp(int(fine(fx + a, fy + b) + corr), 0, 255);
+                            ASSERT_EQ(pb.p(fx + a, fy + b), expected) << "block " << i << ", " << j;
+                        }
+                }
+            EXPECT_GT(blocks, 20);
+            fb_poisson_free(nullptr, &sys);
         }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -103,7 +105,8 @@ TEST(FbPrepareFace, MaskScaleKeepsAtMost32768Samples)
     {
         int width, height, scale, maskWidth, maskHeight;
     };
-    for (const Case &c : {Case{640, 480, 4, 160, 120}, Case{320, 200, 2, 160, 100},
+    // 512 × 256 gives exactly 32,768 samples at scale 2, which is kept.
+    for (const Case &c : {Case{640, 480, 4, 160, 120}, Case{320, 200, 2, 160, 100}, Case{512, 256, 2, 256, 128},
                           Case{4000, 3000, 32, 125, 93}, Case{4004, 3003, 32, 125, 93}}) {
         YuyvPicture picture(c.width, c.height);
         const fb_rect face{c.width / 4, c.height / 4, c.width / 2, c.height / 2};
@@ -215,6 +218,49 @@ TEST(FbPrepareFace, FaceWithoutOutlineFadesFromItsRectangle)
         for (int x = 62; x <= 77; ++x)
             expected.at(x, y) = uint8_t(std::min(255, 256 - (y - 75) * 256 / 15));
     expectMask(*w, blurred(expected));
+}
+
+// A face block with an arm on each side, without outline: the roll angle picks the
+// rectangle's side that holds the chin (45 to 134 right, 135 to 224 top, 225 to 314
+// left, else bottom), and only the arm there fades, linearly from the chin line. An arm
+// running up to row 0 ends the walk there, and its row 0 drops to 0.
+TEST(FbPrepareFace, FaceWithoutOutlineFadesOnTheSideItsRollGives)
+{
+    struct Arm
+    {
+        int x0, y0, x1, y1; // inclusive, mask cells
+        bool rows;          // fades along rows (else columns)
+        int from, len;
+    };
+    const Arm bottom{62, 75, 77, 89, true, 75, 15}, right{90, 42, 104, 57, false, 90, 15},
+        top{62, 10, 77, 24, true, 25, 16}, left{35, 42, 49, 57, false, 50, 16}, topToEdge{62, 0, 77, 24, true, 25, 25};
+    struct Case
+    {
+        int roll;
+        const Arm *faded;
+        bool toEdge;
+    };
+    const Case cases[] = {{0, &bottom, false},    {44, &bottom, false},  {45, &right, false}, {134, &right, false},
+                          {135, &top, false},     {224, &top, false},    {225, &left, false}, {314, &left, false},
+                          {315, &bottom, false},  {180, &topToEdge, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.roll);
+        RegionDouble regions;
+        YuyvPicture picture(640, 480);
+        Plane plane(160, 120);
+        plane.fill(50, 25, 89, 74);
+        for (const Arm *a : {&bottom, &right, c.toEdge ? &topToEdge : &top, &left})
+            plane.fill(a->x0, a->y0, a->x1, a->y1);
+        regions.setPainter(painterOf(plane));
+        Worker w = workerFor(picture, fb_rect{200, 100, 360, 300}, c.roll, nullptr);
+        ASSERT_EQ(fb_prepare_face(w.get(), nullptr, picture.desc(), nullptr), 0);
+        Plane expected = plane;
+        const Arm &a = *c.faded;
+        for (int y = a.y0; y <= a.y1; ++y)
+            for (int x = a.x0; x <= a.x1; ++x)
+                expected.at(x, y) = uint8_t(std::min(255, 256 - std::abs((a.rows ? y : x) - a.from) * 256 / a.len));
+        expectMask(*w, blurred(expected));
+    }
 }
 
 // (W - 1) / s equals the mask width here (4003 / 32 = 125): the chin points stay in

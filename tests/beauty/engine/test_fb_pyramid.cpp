@@ -118,6 +118,23 @@ TEST(FbPyramid, GeometryOfA420Image)
     EXPECT_EQ(out[2], 0);
 }
 
+// Margins halve from level to level with left and top rounded down and right and
+// bottom rounded up: 5, 5, 7, 3 give 2, 2, 4, 2 and then 1, 1, 2, 1.
+TEST(FbPyramid, OddMarginsHalveUpOnTheRightAndBottom)
+{
+    PyramidHolder h;
+    const int32_t margins[4] = {5, 5, 7, 3};
+    ASSERT_EQ(fb_pyramid_create(nullptr, &h.p, FB_FMT_YUYV, 40, 30, nullptr, margins, nullptr, 3, 0, 1), FB_OK);
+    const int expected[3][4] = {{5, 5, 7, 3}, {2, 2, 4, 2}, {1, 1, 2, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const fb_level &l = h.p.plane[0].levels[i];
+        EXPECT_EQ(l.left, expected[i][0]) << i;
+        EXPECT_EQ(l.top, expected[i][1]) << i;
+        EXPECT_EQ(l.right, expected[i][2]) << i;
+        EXPECT_EQ(l.bottom, expected[i][3]) << i;
+    }
+}
+
 TEST(FbPyramid, WindowPastTheRightEdgeIsCut)
 {
     fb::ImageBuffer image;

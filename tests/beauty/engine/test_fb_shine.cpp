@@ -1,10 +1,14 @@
 #include "enginecorefixtures.h"
 #include "fb_shine.h"
+#include "fb_plane.h"
 #include "fb_shine_mask.h"
 #include "featurefixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 using featurefixture::FaceWorker;
@@ -168,6 +172,90 @@ TEST(FbShineMask, BlobSurroundedBySkinEdgeAndOtherLabels)
     }
 }
 
+// The luma tests are strict: 100 is no bright skin for the mean, and a sample equal
+// to the threshold is neither marked nor split off as brighter.
+TEST(FbShineMask, LumaTestsAreStrict)
+{
+    Mask mask(4, 1, 128);
+    Plane luma(8, 2, 100);
+    luma.at(2, 0) = 140; // mask (1, 0)
+    luma.at(4, 0) = 120; // mask (2, 0)
+    luma.at(6, 0) = 130; // mask (3, 0)
+    const fb_plane_view v = luma.view();
+    EXPECT_EQ(fb_mask_mean_luma(&v, &mask.m, 128), 130);
+    fb_mask_mark_brighter(&v, &mask.m, 128, 200, 130);
+    EXPECT_EQ(mask.at(1, 0), 200);
+    EXPECT_EQ(mask.at(3, 0), 128);
+    fb_mask_split_brighter(&v, &mask.m, 128, 202, 120, 64);
+    EXPECT_EQ(mask.at(3, 0), 202);
+    EXPECT_EQ(mask.at(2, 0), 64);
+    EXPECT_EQ(mask.at(0, 0), 64);
+}
+
+// Random blobs with skin, other labels and the mask's edge around them, against the
+// count of their neighbours: surrounded when edge + other < skin / 8.
+TEST(FbShineMask, SurroundingCountsEveryNeighbour)
+{
+    std::mt19937 rng(9);
+    int both[2] = {0, 0};
+    for (int k = 0; k < 300; ++k) {
+        const int w = 10, h = 8;
+        Mask mask(w, h, 128);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned r = rng() % 40u;
+                mask.at(x, y) = r < 8 ? 201 : (r == 8 ? 0 : (r == 9 ? 64 : 128));
+            }
+        mask.fill(3, 3, 6, 5, 201);
+        int skin = 0, other = 0, edge = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (mask.at(x, y) != 201)
+                    continue;
+                const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+                for (int q = 0; q < 4; ++q) {
+                    if (nx[q] < 0 || ny[q] < 0 || nx[q] >= w || ny[q] >= h)
+                        ++edge;
+                    else if (mask.at(nx[q], ny[q]) == 128)
+                        ++skin;
+                    else if (mask.at(nx[q], ny[q]) != 201)
+                        ++other;
+                }
+            }
+        const bool expected = edge + other < skin / 8;
+        ASSERT_EQ(fb_blob_surrounded(&mask.m, 128, 201) != 0, expected)
+            << "skin " << skin << ", other " << other << ", edge " << edge;
+        ++both[expected];
+    }
+    EXPECT_GT(both[0], 10);
+    EXPECT_GT(both[1], 10);
+}
+
+// Every sample of several quadrilaterals against its four cross products: cleared
+// when all of them exceed 19.
+TEST(FbShineMask, MouthClearingFollowsTheCrossProducts)
+{
+    const fk_point quads[][4] = {{{5, 15}, {20, 5}, {35, 15}, {20, 25}},
+                                 {{3, 10}, {22, 2}, {37, 18}, {12, 27}},
+                                 {{10, 20}, {11, 6}, {30, 4}, {33, 24}}};
+    for (const auto &q : quads) {
+        Mask mask(40, 30, 200);
+        fb_shine_exclude_mouth(&mask.m, q);
+        int cleared = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                bool in = true;
+                for (int k = 0; k < 4; ++k) {
+                    const fk_point &a = q[k], &b = q[(k + 1) % 4];
+                    in = in && int64_t(b.x - a.x) * (y - a.y) - int64_t(b.y - a.y) * (x - a.x) > 19;
+                }
+                ASSERT_EQ(mask.at(x, y), in ? 0 : 200) << x << ", " << y;
+                cleared += in;
+            }
+        EXPECT_GT(cleared, 50);
+    }
+}
+
 TEST(FbShineMask, WeightedBlendAndChromaRim)
 {
     // e = (weight × k) >> 16; target = (saved × (256 - e) + e × target) >> 8.
@@ -224,6 +312,35 @@ TEST(FbShineMask, DetailLimitSelectsTheBlobItsCalledFor)
     EXPECT_EQ(d(5, 3), -22);
     EXPECT_EQ(d(4, 6), 60);
     EXPECT_EQ(d(0, 0), 4);
+}
+
+// a = the mean |d| of the top-left samples, doubled only when 2a is below half the
+// largest: 0, 0, 0 and 40 give a = 10 and 2a = 20, which is not below 20.
+TEST(FbShineMask, DetailLimitDoublesOnlyBelowHalfTheLargest)
+{
+    struct Case
+    {
+        int values[4]; // top-left samples of the four blocks
+        int limit;
+    };
+    // 42: a = 10 and 20 < 21 doubles it.
+    const Case cases[] = {{{0, 0, 0, 40}, 10}, {{0, 0, 0, 42}, 20}, {{8, 8, 8, 8}, 8}};
+    for (const Case &c : cases) {
+        Mask labels(4, 4, 128);
+        labels.fill(1, 1, 3, 3, 203); // four samples: blocks (1, 1), (2, 1), (1, 2), (2, 2)
+        labels.setRect(0, 0, 4, 4);
+        std::vector<int8_t> detail(8 * 8, 50);
+        auto d = [&](int x, int y) -> int8_t & { return detail[size_t(y * 8 + x)]; };
+        const int bx[4] = {2, 4, 2, 4}, by[4] = {2, 2, 4, 4};
+        for (int k = 0; k < 4; ++k)
+            d(bx[k], by[k]) = int8_t(c.values[k]);
+        d(3, 3) = -60;
+        fb_plane_view v{reinterpret_cast<uint8_t *>(detail.data()), FB_SAMPLE_S8, 8, 8, 8};
+        fb_shine_limit_detail(&v, &labels.m, 203);
+        EXPECT_EQ(d(3, 2), c.limit) << c.values[3];
+        EXPECT_EQ(d(3, 3), -c.limit) << c.values[3];
+        EXPECT_EQ(d(0, 0), 50);
+    }
 }
 
 TEST(FbShineMask, MouthQuadrilateralIsClearedWithItsMargin)
@@ -397,6 +514,21 @@ TEST(FbShine, BlobAgainstTheFaceEdgeIsLeftAlone)
     EXPECT_TRUE(changedIn(out, scene.picture, ShineScene::pixels(100, 100, 6, 8)));
 }
 
+// The short layout carries the lips at points 2, 3, 10 and 11.
+TEST(FbShine, MouthOfTheSixteenPointLayout)
+{
+    ShineScene scene;
+    scene.blob(95, 160, 10, 6);
+    std::vector<fk_point> outline(16, fk_point{20, 20});
+    outline[2] = {170, 330};
+    outline[3] = {200, 300};
+    outline[10] = {230, 330};
+    outline[11] = {200, 360};
+    Yuyv out(scene.picture);
+    ASSERT_EQ(scene.run(out, 100, 45, outline), FB_OK);
+    EXPECT_FALSE(changedIn(out, scene.picture, ShineScene::pixels(95, 160, 10, 6)));
+}
+
 TEST(FbShine, MouthIsExcludedOnlyWithAnOutline)
 {
     ShineScene scene;
@@ -409,6 +541,84 @@ TEST(FbShine, MouthIsExcludedOnlyWithAnOutline)
     ASSERT_EQ(scene.run(without), FB_OK);
     EXPECT_FALSE(changedIn(withMouth, scene.picture, ShineScene::pixels(95, 160, 10, 6)));
     EXPECT_TRUE(changedIn(without, scene.picture, ShineScene::pixels(95, 160, 10, 6)));
+}
+
+// A flat blob of 240 on skin of 151 with the face mask at 255 everywhere: the face
+// threshold is the mean luma 151, the weight 255 gives c = (255 × 240) >> 8 = 239, and
+// the blob's inside becomes (239 × 151 + 240 × (256 - 239)) >> 8 = 156.
+TEST(FbShine, CoarseStepPullsTheBlobToTheFaceThreshold)
+{
+    ShineScene scene(151);
+    scene.blob(60, 60, 12, 12, 240);
+    const int t0 = int((int64_t(200 * 240 - 144) * 151 + 144 * 240) / (200 * 240));
+    ASSERT_EQ(t0, 151);
+    const int c = (255 * 240) >> 8, expected = (c * t0 + 240 * (256 - c)) >> 8;
+    Yuyv out(scene.picture);
+    ASSERT_EQ(scene.run(out, 100, 45), FB_OK);
+    // The blob box's outer ring of half-resolution samples is left alone.
+    for (int y = 122; y <= 140; ++y)
+        for (int x = 122; x <= 140; ++x)
+            ASSERT_EQ(out.luma(x, y), expected) << x << ", " << y;
+    EXPECT_EQ(out.luma(120, 130), 240);
+}
+
+// At mask scale 4 a label sample is half a mask sample: the blob box of 7 label samples
+// at 60 takes the face-mask part from column round(60 / 2) = 30 over round(7 / 2) = 4
+// columns (and as many rows), resized bilinearly to the 7 × 7 coarse level as weights.
+TEST(FbShine, CoarseWeightsComeFromTheRoundedFaceMaskPart)
+{
+    ShineScene scene(151);
+    Mask faceMask(100, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 100; ++x)
+            faceMask.at(x, y) = uint8_t(40 + 5 * x + (y % 3));
+    scene.blob(60, 60, 7, 7, 240);
+    std::vector<uint8_t> weights(49);
+    fb_plane_resize(faceMask.m.data + 30 * faceMask.m.pitch + 30, faceMask.m.pitch, 4, 4, weights.data(), 7, 7, 7,
+                    FB_RESIZE_BILINEAR);
+    Yuyv out(scene.picture);
+    ASSERT_EQ(fb_shine_face(nullptr, out.image(), &faceMask.m, 100, 45, nullptr, 0), FB_OK);
+    const int t0 = 151;
+    for (int k = 1; k < 6; ++k)
+        for (int j = 1; j < 6; ++j) {
+            const int c = (weights[size_t(k * 7 + j)] * 240) >> 8;
+            ASSERT_EQ(out.luma(120 + 2 * j, 120 + 2 * k), (c * t0 + 240 * (256 - c)) >> 8) << j << ", " << k;
+        }
+}
+
+// A 400 × 481 picture under a 200 × 241 face mask: the face is cut at the bottom edge
+// (481 rows), so label row y reads picture row round(y × 481 / 240), the odd row of
+// each pair from row 121 on. A blob painted on those rows is seen and corrected; one
+// painted on the rows between them is not seen at all.
+TEST(FbShine, LabelRowsReadTheNearestPictureRow)
+{
+    for (bool onSampledRows : {true, false}) {
+        SCOPED_TRACE(onSampledRows);
+        Yuyv picture(400, 481, 150, 120, 136);
+        Mask faceMask(200, 241, 255);
+        for (int y = 150; y < 160; ++y) {
+            const int sampled = int(std::lround(y * 481.0 / 240.0));
+            ASSERT_EQ(sampled, 2 * y + 1);
+            const int row = onSampledRows ? sampled : sampled - 1;
+            picture.fillLuma(fb_rect{120, row, 140, row + 1}, 240);
+        }
+        Yuyv out(picture);
+        ASSERT_EQ(fb_shine_face(nullptr, out.image(), &faceMask.m, 100, 45, nullptr, 0), FB_OK);
+        EXPECT_EQ(changedIn(out, picture, fb_rect{120, 300, 140, 320}), onSampledRows);
+    }
+}
+
+// Face-mask samples of 16 and more are skin; 15 and less are not.
+TEST(FbShine, FaceMaskFromSixteenUpIsSkin)
+{
+    for (int value : {15, 16, 255}) {
+        ShineScene scene;
+        fb_mask_fill(&scene.faceMask.m, value);
+        scene.blob(60, 60, 10, 10);
+        Yuyv out(scene.picture);
+        ASSERT_EQ(scene.run(out), FB_OK);
+        EXPECT_EQ(changedIn(out, scene.picture, ShineScene::pixels(60, 60, 10, 10)), value >= 16) << value;
+    }
 }
 
 TEST(FbShine, NoCorrectionWithoutLevelsOrBrightSkin)

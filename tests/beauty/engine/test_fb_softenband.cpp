@@ -25,6 +25,9 @@ TEST(FbSoftenBand, BrightnessCurveAndCellWeights)
     }
     EXPECT_EQ(fb_soften_cell_weight(1024, 40, 254), 11); // shadows: curve 3
     EXPECT_EQ(fb_soften_cell_weight(1100, 200, 254), 255);
+    // (1028 × 64 × 255) >> 16 = 255 and (1029 × 64 × 255) >> 16 = 256: a weight tops out at 255.
+    EXPECT_EQ(fb_soften_cell_weight(1028, 200, 255), 255);
+    EXPECT_EQ(fb_soften_cell_weight(1029, 200, 255), 255);
     EXPECT_EQ(fb_soften_cell_weight(1024, 200, 0), 0);
 }
 

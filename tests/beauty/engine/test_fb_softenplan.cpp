@@ -189,6 +189,20 @@ TEST(FbSoftenPlan, OneBandForASmallRegion)
     expectEveryCellCovered(r, bands);
 }
 
+// The region rectangle as the pass makes it, the cells grown by one: the union's last
+// column 4 and last row 2 lie two before the rectangle's right and bottom edges, so the
+// band reaches both edges.
+TEST(FbSoftenPlan, BandOfARegionGrownByOneCellEndsAtTheRectangle)
+{
+    Region r({"......", ".####.", ".###..", "......"}, 6);
+    const std::vector<fb_rect> bands = plan(r.view, 4, 2, 640, 480);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].left, 1);
+    EXPECT_EQ(bands[0].top, 1);
+    EXPECT_EQ(bands[0].right, 6);
+    EXPECT_EQ(bands[0].bottom, 4);
+}
+
 TEST(FbSoftenPlan, SeveralBandsUnderTheBudgetPassingEmptyRows)
 {
     // 120 cells wide at s = 64 on a 24 MP image: three rows per band.

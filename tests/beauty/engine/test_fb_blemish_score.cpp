@@ -146,10 +146,11 @@ TEST(FbBlemishScore, ScoreFollowsTheSquaredCorrelation)
         const double rho2 = sxy * sxy / (sxx * syy);
         const double expected = std::clamp(sxy > 0 ? 128 + 128 * rho2 : 128 - 128 * rho2, 0.0, 255.0);
         ASSERT_EQ(p.run(), FB_OK);
-        if (expected > 130)
+        if (expected > 130) {
             EXPECT_NEAR(p.at(5, 5), expected, 2.5) << "trial " << trial;
-        else if (expected < 126)
+        } else if (expected < 126) {
             EXPECT_EQ(p.open(5, 5), 255) << "trial " << trial;
+        }
     }
 }
 

@@ -38,7 +38,7 @@ constexpr int kMaxDetectSide = 1200;
 // Longest side of the finer search of larger images, for faces below that search's
 // smallest: about 1/45 of the picture's longer side and up.
 constexpr int kFineSide = 2200;
-// Row bands of the finer search for each orientation, searched on worker threads.
+// Row bands of the finer search, searched on worker threads.
 constexpr int kBands = 8;
 // Scale between the levels of dlib's scanner (pyramid_down<6>).
 constexpr double kLevelStep = 6.0 / 5.0;
@@ -114,8 +114,9 @@ public:
     DlibDetector(int orientationMode, int maxFaces) : m_allTurns(orientationMode == 3), m_maxFaces(maxFaces) {}
 
     // The whole search of a copy reduced by an integer factor to at most kMaxDetectSide a
-    // side; on larger pictures also a finer one for the faces too small for it, on worker
-    // threads in row bands, whose faces come after the whole search's.
+    // side; on larger pictures also a finer one of the upright orientation for the faces
+    // too small for it, on worker threads in row bands, whose faces come after the whole
+    // search's.
     int detect(const IQOffscreenImage &image, std::vector<FaceKitBackend::Face> &faces) override
     {
         const int longer = std::max(image.width, image.height);
@@ -168,14 +169,14 @@ public:
             // Half the largest window and two of its cells, in pixels of the finer copy.
             const double top = std::pow(kLevelStep, double(levels - 1));
             pad = int(std::ceil((scanner.get_fhog_window_height() / 2.0 + 2) * scanner.get_cell_size() * top / 2));
-            for (int code = 1; code <= lastCode; ++code) {
-                const fk::UprightFrame frame(code, fine.cols, fine.rows);
-                uprightFine.push_back(frame.turnUpright(fine));
-                const int rows = frame.height();
-                const int count = std::clamp(rows / std::max(1, 2 * pad), 1, kBands);
-                for (int b = 0; b < count; ++b)
-                    bands.push_back({code, rows * b / count, rows * (b + 1) / count});
-            }
+            // Upright only, in every mode: on the turned copies of large portraits it
+            // finds false faces.
+            const fk::UprightFrame frame(1, fine.cols, fine.rows);
+            uprightFine.push_back(frame.turnUpright(fine));
+            const int rows = frame.height();
+            const int count = std::clamp(rows / std::max(1, 2 * pad), 1, kBands);
+            for (int b = 0; b < count; ++b)
+                bands.push_back({1, rows * b / count, rows * (b + 1) / count});
         }
 
         std::vector<FaceKitBackend::Face> found;

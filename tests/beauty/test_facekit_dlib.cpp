@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
@@ -156,6 +157,38 @@ TEST(FaceKitDlib, LargeImagesAreReducedForBothSearchAndFit)
     EXPECT_LE(worst, 0.15 * eyes) << "outer-eye distance " << eyes;
     std::printf("24 MP fit against the scaled native fit: mean %.3f, worst %.3f of the eye distance\n",
                 mean / eyes, worst / eyes);
+}
+
+// Searching all four turns of a large picture finds its one upright face and nothing
+// more: the turned copies of the enlarged portrait (full-range grey, as a camera's
+// pictures reach the kit) hold no face at any size.
+TEST(FaceKitDlib, AllTurnsOfALargePictureGiveTheUprightFaceAlone)
+{
+    const QImage read = QImage(testutil::dataPath(QStringLiteral("messi5.jpg"))).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(read.isNull());
+    const cv::Mat grey(read.height(), read.width(), CV_8U, const_cast<uchar *>(read.constBits()),
+                       size_t(read.bytesPerLine()));
+    cv::Mat big;
+    cv::resize(grey, big, cv::Size(), 11.0, 11.0, cv::INTER_CUBIC);
+    std::vector<uint8_t> bytes(size_t(big.cols) * 2 * size_t(big.rows), 128);
+    for (int y = 0; y < big.rows; ++y)
+        for (int x = 0; x < big.cols; ++x)
+            bytes[(size_t(y) * big.cols + x) * 2] = big.at<uint8_t>(y, x);
+    IQOffscreenImage image{};
+    image.format = IQ_OFFSCREEN_YUYV;
+    image.width = big.cols;
+    image.height = big.rows;
+    image.plane[0] = bytes.data();
+    image.pitch[0] = 2 * big.cols;
+
+    const Detection upright = detect(&image, 2);
+    ASSERT_EQ(upright.rects.size(), 1u);
+    const Detection all = detect(&image, 3);
+    ASSERT_EQ(all.status, FK_OK);
+    ASSERT_EQ(all.rects.size(), 1u) << "second box " << (all.rects.size() > 1 ? all.rects[1][2] - all.rects[1][0] : 0)
+                                    << " px wide, turn " << (all.codes.size() > 1 ? all.codes[1] : 0);
+    EXPECT_EQ(all.codes[0], 1);
+    EXPECT_EQ(all.rects[0], upright.rects[0]);
 }
 
 // A mid-grey 1800 x 1200 picture with the portrait's face, cut out with its

@@ -62,7 +62,10 @@ TEST_F(FaceCleanScreenshot, PanelBesideARetouchedPortrait)
     tools()->toolButton(IQToolFaceClean)->click();
     auto *panel = qobject_cast<IQFaceFrame *>(tools()->frame(IQToolFaceClean));
     ASSERT_NE(panel, nullptr);
-    ASSERT_FALSE(panel->findChild<QWidget *>(QStringLiteral("faceWidget"))->isHidden()) << "no face found";
+    // The faces are searched for on the job thread.
+    ASSERT_TRUE(testutil::waitFor(
+        [panel] { return !panel->findChild<QWidget *>(QStringLiteral("faceWidget"))->isHidden(); }, 60000))
+        << "no face found";
 
     QSignalSpy shown(editor(), &IQEditingFrame::imageProcessed);
     const auto enter = [panel](const char *widget, int value) {

@@ -138,6 +138,8 @@ TEST_F(MainWindowScreenshot, FaceMosaicWithOneFacePixelatedAndTheOtherBlurred)
     tools()->toolButton(IQToolFaceMosaic)->click();
     auto *panel = qobject_cast<IQFaceMaskFrame *>(tools()->frame(IQToolFaceMosaic));
     ASSERT_NE(panel, nullptr);
+    // The faces are searched for on the job thread.
+    testutil::waitFor([panel] { return panel->faceMasks().size() == 2; }, 60000);
     ASSERT_EQ(panel->faceMasks().size(), 2);
     auto click = [&](const char *name) {
         panel->findChild<QCheckBox *>(QLatin1String(name))->click();

@@ -79,6 +79,15 @@ template <typename W> std::unique_ptr<QWidget> plain()
     return std::make_unique<W>();
 }
 
+// The face panels search for faces on the job thread: lets the search end and its rows
+// or warning reach the panel.
+void settle(IQEngineDataSource &source)
+{
+    source.waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // The Face Clean panel attached to a portrait whose face the face kit finds (its rows),
 // or to a picture without a face (its warning).
 std::unique_ptr<QWidget> facePanel(bool withFace)
@@ -95,6 +104,7 @@ std::unique_ptr<QWidget> facePanel(bool withFace)
     source->setImage(QString(), image.convertToFormat(QImage::Format_ARGB32), QImage());
     auto panel = std::make_unique<IQFaceFrame>();
     panel->attachDataSource(source);
+    settle(*source);
     if (panel->findChild<QWidget *>(QStringLiteral("faceWidget"))->isHidden() == withFace)
         ADD_FAILURE() << (withFace ? "the face kit found no face" : "a face was found");
     return panel;
@@ -108,6 +118,7 @@ std::unique_ptr<QWidget> faceMaskFrameOn(const QImage &photo)
     auto source = std::make_shared<IQEngineDataSource>();
     source->setImage(QString(), photo.convertToFormat(QImage::Format_ARGB32), QImage());
     panel->attachDataSource(source);
+    settle(*source);
     return panel;
 }
 

@@ -6,6 +6,7 @@
 #include "fra_faceregion.h"
 #include "fra_workarea.h"
 #include "syntheticface.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -538,7 +539,7 @@ TEST(FraMaskBuild, FailingFaceKeepsTheFacesBeforeIt)
 // messi5.jpg: one face of about 37 pixels; a hand-drawn skin polygon of it.
 TEST(FraMaskBuild, Photograph)
 {
-    QImage photo(QString(GLOSSMERE_TEST_DATA) + "/messi5.jpg");
+    QImage photo(testutil::dataPath(QStringLiteral("messi5.jpg")));
     ASSERT_FALSE(photo.isNull());
     photo = photo.convertToFormat(QImage::Format_BGR888);
     ASSERT_EQ(photo.width(), 548);

@@ -118,13 +118,10 @@ void RawSubDirectoryFlood(benchmark::State &state)
 }
 BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void HeifOverlayCanvas(benchmark::State &state)
+// Reads file with the HEIF handler in each iteration; the file's size, the rise of the
+// peak resident memory and whether it was read as counters.
+void readHeif(benchmark::State &state, const QByteArray &file)
 {
-    const QByteArray file = overlayCanvas(12000, 9000);
-    if (file.isEmpty()) {
-        state.SkipWithError("heif-enc failed");
-        return;
-    }
     const double before = peakResidentMB();
     bool read = false;
     for (auto _ : state) {
@@ -140,6 +137,16 @@ void HeifOverlayCanvas(benchmark::State &state)
     state.counters["fileKB"] = double(file.size()) / 1024.0;
     state.counters["peakRiseMB"] = peakResidentMB() - before;
     state.counters["read"] = read ? 1 : 0;
+}
+
+void HeifOverlayCanvas(benchmark::State &state)
+{
+    const QByteArray file = overlayCanvas(12000, 9000);
+    if (file.isEmpty()) {
+        state.SkipWithError("heif-enc failed");
+        return;
+    }
+    readHeif(state, file);
 }
 BENCHMARK(HeifOverlayCanvas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -175,21 +182,7 @@ void HeifCodedLarge(benchmark::State &state)
         state.SkipWithError("the file could not be made");
         return;
     }
-    const double before = peakResidentMB();
-    bool read = false;
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(file);
-        buffer.open(QIODevice::ReadOnly);
-        HeifIOHandler handler;
-        handler.setDevice(&buffer);
-        QImage image;
-        read = handler.read(&image);
-        benchmark::DoNotOptimize(image);
-    }
-    state.counters["fileKB"] = double(file.size()) / 1024.0;
-    state.counters["peakRiseMB"] = peakResidentMB() - before;
-    state.counters["read"] = read ? 1 : 0;
+    readHeif(state, file);
 }
 BENCHMARK(HeifCodedLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,7 @@
 // back, and the no-face warning.
 #include "editinggraphicsimageviewer.h"
 #include "editorpagefixture.h"
+#include "facemaskfixture.h"
 #include "iqface.h"
 #include "iqfaceenginecontroller.h"
 #include "iqfacemaskframe.h"
@@ -28,15 +29,9 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 640;
 
-// Grey noise, so that a pixelated or blurred face differs from the photo.
 cv::Mat noisyGround(int seed)
 {
-    cv::Mat grey(kHeight, kWidth, CV_8UC1);
-    cv::RNG rng(seed);
-    rng.fill(grey, cv::RNG::UNIFORM, 40, 150);
-    cv::Mat bgr;
-    cv::merge(std::vector<cv::Mat>{grey, grey, grey}, bgr);
-    return bgr;
+    return noisyPicture(kWidth, kHeight, seed);
 }
 
 // Face 1: a red stride-32 cell; face 2: a green stride-16 cell.
@@ -46,30 +41,6 @@ cv::Mat twoFaces(QPoint red = QPoint(4, 5), QPoint green = QPoint(28, 30))
     standin::paintFaceCell(bgr, 2, red.y(), red.x());
     standin::paintFaceCell(bgr, 1, green.y(), green.x());
     return bgr;
-}
-
-QRect qrect(const cv::Rect &r)
-{
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
-QImage imageOf(const cv::Mat &bgr)
-{
-    return QImage(bgr.data, bgr.cols, bgr.rows, int(bgr.step), QImage::Format_BGR888).copy();
-}
-
-cv::Mat matOf(const IQBGRData &buffer)
-{
-    return cv::Mat(buffer.height, buffer.width, CV_8UC3, buffer.data, size_t(buffer.stride)).clone();
-}
-
-cv::Mat mosaicOf(cv::Mat image, const QList<IQFaceMask> &masks)
-{
-    IQMosaicEngine engine;
-    engine.setMasks(masks);
-    engine.process(image.data, image.cols, image.rows, int(image.step), image.data, image.cols, image.rows,
-                   int(image.step));
-    return image;
 }
 
 bool equalOutside(const cv::Mat &a, const cv::Mat &b, const QRect &hole)
@@ -97,40 +68,10 @@ bool constantCells(const cv::Mat &image, const QRect &area, int cellSize)
     return true;
 }
 
-struct MosaicRig : EditorRig
+struct MosaicRig : FaceMaskRig
 {
-    explicit MosaicRig(const cv::Mat &photo = twoFaces()) : photo(photo.clone())
-    {
-        source = openImage(imageOf(photo));
-        page->setDataSource(source);
-    }
+    explicit MosaicRig(const cv::Mat &photo = twoFaces()) : FaceMaskRig(photo) {}
 
-    void enter()
-    {
-        choose(IQToolFaceMosaic);
-        panel = static_cast<IQFaceMaskFrame *>(dock->frame(IQToolFaceMosaic));
-        // The faces are searched for on the job thread unless already known.
-        settle();
-    }
-    QCheckBox *box(const char *name) const { return panel->findChild<QCheckBox *>(QLatin1String(name)); }
-    void click(const char *name)
-    {
-        box(name)->click();
-        settle();
-    }
-    // Waits for the runs and delivers their results and the queued transform changes.
-    void settle()
-    {
-        source->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    cv::Mat working() const
-    {
-        QMutexLocker locker(&source->mutex());
-        return matOf(*source->working());
-    }
-    EditingGraphicsImageViewer *viewer() const { return page->resultViewer(); }
     // The detector's boxes of the panel's controller.
     QList<QRect> boxes() const
     {
@@ -159,19 +100,7 @@ struct MosaicRig : EditorRig
                            handle->mapFromGlobal(viewer()->viewport()->mapToGlobal(pos)));
         QCoreApplication::processEvents();
     }
-
-    cv::Mat photo;
-    std::shared_ptr<IQEngineDataSource> source;
-    IQFaceMaskFrame *panel = nullptr;
 };
-
-QList<QRect> grown(const QList<QRect> &rects)
-{
-    QList<QRect> out;
-    for (const QRect &r : rects)
-        out.append(r.adjusted(-2, -2, 2, 2));
-    return out;
-}
 
 } // namespace
 

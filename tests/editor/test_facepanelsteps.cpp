@@ -4,6 +4,7 @@
 // edges of their bands.
 #include "editinggraphicsimageviewer.h"
 #include "editorpagefixture.h"
+#include "facemaskfixture.h"
 #include "facepanelfixture.h"
 #include "iqeffectframe.h"
 #include "iqface.h"
@@ -23,37 +24,11 @@ using namespace editortest;
 
 namespace {
 
-// Grey noise, so that a retouched, pixelated or blurred face differs from the photo.
-cv::Mat noisy(int width, int height, int seed)
-{
-    cv::Mat grey(height, width, CV_8UC1);
-    cv::RNG rng(seed);
-    rng.fill(grey, cv::RNG::UNIFORM, 40, 150);
-    cv::Mat bgr;
-    cv::merge(std::vector<cv::Mat>{grey, grey, grey}, bgr);
-    return bgr;
-}
-
-QImage imageOf(const cv::Mat &bgr)
-{
-    return QImage(bgr.data, bgr.cols, bgr.rows, int(bgr.step), QImage::Format_BGR888).copy();
-}
-
-QRect qrect(const cv::Rect &r)
-{
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
-cv::Mat matOf(const IQBGRData &buffer)
-{
-    return cv::Mat(buffer.height, buffer.width, CV_8UC3, buffer.data, size_t(buffer.stride)).clone();
-}
-
 // One red stride-32 face of the stand-in detector on a 1280 x 640 picture, at network
 // cell (row 5, column 14).
 cv::Mat oneFace()
 {
-    cv::Mat bgr = noisy(1280, 640, 5);
+    cv::Mat bgr = noisyPicture(1280, 640, 5);
     standin::paintFaceCell(bgr, 2, 5, 14);
     return bgr;
 }
@@ -70,59 +45,7 @@ IQFaceMask maskOf(const QRect &rect, int type, int strength, int shape)
     return m;
 }
 
-cv::Mat mosaicOf(cv::Mat image, const QList<IQFaceMask> &masks)
-{
-    IQMosaicEngine engine;
-    engine.setMasks(masks);
-    engine.process(image.data, image.cols, image.rows, int(image.step), image.data, image.cols, image.rows,
-                   int(image.step));
-    return image;
-}
-
-struct MaskRig : EditorRig
-{
-    explicit MaskRig(const cv::Mat &picture) : photo(picture.clone())
-    {
-        source = openImage(imageOf(photo));
-        page->setDataSource(source);
-    }
-    void enter()
-    {
-        choose(IQToolFaceMosaic);
-        panel = static_cast<IQFaceMaskFrame *>(dock->frame(IQToolFaceMosaic));
-        settle();
-    }
-    QCheckBox *box(const char *name) const { return panel->findChild<QCheckBox *>(QLatin1String(name)); }
-    void click(const char *name)
-    {
-        box(name)->click();
-        settle();
-    }
-    void settle()
-    {
-        source->waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    cv::Mat working() const
-    {
-        QMutexLocker locker(&source->mutex());
-        return matOf(*source->working());
-    }
-    EditingGraphicsImageViewer *viewer() const { return page->resultViewer(); }
-
-    cv::Mat photo;
-    std::shared_ptr<IQEngineDataSource> source;
-    IQFaceMaskFrame *panel = nullptr;
-};
-
-QList<QRect> grown(const QList<QRect> &rects)
-{
-    QList<QRect> out;
-    for (const QRect &r : rects)
-        out.append(r.adjusted(-2, -2, 2, 2));
-    return out;
-}
+using MaskRig = FaceMaskRig;
 
 } // namespace
 
@@ -219,7 +142,7 @@ TEST(FacePanelSteps, MosaicIndexesOutsideTheMasksChangeNothing)
         rig.settle();
         EXPECT_EQ(runs.count(), 0);
     }
-    MaskRig rig(noisy(1280, 640, 3));
+    MaskRig rig(noisyPicture(1280, 640, 3));
     rig.enter();
     ASSERT_TRUE(rig.panel->faceMasks().isEmpty());
     QSignalSpy runs(rig.source.get(), SIGNAL(runBegan()));
@@ -234,7 +157,7 @@ TEST(FacePanelSteps, MosaicIndexesOutsideTheMasksChangeNothing)
 // masks keep the box in the whole image's pixels.
 TEST(FacePanelSteps, MosaicBoxesOfAnOffsetCrop)
 {
-    cv::Mat picture = noisy(1280, 800, 9);
+    cv::Mat picture = noisyPicture(1280, 800, 9);
     const QRect crop(400, 100, 640, 640);
     cv::Mat inside = picture(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height()));
     standin::paintFaceCell(inside, 2, 6, 9);

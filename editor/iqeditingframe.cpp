@@ -6,6 +6,7 @@
 #include "iqenginedatasource.h"
 #include "iqexportdialog.h"
 #include "iqgeometry.h"
+#include "iqlargeblock.h"
 #include "iqpixmapimage.h"
 #include "iqquarterturn.h"
 #include "iqsettings.h"
@@ -22,6 +23,8 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QTransform>
+
+#include <utility>
 
 namespace {
 
@@ -103,8 +106,24 @@ bool writeExport(const QImage &image, const QString &path, const IQExportOptions
 
 } // namespace
 
+struct IQEditingFrame::PreparedPixmap
+{
+    QMutex lock;
+    quint64 ticket = 0; // of the latest request; a drop moves it on
+    QImage image;
+
+    // Empties the slot and returns what it held, to be freed outside the lock.
+    QImage take()
+    {
+        QMutexLocker locker(&lock);
+        ++ticket;
+        return std::exchange(image, QImage());
+    }
+};
+
 IQEditingFrame::IQEditingFrame(QWidget *parent)
-    : IQBAImageFrame(parent), ui(std::make_unique<Ui::IQEditingFrame>())
+    : IQBAImageFrame(parent), ui(std::make_unique<Ui::IQEditingFrame>()),
+      preparedPixmap(std::make_shared<PreparedPixmap>())
 {
     ui->setupUi(this);
     createViewers(ui->graphicsLayout);
@@ -144,8 +163,47 @@ void IQEditingFrame::setToolsFrame(IQToolsFrame *frame)
         frame->editor = this;
 }
 
+void IQEditingFrame::prepareResultPixmap(std::function<bool()> wanted)
+{
+    dropPreparedResultPixmap();
+    if (!dataSource || pixmapFormat != QImage::Format_RGB32 || !dataSource->mask().isNull())
+        return;
+    const IQImageTransform transform = dataSource->transform();
+    if (transform.rotation % 90 != 0 || !transform.crop.isValid())
+        return;
+    const QSize size =
+        transform.rotation % 180 == 0 ? transform.crop.size() : transform.crop.size().transposed();
+    quint64 ticket = 0;
+    {
+        QMutexLocker locker(&preparedPixmap->lock);
+        ticket = preparedPixmap->ticket;
+    }
+    dataSource->prepareAhead([slot = preparedPixmap, ticket, size, wanted = std::move(wanted)] {
+        {
+            QMutexLocker locker(&slot->lock);
+            if (slot->ticket != ticket)
+                return;
+        }
+        if (wanted && !wanted())
+            return;
+        QImage block = largeImage(size, QImage::Format_RGB32);
+        if (block.isNull())
+            return;
+        touchLargeBlock(block.bits(), size_t(block.sizeInBytes()));
+        QMutexLocker locker(&slot->lock);
+        if (slot->ticket == ticket)
+            std::swap(slot->image, block);
+    });
+}
+
+void IQEditingFrame::dropPreparedResultPixmap()
+{
+    preparedPixmap->take();
+}
+
 void IQEditingFrame::setDataSource(std::shared_ptr<IQEngineDataSource> source)
 {
+    dropPreparedResultPixmap();
     release();
     ++documentGeneration;
     if (cropping) {
@@ -185,6 +243,7 @@ void IQEditingFrame::release()
 void IQEditingFrame::closeImage()
 {
     ++documentGeneration;
+    dropPreparedResultPixmap();
     if (viewerPair)
         viewerPair->closeImage();
     // Released before the panels detach, so that ending crop editing redraws nothing.
@@ -216,7 +275,9 @@ void IQEditingFrame::stampRunResult(QImage image, int errorCode)
     const quint64 document = documentGeneration.load();
     const quint64 view = viewGeneration.load();
     // The pixmap's conversion is done here, off the GUI thread (unused under the crop overlay).
-    const QImage ready = errorCode == 0 ? pixmapReadyImage(image, pixmapFormat) : QImage();
+    // A block made ahead serves this result only.
+    const QImage ready =
+        errorCode == 0 ? pixmapReadyImage(image, pixmapFormat, preparedPixmap->take()) : QImage();
     QMetaObject::invokeMethod(
         this,
         [this, image, errorCode, document, view, ready]() {
@@ -236,6 +297,7 @@ void IQEditingFrame::stampRunResult(QImage image, int errorCode)
 void IQEditingFrame::onDataSourceRestored()
 {
     ++documentGeneration;
+    dropPreparedResultPixmap();
 }
 
 void IQEditingFrame::onProcessFinished(QImage image, int errorCode)

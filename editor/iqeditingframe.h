@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class EditingGraphicsImageViewer;
@@ -54,6 +55,14 @@ public:
     bool isModified() const;
     std::shared_ptr<IQEngineDataSource> currentDataSource() const { return dataSource; }
     EditingGraphicsImageViewer *resultViewer() const;
+
+    // Makes, on the data source's queue ahead of the next run, the block the pixmap of an
+    // opaque result of the current crop and rotation needs and touches its pages there,
+    // while wanted (called on the pool thread) holds; the next result of that size takes
+    // it. One block at a time; dropPreparedResultPixmap, another picture, revert and close
+    // drop it.
+    void prepareResultPixmap(std::function<bool()> wanted);
+    void dropPreparedResultPixmap();
 
 signals:
     void imageChanged(QImage image);
@@ -107,4 +116,8 @@ private:
     // changes (results not shown). Read on the pool thread.
     std::atomic<quint64> documentGeneration{0};
     std::atomic<quint64> viewGeneration{0};
+
+    // The block prepareResultPixmap made; taken on the pool thread.
+    struct PreparedPixmap;
+    std::shared_ptr<PreparedPixmap> preparedPixmap;
 };

@@ -1,7 +1,9 @@
 #include "iqfaceframe.h"
 
+#include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqfaceenginecontroller.h"
+#include "iqtoolsframe.h"
 #include "qhistogramwidget.h"
 #include "qonoffwidget.h"
 #include "qsliderwidget.h"
@@ -163,6 +165,7 @@ void IQFaceFrame::onPropertyActionTrigged(QString actionName)
 
 void IQFaceFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source)
 {
+    dropPreparations();
     disconnectSource();
     IQProcessingFrame::attachDataSource(std::move(source));
     if (!dataSource)
@@ -179,8 +182,54 @@ void IQFaceFrame::disconnectSource()
     disconnect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
 }
 
+void IQFaceFrame::prepareFirstRun()
+{
+    const auto engine = std::dynamic_pointer_cast<IQFaceEngineController>(IQProcessingFrame::controller);
+    if (!dataSource || !engine)
+        return;
+    auto flag = std::make_shared<std::atomic<bool>>(true);
+    preparing = flag;
+    const std::weak_ptr<IQFaceEngineController> weak = engine;
+    // Called on the pool thread, after the search.
+    const auto wanted = [flag, weak] {
+        const auto held = weak.lock();
+        if (!*flag || !held)
+            return false;
+        QMutexLocker locker(&held->mutex());
+        return !held->faces().empty();
+    };
+    dataSource->prepareAhead([wanted, weak] {
+        if (!wanted())
+            return;
+        if (const auto held = weak.lock())
+            held->prepareBeautyRun();
+    });
+    dataSource->prepareScratch(wanted);
+    if (toolsFrame && toolsFrame->editor)
+        toolsFrame->editor->prepareResultPixmap(wanted);
+}
+
+void IQFaceFrame::cancelPreparations()
+{
+    if (preparing)
+        *preparing = false;
+    preparing.reset();
+}
+
+void IQFaceFrame::dropPreparations()
+{
+    if (!preparing)
+        return;
+    cancelPreparations();
+    if (dataSource)
+        dataSource->releasePreparedScratch();
+    if (toolsFrame && toolsFrame->editor)
+        toolsFrame->editor->dropPreparedResultPixmap();
+}
+
 void IQFaceFrame::detachDataSource()
 {
+    dropPreparations();
     disconnectSource();
     dataSource.reset();
     IQProcessingFrame::controller.reset();
@@ -191,6 +240,8 @@ void IQFaceFrame::detachDataSource()
 
 void IQFaceFrame::onDataSourceRestored()
 {
+    // The new controller's preparation finds the scratch buffer made for the old one.
+    cancelPreparations();
     IQProcessingFrame::controller.reset();
     const auto engine = controller();
     if (!engine)
@@ -209,6 +260,7 @@ void IQFaceFrame::onDataSourceRestored()
         showSearching();
     else
         facesFound();
+    prepareFirstRun();
 }
 
 void IQFaceFrame::facesFound()

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class IQFaceEngineController;
@@ -71,9 +72,19 @@ private:
     void facesFound() override;
     // While the faces of a new controller are searched for.
     void showSearching();
+    // Queues, after the controller's face search, the making of what its first run
+    // needs (its beauty context and result record, the data source's scratch buffer
+    // and the result's pixmap block), for a controller that found faces.
+    void prepareFirstRun();
+    // Stops the preparations not yet done.
+    void cancelPreparations();
+    // Also frees what they made and no run has used.
+    void dropPreparations();
 
     std::unique_ptr<Ui::IQFaceFrame> form;
     IQFaceParams parameters;
     int selected = -1;
     QToolBoxWidget *toolBox = nullptr;
+    // Cleared when the controller the preparations were queued for is replaced or dropped.
+    std::shared_ptr<std::atomic<bool>> preparing;
 };

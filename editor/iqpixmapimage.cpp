@@ -69,7 +69,7 @@ QImage::Format opaquePixmapFormat()
     return QPixmap::fromImage(probe).toImage().format();
 }
 
-QImage pixmapReadyImage(const QImage &image, QImage::Format pixmapFormat)
+QImage pixmapReadyImage(const QImage &image, QImage::Format pixmapFormat, QImage target)
 {
     const QImage::Format format = image.format();
     if (pixmapFormat != QImage::Format_RGB32 || image.isNull() ||
@@ -77,7 +77,9 @@ QImage pixmapReadyImage(const QImage &image, QImage::Format pixmapFormat)
         return QImage();
     if (format == QImage::Format_ARGB32)
         return isOpaque(image) ? opaqueView(image) : QImage();
-    QImage ready = largeImage(image.size(), QImage::Format_RGB32);
+    const bool reusable =
+        target.size() == image.size() && target.format() == QImage::Format_RGB32 && target.isDetached();
+    QImage ready = reusable ? std::move(target) : largeImage(image.size(), QImage::Format_RGB32);
     if (ready.isNull())
         return ready;
     copyMetadata(image, ready);

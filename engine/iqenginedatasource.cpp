@@ -18,7 +18,17 @@
 #include <cstring>
 #include <new>
 
-IQEngineDataSource::IQEngineDataSource(QObject *parent) : QObject(parent)
+struct IQEngineDataSource::SpareBuffer
+{
+    QMutex lock;
+    QSize size; // of the working buffer; empty while nothing is loaded
+    // While the data source has no scratch buffer: the first image back is kept.
+    bool wanted = false;
+    std::unique_ptr<IQBGRData> buffer;
+};
+
+IQEngineDataSource::IQEngineDataSource(QObject *parent)
+    : QObject(parent), m_spare(std::make_shared<SpareBuffer>())
 {
     m_pool.setMaxThreadCount(1);
 }
@@ -46,6 +56,8 @@ void IQEngineDataSource::setImage(const QString &fileName, const QImage &image, 
             copyImageToBGR(direct ? image : image.convertToFormat(QImage::Format_ARGB32),
                            m_originalBgr.get());
             m_working = m_originalBgr->clone();
+            QMutexLocker spare(&m_spare->lock);
+            m_spare->size = image.size();
         }
     }
     detectFaces();
@@ -84,6 +96,59 @@ void IQEngineDataSource::prepare(std::function<void()> job)
     Preparation preparation;
     preparation.job = std::move(job);
     enqueuePreparation(std::move(preparation));
+}
+
+void IQEngineDataSource::prepareAhead(std::function<void()> job)
+{
+    if (!job)
+        return;
+    Preparation preparation;
+    preparation.job = std::move(job);
+    preparation.locked = false;
+    preparation.ahead = true;
+    enqueuePreparation(std::move(preparation));
+}
+
+void IQEngineDataSource::prepareScratch(std::function<bool()> wanted)
+{
+    prepareAhead([this, wanted = std::move(wanted)] {
+        QSize size;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!m_working ||
+                (m_scratch && m_scratch->width == m_working->width && m_scratch->height == m_working->height))
+                return;
+            size = QSize(m_working->width, m_working->height);
+        }
+        {
+            QMutexLocker spare(&m_spare->lock);
+            if (m_spare->buffer)
+                return;
+        }
+        if (wanted && !wanted())
+            return;
+        // The pages are touched here, outside the lock; a run copies the working
+        // buffer over them.
+        auto buffer = IQBGRData::create(size.width(), size.height());
+        touchLargeBlock(buffer->data, buffer->byteCount());
+        QMutexLocker locker(&m_mutex);
+        if (m_working && !m_scratch && m_working->width == size.width() &&
+            m_working->height == size.height()) {
+            m_scratch = std::move(buffer);
+            m_scratchPrepared = true;
+            QMutexLocker spare(&m_spare->lock);
+            m_spare->wanted = false;
+        }
+    });
+}
+
+void IQEngineDataSource::releasePreparedScratch()
+{
+    prepare([this] {
+        if (m_scratchPrepared)
+            m_scratch.reset();
+        m_scratchPrepared = false;
+    });
 }
 
 void IQEngineDataSource::enqueuePreparation(Preparation preparation)
@@ -246,7 +311,7 @@ void IQEngineDataSource::restore()
         // Their controllers are replaced on dataRestored.
         QMutexLocker queue(&m_preparationLock);
         m_preparations.erase(std::remove_if(m_preparations.begin(), m_preparations.end(),
-                                            [](const Preparation &p) { return p.search; }),
+                                            [](const Preparation &p) { return p.search || p.ahead; }),
                              m_preparations.end());
     }
     dropQueuedAndWait();
@@ -278,6 +343,13 @@ void IQEngineDataSource::clear()
     m_originalBgr.reset();
     m_working.reset();
     m_scratch.reset();
+    m_scratchPrepared = false;
+    {
+        QMutexLocker spare(&m_spare->lock);
+        m_spare->size = QSize();
+        m_spare->wanted = false;
+        m_spare->buffer.reset();
+    }
     m_generation = 0;
     QMutexLocker kept(&m_keptLock);
     m_keptFaces.clear();
@@ -377,10 +449,15 @@ void IQEngineDataSource::execute(const std::shared_ptr<IQBaseEngineController> &
     int code = 0;
     QImage image;
     try {
+        std::unique_ptr<IQBGRData> spare = takeSpare();
         if (!m_scratch || m_scratch->width != m_working->width || m_scratch->height != m_working->height)
+            m_scratch = std::move(spare);
+        spare.reset();
+        if (!m_scratch)
             m_scratch = m_working->clone();
         else
             parallelMemcpy(m_scratch->data, m_working->data, m_working->byteCount());
+        m_scratchPrepared = false;
         const IQImageTransform transform = m_transform;
         code = controller->process(m_scratch.get(), &transform);
         std::swap(m_scratch, m_working);
@@ -430,7 +507,56 @@ QImage maskedRegion(const IQBGRData &buffer, const QImage &mask, const QRect &re
 
 } // namespace
 
-QImage IQEngineDataSource::deliverable() const
+std::unique_ptr<IQBGRData> IQEngineDataSource::takeSpare()
+{
+    QMutexLocker spare(&m_spare->lock);
+    m_spare->wanted = false;
+    auto buffer = std::move(m_spare->buffer);
+    if (buffer && (buffer->width != m_working->width || buffer->height != m_working->height))
+        buffer.reset();
+    return buffer;
+}
+
+QImage IQEngineDataSource::carriedOutCopy()
+{
+    struct CarriedBuffer
+    {
+        std::unique_ptr<IQBGRData> buffer;
+        std::shared_ptr<SpareBuffer> spare;
+    };
+
+    const QImage view = borrowedImage(*m_working);
+    // Only the layout a plain copy would have: rows padded to 4 bytes need none.
+    if (!m_scratch || m_scratch->width != m_working->width || m_scratch->height != m_working->height ||
+        m_scratch->stride != m_working->stride || m_working->stride % 4 != 0)
+        return parallelCopy(view);
+    parallelMemcpy(m_scratch->data, m_working->data, m_working->byteCount());
+    auto carried = std::make_unique<CarriedBuffer>();
+    IQBGRData *buffer = m_scratch.get();
+    carried->spare = m_spare;
+    carried->buffer = std::move(m_scratch);
+    QImage image(
+        buffer->data, buffer->width, buffer->height, buffer->stride, buffer->imageFormat(),
+        [](void *info) {
+            std::unique_ptr<CarriedBuffer> held(static_cast<CarriedBuffer *>(info));
+            SpareBuffer &spare = *held->spare;
+            QMutexLocker locker(&spare.lock);
+            if (spare.wanted && !spare.buffer &&
+                spare.size == QSize(held->buffer->width, held->buffer->height))
+                spare.buffer = std::move(held->buffer);
+        },
+        carried.get());
+    if (image.isNull()) {
+        m_scratch = std::move(carried->buffer);
+        return parallelCopy(view);
+    }
+    carried.release(); // the image's clean-up function owns it now
+    QMutexLocker spare(&m_spare->lock);
+    m_spare->wanted = true;
+    return image;
+}
+
+QImage IQEngineDataSource::deliverable()
 {
     const QImage view = borrowedImage(*m_working);
     const QRect crop = m_transform.crop;
@@ -457,7 +583,7 @@ QImage IQEngineDataSource::deliverable() const
         image = image.mirrored(m_transform.mirrorHorizontal, m_transform.mirrorVertical);
     // Never hand out a view of the working buffer.
     if (!image.isNull() && image.constBits() == m_working->data)
-        image = parallelCopy(image);
+        image = carriedOutCopy();
     return image;
 }
 

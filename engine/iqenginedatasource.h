@@ -54,6 +54,17 @@ public:
     // it. runSync and restore finish it first, in the calling thread; clear and setImage
     // discard it.
     void prepare(std::function<void()> job);
+    // Queues work that only makes buffers of a later run ahead of it, so that the run
+    // does not pay for touching fresh memory; the job keeps its own data. It runs on the
+    // pool thread without the mutex, in order with the preparations and before the runs
+    // queued so far or later; a run asked for meanwhile waits for it or runs it first.
+    // runSync finishes it first; restore, clear and setImage discard it.
+    void prepareAhead(std::function<void()> job);
+    // Makes, like prepareAhead, the buffer a run writes first and touches its pages,
+    // when there is none and wanted (called on the pool thread) still holds.
+    void prepareScratch(std::function<bool()> wanted);
+    // Queues the release of a buffer prepareScratch made that no run has used since.
+    void releasePreparedScratch();
 
     // Drops controller on the pool thread, after the running job: freeing the buffers of
     // a large picture takes a while.
@@ -124,7 +135,9 @@ private:
         std::function<void()> job;
         bool locked = true; // run under the mutex
         bool search = false; // a face search, discarded by restore
+        bool ahead = false;  // buffers made ahead of a run, discarded by restore
     };
+    struct SpareBuffer;
 
     void dropQueuedAndWait();
     void detectPendingFaces();
@@ -133,7 +146,12 @@ private:
     void runPreparations();
     // Forgets the searches of pixels no longer held.
     void pruneKeptFaces();
-    QImage deliverable() const;
+    QImage deliverable();
+    // A copy of the working buffer in the scratch buffer, which the image takes over and
+    // hands back as the next run's scratch when its last copy goes; a plain copy when the
+    // scratch buffer is missing or laid out otherwise.
+    QImage carriedOutCopy();
+    std::unique_ptr<IQBGRData> takeSpare();
 
     QString m_fileName;
     QImage m_original;
@@ -142,6 +160,10 @@ private:
     // A controller writes here first; the result replaces the working buffer only
     // when the controller returns, so a failing run leaves the working buffer alone.
     std::unique_ptr<IQBGRData> m_scratch;
+    // Made by prepareScratch and not used by a run since.
+    bool m_scratchPrepared = false;
+    // The scratch buffer that carried a result out, back from its image (any thread).
+    std::shared_ptr<SpareBuffer> m_spare;
     QImage m_mask;
     IQImageTransform m_transform;
     std::vector<std::shared_ptr<IQFace>> m_faces;

@@ -2,6 +2,7 @@
 
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
+#include "iqlargeblock.h"
 #include "iqmosaicengine.h"
 #include "iqnetworkrun.h"
 
@@ -78,6 +79,39 @@ IQMosaicEngine *IQFaceEngineController::mosaicEngine()
     return m_mosaicEngine.get();
 }
 
+bool IQFaceEngineController::ensureResult()
+{
+    if (m_result)
+        return true;
+    m_result.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
+    if (!m_result)
+        return false;
+    offscreenCopy(m_sourceYuyv.get(), m_result.get());
+    return true;
+}
+
+void IQFaceEngineController::prepareBeautyRun()
+{
+    IQOffscreenImagePtr record;
+    {
+        QMutexLocker locker(&mutex());
+        if (!m_sourceYuyv || m_faces.empty() || !beautyContext() || m_result)
+            return;
+        record.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
+    }
+    if (!record)
+        return;
+    // Its pages are touched without the lock, which the GUI thread takes to read the
+    // controller; filled under it. The YUYV record has its one plane.
+    touchLargeBlock(record->plane[0], size_t(record->pitch[0]) * size_t(record->height));
+    QMutexLocker locker(&mutex());
+    if (m_result || !m_sourceYuyv || m_sourceYuyv->width != record->width ||
+        m_sourceYuyv->height != record->height)
+        return;
+    offscreenCopy(m_sourceYuyv.get(), record.get());
+    m_result = std::move(record);
+}
+
 int IQFaceEngineController::process(IQBGRData *dst, const IQImageTransform *)
 {
     QMutexLocker locker(&mutex());
@@ -93,14 +127,10 @@ int IQFaceEngineController::process(IQBGRData *dst, const IQImageTransform *)
         // No face to retouch: the mosaic starts from the source's own pixels.
         copyBgrRows(m_source->data, m_source->stride, dst->data, dst->stride, dst->width, dst->height);
     } else {
-        if (!m_result) {
-            m_result.reset(offscreenCreate(m_sourceYuyv->format, m_sourceYuyv->width, m_sourceYuyv->height));
-            if (!m_result) {
-                m_runParams.reset();
-                m_runMasks.reset();
-                return ResultNoMemory;
-            }
-            offscreenCopy(m_sourceYuyv.get(), m_result.get());
+        if (!ensureResult()) {
+            m_runParams.reset();
+            m_runMasks.reset();
+            return ResultNoMemory;
         }
         processOffscreen(m_sourceYuyv.get(), m_result.get());
         // Pixels the beauty pass left alone keep the source's bytes.

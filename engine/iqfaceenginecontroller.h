@@ -50,6 +50,10 @@ public:
     IQFaceBeautyContext *beautyContext();
     // Made on first use.
     IQMosaicEngine *mosaicEngine();
+    // Makes what the first retouching run would make, so that it finds them ready: the
+    // beauty context with its outlines and the result record, filled from the YUYV
+    // source. Nothing without faces. For a job ahead of the first run; a run waits.
+    void prepareBeautyRun();
 
     // The run above; dst must have the source's size. Returns the mosaic pass's result
     // (0), or a Result code when nothing was written.
@@ -66,6 +70,8 @@ public:
     void releaseEngines() override;
 
 private:
+    // The result record, made from the YUYV source when missing; false when out of memory.
+    bool ensureResult();
     IQFaceParams runFaceParams() const;
     QList<IQFaceMask> runFaceMasks() const;
 

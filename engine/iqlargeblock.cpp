@@ -1,5 +1,8 @@
 #include "iqlargeblock.h"
 
+#include "iqparallel.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -29,6 +32,21 @@ void *allocateLargeBlock(size_t bytes)
     }
 #endif
     return std::malloc(bytes);
+}
+
+void touchLargeBlock(void *block, size_t bytes)
+{
+    if (!block || bytes == 0)
+        return;
+    constexpr size_t kPage = 4096;
+    constexpr size_t kChunk = size_t(1) << 22;
+    auto *bytesOf = static_cast<volatile unsigned char *>(block);
+    const int chunks = int((bytes + kChunk - 1) / kChunk);
+    parallelRanges(chunks, 1, [&](int begin, int end) {
+        const size_t to = std::min(bytes, size_t(end) * kChunk);
+        for (size_t at = size_t(begin) * kChunk; at < to; at += kPage)
+            bytesOf[at] = 0;
+    });
 }
 
 QImage largeImage(QSize size, QImage::Format format)

@@ -3,6 +3,8 @@
 // replaces the rows without a face, and the double-clicked face it keeps.
 #include "facepanelfixture.h"
 #include "baimageviewerwidget.h"
+#include "iqbgrdata.h"
+#include "iqimageconversion.h"
 #include "standinkit.h"
 
 #include <QLabel>
@@ -317,6 +319,45 @@ TEST(FaceCleanPanel, LeavingKeepsTheResultAndComingBackStartsAtZero)
     ASSERT_EQ(rig.runs(), runs + 1);
     EXPECT_NE(rig.lastRun().controller, first);
     EXPECT_EQ(rig.lastFields(), softened(10)) << "whitening is not carried over";
+}
+
+// What a new controller's first run needs is made on the job thread after its search. A
+// run asked for the moment the rows show (after a revert, with the faces known) waits for
+// that work and gives the pixels of a controller that ran on its own, in the delivered
+// result and in the result pane; so does the first run after the panel's first visit.
+TEST(FaceCleanPanel, FirstRunsWithWorkMadeAheadGiveTheUnpreparedPixels)
+{
+    FaceRig rig(openTwoFaces());
+    const auto expectUnprepared = [&](const QImage &before) {
+        const auto engine = std::dynamic_pointer_cast<IQFaceEngineController>(rig.lastRun().controller);
+        ASSERT_NE(engine, nullptr);
+        auto start = IQBGRData::create(before.width(), before.height());
+        copyImageToBGR(before, start.get());
+        IQFaceEngineController reference;
+        reference.setData(start.get(), QImage());
+        reference.adoptFaceSearch(engine->faceSearch());
+        reference.setFaceParams(engine->faceParams());
+        auto expected = IQBGRData::create(before.width(), before.height());
+        ASSERT_EQ(reference.process(expected.get(), nullptr), 0);
+        const QImage want = borrowedImage(*expected).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(rig.results.empty());
+        EXPECT_FALSE(samePixels(want, before.convertToFormat(QImage::Format_RGB32))) << "the faces changed";
+        EXPECT_TRUE(samePixels(rig.results.back().convertToFormat(QImage::Format_RGB32), want));
+        EXPECT_TRUE(samePixels(
+            rig.page->findChild<BAImageViewerWidget *>()->afterImage().convertToFormat(QImage::Format_RGB32),
+            want));
+    };
+
+    const QImage opened = borrowedImage(*rig.source->working()).copy();
+    rig.enter(SKINSOFTEN_NAME, 60);
+    rig.settle();
+    expectUnprepared(opened);
+
+    rig.page->restore();
+    ASSERT_TRUE(rig.row(SKINSOFTEN_NAME)->isEnabled()) << "the faces are known at once";
+    rig.enter(SKINWHITEN_NAME, 80);
+    rig.settle();
+    expectUnprepared(opened);
 }
 
 TEST(FaceCleanPanel, WithoutAFaceTheWarningReplacesTheRowsAndNothingRuns)

@@ -4,6 +4,7 @@
 // controller's display image.
 #include "adjustpanelfixture.h"
 #include "baimageviewerwidget.h"
+#include "iqlargeblock.h"
 #include "iqpixmapimage.h"
 
 #include <QPixmap>
@@ -165,6 +166,44 @@ TEST(OpenIdentity, ReadyPixmapPicturesHoldWhatFromImageMakes)
     if (format == QImage::Format_RGB32) {
         EXPECT_FALSE(pixmapReadyImage(photo.convertToFormat(QImage::Format_BGR888), format).isNull());
         EXPECT_FALSE(pixmapReadyImage(photo.convertToFormat(QImage::Format_ARGB32), format).isNull());
+    }
+}
+
+// A block made ahead takes the converted picture when it has its size and format and no
+// other image shares it; otherwise a new one does, with the same bytes.
+TEST(OpenIdentity, APreparedBlockTakesTheReadyPictureWhenItFits)
+{
+    const QImage::Format format = opaquePixmapFormat();
+    if (format != QImage::Format_RGB32)
+        GTEST_SKIP() << "pixmaps of this screen keep format " << format;
+    QImage picture =
+        readPicture(testutil::dataPath(QStringLiteral("fruits.jpg"))).convertToFormat(QImage::Format_BGR888);
+    picture.setDotsPerMeterX(2835);
+    const QImage expected = paneImageOf(picture);
+    const QSize size = picture.size();
+    QImage sharing(size, QImage::Format_RGB32);
+    const QImage other = sharing;
+    struct
+    {
+        const char *name;
+        QImage target;
+        bool taken;
+    } cases[] = {
+        {"fits", largeImage(size, QImage::Format_RGB32), true},
+        {"shared", sharing, false},
+        {"another size", QImage(size + QSize(1, 0), QImage::Format_RGB32), false},
+        {"another format", QImage(size, QImage::Format_ARGB32), false},
+        {"none", QImage(), false},
+    };
+    sharing = QImage();
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage target = std::move(c.target);
+        const uchar *bits = target.constBits();
+        const QImage ready = pixmapReadyImage(picture, format, std::move(target));
+        EXPECT_EQ(ready.constBits() == bits, c.taken);
+        EXPECT_TRUE(sameBytes(ready, expected));
+        EXPECT_EQ(ready.dotsPerMeterX(), 2835);
     }
 }
 

@@ -18,8 +18,11 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -413,6 +416,204 @@ TEST(DataSource, WaitingCallsFinishPreparationsAndClearDiscardsThem)
             EXPECT_EQ(value, 1) << "done before the call changed the buffer";
         ds->waitForDone();
         EXPECT_EQ(prepared, c.runs ? 1 : 0) << "nothing left over";
+    }
+}
+
+// Adds its value to every byte the run starts from: each result depends on the one before.
+class AddController : public IQBaseEngineController
+{
+public:
+    explicit AddController(int add) : m_add(add) {}
+    int process(IQBGRData *dst, const IQImageTransform *) override
+    {
+        for (size_t i = 0; i < dst->byteCount(); ++i)
+            dst->data[i] = uchar(dst->data[i] + m_add);
+        return 0;
+    }
+
+private:
+    int m_add;
+};
+
+// The opened pattern with add added to every byte, as a BGR888 image.
+QImage patternPlus(int width, int height, int add)
+{
+    QImage image = testutil::patternImage(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < width * 3; ++x)
+            row[x] = uchar(row[x] + add);
+    }
+    return image;
+}
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 3) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A result leaves in the buffer the next run would have written, which comes back for a
+// later run once the result is gone: every result keeps its pixels while later runs go on,
+// held or dropped, every run starts from the one before, and the rows are laid out as a
+// plain copy lays them out (padded rows: width 15), also around a cropped run.
+TEST(DataSource, ResultsKeepTheirPixelsWhileLaterRunsReuseTheirBuffers)
+{
+    for (const int width : {16, 15}) {
+        SCOPED_TRACE(width);
+        const int height = 9;
+        auto ds = openImage(width, height);
+        QObject context;
+        QImage last;
+        QObject::connect(
+            ds.get(), &IQEngineDataSource::runFinished, &context, [&](QImage image, int) { last = image; },
+            Qt::DirectConnection);
+        const int steps[] = {3, 5, 7, 11, 13, 17, 19, 23};
+        std::vector<std::pair<QImage, int>> held;
+        int total = 0;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(i);
+            const bool cropped = i == 4;
+            IQImageTransform transform;
+            transform.crop = cropped ? QRect(2, 1, 8, 5) : QRect(0, 0, width, height);
+            ds->setTransform(transform);
+            ds->run(std::make_shared<AddController>(steps[i]));
+            ds->waitForDone();
+            total += steps[i];
+            const QImage whole = patternPlus(width, height, total);
+            ASSERT_TRUE(samePixels(last, cropped ? whole.copy(transform.crop) : whole));
+            EXPECT_EQ(last.bytesPerLine(), QImage(last.size(), QImage::Format_BGR888).bytesPerLine());
+            EXPECT_NE(last.constBits(), ds->working()->data);
+            if (i % 3 != 1)
+                held.emplace_back(last, cropped ? -total : total);
+            last = QImage();
+        }
+        for (const auto &[image, sum] : held) {
+            const QImage whole = patternPlus(width, height, std::abs(sum));
+            EXPECT_TRUE(samePixels(image, sum < 0 ? whole.copy(QRect(2, 1, 8, 5)) : whole)) << sum;
+        }
+        held.clear();
+        ds->setTransform(IQImageTransform{0, false, false, QRect(0, 0, width, height)});
+        ds->run(std::make_shared<AddController>(1));
+        ds->waitForDone();
+        EXPECT_TRUE(samePixels(last, patternPlus(width, height, total + 1)));
+    }
+}
+
+// Work ahead of a run runs on the pool thread without the lock and in order with the
+// preparations; a run asked for while it runs waits for it, one asked for before it
+// started runs it first. runSync runs it; restore, setImage and clear discard it.
+TEST(DataSource, WorkAheadOfARunComesFirstAndRestoreDiscardsIt)
+{
+    auto ds = openImage(16, 16);
+    std::vector<std::string> order;
+    QSemaphore inside, leave;
+    const auto *gui = QThread::currentThread();
+    std::atomic<bool> onPool{false};
+    ds->prepareAhead([&] {
+        onPool = QThread::currentThread() != gui;
+        inside.release();
+        leave.acquire();
+        order.push_back("ahead");
+    });
+    ASSERT_TRUE(inside.tryAcquire(1, 5000));
+    EXPECT_TRUE(ds->mutex().tryLock()) << "runs without the lock";
+    ds->mutex().unlock();
+    struct Probe : LatchController
+    {
+        explicit Probe(std::vector<std::string> *order) : order(order) {}
+        int process(IQBGRData *dst, const IQImageTransform *t) override
+        {
+            order->push_back("run");
+            return LatchController::process(dst, t);
+        }
+        std::vector<std::string> *order;
+    };
+    ds->run(std::make_shared<Probe>(&order));
+    leave.release();
+    ds->waitForDone();
+    EXPECT_TRUE(onPool);
+
+    auto running = std::make_shared<LatchController>(1, true);
+    ds->run(running);
+    running->entered.acquire();
+    ds->prepareAhead([&] { order.push_back("second ahead"); });
+    ds->prepare([&] { order.push_back("prepare"); });
+    ds->run(std::make_shared<Probe>(&order));
+    running->gate.release();
+    ds->waitForDone();
+    EXPECT_EQ(order, (std::vector<std::string>{"ahead", "run", "second ahead", "prepare", "run"}));
+
+    const struct
+    {
+        const char *name;
+        std::function<void(IQEngineDataSource &)> call;
+        bool runs;
+    } cases[] = {
+        {"runSync", [](IQEngineDataSource &s) { s.runSync(std::make_shared<LatchController>(5)); }, true},
+        {"restore", [](IQEngineDataSource &s) { s.restore(); }, false},
+        {"setImage",
+         [](IQEngineDataSource &s) { s.setImage(QString(), testutil::patternImage(8, 8), QImage()); }, false},
+        {"clear", [](IQEngineDataSource &s) { s.clear(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = openImage(16, 16);
+        auto slow = std::make_shared<LatchController>(1, true);
+        source->run(slow);
+        slow->entered.acquire();
+        std::atomic<int> done{0};
+        source->prepareAhead([&] { ++done; });
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            slow->gate.release();
+        });
+        c.call(*source);
+        releaser.join();
+        source->waitForDone();
+        EXPECT_EQ(done, c.runs ? 1 : 0);
+    }
+}
+
+// A scratch buffer made ahead asks whether it is still wanted on the pool thread and is
+// made only then; a run after it, or after its release, starts from the working buffer.
+TEST(DataSource, APreparedScratchBufferServesTheNextRun)
+{
+    for (const bool want : {true, false}) {
+        for (const bool release : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "wanted " << want << ", released " << release);
+            auto ds = openImage(16, 9);
+            Recorder rec(ds.get());
+            std::atomic<int> asked{0};
+            ds->prepareScratch([&] {
+                ++asked;
+                return want;
+            });
+            if (release)
+                ds->releasePreparedScratch();
+            ds->run(std::make_shared<AddController>(4));
+            ds->waitForDone();
+            EXPECT_EQ(asked, 1);
+            ASSERT_TRUE(testutil::waitFor([&] { return rec.images.size() == 1; }));
+            EXPECT_TRUE(samePixels(rec.images[0], patternPlus(16, 9, 4)));
+
+            // The result the recorder holds keeps the buffer the run wrote: one is made again.
+            ds->prepareScratch([&] {
+                ++asked;
+                return true;
+            });
+            ds->run(std::make_shared<AddController>(2));
+            ds->waitForDone();
+            EXPECT_EQ(asked, 2);
+            ASSERT_TRUE(testutil::waitFor([&] { return rec.images.size() == 2; }));
+            EXPECT_TRUE(samePixels(rec.images[1], patternPlus(16, 9, 6)));
+            EXPECT_TRUE(samePixels(rec.images[0], patternPlus(16, 9, 4)));
+        }
     }
 }
 

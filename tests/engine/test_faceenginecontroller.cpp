@@ -52,6 +52,7 @@ public:
             m_faces.push_back(face);
         }
     }
+    bool hasResult() const { return m_result != nullptr; }
 };
 
 cv::Mat run(IQFaceEngineController &controller, int width, int height)
@@ -175,6 +176,31 @@ TEST(FaceEngineController, PixelsTheBeautyPassLeavesAloneKeepTheSourceBytes)
     EXPECT_GT(edited, 1000) << "the faces are retouched";
     EXPECT_GT(kept, 1280 * 640 / 2);
     EXPECT_GT(keptWhereTheTripDiffers, 1000) << "a round trip would have changed these";
+}
+
+// What the first retouching run makes can be made ahead of it; the runs then give the
+// bytes of a controller that made everything itself. Without faces nothing is made.
+TEST(FaceEngineController, APreparedFirstRunGivesTheBytesOfAnUnpreparedOne)
+{
+    const cv::Mat photo = photo1280x640();
+    auto source = netfix::bufferOf(photo);
+    FaceController plain, prepared, faceless;
+    for (FaceController *controller : {&plain, &prepared, &faceless}) {
+        controller->setData(source.get(), QImage());
+        controller->setFaceParams(cleanParams());
+    }
+    plain.setFaces(2);
+    prepared.setFaces(2);
+    prepared.prepareBeautyRun();
+    faceless.prepareBeautyRun();
+    EXPECT_TRUE(prepared.hasResult());
+    EXPECT_FALSE(faceless.hasResult());
+
+    const cv::Mat expected = run(plain, 1280, 640);
+    EXPECT_GT(netfix::maxDifference(expected, photo), 0.0) << "the faces are retouched";
+    EXPECT_EQ(netfix::maxDifference(run(prepared, 1280, 640), expected), 0.0);
+    EXPECT_EQ(netfix::maxDifference(run(prepared, 1280, 640), expected), 0.0) << "and again";
+    EXPECT_EQ(netfix::maxDifference(run(faceless, 1280, 640), photo), 0.0);
 }
 
 TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMosaic)

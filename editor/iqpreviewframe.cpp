@@ -15,17 +15,20 @@
 #include <QSignalBlocker>
 #include <QTransform>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <exception>
-#include <numeric>
 #include <vector>
 
 namespace {
 
 // Long enough to read a sentence.
 constexpr int kToastMs = 2500;
+// Threads rendering one job's previews, the job's own included. Two finish as soon as more
+// when a few slow modes sit among many quick ones, and leave the GUI thread its core on a
+// busy machine.
+constexpr int kRenderThreads = 2;
 
 // The preview of mode with the mask as alpha; the input itself when the render throws.
 QImage renderedPreview(const IQPreviewFrame::PreviewRenderer &render, int mode, const QImage &input,
@@ -47,7 +50,7 @@ QImage renderedPreview(const IQPreviewFrame::PreviewRenderer &render, int mode, 
 }
 
 // A worker thread's job: one image per mode, in order, or no result when cancelled or
-// without a picture. The modes render in parallel.
+// without a picture. Each of kRenderThreads threads takes the next mode not yet taken.
 void renderPreviews(QPromise<QList<QImage>> &promise, const std::shared_ptr<IQBaseEngineController> &engine,
                     const IQImageTransform &transform, const QList<int> &modes,
                     const IQPreviewFrame::PreviewRenderer &render)
@@ -68,12 +71,30 @@ void renderPreviews(QPromise<QList<QImage>> &promise, const std::shared_ptr<IQBa
             return;
         mask = IQPreviewFrame::previewMask(mask, transform, input.size());
         std::vector<QImage> images(size_t(modes.size()));
-        std::vector<int> indices(images.size());
-        std::iota(indices.begin(), indices.end(), 0);
-        QtConcurrent::blockingMap(indices, [&](int i) {
-            if (!promise.isCanceled())
-                images[size_t(i)] = renderedPreview(render, modes[i], input, mask);
-        });
+        std::atomic<int> next{0};
+        // Throws nothing: the helpers read this frame's locals until they are waited for.
+        const auto renderRest = [&]() noexcept {
+            for (int i = next++; i < int(images.size()) && !promise.isCanceled(); i = next++) {
+                try {
+                    images[size_t(i)] = renderedPreview(render, modes[i], input, mask);
+                } catch (...) {
+                    qWarning("The preview of mode %d could not be made", modes[i]);
+                }
+            }
+        };
+        // Waiting for a helper that has not started yet runs it here.
+        std::vector<QFuture<void>> helpers;
+        helpers.reserve(kRenderThreads);
+        for (int t = 1; t < kRenderThreads; ++t) {
+            try {
+                helpers.push_back(QtConcurrent::run(renderRest));
+            } catch (...) {
+                break; // this thread renders them all
+            }
+        }
+        renderRest();
+        for (QFuture<void> &helper : helpers)
+            helper.waitForFinished();
         if (promise.isCanceled())
             return;
         promise.addResult(QList<QImage>(images.begin(), images.end()));

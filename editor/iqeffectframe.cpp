@@ -133,21 +133,20 @@ void IQEffectFrame::setControllerMode(int mode)
         engine->setEffect(params);
 }
 
-void IQEffectFrame::setPreviewMode(int mode)
+IQPreviewFrame::PreviewRenderer IQEffectFrame::previewRenderer() const
 {
-    IQEffectParams preview{mode, params.value};
-    if (mode == Effect::EffectFrostedGlass)
-        preview.value = kFrostedGlassPreview;
-    else if (mode == Effect::EffectPainterly)
-        preview.value = kPainterlyPreview;
-    if (const auto engine = controller())
-        engine->setEffect(preview);
-}
-
-QImage IQEffectFrame::renderPreview(const QImage &image)
-{
-    const auto engine = controller();
-    return engine ? engine->processImage(image) : image;
+    // Only Frosted Glass and Painterly read the value, and take their own for previews.
+    const int value = params.value;
+    return [value](int mode, const QImage &image) {
+        IQEffectParams preview{mode, value};
+        if (mode == Effect::EffectFrostedGlass)
+            preview.value = kFrostedGlassPreview;
+        else if (mode == Effect::EffectPainterly)
+            preview.value = kPainterlyPreview;
+        IQEffectEngineController engine;
+        engine.setEffect(preview);
+        return engine.processImage(image);
+    };
 }
 
 void IQEffectFrame::reportLookFailed(const IQBaseEngineController *from)

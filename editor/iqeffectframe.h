@@ -20,7 +20,8 @@ class IQEffectFrame;
 // controller takes the faces inside the crop when it is made (searched on the image
 // source's job thread unless they are known; a Painterly click waits for them, as its
 // size depends on them); Super Nature, Painterly and Super B/W smooth them in the full
-// run. GUI thread only.
+// run. Its previews are rendered on worker threads, each by a controller of its own, so
+// the panel's controller keeps the mode of its runs. GUI thread only.
 class IQEffectFrame : public IQPreviewFrame
 {
     Q_OBJECT
@@ -50,8 +51,7 @@ protected:
     bool takesFaces() const override { return true; }
     void facesFound() override;
     void setControllerMode(int mode) override;
-    void setPreviewMode(int mode) override;
-    QImage renderPreview(const QImage &image) override;
+    PreviewRenderer previewRenderer() const override;
 
 private slots:
     void onEffectToggled(int id, bool checked);

@@ -11,20 +11,109 @@
 #include <QButtonGroup>
 #include <QMutexLocker>
 #include <QPixmap>
+#include <QPromise>
 #include <QSignalBlocker>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <exception>
+#include <vector>
 
 namespace {
 
 // Long enough to read a sentence.
 constexpr int kToastMs = 2500;
+// Threads rendering one job's previews, the job's own included. Two finish as soon as more
+// when a few slow modes sit among many quick ones, and leave the GUI thread its core on a
+// busy machine.
+constexpr int kRenderThreads = 2;
+
+// The preview of mode with the mask as alpha; the input itself when the render throws.
+QImage renderedPreview(const IQPreviewFrame::PreviewRenderer &render, int mode, const QImage &input,
+                       const QImage &mask)
+{
+    QImage rendered;
+    try {
+        rendered = render(mode, input);
+    } catch (const std::exception &e) {
+        qWarning("The preview of mode %d failed: %s", mode, e.what());
+        rendered = input.copy();
+    } catch (...) {
+        qWarning("The preview of mode %d failed", mode);
+        rendered = input.copy();
+    }
+    if (!mask.isNull() && rendered.size() == mask.size())
+        rendered.setAlphaChannel(mask);
+    return rendered;
+}
+
+// A worker thread's job: one image per mode, in order, or no result when cancelled or
+// without a picture. Each of kRenderThreads threads takes the next mode not yet taken.
+void renderPreviews(QPromise<QList<QImage>> &promise, const std::shared_ptr<IQBaseEngineController> &engine,
+                    const IQImageTransform &transform, const QList<int> &modes,
+                    const IQPreviewFrame::PreviewRenderer &render)
+{
+    try {
+        QImage input;
+        QImage mask;
+        {
+            // A run holds the mutex while it reads the source.
+            QMutexLocker locker(&engine->mutex());
+            if (promise.isCanceled() || !engine->source())
+                return;
+            input = IQBaseEngineController::transformedPreview(
+                *engine->source(), QSize(IQPreviewFrame::kPreviewSide, IQPreviewFrame::kPreviewSide), transform);
+            mask = engine->mask();
+        }
+        if (input.isNull() || promise.isCanceled())
+            return;
+        mask = IQPreviewFrame::previewMask(mask, transform, input.size());
+        std::vector<QImage> images(size_t(modes.size()));
+        std::atomic<int> next{0};
+        // Throws nothing: the helpers read this frame's locals until they are waited for.
+        const auto renderRest = [&]() noexcept {
+            for (int i = next++; i < int(images.size()) && !promise.isCanceled(); i = next++) {
+                try {
+                    images[size_t(i)] = renderedPreview(render, modes[i], input, mask);
+                } catch (...) {
+                    qWarning("The preview of mode %d could not be made", modes[i]);
+                }
+            }
+        };
+        // Waiting for a helper that has not started yet runs it here.
+        std::vector<QFuture<void>> helpers;
+        helpers.reserve(kRenderThreads);
+        for (int t = 1; t < kRenderThreads; ++t) {
+            try {
+                helpers.push_back(QtConcurrent::run(renderRest));
+            } catch (...) {
+                break; // this thread renders them all
+            }
+        }
+        renderRest();
+        for (QFuture<void> &helper : helpers)
+            helper.waitForFinished();
+        if (promise.isCanceled())
+            return;
+        promise.addResult(QList<QImage>(images.begin(), images.end()));
+    } catch (const std::exception &e) {
+        qWarning("The previews could not be rendered: %s", e.what());
+    } catch (...) {
+        qWarning("The previews could not be rendered");
+    }
+}
 
 } // namespace
 
 IQPreviewFrame::IQPreviewFrame(QWidget *parent) : IQProcessingFrame(parent) {}
 
-IQPreviewFrame::~IQPreviewFrame() = default;
+IQPreviewFrame::~IQPreviewFrame()
+{
+    // The job holds what it reads; it only needs to stop early.
+    cancelPreviews();
+}
 
 void IQPreviewFrame::buildButtons(const QString &title, QVBoxLayout *layout,
                                   QHistogramWidget *histogramWidget, const QList<int> &ids,
@@ -97,6 +186,7 @@ void IQPreviewFrame::detachDataSource()
 {
     IQProcessingFrame::detachDataSource();
     disconnectSource();
+    cancelPreviews();
     // Its run's result no longer reaches the panel.
     closeWaitingDialog();
     dataSource.reset();
@@ -182,10 +272,15 @@ QImage IQPreviewFrame::previewMask(const QImage &mask, const IQImageTransform &t
 
 void IQPreviewFrame::updatePreviews()
 {
+    cancelPreviews();
     const auto engine = engineController();
     if (!engine || !engine->source())
         return;
     const IQImageTransform transform = dataSource->transform();
+    if (PreviewRenderer render = previewRenderer()) {
+        startPreviewJob(engine, transform, std::move(render));
+        return;
+    }
     const QImage preview = IQBaseEngineController::transformedPreview(
         *engine->source(), QSize(kPreviewSide, kPreviewSide), transform);
     if (preview.isNull())
@@ -201,6 +296,45 @@ void IQPreviewFrame::updatePreviews()
     }
     // A run still waiting in the queue reads the mode only when it starts.
     setControllerMode(chosen);
+    emit previewsShown();
+}
+
+void IQPreviewFrame::startPreviewJob(std::shared_ptr<IQBaseEngineController> engine,
+                                     const IQImageTransform &transform, PreviewRenderer render)
+{
+    // Ascending ids.
+    previewModes = buttons.keys();
+    auto *job = new QFutureWatcher<QList<QImage>>(this);
+    previewJob = job;
+    connect(job, &QFutureWatcherBase::finished, this, [this, job] { previewJobFinished(job); });
+    job->setFuture(QtConcurrent::run(renderPreviews, std::move(engine), transform, previewModes, std::move(render)));
+}
+
+void IQPreviewFrame::previewJobFinished(QFutureWatcher<QList<QImage>> *job)
+{
+    if (job != previewJob)
+        return;
+    previewJob = nullptr;
+    job->deleteLater();
+    if (!dataSource || job->future().resultCount() == 0)
+        return;
+    const QList<QImage> images = job->future().result();
+    for (qsizetype i = 0; i < images.size() && i < previewModes.size(); ++i) {
+        if (PixmapTextButton *shown = buttons.value(previewModes[i]))
+            shown->setPixmap(QPixmap::fromImage(images[i]));
+    }
+    emit previewsShown();
+}
+
+void IQPreviewFrame::cancelPreviews()
+{
+    if (!previewJob)
+        return;
+    QFutureWatcher<QList<QImage>> *job = previewJob;
+    previewJob = nullptr;
+    disconnect(job, nullptr, this, nullptr);
+    job->cancel();
+    job->deleteLater();
 }
 
 void IQPreviewFrame::reportModelUnavailable(const IQBaseEngineController *from)

@@ -3,6 +3,7 @@
 #include "iqmodelfallback.h"
 #include "iqprocessingframe.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -27,8 +28,9 @@ class QWaitingDialog;
 // the image in its mode. Checking a button runs
 // that mode on the image behind a modal waiting dialog. Every run starts from the
 // controller's copy of the image made at attach or revert, so the modes replace each
-// other. The previews are rendered in the GUI thread at attach, revert and every rotation
-// or crop change. GUI thread only.
+// other. The previews are rendered again at attach, revert and every rotation or crop
+// change: in the GUI thread, or on worker threads for a panel with a previewRenderer, a
+// newer request superseding an older one. GUI thread only.
 class IQPreviewFrame : public IQProcessingFrame
 {
     Q_OBJECT
@@ -39,12 +41,19 @@ public:
 
     ~IQPreviewFrame() override;
 
+    // The preview of one mode from the preview input (the picture cut, turned and fitted
+    // into kPreviewSide × kPreviewSide), callable from any thread and for several modes
+    // at once.
+    using PreviewRenderer = std::function<QImage(int mode, const QImage &input)>;
+
     void attachDataSource(std::shared_ptr<IQEngineDataSource> dataSource) override;
     void detachDataSource() override;
 
     // The mode of the button checked last, handed to every run; 0 after attach and revert.
     int chosenMode() const { return chosen; }
     PixmapTextButton *button(int id) const { return buttons.value(id); }
+    // Whether previews are being rendered off the GUI thread for buttons to show.
+    bool previewsPending() const { return previewJob != nullptr; }
 
     // The mask as it lies under a preview of previewSize: cut to the crop, turned by the
     // rotation (smooth) and scaled to previewSize (smooth). Null for a null mask.
@@ -56,6 +65,10 @@ public:
         QString title;
         QList<int> ids;
     };
+
+signals:
+    // Every button shows the preview of the picture and transform of the last request.
+    void previewsShown();
 
 protected:
     explicit IQPreviewFrame(QWidget *parent = nullptr);
@@ -82,8 +95,12 @@ protected:
     virtual void controllerMade(IQBaseEngineController &) {}
     // Whether the panel's controllers take the faces inside the crop (ensureFaceController).
     virtual bool takesFaces() const { return false; }
-    // The image in the controller's current mode, in the calling thread.
-    virtual QImage renderPreview(const QImage &image) = 0;
+    // The image in the controller's current mode, in the calling thread; for panels
+    // without a previewRenderer.
+    virtual QImage renderPreview(const QImage &image) { return image; }
+    // Non-empty for panels whose previews are rendered on worker threads, from the
+    // panel's values at the request; it must not touch the panel or its controller.
+    virtual PreviewRenderer previewRenderer() const { return {}; }
 
     // The panel's controller, made from the attached image on first use; null when
     // nothing is attached.
@@ -117,6 +134,13 @@ private:
     void reportModelUnavailable(const IQBaseEngineController *from);
     void disconnectSource();
     void closeWaitingDialog();
+    // The previews off the GUI thread: the input read from engine's source under its
+    // mutex, then every button's mode through render.
+    void startPreviewJob(std::shared_ptr<IQBaseEngineController> engine, const IQImageTransform &transform,
+                         PreviewRenderer render);
+    void previewJobFinished(QFutureWatcher<QList<QImage>> *job);
+    // Drops the job under way; it stops at its next step and its result goes nowhere.
+    void cancelPreviews();
 
     QButtonGroup *buttonGroup = nullptr;
     QList<QToolBoxWidget *> toolBoxes;
@@ -124,6 +148,10 @@ private:
     QHistogramWidget *histogram = nullptr;
     // The dialog of the run in progress; null otherwise.
     QPointer<QWaitingDialog> waitingDialog;
+    // The preview job whose result the buttons will show; null when none runs.
+    QFutureWatcher<QList<QImage>> *previewJob = nullptr;
+    // The modes of that job, in the order of its images.
+    QList<int> previewModes;
     int chosen = 0;
     // The mode whose result the image shows: 0 after attach and revert.
     int applied = 0;

@@ -17,7 +17,7 @@ class IQFaceBeautyContext;
 // The Filters tool: ids 0 to 13 are the classic effects of IQEffectFilter, 14 to 24 the
 // film emulations of IQFilmEngine. Super Nature (5), Painterly (8) and Super B/W (12)
 // first smooth every face of the face list with the beauty context and work on that
-// smoothed copy. process runs on the data source's pool thread, processImage on the GUI
+// smoothed copy. process runs on the data source's pool thread, processImage in any one
 // thread for the tool-button previews (which never smooth faces); both hold the
 // controller's mutex. setEffect never waits for either: each pass takes one snapshot of
 // the record.

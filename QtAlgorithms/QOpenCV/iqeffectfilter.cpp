@@ -6,12 +6,28 @@
 #include <QtGlobal>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstring>
 #include <exception>
 #include <new>
 
 namespace {
+
+// OpenCV fills its 8-bit Lab conversion tables on first use without a lock: two effects
+// starting at once in different threads (a run and a preview, or two previews) would both
+// fill them, one reading while the other writes. Filled here once, under the static's guard.
+void prepareLabTables()
+{
+    static const bool ready = [] {
+        cv::Mat pixel(1, 1, CV_8UC3, cv::Scalar::all(0));
+        cv::Mat lab;
+        cv::cvtColor(pixel, lab, cv::COLOR_BGR2Lab);
+        cv::cvtColor(lab, pixel, cv::COLOR_Lab2BGR);
+        return true;
+    }();
+    (void)ready;
+}
 
 void runEffect(int effect, int value, const cv::Mat &src, cv::Mat &dst)
 {
@@ -85,6 +101,7 @@ bool IQEffectFilter::apply(const unsigned char *src, int width, int height, int 
     try {
         const cv::Mat in(height, width, CV_8UC3, const_cast<unsigned char *>(src), size_t(srcStride));
         cv::Mat out(height, width, CV_8UC3);
+        prepareLabTables();
         // The effect runs into its own image, so a failure part way leaves dst untouched.
         runEffect(effect, m_params.value, in, out);
         CV_Assert(out.size() == in.size() && out.type() == CV_8UC3);

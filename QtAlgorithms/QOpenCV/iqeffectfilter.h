@@ -3,7 +3,7 @@
 #include "iqeffectparams.h"
 
 // Applies one of the classic effects 0 to 13 to an 8-bit BGR image. Used by one thread at
-// a time (the controller's job thread or the GUI thread for previews).
+// a time (the controller's job thread, or a preview worker with a controller of its own).
 class IQEffectFilter
 {
 public:

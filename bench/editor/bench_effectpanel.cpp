@@ -1,5 +1,6 @@
 // The Filters panel on a 24-megapixel photo in the editor page and dock: the attach in the
-// GUI thread (controller copy, face detection, 23 previews, histogram), and for each look a
+// GUI thread (controller copy, histogram, the start of the face search and of the preview
+// job) and the time until the buttons show the 23 previews, and for each look a
 // real click until the page shows the result, with the GUI thread's longest event-loop gap
 // during the run (the waiting dialog's loop) and the process's resident peak (Linux; reset
 // just before the click). Photo 0 is building.jpg (no faces), photo 1 messi5.jpg (one face).
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,8 +69,9 @@ struct Rig
         panel = qobject_cast<IQEffectFrame *>(dock->frame(IQToolFilters));
     }
 
-    // The attach in the GUI thread, in ms.
-    double open(int which)
+    // The attach in the GUI thread, in ms; in previewsMs, when given, the time from its
+    // start until the buttons show the previews.
+    double open(int which, double *previewsMs = nullptr)
     {
         source = std::make_shared<IQEngineDataSource>();
         source->setImage(QString(), photo(which), QImage());
@@ -76,7 +79,21 @@ struct Rig
         QElapsedTimer clock;
         clock.start();
         page->setDataSource(source);
-        return clock.nsecsElapsed() / 1e6;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        waitForPreviews();
+        if (previewsMs)
+            *previewsMs = clock.nsecsElapsed() / 1e6;
+        return ms;
+    }
+
+    void waitForPreviews()
+    {
+        if (!panel->previewsPending())
+            return;
+        QEventLoop loop;
+        QObject::connect(panel, &IQPreviewFrame::previewsShown, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     ~Rig()
@@ -97,9 +114,11 @@ void BM_EffectAttach24MP(benchmark::State &state)
 {
     for (auto _ : state) {
         Rig rig;
-        const double ms = rig.open(int(state.range(0)));
+        double previewsMs = 0;
+        const double ms = rig.open(int(state.range(0)), &previewsMs);
         state.SetIterationTime(ms / 1e3);
         state.counters["attach_ms"] = ms;
+        state.counters["previews_shown_ms"] = previewsMs;
     }
 }
 BENCHMARK(BM_EffectAttach24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
@@ -109,13 +128,18 @@ void BM_EffectPanelAttach24MP(benchmark::State &state)
 {
     Rig rig;
     rig.open(int(state.range(0)));
+    std::vector<double> previews;
     for (auto _ : state) {
         rig.panel->detachDataSource();
         QElapsedTimer clock;
         clock.start();
         rig.panel->attachDataSource(rig.source);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        rig.waitForPreviews();
+        previews.push_back(clock.nsecsElapsed() / 1e6);
     }
+    std::sort(previews.begin(), previews.end());
+    state.counters["previews_shown_ms"] = previews[previews.size() / 2];
 }
 BENCHMARK(BM_EffectPanelAttach24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(0)->Arg(1);
 

@@ -8,7 +8,8 @@
 //   later one.
 // - BM_ChooseFaceTool24MP/<tool>/<changed>: the click on Face Clean (1), Face Mosaic (2)
 //   or Filters (3): how long it blocks the GUI thread, the time until the panel knows the
-//   faces, and the event loop's longest gap meanwhile; for the picture as opened, whose
+//   faces and until its buttons show their previews (Filters renders them on worker
+//   threads), and the event loop's longest gap until both; for the picture as opened, whose
 //   faces were searched while it opened (changed 0; target: a click blocks at most
 //   100 ms), and for a picture an Exposure change has just changed (changed 1; target:
 //   no gap over 150 ms).
@@ -18,6 +19,7 @@
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqfaceframe.h"
+#include "iqpreviewframe.h"
 #include "iqtoolsframe.h"
 
 #include <QApplication>
@@ -157,6 +159,15 @@ struct Editor
         return ms;
     }
 
+    // Whether a preview panel's buttons show the previews of its last request.
+    bool previewsShown(int tool) const
+    {
+        const auto *panel = qobject_cast<const IQPreviewFrame *>(dock->frame(tool));
+        return !panel || !panel->previewsPending();
+    }
+
+    double since(qint64 start) const { return (clock.nsecsElapsed() - start) / 1e6; }
+
     // Whether the current panel's controller has its faces.
     bool facesKnown(int tool) const
     {
@@ -228,7 +239,7 @@ void BM_ChooseFaceTool24MP(benchmark::State &state)
     QSpinBox *exposure = toolprobes::rowSpin(*editor.dock, IQToolAdjust, EXPOSURE_NAME);
     int step = 0;
     double faces = 0;
-    std::vector<double> clicks, known, gaps;
+    std::vector<double> clicks, known, previews, gaps;
     for (auto _ : state) {
         if (editor.dock->currentFrame() != IQToolAdjust)
             editor.choose(IQToolAdjust);
@@ -242,16 +253,28 @@ void BM_ChooseFaceTool24MP(benchmark::State &state)
         editor.choose(tool);
         const double clickMs = click.nsecsElapsed() / 1e6;
         double gapMs = 0;
-        const double knownMs = editor.until([&] { return editor.facesKnown(tool); }, start, &gapMs);
+        double knownMs = -1;
+        double previewsMs = -1;
+        editor.until(
+            [&] {
+                if (knownMs < 0 && editor.facesKnown(tool))
+                    knownMs = editor.since(start);
+                if (previewsMs < 0 && editor.previewsShown(tool))
+                    previewsMs = editor.since(start);
+                return knownMs >= 0 && previewsMs >= 0;
+            },
+            start, &gapMs);
         editor.settle();
         faces = double(controllerOf(editor.dock->frame(tool))->faces().size());
         state.SetIterationTime(clickMs / 1000.0);
         clicks.push_back(clickMs);
         known.push_back(knownMs);
+        previews.push_back(previewsMs);
         gaps.push_back(gapMs);
     }
     state.counters["click_ms"] = median(clicks);
     state.counters["faces_known_ms"] = median(known);
+    state.counters["previews_shown_ms"] = median(previews);
     state.counters["longest_gui_gap_ms"] = median(gaps);
     state.counters["worst_gui_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
     state.counters["faces"] = faces;

@@ -104,6 +104,7 @@ TEST_F(MainWindowScreenshot, FiltersPanelBesideAFilteredPhoto)
     auto *panel = qobject_cast<IQEffectFrame *>(tools()->frame(IQToolFilters));
     ASSERT_TRUE(panel);
     ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(testutil::waitFor([panel] { return !panel->previewsPending(); }, 20000));
     const QImage before = editor()->viewers()->afterImage();
 
     QTest::mouseClick(panel->button(IQEffectEngineController::EffectLomo), Qt::LeftButton);

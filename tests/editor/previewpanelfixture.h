@@ -170,6 +170,11 @@ struct PanelRig : EditorRig
 
     PixmapTextButton *button(int id) const { return panel->button(id); }
     QImage preview(int id) const { return button(id)->pixmap().toImage(); }
+    // Runs the event loop until the buttons show the previews of the last request.
+    bool waitForPreviews() const
+    {
+        return testutil::waitFor([this] { return !panel->previewsPending(); }, 20000);
+    }
     QList<int> checkedIds() const
     {
         QList<int> ids;

@@ -10,11 +10,16 @@
 #include "qtoolboxwidget.h"
 #include "standinkit.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QTranslator>
+#include <QWaitCondition>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -249,7 +254,7 @@ TEST(EffectPanel, AttachChecksOriginalAndRendersThePreviewsWithoutARun)
 {
     PanelRig rig(kFilters, picture());
     ASSERT_NE(rig.panel, nullptr);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.waitForPreviews());
     rig.source->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.watch->began, 0);
@@ -278,6 +283,7 @@ TEST(EffectPanel, PreviewsOfATransparentPictureCarryItsMask)
     PanelRig rig(kFilters, openFile(path));
     ASSERT_NE(rig.panel, nullptr);
     ASSERT_FALSE(rig.source->mask().isNull());
+    ASSERT_TRUE(rig.waitForPreviews());
     const auto alphaAt = [&](int id, QPointF relative) {
         const QImage preview = rig.preview(id);
         return qAlpha(preview.pixel(int(relative.x() * (preview.width() - 1)),
@@ -292,6 +298,7 @@ TEST(EffectPanel, PreviewsOfATransparentPictureCarryItsMask)
     transform.crop = QRect(0, 0, 60, 80);
     transform.rotation = 90;
     rig.source->setTransform(transform);
+    ASSERT_TRUE(rig.waitForPreviews());
     EXPECT_EQ(rig.preview(0).size(), QSize(96, 72));
     for (const int id : allIds()) {
         EXPECT_EQ(alphaAt(id, {0.5, 0.05}), 0) << id;
@@ -344,6 +351,7 @@ TEST(EffectPanel, FrostedGlassAndPainterlyHandTheirValues)
     auto source = sourceOf(picture());
     PanelRig rig(kFilters, source);
     ASSERT_NE(rig.panel, nullptr);
+    ASSERT_TRUE(rig.waitForPreviews());
     Reference reference(*rig.source->originalBgr());
     const QImage input = rig.previewInput();
     // Their previews take 4 and 1, which look otherwise than the run's values.
@@ -435,6 +443,7 @@ TEST(EffectPanel, PainterlyWaitsForTheFaceSearch)
         SearchGate gate(*source);
         IQEffectFrame panel;
         panel.attachDataSource(source);
+        ASSERT_TRUE(testutil::waitFor([&] { return !panel.previewsPending(); }, 20000));
         EXPECT_FALSE(panel.button(8)->pixmap().isNull()) << "the previews do not wait";
         panel.button(8)->click();
         EXPECT_TRUE(source->calls.empty());
@@ -469,8 +478,10 @@ TEST(EffectPanel, RotationRedrawsThePreviewsAndKeepsTheFacesOfTheAttach)
     const auto faces = attached->faces();
     ASSERT_EQ(faces.size(), 2u);
 
+    ASSERT_TRUE(rig.waitForPreviews());
     const QImage before = rig.preview(1);
     rig.page->rotateRight();
+    ASSERT_TRUE(rig.waitForPreviews());
     ASSERT_EQ(rig.previewInput().size(), QSize(96, 96));
     expectPreviews(rig, "turned");
     EXPECT_FALSE(samePixels(rig.preview(1), bgrOf(before)));
@@ -498,6 +509,232 @@ TEST(EffectPanel, ChosenLookSurvivesAPreviewRebuildWhileTheRunWaits)
     ASSERT_TRUE(rig.watch->waitForResults(1));
     EXPECT_TRUE(samePixels(rig.watch->results[0].image, turnedRight(reference.run({8, 2}))))
         << "the run did not take Painterly at size 2";
+    ASSERT_TRUE(rig.waitForPreviews());
+    expectPreviews(rig, "turned while the run waited");
+}
+
+// Holds every preview render until opened, so that a test acts while the job runs. A wait
+// of 10 s gives up and says so.
+class RenderGate
+{
+public:
+    // Worker threads.
+    void pass()
+    {
+        QMutexLocker locker(&lock);
+        ++entered;
+        arrived.wakeAll();
+        QDeadlineTimer deadline(10000);
+        while (!opened) {
+            if (!opening.wait(&lock, deadline)) {
+                timedOut = true;
+                return;
+            }
+        }
+    }
+
+    void open()
+    {
+        QMutexLocker locker(&lock);
+        opened = true;
+        opening.wakeAll();
+    }
+
+    bool waitForARender()
+    {
+        QMutexLocker locker(&lock);
+        QDeadlineTimer deadline(10000);
+        while (entered == 0) {
+            if (!arrived.wait(&lock, deadline))
+                return false;
+        }
+        return true;
+    }
+
+    bool hasTimedOut()
+    {
+        QMutexLocker locker(&lock);
+        return timedOut;
+    }
+
+private:
+    QMutex lock;
+    QWaitCondition arrived;
+    QWaitCondition opening;
+    int entered = 0;
+    bool opened = false;
+    bool timedOut = false;
+};
+
+// The Filters panel with its renders held at a gate.
+class GatedEffectFrame : public IQEffectFrame
+{
+public:
+    const std::shared_ptr<RenderGate> gate = std::make_shared<RenderGate>();
+
+protected:
+    PreviewRenderer previewRenderer() const override
+    {
+        const PreviewRenderer render = IQEffectFrame::previewRenderer();
+        const std::shared_ptr<RenderGate> held = gate;
+        return [render, held](int mode, const QImage &input) {
+            held->pass();
+            return render(mode, input);
+        };
+    }
+};
+
+// Every job the panels started has ended and what it posted has been delivered.
+void settlePreviewJobs()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QImage opaque(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A cropped, turned picture with a transparent band, large enough for the preview input's
+// averaged path: the buttons stay empty until the job ends, then each holds the panel's
+// controller's render of the preview input with the mask as alpha.
+TEST(EffectPanel, PreviewsArriveFromTheJobAsTheControllerRendersThem)
+{
+    QImage image = gradientPicture(800, 600).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 150; ++x)
+            image.setPixel(x, y, qRgba(10, 20, 30, 0));
+    }
+    auto source = openImage<EffectSource>(image);
+    source->forward = false;
+    ASSERT_FALSE(source->mask().isNull());
+    IQImageTransform transform = source->transform();
+    transform.crop = QRect(40, 30, 700, 540);
+    transform.rotation = 270;
+    source->setTransform(transform);
+
+    IQEffectFrame panel;
+    QSignalSpy shown(&panel, &IQPreviewFrame::previewsShown);
+    panel.attachDataSource(source);
+    EXPECT_TRUE(panel.previewsPending());
+    for (const int id : allIds())
+        EXPECT_TRUE(panel.button(id)->pixmap().isNull()) << "drawn in the GUI thread, id " << id;
+    ASSERT_TRUE(shown.wait(20000));
+    EXPECT_FALSE(panel.previewsPending());
+
+    const QImage input = IQBaseEngineController::transformedPreview(*source->originalBgr(), QSize(96, 96), transform);
+    ASSERT_EQ(input.size(), QSize(74, 96));
+    const QImage mask = IQPreviewFrame::previewMask(source->mask(), transform, input.size());
+    Reference reference(*source->originalBgr());
+    for (const int id : allIds()) {
+        QImage expected = reference.preview(id, input);
+        expected.setAlphaChannel(mask);
+        const QImage actual = opaque(panel.button(id)->pixmap().toImage());
+        const QImage wanted = opaque(QPixmap::fromImage(expected).toImage());
+        ASSERT_EQ(actual.size(), wanted.size()) << id;
+        if (id == 7) {
+            EXPECT_TRUE(actual.convertToFormat(QImage::Format_Alpha8) ==
+                        wanted.convertToFormat(QImage::Format_Alpha8));
+            continue;
+        }
+        EXPECT_TRUE(actual == wanted) << "id " << id;
+    }
+    panel.detachDataSource();
+    settlePreviewJobs();
+    EXPECT_EQ(shown.count(), 1);
+}
+
+// Two turns while the attach's renders are held: the buttons end with the last turn's
+// previews, whichever job ends last.
+TEST(EffectPanel, TurnsWhileThePreviewsRenderEndWithTheLastTurn)
+{
+    auto source = sourceOf(picture());
+    source->forward = false;
+    GatedEffectFrame panel;
+    panel.attachDataSource(source);
+    ASSERT_TRUE(panel.gate->waitForARender());
+    IQImageTransform transform = source->transform();
+    transform.rotation = 90;
+    source->setTransform(transform);
+    transform.rotation = 180;
+    source->setTransform(transform);
+    EXPECT_TRUE(panel.previewsPending());
+    panel.gate->open();
+    ASSERT_TRUE(testutil::waitFor([&] { return !panel.previewsPending(); }, 20000));
+    settlePreviewJobs();
+    EXPECT_FALSE(panel.gate->hasTimedOut());
+
+    const QImage input = IQBaseEngineController::transformedPreview(*source->originalBgr(), QSize(96, 96), transform);
+    Reference reference(*source->originalBgr());
+    for (const int id : allIds()) {
+        const QImage preview = panel.button(id)->pixmap().toImage();
+        ASSERT_EQ(preview.size(), input.size()) << id;
+        EXPECT_TRUE(samePixels(preview, bgrOf(reference.preview(id, input)), tolerance(id))) << "id " << id;
+    }
+    // Not the unturned picture, which has the same size.
+    EXPECT_FALSE(samePixels(panel.button(1)->pixmap().toImage(),
+                            bgrOf(reference.preview(1, IQBaseEngineController::transformedPreview(
+                                                             *source->originalBgr(), QSize(96, 96), {})))));
+    panel.detachDataSource();
+}
+
+// A detach or the panel's end while its renders are held waits for none of them; the
+// job's end then changes nothing.
+TEST(EffectPanel, DetachAndDestructionDuringThePreviewsDoNotWaitForThem)
+{
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "detached");
+        auto source = sourceOf(picture());
+        source->forward = false;
+        auto panel = std::make_unique<GatedEffectFrame>();
+        const std::shared_ptr<RenderGate> gate = panel->gate;
+        panel->attachDataSource(source);
+        ASSERT_TRUE(gate->waitForARender());
+        if (destroyed) {
+            panel.reset();
+        } else {
+            panel->detachDataSource();
+            EXPECT_FALSE(panel->previewsPending());
+        }
+        EXPECT_FALSE(gate->hasTimedOut()) << "waited for the held renders";
+        gate->open();
+        settlePreviewJobs();
+        if (panel) {
+            for (const int id : allIds())
+                EXPECT_TRUE(panel->button(id)->pixmap().isNull()) << "a detached panel drew id " << id;
+        }
+        source->waitForDone();
+    }
+}
+
+// A look chosen while the previews render runs with its own value, not a preview's.
+TEST(EffectPanel, ALookChosenWhileThePreviewsRenderKeepsItsValue)
+{
+    auto source = sourceOf(picture());
+    GatedEffectFrame panel;
+    panel.attachDataSource(source);
+    RunWatch watch(source.get());
+    ASSERT_TRUE(panel.gate->waitForARender());
+    Reference reference(*source->originalBgr());
+
+    panel.button(6)->click();
+    ASSERT_TRUE(watch.waitForResults(1));
+    ASSERT_EQ(source->calls.size(), 1u);
+    EXPECT_EQ(source->calls[0].effect, (IQEffectParams{6, 20}));
+    EXPECT_TRUE(samePixels(watch.results[0].image, reference.run({6, 20})));
+    EXPECT_TRUE(panel.previewsPending());
+
+    panel.gate->open();
+    ASSERT_TRUE(testutil::waitFor([&] { return !panel.previewsPending(); }, 20000));
+    const QImage input = IQBaseEngineController::transformedPreview(*source->originalBgr(), QSize(96, 96),
+                                                                    source->transform());
+    EXPECT_TRUE(samePixels(panel.button(6)->pixmap().toImage(), bgrOf(reference.preview(6, input))));
+    const auto controller = std::dynamic_pointer_cast<Controller>(source->calls[0].controller);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->effect(), (IQEffectParams{6, 20})) << "the previews changed the panel's controller";
+    panel.detachDataSource();
 }
 
 TEST(EffectPanel, AnotherToolsResultOnlyRefreshesTheHistogram)
@@ -541,6 +778,8 @@ TEST(EffectPanel, ALookThatCannotBeAppliedKeepsTheImageAndSaysSo)
         auto source = sourceOf(c.picture);
         PanelRig rig(kFilters, source);
         ASSERT_NE(rig.panel, nullptr);
+        // The film previews take the tables too.
+        ASSERT_TRUE(rig.waitForPreviews());
         if (c.withdrawTables)
             withdrawFilmTables();
         const auto restore = qScopeGuard([&] {

@@ -13,7 +13,9 @@
 #include <opencv2/photo.hpp>
 #include <opencv2/xphoto/oilpainting.hpp>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -395,6 +397,41 @@ TEST(EffectFilter, ContactSheetOfAPhoto)
     const QString path = testutil::outputPath("effects_contact_sheet.png");
     const QImage png(sheet.data, sheet.cols, sheet.rows, int(sheet.step), QImage::Format_BGR888);
     ASSERT_TRUE(png.save(path)) << path.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The process's first Lab conversions, four at once: each thread's Super Nature equals the
+// one run alone afterwards (and the sanitized build finds no second set of tables).
+TEST(EffectFilterThreads, FirstLabLooksInSeveralThreadsAtOnce)
+{
+    const cv::Mat picture = photo(96);
+    constexpr int kThreads = 4;
+    std::vector<Buffer> results(kThreads, Buffer(picture.cols, picture.rows, 5, 0));
+    std::vector<char> applied(kThreads, 0);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            Buffer src(picture);
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            applied[size_t(t)] = run(5, 0, src, results[size_t(t)]);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+
+    Buffer src(picture);
+    Buffer alone(picture.cols, picture.rows, 5, 0);
+    ASSERT_TRUE(run(5, 0, src, alone));
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_TRUE(applied[size_t(t)]) << t;
+        EXPECT_EQ(cv::norm(results[size_t(t)].mat(), alone.mat(), cv::NORM_INF), 0) << "thread " << t;
+    }
 }
 
 } // namespace

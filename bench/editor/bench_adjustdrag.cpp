@@ -4,6 +4,7 @@
 // thread's event loop, the time from the release until the last result is shown, and the
 // process's resident peak (Linux; reset just before the image is attached).
 #include "benchmemory.h"
+#include "benchpage.h"
 #include "benchsliderdrag.h"
 #include "iqadjustingframe.h"
 #include "iqcvenginecontroller.h"
@@ -17,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QSlider>
 #include <QTimer>
 
@@ -36,13 +36,8 @@ const QSize kPhotoSize(6000, 4000);
 // The sample photo enlarged to 24 MP, as the image read thread delivers it.
 const QImage &photo()
 {
-    static const QImage image = [] {
-        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-        reader.setAutoTransform(true);
-        return reader.read()
-            .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
-    }();
+    static const QImage image =
+        benchpage::enlargedPhoto(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"), kPhotoSize);
     return image;
 }
 

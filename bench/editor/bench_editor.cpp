@@ -10,6 +10,7 @@
 // Run one benchmark per process for a peak of its own, e.g.
 //   bench_editor --benchmark_filter='BM_Tool24MP/3/'
 #include "benchmemory.h"
+#include "benchpage.h"
 #include "editortoolprobes.h"
 #include "fk_backend.h"
 #include "iqeditingframe.h"
@@ -22,8 +23,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QImageReader>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -50,20 +49,10 @@ const QImage &photo()
 }
 
 // The page and the application's dock in a shown window.
-struct Editor
+struct Editor : benchpage::PageWindow
 {
-    Editor()
+    Editor() : PageWindow(QSize(1600, 1000))
     {
-        auto *layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new IQEditingFrame();
-        dock = new IQToolsFrame();
-        layout->addWidget(page, 1);
-        layout->addWidget(dock);
-        page->setToolsFrame(dock);
-        window.resize(1600, 1000);
-        window.show();
-        QCoreApplication::processEvents();
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(kHeartbeatMs);
         QObject::connect(&heartbeat, &QTimer::timeout, [this] {
@@ -147,9 +136,6 @@ struct Editor
 
     void choose(int tool) { dock->toolButton(tool)->click(); }
 
-    QWidget window;
-    IQEditingFrame *page = nullptr;
-    IQToolsFrame *dock = nullptr;
     std::shared_ptr<IQEngineDataSource> source;
     QTimer heartbeat;
     QElapsedTimer clock;

@@ -7,6 +7,7 @@
 // The heavy looks (5, 8, 12) take tens of seconds each; run them on purpose, e.g.
 //   bench_effectpanel --benchmark_filter='BM_EffectLook24MP/(5|8|12)/'
 #include "benchmemory.h"
+#include "benchpage.h"
 #include "iqeditingframe.h"
 #include "iqeffectframe.h"
 #include "iqenginedatasource.h"
@@ -17,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
@@ -38,12 +37,8 @@ constexpr int kHeartbeatMs = 5;
 const QImage &photo(int which)
 {
     static const auto read = [](const char *name) {
-        QImageReader reader(QString::fromLatin1(GLOSSMERE_SAMPLE_PHOTOS) + QLatin1Char('/') +
-                            QLatin1String(name));
-        reader.setAutoTransform(true);
-        return reader.read()
-            .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
+        return benchpage::enlargedPhoto(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/") + QLatin1String(name),
+                                        kPhotoSize);
     };
     static const QImage building = read("building.jpg");
     static const QImage messi = read("messi5.jpg");
@@ -51,20 +46,10 @@ const QImage &photo(int which)
 }
 
 // The page and the dock in a shown window with Filters chosen.
-struct Rig
+struct Rig : benchpage::PageWindow
 {
-    Rig()
+    Rig() : PageWindow(QSize(1400, 900))
     {
-        auto *layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new IQEditingFrame();
-        dock = new IQToolsFrame();
-        layout->addWidget(page, 1);
-        layout->addWidget(dock);
-        page->setToolsFrame(dock);
-        window.resize(1400, 900);
-        window.show();
-        QCoreApplication::processEvents();
         dock->toolButton(IQToolFilters)->click();
         panel = qobject_cast<IQEffectFrame *>(dock->frame(IQToolFilters));
     }
@@ -103,9 +88,6 @@ struct Rig
         page->closeImage();
     }
 
-    QWidget window;
-    IQEditingFrame *page = nullptr;
-    IQToolsFrame *dock = nullptr;
     IQEffectFrame *panel = nullptr;
     std::shared_ptr<IQEngineDataSource> source;
 };

@@ -6,6 +6,7 @@
 // event loop, the time from the release until the last result is shown, and the
 // process's resident peak (Linux; reset just before the image is attached).
 #include "benchmemory.h"
+#include "benchpage.h"
 #include "benchsliderdrag.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
@@ -19,7 +20,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
@@ -39,13 +39,8 @@ const QSize kPhotoSize(6000, 4000);
 // The sample portrait enlarged to 24 MP, as the image read thread delivers it.
 const QImage &photo()
 {
-    static const QImage image = [] {
-        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/messi5.jpg"));
-        reader.setAutoTransform(true);
-        return reader.read()
-            .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
-    }();
+    static const QImage image =
+        benchpage::enlargedPhoto(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/messi5.jpg"), kPhotoSize);
     return image;
 }
 

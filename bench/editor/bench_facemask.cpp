@@ -3,6 +3,7 @@
 // option click until its result is shown, with the GUI thread's longest gap in that time.
 // The faces are cells the stand-in detection network answers to; the network sits in the
 // Models folder beside the program.
+#include "benchpage.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
 #include "iqfaceenginecontroller.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -47,20 +47,10 @@ const QImage &photo()
     return image;
 }
 
-struct Editor
+struct Editor : benchpage::PageWindow
 {
-    Editor()
+    Editor() : PageWindow(QSize(1400, 900))
     {
-        auto *layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new IQEditingFrame();
-        dock = new IQToolsFrame();
-        layout->addWidget(page, 1);
-        layout->addWidget(dock);
-        page->setToolsFrame(dock);
-        window.resize(1400, 900);
-        window.show();
-        QCoreApplication::processEvents();
         source = std::make_shared<IQEngineDataSource>();
         source->setImage(QString(), photo(), QImage());
         page->setDataSource(source);
@@ -80,9 +70,6 @@ struct Editor
         return ms;
     }
 
-    QWidget window;
-    IQEditingFrame *page = nullptr;
-    IQToolsFrame *dock = nullptr;
     IQFaceMaskFrame *panel = nullptr;
     std::shared_ptr<IQEngineDataSource> source;
 };

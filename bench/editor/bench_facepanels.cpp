@@ -14,6 +14,7 @@
 //   100 ms), and for a picture an Exposure change has just changed (changed 1; target:
 //   no gap over 150 ms).
 // Each figure is the median of the iterations.
+#include "benchpage.h"
 #include "editortoolprobes.h"
 #include "fk_outline.h"
 #include "iqeditingframe.h"
@@ -25,8 +26,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QImageReader>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -45,13 +44,8 @@ constexpr int kHeartbeatMs = 5;
 
 const QImage &photo()
 {
-    static const QImage image = [] {
-        QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/messi5.jpg"));
-        reader.setAutoTransform(true);
-        return reader.read()
-            .scaled(kPhotoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
-    }();
+    static const QImage image =
+        benchpage::enlargedPhoto(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/messi5.jpg"), kPhotoSize);
     return image;
 }
 
@@ -65,20 +59,10 @@ std::shared_ptr<IQBaseEngineController> controllerOf(IQProcessingFrame *panel)
     return panel->*(&ControllerOf::controller);
 }
 
-struct Editor
+struct Editor : benchpage::PageWindow
 {
-    Editor()
+    Editor() : PageWindow(QSize(1600, 1000))
     {
-        auto *layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new IQEditingFrame();
-        dock = new IQToolsFrame();
-        layout->addWidget(page, 1);
-        layout->addWidget(dock);
-        page->setToolsFrame(dock);
-        window.resize(1600, 1000);
-        window.show();
-        QCoreApplication::processEvents();
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(kHeartbeatMs);
         QObject::connect(&heartbeat, &QTimer::timeout, [this] {
@@ -175,9 +159,6 @@ struct Editor
         return held && held->faceDetection() != IQBaseEngineController::FaceDetection::NotRun;
     }
 
-    QWidget window;
-    IQEditingFrame *page = nullptr;
-    IQToolsFrame *dock = nullptr;
     std::shared_ptr<IQEngineDataSource> source;
     QTimer heartbeat;
     QElapsedTimer clock;

@@ -39,7 +39,6 @@
 namespace {
 
 const QSize kPhotoSize(6400, 3840);
-constexpr int kHeartbeatMs = 5;
 
 // The photo with two faces at 24.6 MP, as the image read thread delivers it.
 const QImage &photo()
@@ -51,17 +50,7 @@ const QImage &photo()
 // The page and the application's dock in a shown window.
 struct Editor : benchpage::PageWindow
 {
-    Editor() : PageWindow(QSize(1600, 1000))
-    {
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
-    }
+    Editor() : PageWindow(QSize(1600, 1000)) {}
 
     ~Editor()
     {
@@ -109,20 +98,16 @@ struct Editor : benchpage::PageWindow
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        longestGap = 0;
-        lastTick = clock.nsecsElapsed();
-        heartbeat.start();
-        const qint64 start = clock.nsecsElapsed();
+        const qint64 start = heartbeat.start();
         act();
         guard.start(timeoutMs);
         if (!shown)
             loop.exec();
-        const qint64 end = clock.nsecsElapsed();
-        heartbeat.stop();
+        const qint64 end = heartbeat.stop();
         QObject::disconnect(connection);
         settle();
         if (gapMs)
-            *gapMs = std::max(longestGap, clock.nsecsElapsed() - lastTick) / 1e6;
+            *gapMs = heartbeat.longestGapMs(end);
         return shown ? (end - start) / 1e6 : -1;
     }
 
@@ -137,10 +122,7 @@ struct Editor : benchpage::PageWindow
     void choose(int tool) { dock->toolButton(tool)->click(); }
 
     std::shared_ptr<IQEngineDataSource> source;
-    QTimer heartbeat;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
+    benchpage::GuiHeartbeat heartbeat;
 };
 
 // The allocator's blocks in use, all arenas and mapped blocks.

@@ -40,7 +40,6 @@
 namespace {
 
 const QSize kPhotoSize(6000, 4000);
-constexpr int kHeartbeatMs = 5;
 
 const QImage &photo()
 {
@@ -63,14 +62,6 @@ struct Editor : benchpage::PageWindow
 {
     Editor() : PageWindow(QSize(1600, 1000))
     {
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(kHeartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
         // As the image read thread hands it over; the faces are searched on the pool.
         source = std::make_shared<IQEngineDataSource>();
         source->setImage(QStringLiteral("portrait.jpg"), photo(), QImage());
@@ -114,21 +105,14 @@ struct Editor : benchpage::PageWindow
             guard.start(timeoutMs);
             loop.exec();
         }
-        const qint64 end = clock.nsecsElapsed();
-        heartbeat.stop();
+        const qint64 end = heartbeat.stop();
         if (gapMs)
-            *gapMs = std::max(longestGap, end - lastTick) / 1e6;
+            *gapMs = heartbeat.longestGapMs(end);
         return done() ? (end - start) / 1e6 : -1;
     }
 
     // Starts the heartbeat; the clock's time.
-    qint64 beat()
-    {
-        longestGap = 0;
-        lastTick = clock.nsecsElapsed();
-        heartbeat.start();
-        return lastTick;
-    }
+    qint64 beat() { return heartbeat.start(); }
 
     // Milliseconds from act until the page has shown a result.
     double untilShown(const std::function<void()> &act)
@@ -150,7 +134,7 @@ struct Editor : benchpage::PageWindow
         return !panel || !panel->previewsPending();
     }
 
-    double since(qint64 start) const { return (clock.nsecsElapsed() - start) / 1e6; }
+    double since(qint64 start) const { return (heartbeat.now() - start) / 1e6; }
 
     // Whether the current panel's controller has its faces.
     bool facesKnown(int tool) const
@@ -160,10 +144,7 @@ struct Editor : benchpage::PageWindow
     }
 
     std::shared_ptr<IQEngineDataSource> source;
-    QTimer heartbeat;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
+    benchpage::GuiHeartbeat heartbeat;
 };
 
 double median(std::vector<double> values)

@@ -1,6 +1,7 @@
 // The face steps of the controllers one at a time: each face of the list gets the run's
 // record, the beauty pass of the smoothing looks stops at the 32nd face, the detector's
 // anchors and strides, and the thresholds the controllers detect with.
+#include "facephoto.h"
 #include "iqbaseenginecontroller.h"
 #include "iqeffectenginecontroller.h"
 #include "iqeffectfilter.h"
@@ -21,17 +22,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+using facetest::photo1280x640;
 
-cv::Mat photo1280x640()
-{
-    const QImage image = QImage(testutil::dataPath("fruits.jpg")).convertToFormat(QImage::Format_BGR888);
-    const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    cv::Mat out;
-    cv::resize(view, out, cv::Size(1280, 640), 0, 0, cv::INTER_CUBIC);
-    return out;
-}
+namespace {
 
 std::shared_ptr<IQFace> faceAt(const QRect &rect)
 {

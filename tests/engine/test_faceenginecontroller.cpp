@@ -1,5 +1,6 @@
 // The face controller: the beauty pass on the YUYV copy, back to BGR where it changed
 // something, then the mosaic in place.
+#include "facephoto.h"
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
 #include "iqfaceenginecontroller.h"
@@ -16,17 +17,9 @@
 #include <future>
 #include <thread>
 
-namespace {
+using facetest::photo1280x640;
 
-cv::Mat photo1280x640()
-{
-    const QImage image = QImage(testutil::dataPath("fruits.jpg")).convertToFormat(QImage::Format_BGR888);
-    const cv::Mat view(image.height(), image.width(), CV_8UC3, const_cast<uchar *>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    cv::Mat out;
-    cv::resize(view, out, cv::Size(1280, 640), 0, 0, cv::INTER_CUBIC);
-    return out;
-}
+namespace {
 
 // The source through YUYV and back, as a run converts it.
 cv::Mat roundTrip(const IQBGRData &source)

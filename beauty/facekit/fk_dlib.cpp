@@ -10,10 +10,10 @@
 #include <dlib/image_transforms.h>
 #include <dlib/serialize.h>
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 // dlib's frontal-face detector serialized without compression, generated at build time.
@@ -183,30 +184,42 @@ public:
         std::vector<std::vector<FaceKitBackend::Face>> bandFound(bands.size());
         int status = FK_OK;
         std::mutex statusLock;
-        cv::parallel_for_(
-            cv::Range(0, int(bands.size()) + 1),
-            [&](const cv::Range &range) {
-                for (int task = range.start; task < range.end; ++task) {
-                    try {
-                        if (task == 0)
-                            searchWhole(luma, factor, lastCode, found);
-                        else
-                            searchBand(uprightFine[size_t(bands[size_t(task - 1)].code - 1)], fine.size(),
-                                       bands[size_t(task - 1)].code, bands[size_t(task - 1)].own0,
-                                       bands[size_t(task - 1)].own1, pad, *limited,
-                                       double(image.width) / fine.cols, double(image.height) / fine.rows,
-                                       bandFound[size_t(task - 1)]);
-                    } catch (const std::bad_alloc &) {
-                        std::lock_guard<std::mutex> lock(statusLock);
-                        status = FK_ERR_MEMORY;
-                    } catch (...) {
-                        std::lock_guard<std::mutex> lock(statusLock);
-                        if (status == FK_OK)
-                            status = FK_ERR_INTERNAL;
-                    }
+        const int tasks = int(bands.size()) + 1;
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int task = next++; task < tasks; task = next++) {
+                try {
+                    if (task == 0)
+                        searchWhole(luma, factor, lastCode, found);
+                    else
+                        searchBand(uprightFine[size_t(bands[size_t(task - 1)].code - 1)], fine.size(),
+                                   bands[size_t(task - 1)].code, bands[size_t(task - 1)].own0,
+                                   bands[size_t(task - 1)].own1, pad, *limited, double(image.width) / fine.cols,
+                                   double(image.height) / fine.rows, bandFound[size_t(task - 1)]);
+                } catch (const std::bad_alloc &) {
+                    std::lock_guard<std::mutex> lock(statusLock);
+                    status = FK_ERR_MEMORY;
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(statusLock);
+                    if (status == FK_OK)
+                        status = FK_ERR_INTERNAL;
                 }
-            },
-            double(bands.size()) + 1);
+            }
+        };
+        // Threads of its own rather than OpenCV's pool, which runs a loop in the calling
+        // thread alone while a loop of another thread holds it (a Filters preview, say).
+        std::vector<std::thread> workers;
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 1; i < std::min(tasks, cores); ++i) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error &) {
+                break; // the threads made so far and this one share the rest
+            }
+        }
+        work();
+        for (std::thread &worker : workers)
+            worker.join();
         if (status != FK_OK)
             return status;
 

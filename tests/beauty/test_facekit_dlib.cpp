@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -240,6 +243,35 @@ TEST(FaceKitDlib, LargePicturesAlsoShowTheirSmallFaces)
     EXPECT_LE(largestGap(found.rects[1], {direct.rects[0][0] + 700, direct.rects[0][1], direct.rects[0][2] + 700,
                                           direct.rects[0][3]}),
               4);
+}
+
+// Three searches of a large picture at once, while another thread keeps OpenCV's pool
+// busy: each finds what a search alone finds, the finer search's small face included.
+TEST(FaceKitDlib, SearchesAtOnceFindWhatASearchAloneFinds)
+{
+    const Yuyv both(facesOnGrey({{cv::Point(450, 400), 150}, {cv::Point(1300, 600), 70}}));
+    const Detection alone = detect(both.record(), 2);
+    ASSERT_EQ(alone.rects.size(), 2u);
+    std::atomic<bool> done{false};
+    std::thread busy([&done] {
+        const cv::Mat picture(1500, 1500, CV_8UC3, cv::Scalar(10, 120, 230));
+        cv::Mat blurred;
+        while (!done)
+            cv::GaussianBlur(picture, blurred, cv::Size(31, 31), 0);
+    });
+    std::vector<Detection> found(3);
+    std::vector<std::thread> searches;
+    for (Detection &detection : found)
+        searches.emplace_back([&both, &detection] { detection = detect(both.record(), 2); });
+    for (std::thread &search : searches)
+        search.join();
+    done = true;
+    busy.join();
+    for (const Detection &detection : found) {
+        EXPECT_EQ(detection.status, FK_OK);
+        EXPECT_EQ(detection.rects, alone.rects);
+        EXPECT_EQ(detection.codes, alone.codes);
+    }
 }
 
 TEST(FaceKitDlib, FaceFreePhotosHaveNoFace)

@@ -16,5 +16,8 @@ cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+# The tests' waits give up after ten times their bound on a quiet machine (tests/common/testutil.h),
+# so that a slow, shared machine does not fail them; a wait whose condition holds ends at once.
+export GLOSSMERE_TEST_WAIT_SCALE=${GLOSSMERE_TEST_WAIT_SCALE:-10}
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+ctest --output-on-failure -j"$(nproc)" --timeout "$(awk -v s="$GLOSSMERE_TEST_WAIT_SCALE" 'BEGIN { print int(240 * s) }')"

@@ -59,7 +59,7 @@ protected:
         window = std::make_unique<MainWindow>();
         window->resize(1171, 644);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testutil::waitBound(5000)));
     }
 
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "iqtoolsframe.h"
 #include "mainwindowfixture.h"
 #include "qsliderwidget.h"
+#include "testutil.h"
 #include "translationtestsupport.h"
 
 #include <QImage>
@@ -77,7 +78,7 @@ TEST_F(FaceCleanScreenshot, PanelBesideARetouchedPortrait)
     enter("skinBrightnessWidget", 60);
     enter("skinShineWidget", 40);
     ASSERT_TRUE(testutil::waitFor([&] { return shown.count() >= 1; }, 30000));
-    testutil::waitFor([] { return false; }, 1500);
+    testutil::settle(1500);
 
     QCoreApplication::processEvents();
     const QPixmap shot = window->grab();

@@ -7,6 +7,7 @@
 #include "iqtoolindex.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
+#include "testutil.h"
 #include "translationtestsupport.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ TEST_F(FirstUse, TheBatchDialogShowsAThumbnailForEachOfItsFiles)
         }
         count = files->count();
         loaded = visibleThumbnailsLoaded(files, 5);
-        if (loaded || clock.elapsed() > 10000)
+        if (loaded || clock.elapsed() > testutil::waitBound(10000))
             dialog->reject();
     });
     poll.start();

@@ -1,4 +1,5 @@
 #include "qframelesswindow.h"
+#include "testutil.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,7 @@ struct Rig
         window.addPassThroughWidget(label);
         window.setGeometry(100, 100, 400, 300);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     }
 
     // Presses at a window point, drags by delta and releases, through whatever widget lies there.

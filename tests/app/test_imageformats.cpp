@@ -108,7 +108,7 @@ QStringList listedFiles(QFileDialog *dialog, int expected)
     const QModelIndex root = model->index(dialog->directory().absolutePath());
     // The model lists the folder from its own thread; give it time to add what it finds.
     testutil::waitFor([&] { return model->rowCount(root) >= expected; }, 5000);
-    testutil::waitFor([] { return false; }, 100);
+    testutil::settle(100);
     QStringList names;
     for (int row = 0; row < model->rowCount(root); ++row) {
         const QModelIndex index = model->index(row, 0, root);

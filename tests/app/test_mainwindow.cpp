@@ -700,7 +700,7 @@ TEST_F(MainWindowTest, TheTitleRowMovesTheWindowButItsButtonsDoNot)
     QTest::mouseRelease(icon, Qt::LeftButton);
     EXPECT_TRUE(moves.isEmpty());
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testutil::waitBound(5000)));
 
     // The title label passes the press through; the window follows the drag.
     const QPoint start = window->pos();
@@ -774,3 +774,4 @@ TEST_F(MainWindowTest, DropsAddSupportedFilesOutsideTheEditor)
 } // namespace
 
 #include "test_mainwindow.moc"
+#include "testutil.h"

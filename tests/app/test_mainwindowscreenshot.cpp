@@ -12,6 +12,7 @@
 #include "iqgraphicsrectitem.h"
 #include "mainwindowfixture.h"
 #include "pixmaptextbutton.h"
+#include "testutil.h"
 #include "translationtestsupport.h"
 
 #include <QCheckBox>
@@ -79,11 +80,11 @@ TEST_F(MainWindowScreenshot, EachPageAt1600x1000)
     auto *list = browser()->findChild<QListView *>();
     ASSERT_TRUE(list);
     // Let the thumbnails decode.
-    testutil::waitFor([] { return false; }, 1500);
+    testutil::settle(1500);
     shoot(QStringLiteral("mainwindow_browser.png"));
 
     openInEditor(QStringLiteral("building.jpg"));
-    testutil::waitFor([] { return false; }, 500);
+    testutil::settle(500);
     const QImage edited = shoot(QStringLiteral("mainwindow_editor.png"));
     // The photograph fills the middle: not the dark background.
     const QPoint middle =
@@ -111,7 +112,7 @@ TEST_F(MainWindowScreenshot, FiltersPanelBesideAFilteredPhoto)
     ASSERT_TRUE(testutil::waitFor(
         [&] { return !QApplication::activeModalWidget() && editor()->viewers()->afterImage() != before; },
         20000));
-    testutil::waitFor([] { return false; }, 500);
+    testutil::settle(500);
     const QImage shot = shoot(QStringLiteral("mainwindow_filters.png"));
     EXPECT_EQ(shot.size(), QSize(1600, 1000) * window->devicePixelRatio());
     EXPECT_TRUE(panel->button(IQEffectEngineController::EffectLomo)->isChecked());
@@ -152,7 +153,7 @@ TEST_F(MainWindowScreenshot, FaceMosaicWithOneFacePixelatedAndTheOtherBlurred)
     panel->selectFace(1);
     click("glassChck");
     click("highChck");
-    testutil::waitFor([] { return false; }, 300);
+    testutil::settle(300);
     const QList<IQGraphicsRectItem *> &boxes = editor()->resultViewer()->faceItems();
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0]->isVisible() && boxes[1]->isVisible());

@@ -85,7 +85,7 @@ protected:
         for (const auto &process : processes) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(testutil::waitBound(5000));
             }
         }
         for (const qint64 pid : detached) {
@@ -120,7 +120,7 @@ protected:
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardOutputFile(path(QStringLiteral("output%1.txt").arg(processes.size())));
         process->start();
-        process->waitForStarted(startTimeout);
+        process->waitForStarted(testutil::waitBound(startTimeout));
         pids[process.get()] = process->processId();
         processes.push_back(std::move(process));
         return processes.back().get();
@@ -294,7 +294,7 @@ TEST_F(Startup, UpdateFeedRequestedOnceAfterShow)
     EXPECT_EQ(feed.requests().first().path, "/update.json");
 
     // A second request would follow within milliseconds.
-    waitFor([&] { return feed.requestCount() > 1; }, 500);
+    testutil::settle(500);
     EXPECT_EQ(feed.requestCount(), 1);
     EXPECT_EQ(program->state(), QProcess::Running);
 }

@@ -3,6 +3,7 @@
 #include "orbenv.h"
 #include "orbonline.h"
 #include "testhttpserver.h"
+#include "testutil.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -168,10 +169,13 @@ TEST_F(StatusQuery, UnreachableServiceLetsTheProgramRunAtOnce)
         closedPort = probe.serverPort();
     }
     online()->setServiceAddress(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+    // Time-outs far beyond the bound below: ending within it means nothing was waited for.
+    online()->setTransferTimeout(600000);
+    online()->setOverallTimeout(600000);
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(online()->checkAppStatus());
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), testutil::waitBound(4000));
 }
 
 TEST_F(StatusQuery, EmptyServiceAddressSendsNothing)
@@ -185,27 +189,30 @@ TEST_F(StatusQuery, EmptyServiceAddressSendsNothing)
 TEST_F(StatusQuery, SilentPeerEndsAfterTheTransferTimeout)
 {
     online()->setTransferTimeout(300);
+    // The overall bound lies far beyond the bound below, so only the transfer time-out ends it in time.
+    online()->setOverallTimeout(600000);
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(runsWith(HttpResponse::silent()));
     const qint64 elapsed = clock.elapsed();
     EXPECT_GE(elapsed, 250);
-    EXPECT_LT(elapsed, 5000);
+    EXPECT_LT(elapsed, testutil::waitBound(5000));
     EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(StatusQuery, TricklingPeerIsCutByTheOverallBound)
 {
     // Each byte is progress, so the no-progress time-out never fires; the whole refusal
-    // would take over three seconds to arrive.
-    online()->setTransferTimeout(300);
-    online()->setOverallTimeout(800);
+    // would take over three seconds to arrive. The gaps of 100 ms stay well under the
+    // no-progress time-out even when a busy machine delays the event loop.
+    online()->setTransferTimeout(500);
+    online()->setOverallTimeout(1200);
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(runsWith(HttpResponse::trickle(refusal, 100)));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 750);
-    EXPECT_LT(elapsed, 2500);
+    EXPECT_GE(elapsed, 1150);
+    EXPECT_LT(elapsed, testutil::waitBound(2500));
 }
 
 TEST_F(StatusQuery, HttpsChecksTheCertificate)

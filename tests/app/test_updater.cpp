@@ -85,7 +85,7 @@ protected:
         server.setResponse(feedPath, response);
         QSignalSpy finished(&target, &Updater::checkingFinished);
         target.checkForUpdates();
-        return finished.wait(5000) && finished.count() == 1;
+        return finished.wait(testutil::waitBound(5000)) && finished.count() == 1;
     }
     bool check(const HttpResponse &response) { return check(*updater, response); }
 
@@ -273,7 +273,7 @@ TEST_F(UpdaterTest, RedirectionsAreFollowedAndLoopsStopped)
     updater->setUrl(server.url(QStringLiteral("/old.json")).toString());
     QSignalSpy finished(updater.get(), &Updater::checkingFinished);
     updater->checkForUpdates();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
     EXPECT_EQ(finished[0][0].toString(), server.url(QStringLiteral("/moved/update.json")).toString());
     EXPECT_EQ(updater->url(), server.url(QStringLiteral("/moved/update.json")).toString());
     EXPECT_TRUE(updater->updateAvailable());
@@ -283,7 +283,7 @@ TEST_F(UpdaterTest, RedirectionsAreFollowedAndLoopsStopped)
     finished.clear();
     const int before = server.requestCount();
     updater->checkForUpdates();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
     QTest::qWait(100);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(server.requestCount() - before, 1 + Updater::maxRedirects);
@@ -309,7 +309,7 @@ TEST_F(UpdaterTest, NoRedirectionFromHttpsToHttp)
     updater->setUrl(tls.url(QString::fromLatin1(feedPath)).toString());
     QSignalSpy finished(updater.get(), &Updater::checkingFinished);
     updater->checkForUpdates();
-    const bool ended = finished.wait(5000);
+    const bool ended = finished.wait(testutil::waitBound(5000));
     QSslConfiguration::setDefaultConfiguration(saved);
     ASSERT_TRUE(ended);
     EXPECT_EQ(finished[0][0].toString(), tls.url(QString::fromLatin1(feedPath)).toString());
@@ -501,7 +501,7 @@ TEST_F(UpdaterTest, UnreachableFeedShowsNothing)
     ModalAnswerer answerer(QList<ModalAnswerer::Handler>{});
     QSignalSpy finished(updater.get(), &Updater::checkingFinished);
     updater->checkForUpdates();
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
     QTest::qWait(50);
     EXPECT_FALSE(updater->updateAvailable());
     EXPECT_EQ(finished[0][0].toString(), updater->url());

@@ -2,6 +2,7 @@
 #include "modalanswerer.h"
 #include "qupdateregistry.h"
 #include "testhttpserver.h"
+#include "testutil.h"
 #include "updater.h"
 #include "updatetesthelpers.h"
 
@@ -127,7 +128,7 @@ TEST_F(UpdateRegistryTest, SettingsBeforeTheFirstCheckAreUsed)
     server.setResponse("/update/update.json", HttpResponse::json(feed({entry("2.1", 1), entry("2.4", 2)})));
     QSignalSpy finished(&registry, &QUpdateRegistry::checkingFinished);
     registry.checkForUpdates(address);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
     EXPECT_EQ(finished[0][0].toString(), address);
     EXPECT_EQ(registry.latestVersion(address), QStringLiteral("2.4"));
     EXPECT_TRUE(registry.updateAvailable(address));
@@ -143,7 +144,7 @@ TEST_F(UpdateRegistryTest, SignalsCarryTheRedirectionTarget)
     QSignalSpy finished(&registry, &QUpdateRegistry::checkingFinished);
     QSignalSpy appcast(&registry, &QUpdateRegistry::appcastDownloaded);
     registry.checkForUpdates(address);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
     EXPECT_EQ(finished[0][0].toString(), moved);
     ASSERT_EQ(appcast.count(), 1);
     EXPECT_EQ(appcast[0][0].toString(), moved);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modalanswerer.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -141,7 +142,7 @@ inline bool waitForNoModal(int timeoutMs = 5000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs) {
+    while (clock.elapsed() < testutil::waitBound(timeoutMs)) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!QApplication::activeModalWidget())
             return true;

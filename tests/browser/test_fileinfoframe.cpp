@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(css.open(QIODevice::ReadOnly));
         frame.setStyleSheet(QString::fromUtf8(css.readAll()));
         frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, testutil::waitBound(5000)));
         viewer = frame.findChild<GraphicsImageViewer *>();
         histogram = frame.findChild<QHistogramWidget *>();
         grid = frame.findChild<QGridLayout *>();

@@ -1,5 +1,7 @@
 #include "imagefixtures.h"
 
+#include "testutil.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -13,9 +15,9 @@ QString runTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(testutil::waitBound(10000)))
         return program + QStringLiteral(" did not start (see scripts/install-deps.sh)");
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(testutil::waitBound(60000))) {
         process.kill();
         process.waitForFinished();
         return program + QStringLiteral(" timed out");

@@ -1,5 +1,7 @@
 #include "modalanswerer.h"
 
+#include "testutil.h"
+
 #include <QApplication>
 #include <QDialog>
 
@@ -10,7 +12,8 @@ namespace testutil {
 namespace {
 
 constexpr int pollMs = 10;
-constexpr int stuckPolls = 50;
+// How long a dialog may stay open after its handler ran, on a quiet machine.
+constexpr int stuckMs = 1000;
 
 void dismiss(QWidget *widget)
 {
@@ -40,7 +43,8 @@ void ModalAnswerer::poll()
     }
     if (modal == m_current) {
         // A handler may wait in a nested loop before it closes its dialog.
-        if (!m_inHandler && ++m_pollsOpen == stuckPolls) {
+        if (!m_inHandler && m_openSince.isValid() && m_openSince.elapsed() > waitBound(stuckMs)) {
+            m_openSince.invalidate();
             ADD_FAILURE() << "modal dialog left open: " << modal->windowTitle().toStdString();
             dismiss(modal);
         }
@@ -56,7 +60,7 @@ void ModalAnswerer::poll()
     const bool nested = m_inHandler;
     if (!nested) {
         m_current = modal;
-        m_pollsOpen = 0;
+        m_openSince.start();
     }
     // Run from the event queue, not from this timer: Qt does not fire a timer again while
     // its own slot runs, and the handler may need polls to answer a nested dialog.
@@ -68,6 +72,8 @@ void ModalAnswerer::poll()
             if (target)
                 handler(target);
             m_inHandler = nested;
+            if (!nested)
+                m_openSince.start();
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #include "testhttpserver.h"
 
+#include "testutil.h"
+
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
@@ -336,7 +338,7 @@ bool TestHttpServer::makeSelfSignedCertificate(QSslCertificate *certificate, QSs
                             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                             QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(waitBound(30000)) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return false;
     QFile keyFile(keyPath);

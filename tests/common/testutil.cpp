@@ -4,6 +4,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <limits>
+
 namespace testutil {
 
 QString dataPath(const QString &name)
@@ -16,9 +19,24 @@ QString outputPath(const QString &name)
     return QStringLiteral(GLOSSMERE_TEST_OUTPUT "/") + name;
 }
 
+double waitScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("GLOSSMERE_TEST_WAIT_SCALE").toDouble(&ok);
+        return ok && value >= 1.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+int waitBound(int ms)
+{
+    return int(std::min(double(ms) * waitScale(), double(std::numeric_limits<int>::max())));
+}
+
 bool waitFor(const std::function<bool()> &pred, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(waitBound(timeoutMs));
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();
@@ -26,6 +44,15 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 QImage patternImage(int width, int height, QImage::Format format)

@@ -12,6 +12,7 @@
 #include "qsliderwidget.h"
 #include "qtoolboxwidget.h"
 #include "sliderhandle.h"
+#include "testutil.h"
 
 #include <QSpinBox>
 #include <QStyle>
@@ -126,7 +127,7 @@ struct AdjustRig
         page->setToolsFrame(dock);
         window.resize(size);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
         QObject::connect(source.get(), &IQEngineDataSource::runFinished, &context,
                          [this](QImage image, int) { results.push_back(image); });
         page->setDataSource(source);

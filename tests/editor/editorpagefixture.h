@@ -99,7 +99,7 @@ public:
             m_held->setData(source.working(), source.mask());
         }
         source.searchFaces(m_held, source.generation(), QRect());
-        EXPECT_TRUE(m_entered.tryAcquire(1, 10000)) << "the job thread did not reach the search";
+        EXPECT_TRUE(m_entered.tryAcquire(1, testutil::waitBound(10000))) << "the job thread did not reach the search";
     }
     SearchGate(const SearchGate &) = delete;
     SearchGate &operator=(const SearchGate &) = delete;
@@ -200,7 +200,7 @@ struct EditorRig
         page->setToolsFrame(dock);
         window.resize(size);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     }
 
     ~EditorRig()

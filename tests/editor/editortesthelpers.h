@@ -56,7 +56,7 @@ struct Host
         viewer = new ProbeViewer(&window);
         viewer->setGeometry(QRect(QPoint(), viewport));
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     }
 
     // Face boxes taken off are deleted later; they go with the test.

@@ -8,6 +8,7 @@
 #include "iqfaceenginecontroller.h"
 #include "iqfaceframe.h"
 #include "qonoffwidget.h"
+#include "testutil.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -94,7 +95,7 @@ struct FaceRig
         page->setToolsFrame(dock);
         window.resize(size);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
         QObject::connect(source.get(), &IQEngineDataSource::runFinished, &context,
                          [this](QImage image, int) { results.push_back(image); });
         page->setDataSource(source);

@@ -8,6 +8,7 @@
 #include "pixmaptextbutton.h"
 #include "qhistogramwidget.h"
 #include "qwaitingdialog.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -140,7 +141,7 @@ private:
     {
         ++began;
         if (armed.exchange(false))
-            gate.tryAcquire(1, 10000);
+            gate.tryAcquire(1, testutil::waitBound(10000));
     }
 
     QTimer probe;

@@ -4,6 +4,7 @@
 #include "editortesthelpers.h"
 #include "iqcropitem.h"
 #include "iqgraphicsrectitem.h"
+#include "testutil.h"
 
 #include <QCoreApplication>
 #include <QGraphicsLineItem>
@@ -318,7 +319,7 @@ TEST(EditingViewerInPair, PairCallsKeepOrDropTheBoxesAndDragsReachTheOverlay)
     auto *pair = new BAImageViewerWidget(new GraphicsImageViewer, result, &window);
     pair->setGeometry(window.rect());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
 
     ASSERT_TRUE(pair->setImages(picture(1000, 600), picture(1000, 600)));
     result->setFaceRects({QRect(100, 100, 200, 200)});

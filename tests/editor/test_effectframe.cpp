@@ -9,6 +9,7 @@
 #include "qtoast.h"
 #include "qtoolboxwidget.h"
 #include "standinkit.h"
+#include "testutil.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -514,7 +515,7 @@ TEST(EffectPanel, ChosenLookSurvivesAPreviewRebuildWhileTheRunWaits)
 }
 
 // Holds every preview render until opened, so that a test acts while the job runs. A wait
-// of 10 s gives up and says so.
+// of 10 s (scaled by the wait scale) gives up and says so.
 class RenderGate
 {
 public:
@@ -524,7 +525,7 @@ public:
         QMutexLocker locker(&lock);
         ++entered;
         arrived.wakeAll();
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(testutil::waitBound(10000));
         while (!opened) {
             if (!opening.wait(&lock, deadline)) {
                 timedOut = true;
@@ -543,7 +544,7 @@ public:
     bool waitForARender()
     {
         QMutexLocker locker(&lock);
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(testutil::waitBound(10000));
         while (entered == 0) {
             if (!arrived.wait(&lock, deadline))
                 return false;
@@ -621,7 +622,7 @@ TEST(EffectPanel, PreviewsArriveFromTheJobAsTheControllerRendersThem)
     EXPECT_TRUE(panel.previewsPending());
     for (const int id : allIds())
         EXPECT_TRUE(panel.button(id)->pixmap().isNull()) << "drawn in the GUI thread, id " << id;
-    ASSERT_TRUE(shown.wait(20000));
+    ASSERT_TRUE(shown.wait(testutil::waitBound(20000)));
     EXPECT_FALSE(panel.previewsPending());
 
     const QImage input = IQBaseEngineController::transformedPreview(*source->originalBgr(), QSize(96, 96), transform);

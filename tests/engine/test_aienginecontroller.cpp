@@ -194,7 +194,7 @@ TEST(AIEngineController, SetModeNeverWaitsForARun)
     });
     locked.get_future().wait();
     auto set = std::async(std::launch::async, [&] { controller.setMode(2); });
-    const bool returned = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool returned = set.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))) == std::future_status::ready;
     release.set_value();
     job.join();
     EXPECT_TRUE(returned);

@@ -382,7 +382,7 @@ TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)
         controller.setDehazeParams(IQDehazeParams());
         controller.setAdjustParams(IQAdjustParams());
     });
-    const bool setReturned = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool setReturned = set.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))) == std::future_status::ready;
     auto releasing = std::async(std::launch::async, [&] { controller.releaseEngines(); });
     const bool releasedEarly =
         releasing.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
@@ -390,7 +390,7 @@ TEST(CVEngineController, SettersNeverWaitAndReleaseWaitsForARun)
     job.join();
     EXPECT_TRUE(setReturned);
     EXPECT_FALSE(releasedEarly) << "releaseEngines waits for the run";
-    EXPECT_EQ(releasing.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(releasing.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))), std::future_status::ready);
 }
 
 TEST(CVEngineController, ForeignBuffersAreLeftAlone)

@@ -321,7 +321,7 @@ TEST(DataSource, SetterDuringLongRunReturnsAtOnce)
     slow->entered.acquire(); // the job now holds the controller's mutex
 
     auto setter = std::async(std::launch::async, [&] { slow->setValue(42); });
-    EXPECT_EQ(setter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(setter.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))), std::future_status::ready);
     slow->gate.release();
     ASSERT_TRUE(testutil::waitFor([&] { return rec.codes.size() == 1; }));
     // The setter came before the job took its snapshot, so this run sees it.
@@ -521,7 +521,7 @@ TEST(DataSource, WorkAheadOfARunComesFirstAndRestoreDiscardsIt)
         leave.acquire();
         order.push_back("ahead");
     });
-    ASSERT_TRUE(inside.tryAcquire(1, 5000));
+    ASSERT_TRUE(inside.tryAcquire(1, testutil::waitBound(5000)));
     EXPECT_TRUE(ds->mutex().tryLock()) << "runs without the lock";
     ds->mutex().unlock();
     struct Probe : LatchController
@@ -643,7 +643,7 @@ TEST(DataSource, FacesAreFoundOnTheJobThreadBeforeAnyLaterRun)
     });
     auto ds = std::make_shared<IQEngineDataSource>();
     ds->setImage(QStringLiteral("face.png"), testutil::patternImage(64, 48), QImage());
-    ASSERT_TRUE(detecting.tryAcquire(1, 5000)) << "the detection job did not start";
+    ASSERT_TRUE(detecting.tryAcquire(1, testutil::waitBound(5000))) << "the detection job did not start";
     EXPECT_TRUE(ds->faces().empty());
 
     std::atomic<size_t> seen{99};

@@ -322,7 +322,7 @@ TEST(EffectController, SetEffectDoesNotWaitForARun)
     });
     locked.get_future().wait();
     auto set = std::async(std::launch::async, [&] { controller.setEffect({7, 3}); });
-    const bool returned = set.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool returned = set.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))) == std::future_status::ready;
     release.set_value();
     job.join();
     set.wait();

@@ -806,7 +806,7 @@ TEST(FaceSearches, RunsAskedAfterTheSearchFindTheFaces)
         held->setData(ds->working(), ds->mask());
     }
     ds->searchFaces(held, 0, whole);
-    ASSERT_TRUE(inside.tryAcquire(1, 5000));
+    ASSERT_TRUE(inside.tryAcquire(1, testutil::waitBound(5000)));
     EXPECT_EQ(ds->transform().crop, whole) << "no lock of the source is held";
 
     auto made = madeFrom(*ds, searches, true);

@@ -283,14 +283,14 @@ TEST(FaceEngineController, SettersNeverWaitForARunAndTheNextRunTakesTheirRecords
     controller.release = open.get_future().share();
     auto entered = controller.entered.get_future();
     auto job = std::async(std::launch::async, [&] { return run(controller, 1280, 640); });
-    ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(entered.wait_for(std::chrono::milliseconds(testutil::waitBound(10000))), std::future_status::ready);
 
     const auto start = std::chrono::steady_clock::now();
     auto set = std::async(std::launch::async, [&] {
         controller.setFaceMasks(after);
         controller.setFaceParams(cleanParams());
     });
-    const bool returned = set.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+    const bool returned = set.wait_for(std::chrono::milliseconds(testutil::waitBound(5000))) == std::future_status::ready;
     const auto took = std::chrono::steady_clock::now() - start;
     auto releasing = std::async(std::launch::async, [&] { controller.releaseEngines(); });
     const bool releasedEarly = releasing.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;

@@ -1,4 +1,5 @@
 #include "aboutbox.h"
+#include "testutil.h"
 #include "widgettest.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,7 @@ TEST_F(AboutBoxTest, EscapeAndCloseDeleteTheBox)
         SCOPED_TRACE(escape ? "Escape" : "close()");
         QPointer<QMessageBox> box = show(mainWindowMap());
         ASSERT_TRUE(box);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, testutil::waitBound(5000)));
         if (escape)
             QTest::keyClick(box, Qt::Key_Escape);
         else

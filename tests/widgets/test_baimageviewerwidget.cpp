@@ -1,6 +1,7 @@
 // The before/after pair: forwarding to both panes, scale and scroll synchronisation
 // while the sizes match, and what a hidden pair or a hidden before pane reports.
 #include "baimageviewerwidget.h"
+#include "testutil.h"
 #include "viewertesthelpers.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ struct PairHost
         layout->addWidget(pair);
         pair->setBeforeVisible(beforeShown);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
         after = pair->afterViewer();
         for (auto *v : pair->findChildren<GraphicsImageViewer *>())
             if (v != after)

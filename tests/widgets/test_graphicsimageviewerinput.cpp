@@ -1,5 +1,6 @@
 // Mouse, wheel, pinch and key input of the viewer, sent through its viewport, and its
 // animated scrolling.
+#include "testutil.h"
 #include "viewertesthelpers.h"
 
 #include <QGestureEvent>
@@ -291,7 +292,7 @@ TEST(ViewerInput, KeysAreSwallowedAndChangeNothing)
     auto *v = new ProbeViewer(&window);
     v->setGeometry(QRect(QPoint(), kViewport));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
     const QPoint scroll = v->scroll();

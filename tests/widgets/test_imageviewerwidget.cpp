@@ -1,6 +1,7 @@
 // The single-image container: command forwarding with the view controls on and off,
 // relays that stay silent while hidden, and the cursor timer.
 #include "imageviewerwidget.h"
+#include "testutil.h"
 #include "viewertesthelpers.h"
 
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ struct ContainerHost
         container = new ImageViewerWidget;
         layout->addWidget(container);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
         viewer = container->findChild<GraphicsImageViewer *>();
         EXPECT_TRUE(container->showImage(picture(6000, 4000)));
     }
@@ -191,7 +192,7 @@ TEST(ImageViewerWidget, RelaysScaleSignalsOnlyWhileVisible)
     EXPECT_EQ(ranges.count(), 0);
 
     h.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window, testutil::waitBound(5000)));
     scales.clear();
     h.container->slotZoom(0.9);
     EXPECT_EQ(scales.count(), 1);

@@ -311,7 +311,7 @@ TEST(WaitingDialog, EscapeIsIgnoredInsideExecAndCloseEndsIt)
         dialog.close();
     });
     // Ends exec() should the dialog fail to close, so that the test cannot hang.
-    QTimer::singleShot(5000, &dialog, [&] {
+    QTimer::singleShot(testutil::waitBound(5000), &dialog, [&] {
         watchdogFired = true;
         dialog.done(QDialog::Accepted);
     });

@@ -241,7 +241,7 @@ TEST(Screenshot, Overlays)
                  false);
     auto *box = owner.findChild<QMessageBox *>();
     ASSERT_TRUE(box);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, testutil::waitBound(5000)));
     const QImage boxShot = box->grab().toImage();
     EXPECT_TRUE(boxShot.save(shotPath(QStringLiteral("about_box"), box)));
     {

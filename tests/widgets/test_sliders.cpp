@@ -2,6 +2,7 @@
 #include "qdoubleslider.h"
 #include "qnomousewheelspinbox.h"
 #include "qsliderwidget.h"
+#include "testutil.h"
 #include "widgettest.h"
 
 #include <QFile>
@@ -220,7 +221,7 @@ TEST_P(SliderRowTest, TypedNumberIsTakenWhenEditingFinishes)
     window->layout()->addWidget(other);
     other->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), testutil::waitBound(5000)));
     int typed = 35;
     for (const Finish &f : finishes) {
         SCOPED_TRACE(f.name);

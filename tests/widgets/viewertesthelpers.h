@@ -62,7 +62,7 @@ template <typename Viewer = ProbeViewer> struct Host
         viewer = new Viewer(&window);
         viewer->setGeometry(QRect(QPoint(), viewport));
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     }
 
     void resize(QSize viewport)

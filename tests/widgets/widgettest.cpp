@@ -1,4 +1,5 @@
 #include "widgettest.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -77,7 +78,7 @@ bool near(QRgb actual, const QColor &expected, int tolerance)
 bool showAndWait(QWidget *widget)
 {
     widget->show();
-    return QTest::qWaitForWindowExposed(widget);
+    return QTest::qWaitForWindowExposed(widget, testutil::waitBound(5000));
 }
 
 WarningCatcher::WarningCatcher()

@@ -13,8 +13,10 @@
 #include "iqprocessingframe.h"
 #include "qhistogramwidget.h"
 #include "standinkit.h"
+#include "testutil.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QSemaphore>
 
 #include <opencv2/core.hpp>
@@ -74,7 +76,7 @@ public:
             ++entered;
             // Never waits forever: a test that forgets to open the gate fails instead.
             if (closed.load())
-                permits.tryAcquire(1, 20000);
+                permits.tryAcquire(1, testutil::waitBound(20000));
         }
         IQEngineDataSource::execute(controller);
         ++finished;
@@ -92,7 +94,8 @@ public:
     // Waits in this thread, delivering nothing, until count jobs have entered (ended).
     static bool waitCount(const std::atomic<int> &counter, int count)
     {
-        for (int i = 0; i < 4000 && counter.load() < count; ++i)
+        QDeadlineTimer deadline(testutil::waitBound(20000));
+        while (counter.load() < count && !deadline.hasExpired())
             QThread::msleep(5);
         return counter.load() >= count;
     }
@@ -120,7 +123,7 @@ struct ToolRig
         page->setToolsFrame(dock);
         window.resize(size);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     }
 
     ~ToolRig()

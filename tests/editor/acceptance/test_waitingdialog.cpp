@@ -9,6 +9,7 @@
 #include "mainwindowfixture.h"
 #include "pixmaptextbutton.h"
 #include "qwaitingdialog.h"
+#include "testutil.h"
 
 #include <QRadioButton>
 #include <QSemaphore>
@@ -65,7 +66,7 @@ TEST_P(WaitingDialog, IsModalAndTheWindowsCommandsDoNothing)
         source.get(), &IQEngineDataSource::runBegan, &context,
         [&] {
             if (hold.exchange(false))
-                gate.tryAcquire(1, 20000);
+                gate.tryAcquire(1, testutil::waitBound(20000));
         },
         Qt::DirectConnection);
 

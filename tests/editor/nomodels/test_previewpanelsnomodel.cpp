@@ -5,6 +5,7 @@
 #include "iqbgrdata.h"
 #include "previewpanelfixture.h"
 #include "qtoast.h"
+#include "testutil.h"
 
 #include <QLabel>
 
@@ -67,7 +68,7 @@ TEST_P(PreviewPanelWithoutModels, ModesWithoutAUsableModelKeepTheImageAndSaySo)
     ASSERT_EQ(rig.checkedIds(), QList<int>{0});
     const size_t runs = rig.watch->results.size();
     QTest::mouseClick(rig.button(0), Qt::LeftButton);
-    testutil::waitFor([] { return false; }, 200);
+    testutil::settle(200);
     EXPECT_EQ(rig.watch->results.size(), runs);
     EXPECT_EQ(toastTexts(&rig.window).count(kNotice), notices);
     EXPECT_FALSE(rig.page->isModified());

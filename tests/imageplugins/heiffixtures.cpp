@@ -277,15 +277,18 @@ QByteArray ispe(QSize size)
     return fullBox("ispe", 0, 0, body);
 }
 
-struct Item
+void putU64(QByteArray &out, quint64 value)
 {
-    int id;
-    const char *type;
-    QList<int> properties; // indices from 1
-    int method;            // 0: data in mdat, 1: in idat
-    int dataOffset;        // within mdat's body or idat
-    int dataLength;
-};
+    putU32(out, uint32_t(value >> 32));
+    putU32(out, uint32_t(value));
+}
+void putField(QByteArray &out, int bytes, quint64 value)
+{
+    if (bytes == 8)
+        putU64(out, value);
+    else
+        putU32(out, uint32_t(value));
+}
 
 } // namespace
 
@@ -386,98 +389,238 @@ QByteArray heicFile(const Layout &layout)
     const bool alpha = !layout.alphaConfiguration.isEmpty() && !grid;
 
     // Properties: 1 hvcC, 2 ispe of the picture, 3 ispe of the grid, 4 alpha's hvcC, 5 auxC.
-    QByteArray properties = box("hvcC", picture.configuration) + ispe(picture.size);
-    properties +=
-        ispe(grid ? QSize(picture.size.width() * layout.columns, picture.size.height() * layout.rows)
-                  : picture.size);
-    properties += box("hvcC", alpha ? layout.alphaConfiguration : picture.configuration);
-    properties += fullBox("auxC", 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:1", 27));
-
-    QList<Item> items;
-    QByteArray mdat;
-    QByteArray idat;
+    File file;
+    const QSize gridSize(picture.size.width() * layout.columns, picture.size.height() * layout.rows);
+    file.properties = {hvcCProperty(picture.configuration), ispeProperty(picture.size),
+                       ispeProperty(grid ? gridSize : picture.size),
+                       hvcCProperty(alpha ? layout.alphaConfiguration : picture.configuration),
+                       alphaProperty()};
     if (grid) {
-        QByteArray descriptor;
-        descriptor.append(char(0))
-            .append(char(0))
-            .append(char(layout.rows - 1))
-            .append(char(layout.columns - 1));
-        putU16(descriptor, picture.size.width() * layout.columns);
-        putU16(descriptor, picture.size.height() * layout.rows);
-        items.append({1, "grid", {3}, 1, 0, int(descriptor.size())});
-        idat = descriptor;
+        file.items.append({1, "grid", {3}, gridDescriptor(layout.rows, layout.columns, gridSize), true, {}});
+        Reference inputs{"dimg", 1, {}};
         for (int t = 0; t < layout.columns * layout.rows; ++t) {
-            items.append({2 + t, "hvc1", {1, 2}, 0, int(mdat.size()), int(picture.data.size())});
-            mdat += picture.data;
+            file.items.append({uint32_t(2 + t), "hvc1", {1, 2}, picture.data, false, {}});
+            inputs.to.append(uint32_t(2 + t));
         }
+        file.references.append(inputs);
     } else {
-        items.append({1, "hvc1", {1, 2}, 0, 0, int(picture.data.size())});
-        mdat += picture.data;
+        file.items.append({1, "hvc1", {1, 2}, picture.data, false, {}});
         if (alpha) {
-            items.append({2, "hvc1", {4, 2, 5}, 0, int(mdat.size()), int(picture.data.size())});
-            mdat += picture.data;
+            file.items.append({2, "hvc1", {4, 2, 5}, picture.data, false, {}});
+            file.references.append({"auxl", 2, {1}});
         }
     }
+    return heicFile(file);
+}
 
+QByteArray lengthPrefixed(const QByteArray &nal)
+{
+    QByteArray out;
+    putU32(out, uint32_t(nal.size()));
+    return out + nal;
+}
+
+QByteArray codedAs(const CodedPicture &picture, QSize coded)
+{
+    const QByteArray sps = resizedSps(nalUnitOf(picture.configuration, kSps), coded, picture.size);
+    return sps.isEmpty() ? QByteArray() : withSps(picture.configuration, sps);
+}
+
+QByteArray withParameterSets(const CodedPicture &picture, const QByteArray &configuration)
+{
+    return lengthPrefixed(nalUnitOf(configuration, kSps)) + lengthPrefixed(nalUnitOf(configuration, kPps)) +
+           picture.data;
+}
+
+QList<QByteArray> nalUnits(const QByteArray &data)
+{
+    QList<QByteArray> nals;
+    for (int p = 0; p + 4 <= data.size();) {
+        const int length = int(readU32(data, p));
+        if (length < 0 || length > data.size() - p - 4)
+            break;
+        nals.append(data.mid(p + 4, length));
+        p += 4 + length;
+    }
+    return nals;
+}
+
+QByteArray withArray(const QByteArray &configuration, const QList<QByteArray> &nals)
+{
+    if (configuration.size() <= 22 || nals.isEmpty())
+        return QByteArray();
+    QByteArray out = configuration;
+    out[22] = char(uint8_t(out[22]) + 1);
+    out.append(char(uint8_t(nals.first().isEmpty() ? 0 : nals.first()[0]) >> 1 & 0x3f));
+    putU16(out, int(nals.size()));
+    for (const QByteArray &nal : nals) {
+        putU16(out, int(nal.size()));
+        out += nal;
+    }
+    return out;
+}
+
+QByteArray topLevelBox(const QByteArray &data, const char *type)
+{
+    for (int at = 0; at + 8 <= data.size();) {
+        const int size = int(readU32(data, at));
+        if (size < 8 || size > data.size() - at)
+            break;
+        if (data.mid(at + 4, 4) == QByteArray(type, 4))
+            return data.mid(at, size);
+        at += size;
+    }
+    return QByteArray();
+}
+
+QByteArray hvcCProperty(const QByteArray &configuration)
+{
+    return box("hvcC", configuration);
+}
+
+QByteArray ispeProperty(QSize size)
+{
+    return ispe(size);
+}
+
+QByteArray alphaProperty()
+{
+    return fullBox("auxC", 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:1", 27));
+}
+
+QByteArray gridDescriptor(int rows, int columns, QSize canvas)
+{
+    const bool wide = canvas.width() > 0xffff || canvas.height() > 0xffff;
+    QByteArray descriptor;
+    descriptor.append(char(0)).append(char(wide ? 1 : 0)).append(char(rows - 1)).append(char(columns - 1));
+    for (int side : {canvas.width(), canvas.height()}) {
+        if (wide)
+            putU32(descriptor, uint32_t(side));
+        else
+            putU16(descriptor, side);
+    }
+    return descriptor;
+}
+
+QByteArray overlayDescriptor(QSize canvas)
+{
+    const bool wide = canvas.width() > 0xffff || canvas.height() > 0xffff;
+    QByteArray descriptor;
+    descriptor.append(char(0)).append(char(wide ? 1 : 0));
+    // The fill colour, the canvas, the input's offset.
+    for (int i = 0; i < 4; ++i)
+        putU16(descriptor, 0xffff);
+    for (int value : {canvas.width(), canvas.height(), 0, 0}) {
+        if (wide)
+            putU32(descriptor, uint32_t(value));
+        else
+            putU16(descriptor, value);
+    }
+    return descriptor;
+}
+
+QByteArray heicFile(const File &file)
+{
     QByteArray itemInfos;
-    putU16(itemInfos, int(items.size()));
+    putU16(itemInfos, int(file.items.size() + file.laterInfos.size()));
+    for (const QList<Item> *list : {&file.items, &file.laterInfos}) {
+        for (const Item &item : *list) {
+            QByteArray entry;
+            putU16(entry, int(item.id));
+            putU16(entry, 0);
+            entry.append(item.type.left(4)).append(char(0));
+            itemInfos += fullBox("infe", 2, 0, entry);
+        }
+    }
     QByteArray associations;
-    putU32(associations, uint32_t(items.size()));
-    for (const Item &item : items) {
-        QByteArray entry;
-        putU16(entry, item.id);
-        putU16(entry, 0);
-        entry.append(item.type, 4).append(char(0));
-        itemInfos += fullBox("infe", 2, 0, entry);
-        putU16(associations, item.id);
+    putU32(associations, uint32_t(file.items.size()));
+    for (const Item &item : file.items) {
+        putU16(associations, int(item.id));
         associations.append(char(item.properties.size()));
         for (int index : item.properties)
             associations.append(char(0x80 | index));
     }
     QByteArray references;
-    if (grid) {
-        QByteArray inputs;
-        putU16(inputs, 1);
-        putU16(inputs, layout.columns * layout.rows);
-        for (int t = 0; t < layout.columns * layout.rows; ++t)
-            putU16(inputs, 2 + t);
-        references = fullBox("iref", 0, 0, box("dimg", inputs));
-    } else if (alpha) {
-        QByteArray master;
-        putU16(master, 2);
-        putU16(master, 1);
-        putU16(master, 1);
-        references = fullBox("iref", 0, 0, box("auxl", master));
+    for (const Reference &reference : file.references) {
+        QByteArray body;
+        putU16(body, int(reference.from));
+        putU16(body, int(reference.to.size()));
+        for (uint32_t to : reference.to)
+            putU16(body, int(to));
+        references += box(reference.type.left(4).constData(), body);
+    }
+
+    // Where each item's data lies: in mdat's body or in idat, in the order of the items,
+    // the later locations' data after the rest.
+    QByteArray mdat;
+    QByteArray idat;
+    QList<QList<QPair<quint64, quint64>>> extents;
+    for (const QList<Item> *list : {&file.items, &file.laterLocations}) {
+        for (const Item &item : *list) {
+            QByteArray &store = item.inIdat ? idat : mdat;
+            if (!item.extents.isEmpty()) {
+                extents.append(item.extents);
+                continue;
+            }
+            extents.append(
+                QList<QPair<quint64, quint64>>{{quint64(store.size()), quint64(item.data.size())}});
+            store += item.data;
+        }
     }
 
     QByteArray handler(4, '\0');
     handler.append("pict", 4).append(QByteArray(13, '\0'));
-    QByteArray primary;
-    putU16(primary, 1);
     const QByteArray ftyp = box("ftyp", QByteArray("heic\0\0\0\0mif1heic", 16));
 
     // The locations depend on where mdat starts, which depends on the meta box's size:
     // its size does not depend on the offsets, so build it twice.
-    auto meta = [&](int mdatBody) {
-        QByteArray locations;
-        locations.append(char(0x44)).append(char(0x00));
-        putU16(locations, int(items.size()));
-        for (const Item &item : items) {
-            putU16(locations, item.id);
-            putU16(locations, item.method);
-            putU16(locations, 0);
-            putU16(locations, 1);
-            putU32(locations, uint32_t(item.method == 0 ? mdatBody + item.dataOffset : item.dataOffset));
-            putU32(locations, uint32_t(item.dataLength));
+    auto meta = [&](quint64 mdatBody) {
+        const int bytes = file.fieldBytes == 8 ? 8 : 4;
+        auto locations = [&](int first, int count) {
+            QByteArray body;
+            body.append(char(bytes << 4 | bytes)).append(char(0x00));
+            putU16(body, count);
+            for (int i = first; i < first + count; ++i) {
+                const Item &item =
+                    i < file.items.size() ? file.items[i] : file.laterLocations[i - file.items.size()];
+                putU16(body, int(item.id));
+                putU16(body, item.inIdat ? 1 : 0);
+                putU16(body, 0);
+                putU16(body, int(extents[i].size()));
+                for (const auto &extent : extents[i]) {
+                    putField(body, bytes, item.inIdat ? extent.first : mdatBody + extent.first);
+                    putField(body, bytes, extent.second);
+                }
+            }
+            return fullBox("iloc", 1, 0, body);
+        };
+        const int items = int(file.items.size());
+        const int later = int(file.laterLocations.size());
+        QByteArray body = fullBox("hdlr", 0, 0, handler);
+        for (uint32_t primary : file.primaries) {
+            QByteArray id;
+            putU16(id, int(primary));
+            body += fullBox("pitm", 0, 0, id);
         }
-        QByteArray body = fullBox("hdlr", 0, 0, handler) + fullBox("pitm", 0, 0, primary) +
-                          fullBox("iinf", 0, 0, itemInfos) + references + fullBox("iloc", 1, 0, locations) +
-                          box("iprp", box("ipco", properties) + fullBox("ipma", 0, 0, associations));
+        body += fullBox("iinf", 0, 0, itemInfos);
+        if (!references.isEmpty())
+            body += fullBox("iref", 0, 0, references);
+        if (file.laterLocationsInOwnBox)
+            body += locations(0, items) + locations(items, later);
+        else
+            body += locations(0, items + later);
+        QByteArray ipco;
+        for (const QByteArray &property : file.properties)
+            ipco += property;
+        const QByteArray ipma = fullBox("ipma", 0, 0, associations);
+        body += box("iprp", file.associationsFirst ? ipma + box("ipco", ipco) : box("ipco", ipco) + ipma);
         if (!idat.isEmpty())
             body += box("idat", idat);
+        if (!file.laterIdat.isEmpty())
+            body += box("idat", file.laterIdat);
         return fullBox("meta", 0, 0, body);
     };
-    const int mdatBody = int(ftyp.size() + meta(0).size()) + 8;
+    const quint64 mdatBody = quint64(ftyp.size() + meta(0).size()) + 8;
     return ftyp + meta(mdatBody) + box("mdat", mdat);
 }
 

@@ -5,7 +5,11 @@
 // picture's sequence parameter set rewritten to declare another coded size.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSize>
+
+#include <cstdint>
 
 namespace heiffixture {
 
@@ -49,5 +53,69 @@ struct Layout
     QByteArray alphaConfiguration; // when set, an alpha picture of the same data with this hvcC
 };
 QByteArray heicFile(const Layout &layout);
+
+// Four-byte length and the NAL unit, as coded data holds it.
+QByteArray lengthPrefixed(const QByteArray &nal);
+
+// The picture's hvcC body with its sequence parameter set declaring coded luma samples,
+// cropped back to the picture's size; empty on failure.
+QByteArray codedAs(const CodedPicture &picture, QSize coded);
+// The picture's coded data with the parameter sets of configuration sent ahead of it.
+QByteArray withParameterSets(const CodedPicture &picture, const QByteArray &configuration);
+// The NAL units of coded data, without their lengths.
+QList<QByteArray> nalUnits(const QByteArray &data);
+// The hvcC body with one more array, holding these NAL units.
+QByteArray withArray(const QByteArray &configuration, const QList<QByteArray> &nals);
+// The first box of that type among the boxes of data (a whole file), header included;
+// empty when there is none.
+QByteArray topLevelBox(const QByteArray &data, const char *type);
+
+// A HEIC file described item by item, for the files a Layout cannot describe: ftyp, then
+// meta (hdlr, pitm, iinf, iref, iloc, iprp, idat), then mdat with the items' data.
+struct Item
+{
+    uint32_t id = 0;
+    QByteArray type;       // four characters: "hvc1", "grid", "iovl", "iden", "Exif" ...
+    QList<int> properties; // indices from 1 into File::properties
+    QByteArray data;       // in mdat, or in idat when inIdat
+    bool inIdat = false;
+    // When set, these extents instead of one over data: offsets from mdat's body (idat's
+    // start when inIdat) and lengths, as they are written.
+    QList<QPair<quint64, quint64>> extents;
+};
+struct Reference
+{
+    QByteArray type; // "dimg", "auxl", "cdsc" ...
+    uint32_t from = 0;
+    QList<uint32_t> to;
+};
+struct File
+{
+    QList<QByteArray> properties; // whole boxes, in ipco in this order
+    QList<Item> items;
+    QList<Reference> references;
+    QList<uint32_t> primaries{1};   // a pitm box for each
+    int fieldBytes = 4;             // of iloc's offsets and lengths: 4 or 8
+    bool associationsFirst = false; // ipma ahead of ipco in iprp
+
+    // Statements made a second time, after the first. A second infe for each of these
+    // items (their id and type); a second iloc entry for each of these (their id and
+    // data, stored after the other items' data), in iloc or in an iloc box of their own;
+    // a second idat box with these contents.
+    QList<Item> laterInfos;
+    QList<Item> laterLocations;
+    bool laterLocationsInOwnBox = false;
+    QByteArray laterIdat;
+};
+QByteArray heicFile(const File &file);
+
+// Property boxes.
+QByteArray hvcCProperty(const QByteArray &configuration);
+QByteArray ispeProperty(QSize size);
+QByteArray alphaProperty(); // auxC naming an alpha picture
+// A grid descriptor of rows x columns tiles on a canvas, and an overlay descriptor of
+// one input at the top left; with 32-bit fields when a side does not fit in 16.
+QByteArray gridDescriptor(int rows, int columns, QSize canvas);
+QByteArray overlayDescriptor(QSize canvas);
 
 } // namespace heiffixture

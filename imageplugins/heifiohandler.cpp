@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -167,6 +169,11 @@ public:
         }
     }
 
+    // Whether every extent of the item locations lies within the file (or idat), and the
+    // extents together name no more than a small multiple of the file: libheif copies the
+    // data of metadata items while it parses the file, once for every extent.
+    bool isSound() const { return !m_unsound; }
+
     // Pixels decoded and composed to deliver the primary image and its auxiliary images
     // (alpha is decoded with it), or -1 when the file states it in a way that cannot be
     // judged (a derived image without readable data, inputs that are derived more than
@@ -189,6 +196,10 @@ public:
 
     static constexpr int maxGridTiles = 4096;
     static constexpr int maxOverlayInputs = 256;
+    // Extents may name this many times the file's bytes in all.
+    static constexpr size_t referencedPerFileByte = 2;
+    // A real file spends more than this many bytes on each extent (its entry and its data).
+    static constexpr size_t fileBytesPerExtent = 8;
 
 private:
     struct Box
@@ -197,15 +208,16 @@ private:
         size_t body = 0; // first byte after the header
         size_t end = 0;
     };
-    struct Extent
-    {
-        uint64_t offset = 0; // from the base
-        uint64_t length = 0; // 0: to the end of the file or idat
-    };
     struct Location
     {
         int method = 0;
-        std::vector<Extent> extents;
+        std::vector<std::pair<size_t, size_t>> ranges; // [start, end) within the file
+    };
+    // What the NAL units of coded data declare: the largest picture their sequence
+    // parameter sets declare.
+    struct Coded
+    {
+        qint64 area = 0;
     };
 
     static uint32_t fourcc(const char *text)
@@ -252,7 +264,15 @@ private:
 
     void readMeta(size_t at, size_t end)
     {
+        // The item locations are read against idat, wherever it lies.
         Box box;
+        for (size_t p = at; readBox(p, end, &box); p = box.end) {
+            if (box.type == fourcc("idat")) {
+                m_idat = box.body;
+                m_idatSize = box.end - box.body;
+                break;
+            }
+        }
         while (readBox(at, end, &box)) {
             size_t p = box.body;
             uint64_t version = 0;
@@ -268,9 +288,6 @@ private:
                 readReferences(p + 3, box.end, version == 0 ? 2 : 4);
             } else if (box.type == fourcc("iloc")) {
                 readLocations(p, box.end);
-            } else if (box.type == fourcc("idat")) {
-                m_idat = box.body;
-                m_idatSize = box.end - box.body;
             } else if (box.type == fourcc("iprp")) {
                 readProperties(p, box.end);
             }
@@ -321,6 +338,19 @@ private:
         }
     }
 
+    // The bytes an extent names in the file (method 0) or in idat (method 1), with length
+    // 0 for all to their end; false when any of it lies outside them.
+    bool rangeOf(int method, uint64_t offset, uint64_t length, std::pair<size_t, size_t> *range) const
+    {
+        const size_t base = method == 0 ? 0 : m_idat;
+        const size_t size = method == 0 ? m_size : m_idatSize;
+        if (offset >= size || (length != 0 && length > size - offset))
+            return false;
+        range->first = base + size_t(offset);
+        range->second = base + (length == 0 ? size : size_t(offset + length));
+        return true;
+    }
+
     void readLocations(size_t p, size_t end)
     {
         uint64_t version = 0;
@@ -337,6 +367,8 @@ private:
         const int lengthSize = int(sizes & 15);
         const int baseSize = int(baseAndIndex >> 4);
         const int indexSize = version == 0 ? 0 : int(baseAndIndex & 15);
+        size_t extentCount = 0;
+        size_t referenced = 0;
         for (uint64_t i = 0; i < count; ++i) {
             uint64_t id = 0;
             uint64_t method = 0;
@@ -347,6 +379,7 @@ private:
                 !number(p, end, 2, &reference) || !number(p, end, baseSize, &base) ||
                 !number(p, end, 2, &extents))
                 return;
+            Location location{int(method & 15), {}};
             for (uint64_t e = 0; e < extents; ++e) {
                 uint64_t index = 0;
                 uint64_t offset = 0;
@@ -354,20 +387,35 @@ private:
                 if (!number(p, end, indexSize, &index) || !number(p, end, offsetSize, &offset) ||
                     !number(p, end, lengthSize, &length))
                     return;
-                Location &location = m_locations[uint32_t(id)];
-                if (e == 0)
-                    location = Location{int(method & 15), {}};
-                location.extents.push_back(Extent{base + offset, length});
+                if (++extentCount > m_size / fileBytesPerExtent) {
+                    m_unsound = true;
+                    return;
+                }
+                // libheif reads no data by other construction methods.
+                if (location.method != 0 && location.method != 1)
+                    continue;
+                std::pair<size_t, size_t> range;
+                if (offset > UINT64_MAX - base || !rangeOf(location.method, base + offset, length, &range)) {
+                    m_unsound = true;
+                    return;
+                }
+                referenced += range.second - range.first;
+                if (referenced > referencedPerFileByte * m_size) {
+                    m_unsound = true;
+                    return;
+                }
+                location.ranges.push_back(range);
             }
+            m_locations[uint32_t(id)] = std::move(location);
         }
     }
 
     void readProperties(size_t at, size_t end)
     {
         // By property index from 1: the size an ispe states, invalid for other properties,
-        // and the largest picture an hvcC's parameter sets declare, -1 for other properties.
+        // and what an hvcC's NAL units declare, nothing for other properties.
         std::vector<QSize> extents;
-        std::vector<qint64> coded;
+        std::vector<std::optional<Coded>> coded;
         Box box;
         while (readBox(at, end, &box)) {
             if (box.type == fourcc("ipco")) {
@@ -382,8 +430,9 @@ private:
                         number(q, property.end, 4, &h) && w <= INT_MAX && h <= INT_MAX)
                         extent = QSize(int(w), int(h));
                     extents.push_back(extent);
-                    coded.push_back(
-                        property.type == fourcc("hvcC") ? configuredArea(property.body, property.end) : -1);
+                    coded.push_back(property.type == fourcc("hvcC")
+                                        ? std::optional<Coded>(configured(property.body, property.end))
+                                        : std::nullopt);
                     p = property.end;
                 }
             } else if (box.type == fourcc("ipma")) {
@@ -397,7 +446,8 @@ private:
                 for (uint64_t i = 0; i < count; ++i) {
                     uint64_t id = 0;
                     uint64_t associations = 0;
-                    if (!number(p, box.end, version < 1 ? 2 : 4, &id) || !number(p, box.end, 1, &associations))
+                    if (!number(p, box.end, version < 1 ? 2 : 4, &id) ||
+                        !number(p, box.end, 1, &associations))
                         break;
                     for (uint64_t a = 0; a < associations; ++a) {
                         uint64_t entry = 0;
@@ -408,9 +458,9 @@ private:
                             continue;
                         if (extents[index - 1].isValid())
                             m_extents[uint32_t(id)] = extents[index - 1];
-                        if (coded[index - 1] >= 0) {
-                            qint64 &largest = m_codedAreas[uint32_t(id)];
-                            largest = std::max(largest, coded[index - 1]);
+                        if (coded[index - 1]) {
+                            Coded &known = m_configured[uint32_t(id)];
+                            known.area = std::max(known.area, coded[index - 1]->area);
                         }
                     }
                 }
@@ -424,28 +474,22 @@ private:
         return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
     }
 
-    // The bytes of an extent in the file (method 0) or in idat (method 1), cut at their end;
-    // false when it starts outside them or uses another method.
-    bool rangeOf(int method, const Extent &extent, size_t *start, size_t *end) const
+    // Adds what one NAL unit (two-byte header first) declares: a sequence parameter set's
+    // picture.
+    static void add(const uint8_t *nal, size_t size, Coded *coded)
     {
-        const size_t base = method == 0 ? 0 : m_idat;
-        const size_t size = method == 0 ? m_size : m_idatSize;
-        if ((method != 0 && method != 1) || extent.offset >= size)
-            return false;
-        *start = base + size_t(extent.offset);
-        *end = base +
-               (extent.length == 0 ? size : size_t(std::min<uint64_t>(size, extent.offset + extent.length)));
-        return true;
+        coded->area = std::max(coded->area, spsPictureArea(nal, size));
     }
 
-    // The largest picture the parameter sets of an hvcC box body declare, 0 for none.
-    qint64 configuredArea(size_t p, size_t end) const
+    // What the NAL units of an hvcC box body declare; libheif hands them to the decoder
+    // ahead of the coded data.
+    Coded configured(size_t p, size_t end) const
     {
+        Coded coded;
         uint64_t arrays = 0;
         p += 22; // the fixed part of the configuration record
         if (!number(p, end, 1, &arrays))
-            return 0;
-        qint64 largest = 0;
+            return coded;
         for (uint64_t a = 0; a < arrays; ++a) {
             uint64_t count = 0;
             p += 1; // completeness and the array's NAL unit type, which the decoder does not read
@@ -454,40 +498,36 @@ private:
             for (uint64_t i = 0; i < count; ++i) {
                 uint64_t length = 0;
                 if (!number(p, end, 2, &length) || length > end - p)
-                    return largest;
-                largest = std::max(largest, spsPictureArea(m_data + p, size_t(length)));
+                    return coded;
+                add(m_data + p, size_t(length), &coded);
                 p += size_t(length);
             }
         }
-        return largest;
+        return coded;
     }
 
-    // The largest picture the parameter sets within an item's coded data declare, 0 for
-    // none, or -1 when the data is longer than the file could hold. The data is read as the
-    // decoder reads it: NAL units each after a four-byte length, over all extents in turn.
-    qint64 inBandArea(uint32_t item)
+    // What the NAL units within an item's coded data declare, or false when the data is
+    // longer than the file could hold. The data is read as the decoder reads it: NAL units
+    // each after a four-byte length, over all extents in turn.
+    bool inBand(uint32_t item, Coded *coded)
     {
         const auto location = m_locations.find(item);
         if (location == m_locations.end())
-            return 0;
-        std::vector<std::pair<size_t, size_t>> ranges;
-        size_t length = 0;
-        for (const Extent &extent : location->second.extents) {
-            size_t start = 0;
-            size_t end = 0;
-            if (!rangeOf(location->second.method, extent, &start, &end))
-                return 0; // the decoder gets no data
-            ranges.emplace_back(start, end);
-            length += end - start;
-        }
+            return true;
+        const std::vector<std::pair<size_t, size_t>> &ranges = location->second.ranges;
         const auto known = m_inBand.find(ranges);
-        if (known != m_inBand.end())
-            return known->second;
+        if (known != m_inBand.end()) {
+            *coded = known->second;
+            return true;
+        }
+        size_t length = 0;
+        for (const auto &range : ranges)
+            length += range.second - range.first;
         // The pictures' data lie apart in a file: more than the file in all is a range named
         // over and over, which the decoder would be fed in full each time.
         m_codedBytes += length;
         if (length > m_size || m_codedBytes > 2 * m_size)
-            return -1;
+            return false;
         // One piece points into the file; pieces are joined in a copy.
         std::vector<uint8_t> joined;
         const uint8_t *data = m_data + (ranges.empty() ? 0 : ranges[0].first);
@@ -497,27 +537,24 @@ private:
                 joined.insert(joined.end(), m_data + range.first, m_data + range.second);
             data = joined.data();
         }
-        qint64 largest = 0;
         size_t p = 0;
         uint64_t unit = 0;
         while (number(data, p, length, 4, &unit) && unit <= length - p) {
-            largest = std::max(largest, spsPictureArea(data + p, size_t(unit)));
+            add(data + p, size_t(unit), coded);
             p += size_t(unit);
         }
-        m_inBand[ranges] = largest;
-        return largest;
+        m_inBand[ranges] = *coded;
+        return true;
     }
 
     // The canvas a grid or overlay states in its data, or an invalid size.
     bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *tiles) const
     {
         const auto location = m_locations.find(item);
-        size_t start = 0;
-        size_t end = 0;
-        if (location == m_locations.end() || location->second.extents.empty() ||
-            !rangeOf(location->second.method, location->second.extents[0], &start, &end))
+        if (location == m_locations.end() || location->second.ranges.empty())
             return false;
-        size_t p = start;
+        size_t p = location->second.ranges[0].first;
+        const size_t end = location->second.ranges[0].second;
         uint64_t version = 0;
         uint64_t flags = 0;
         if (grid) {
@@ -547,11 +584,12 @@ private:
             // A coded picture costs what its parameter sets declare when that is more than
             // its stated size.
             const auto extent = m_extents.find(item);
-            const auto configured = m_codedAreas.find(item);
-            const qint64 inBand = inBandArea(item);
-            if (inBand < 0)
+            const auto configured = m_configured.find(item);
+            Coded data;
+            if (!inBand(item, &data))
                 return -1;
-            qint64 largest = std::max(inBand, configured == m_codedAreas.end() ? 0 : configured->second);
+            const Coded header = configured == m_configured.end() ? Coded() : configured->second;
+            qint64 largest = std::max(data.area, header.area);
             if (extent != m_extents.end())
                 largest = std::max(largest,
                                    area(uint64_t(extent->second.width()), uint64_t(extent->second.height())));
@@ -589,6 +627,7 @@ private:
 
     const uint8_t *m_data;
     size_t m_size;
+    bool m_unsound = false;
     uint32_t m_primary = 0;
     size_t m_idat = 0;
     size_t m_idatSize = 0;
@@ -597,9 +636,9 @@ private:
     std::map<uint32_t, std::vector<uint32_t>> m_auxiliaries; // by master
     std::map<uint32_t, Location> m_locations;
     std::map<uint32_t, QSize> m_extents;
-    std::map<uint32_t, qint64> m_codedAreas;                           // from the hvcC properties
-    std::map<std::vector<std::pair<size_t, size_t>>, qint64> m_inBand; // by the coded data's ranges
-    size_t m_codedBytes = 0;                                           // of the ranges read so far
+    std::map<uint32_t, Coded> m_configured;                           // from the hvcC properties
+    std::map<std::vector<std::pair<size_t, size_t>>, Coded> m_inBand; // by the coded data's ranges
+    size_t m_codedBytes = 0;                                          // of the ranges read so far
 };
 
 // The longest side libheif may decode or compose; larger files are refused.
@@ -618,6 +657,8 @@ class HeifIOHandler::Private
 public:
     // Reads and parses the file once; false when it is not a readable HEIF file.
     bool load(QIODevice *device);
+    // Decodes the loaded file's primary image.
+    bool decode(QImage *image);
 
     QByteArray buffer; // libheif reads from it without copying
     std::unique_ptr<heif_context, ContextDeleter> context;
@@ -628,6 +669,9 @@ public:
     bool hasAlpha = false;
     bool premultiplied = false;
     QSize scaledSize{-1, -1};
+
+private:
+    bool parse(QIODevice *device);
 };
 
 bool HeifIOHandler::Private::load(QIODevice *device)
@@ -635,10 +679,31 @@ bool HeifIOHandler::Private::load(QIODevice *device)
     if (loaded || failed)
         return loaded;
     failed = true;
+    try {
+        if (parse(device)) {
+            failed = false;
+            loaded = true;
+            return true;
+        }
+    } catch (...) {
+    }
+    size = QSize(-1, -1);
+    handle.reset();
+    context.reset();
+    return false;
+}
+
+bool HeifIOHandler::Private::parse(QIODevice *device)
+{
     if (!device)
         return false;
     buffer = device->readAll();
     if (buffer.isEmpty())
+        return false;
+    // libheif reads the data of metadata items while it parses the file, and the item
+    // locations are judged before it does.
+    HeifItems items(buffer);
+    if (!items.isSound())
         return false;
     context.reset(heif_context_alloc());
     if (!context)
@@ -652,22 +717,17 @@ bool HeifIOHandler::Private::load(QIODevice *device)
     if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
         return false;
     handle.reset(primary);
-    size = QSize(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
-    if (size.width() <= 0 || size.height() <= 0) {
-        size = QSize(-1, -1);
+    const QSize stated(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
+    if (stated.width() <= 0 || stated.height() <= 0)
         return false;
-    }
     // What decoding costs must stay within a small multiple of what it delivers.
-    const qint64 cost = HeifItems(buffer).primaryCost();
-    const qint64 delivered = qint64(size.width()) * qint64(size.height());
-    if (cost < 0 || cost > std::max(decodedPerDelivered * delivered, decodedFloor)) {
-        size = QSize(-1, -1);
+    const qint64 cost = items.primaryCost();
+    const qint64 delivered = qint64(stated.width()) * qint64(stated.height());
+    if (cost < 0 || cost > std::max(decodedPerDelivered * delivered, decodedFloor))
         return false;
-    }
+    size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
-    failed = false;
-    loaded = true;
     return true;
 }
 
@@ -675,41 +735,56 @@ HeifIOHandler::HeifIOHandler() : d(std::make_unique<Private>()) {}
 
 HeifIOHandler::~HeifIOHandler() = default;
 
+// No exception leaves the handler: every entry point reports one as a file it cannot read.
 bool HeifIOHandler::canRead() const
 {
-    if (!canRead(device()))
+    try {
+        if (!canRead(device()))
+            return false;
+        // The whole file is judged, so that a file that cannot be delivered is refused here
+        // already; the device is left where it was.
+        QIODevice *source = device();
+        const qint64 position = source->pos();
+        const bool loaded = d->load(source);
+        if (!source->isSequential())
+            source->seek(position);
+        if (!loaded)
+            return false;
+        setFormat("heif");
+        return true;
+    } catch (...) {
         return false;
-    // The whole file is judged, so that a file that cannot be delivered is refused here
-    // already; the device is left where it was.
-    QIODevice *source = device();
-    const qint64 position = source->pos();
-    const bool loaded = d->load(source);
-    if (!source->isSequential())
-        source->seek(position);
-    if (!loaded)
-        return false;
-    setFormat("heif");
-    return true;
+    }
 }
 
 bool HeifIOHandler::canRead(QIODevice *device)
 {
-    if (!device)
+    try {
+        if (!device)
+            return false;
+        const QByteArray head = device->peek(256);
+        if (head.size() < 12)
+            return false;
+        const auto *data = reinterpret_cast<const uint8_t *>(head.constData());
+        if (heif_check_filetype(data, int(head.size())) == heif_filetype_no)
+            return false;
+        return isHevcBrand(data, int(head.size()));
+    } catch (...) {
         return false;
-    const QByteArray head = device->peek(256);
-    if (head.size() < 12)
-        return false;
-    const auto *data = reinterpret_cast<const uint8_t *>(head.constData());
-    if (heif_check_filetype(data, int(head.size())) == heif_filetype_no)
-        return false;
-    return isHevcBrand(data, int(head.size()));
+    }
 }
 
 bool HeifIOHandler::read(QImage *image)
 {
-    if (!image || !d->load(device()))
+    try {
+        return image && d->load(device()) && d->decode(image);
+    } catch (...) {
         return false;
+    }
+}
 
+bool HeifIOHandler::Private::decode(QImage *image)
+{
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
     if (!options)
         return false;
@@ -717,8 +792,8 @@ bool HeifIOHandler::read(QImage *image)
 
     heif_image *decodedRaw = nullptr;
     const heif_error error = heif_decode_image(
-        d->handle.get(), &decodedRaw, heif_colorspace_RGB,
-        d->hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+        handle.get(), &decodedRaw, heif_colorspace_RGB,
+        hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     std::unique_ptr<heif_image, ImageDeleter> decoded(decodedRaw);
     if (error.code != heif_error_Ok || !decoded)
         return false;
@@ -727,23 +802,23 @@ bool HeifIOHandler::read(QImage *image)
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-    const int channels = d->hasAlpha ? 4 : 3;
+    const int channels = hasAlpha ? 4 : 3;
     // A picture of another size than the one reported is not the file's image.
-    if (!plane || QSize(width, height) != d->size || stride < width * channels ||
+    if (!plane || QSize(width, height) != size || stride < width * channels ||
         heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return false;
 
-    const QImage::Format format = !d->hasAlpha       ? QImage::Format_RGB888
-                                  : d->premultiplied ? QImage::Format_RGBA8888_Premultiplied
-                                                     : QImage::Format_RGBA8888;
+    const QImage::Format format = !hasAlpha       ? QImage::Format_RGB888
+                                  : premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                                  : QImage::Format_RGBA8888;
     QImage result(width, height, format);
     if (result.isNull())
         return false;
     for (int y = 0; y < height; ++y)
         std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * size_t(channels));
 
-    if (d->scaledSize.isValid() && d->scaledSize != result.size()) {
-        result = result.scaled(d->scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaledSize.isValid() && scaledSize != result.size()) {
+        result = result.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (result.isNull())
             return false;
     }
@@ -753,19 +828,23 @@ bool HeifIOHandler::read(QImage *image)
 
 QVariant HeifIOHandler::option(ImageOption option) const
 {
-    switch (option) {
-    case Size:
-        d->load(device());
-        return d->size;
-    case ScaledSize:
-        return d->scaledSize;
-    case ImageFormat:
-        if (!d->load(device()))
-            return QImage::Format_Invalid;
-        return !d->hasAlpha       ? QImage::Format_RGB888
-               : d->premultiplied ? QImage::Format_RGBA8888_Premultiplied
-                                  : QImage::Format_RGBA8888;
-    default:
+    try {
+        switch (option) {
+        case Size:
+            d->load(device());
+            return d->size;
+        case ScaledSize:
+            return d->scaledSize;
+        case ImageFormat:
+            if (!d->load(device()))
+                return QImage::Format_Invalid;
+            return !d->hasAlpha       ? QImage::Format_RGB888
+                   : d->premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                      : QImage::Format_RGBA8888;
+        default:
+            return QVariant();
+        }
+    } catch (...) {
         return QVariant();
     }
 }

@@ -2,6 +2,8 @@
 
 #include "heifiohandler.h"
 
+#include <memory>
+
 QImageIOPlugin::Capabilities QHeifPlugin::capabilities(QIODevice *device, const QByteArray &format) const
 {
     if (format == "heic" || format == "heif")
@@ -15,8 +17,13 @@ QImageIOPlugin::Capabilities QHeifPlugin::capabilities(QIODevice *device, const 
 
 QImageIOHandler *QHeifPlugin::create(QIODevice *device, const QByteArray &format) const
 {
-    auto *handler = new HeifIOHandler;
-    handler->setDevice(device);
-    handler->setFormat(format);
-    return handler;
+    // Qt reports a plug-in that makes no handler as an unsupported format.
+    try {
+        auto handler = std::make_unique<HeifIOHandler>();
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler.release();
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -2,6 +2,7 @@
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
+#include "iqimagefileitem.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
 #include "qheifplugin.h"
@@ -19,6 +20,8 @@
 #include <cstring>
 
 #include <atomic>
+#include <stdexcept>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -461,4 +464,177 @@ TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
             EXPECT_TRUE(image.hasAlphaChannel());
         }
     }
+}
+
+namespace {
+
+// How a file fares through Qt's reader (its content test and a read) and the browser's
+// thumbnail, with the highest rise of the heap while it does.
+struct Reading
+{
+    bool canRead = false;
+    QSize size;      // of the image read; invalid when none was
+    QSize thumbnail; // likewise
+    qint64 peak = 0;
+};
+
+Reading readEveryWay(const QString &path)
+{
+    Reading reading;
+    reading.peak = PeakAllocation::during([&] {
+        reading.canRead = QImageReader(path).canRead();
+        const QImage image = QImageReader(path).read();
+        reading.size = image.isNull() ? QSize() : image.size();
+        const QImage thumbnail = IQImageFileItem(path).thumbnail({120, 120});
+        reading.thumbnail = thumbnail.isNull() ? QSize() : thumbnail.size();
+    });
+    return reading;
+}
+
+// A crafted file and what becomes of it: refused by the content test, or let through and
+// read at size, or let through and failing to decode (an invalid size).
+struct CraftedFile
+{
+    const char *name;
+    QByteArray data;
+    bool refused;
+    QSize size;
+};
+
+constexpr qint64 smallPeak = 8 * 1024 * 1024;
+
+} // namespace
+
+class HeifCrafted : public HeifPlugin
+{
+protected:
+    void SetUp() override
+    {
+        HeifPlugin::SetUp();
+        picture =
+            heiffixture::codedPicture(encoded(pluginstest::gradientImage(64, 64), QStringLiteral("p.heic")));
+        ASSERT_EQ(picture.size, QSize(64, 64));
+        large = heiffixture::codedAs(picture, QSize(16384, 16384));
+        ASSERT_FALSE(large.isEmpty());
+    }
+
+    // Each file through every way of reading it, within a small peak whatever it states.
+    void check(const std::vector<CraftedFile> &files)
+    {
+        for (const CraftedFile &file : files) {
+            SCOPED_TRACE(file.name);
+            const QString path = dir.filePath(QStringLiteral("crafted-%1.heic").arg(&file - files.data()));
+            {
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                ASSERT_EQ(out.write(file.data), file.data.size());
+            }
+            const Reading reading = readEveryWay(path);
+            EXPECT_EQ(reading.canRead, !file.refused);
+            EXPECT_EQ(reading.size, file.size);
+            EXPECT_EQ(reading.thumbnail.isValid(), file.size.isValid());
+            EXPECT_LT(reading.peak, smallPeak) << reading.peak;
+        }
+    }
+
+    heiffixture::CodedPicture picture; // 64 x 64
+    QByteArray large;                  // its hvcC, coded 16384 x 16384
+};
+
+// The data of an item is named by extents of 64-bit offsets and lengths; one that wraps
+// around or reaches past the file makes the file unreadable, wherever the check meets it.
+TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
+{
+    using Extents = QList<QPair<quint64, quint64>>;
+    // A picture and an alpha picture over the same coded data, which lies at offset 0 of
+    // mdat's body.
+    const auto withAlphaAt = [&](const Extents &extents) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::alphaProperty()};
+        file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                      {2, "hvc1", {1, 2, 3}, {}, false, extents}};
+        file.references = {{"auxl", 2, {1}}};
+        file.fieldBytes = 8;
+        return heiffixture::heicFile(file);
+    };
+    const quint64 length = quint64(picture.data.size());
+    ASSERT_GT(length, 8u);
+    const quint64 half = length / 2;
+    const Extents split{{0, half}, {half, length - half}};
+    // The first extent's end wraps to just before its start: both together seem shorter
+    // than the data.
+    const Extents wrapping{{0, ~quint64(0) - half + 1}, {0, length}};
+    // libheif reads the last meta box, where the check reads the first.
+    check({
+        {"alpha over the picture's data", withAlphaAt(split), false, QSize(64, 64)},
+        {"an extent whose end wraps around", withAlphaAt(wrapping), true, QSize()},
+        {"a wrapping extent in a meta box before another",
+         withAlphaAt(wrapping) + heiffixture::topLevelBox(withAlphaAt(split), "meta"), true, QSize()},
+        {"an extent past the file's end", withAlphaAt({{0, length + 100000}}), true, QSize()},
+        {"an extent starting past the file's end", withAlphaAt({{100000, length}}), true, QSize()},
+    });
+}
+
+// libheif copies the data of every metadata item while it parses a file, once for each
+// of its extents; extents that name the file over and over are refused before it does.
+TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)
+{
+    // Exif data (an offset to the TIFF header, then the header) padded to 64 KiB.
+    QByteArray run("\0\0\0\0MM\0\x2a\0\0\0\x08", 12);
+    run.append(QByteArray(65536 - run.size(), '\0'));
+    const quint64 runAt = quint64(picture.data.size()); // after the picture's data
+    // The picture, one Exif item holding the run, and more Exif items each naming it (or
+    // all from it to the file's end, with length 0) with 32 extents.
+    const auto file = [&](int more, quint64 length) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                              heiffixture::ispeProperty(picture.size)};
+        crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}, {2, "Exif", {}, run, false, {}}};
+        crafted.references = {{"cdsc", 2, {1}}};
+        for (int i = 0; i < more; ++i) {
+            const uint32_t id = uint32_t(3 + i);
+            crafted.items.append(
+                {id, "Exif", {}, {}, false, QList<QPair<quint64, quint64>>(32, {runAt, length})});
+            crafted.references.append({"cdsc", id, {1}});
+        }
+        return heiffixture::heicFile(crafted);
+    };
+    check({
+        {"one Exif item", file(0, 0), false, QSize(64, 64)},
+        {"64 more, each naming it 32 times", file(64, quint64(run.size())), true, QSize()},
+        {"64 more, each naming all to the end 32 times", file(64, 0), true, QSize()},
+    });
+}
+
+namespace {
+
+// A device that fails by throwing once the first bytes have been peeked at.
+class ThrowingBuffer : public QBuffer
+{
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (pos() > 0 || maxSize > 256)
+            throw std::runtime_error("the device failed");
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
+} // namespace
+
+TEST_F(HeifPlugin, ExceptionsWithinReadingReportTheFileUnreadable)
+{
+    const QByteArray data = encoded(pluginstest::gradientImage(32, 32), QStringLiteral("t.heic"));
+    ThrowingBuffer device;
+    device.setData(data);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(HeifIOHandler::canRead(&device)) << "the first bytes are read";
+    HeifIOHandler handler;
+    handler.setDevice(&device);
+    EXPECT_FALSE(handler.canRead());
+    EXPECT_EQ(handler.option(QImageIOHandler::Size).toSize(), QSize(-1, -1));
+    QImage image;
+    EXPECT_FALSE(handler.read(&image));
+    EXPECT_TRUE(image.isNull());
 }

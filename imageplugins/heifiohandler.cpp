@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -149,9 +150,13 @@ qint64 spsPictureArea(const uint8_t *nal, size_t size)
     return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
 }
 
-// Reads the items of a HEIF file's meta box, enough to know what decoding its primary image
-// costs: libheif composes derived images (grids, overlays) on a canvas whose size and whose
-// inputs it takes from the file without checking them against the size it reports.
+// Reads the items of a HEIF file's meta box as libheif 1.15 reads them, enough to know what
+// decoding its primary image costs: libheif composes derived images (grids, overlays) on a
+// canvas whose size and whose inputs it takes from the file without checking them against
+// the size it reports. Where the meta box states a box or an entry twice, libheif takes
+// the first (the first pitm, iinf, iref, iloc, iprp and idat, the first infe and iloc
+// entry of an item, the first ipco), and so does this reader; of two meta boxes libheif
+// takes the last, and such a file is not sound.
 class HeifItems
 {
 public:
@@ -160,19 +165,22 @@ public:
     {
         size_t at = 0;
         Box box;
+        int metas = 0;
         while (readBox(at, m_size, &box)) {
-            if (box.type == fourcc("meta")) {
+            if (box.type == fourcc("meta") && ++metas == 1)
                 readMeta(box.body + 4, box.end);
-                break;
-            }
             at = box.end;
         }
+        if (metas > 1)
+            m_unsound = true;
     }
 
     // Whether every extent of the item locations lies within the file (or idat), and the
     // extents together name no more than a small multiple of the file: libheif copies the
     // data of metadata items while it parses the file, once for every extent.
     bool isSound() const { return !m_unsound; }
+
+    uint32_t primary() const { return m_primary; }
 
     // Pixels decoded and composed to deliver the primary image and its auxiliary images
     // (alpha is decoded with it), or -1 when the file states it in a way that cannot be
@@ -273,7 +281,14 @@ private:
                 break;
             }
         }
+        bool seen[5] = {};
+        const uint32_t kinds[5] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc"),
+                                   fourcc("iprp")};
         while (readBox(at, end, &box)) {
+            const auto kind = std::find(std::begin(kinds), std::end(kinds), box.type);
+            at = box.end;
+            if (kind == std::end(kinds) || std::exchange(seen[kind - std::begin(kinds)], true))
+                continue;
             size_t p = box.body;
             uint64_t version = 0;
             if (box.type == fourcc("pitm") && number(p, box.end, 1, &version)) {
@@ -291,7 +306,6 @@ private:
             } else if (box.type == fourcc("iprp")) {
                 readProperties(p, box.end);
             }
-            at = box.end;
         }
     }
 
@@ -306,7 +320,7 @@ private:
             if (box.type == fourcc("infe") && number(p, box.end, 1, &version) && version >= 2) {
                 p += 3;
                 if (number(p, box.end, version == 2 ? 2 : 4, &id) && (p += 2, number(p, box.end, 4, &type)))
-                    m_types[uint32_t(id)] = uint32_t(type);
+                    m_types.emplace(uint32_t(id), uint32_t(type));
             }
             at = box.end;
         }
@@ -379,6 +393,8 @@ private:
                 !number(p, end, 2, &reference) || !number(p, end, baseSize, &base) ||
                 !number(p, end, 2, &extents))
                 return;
+            // libheif reads an item's data from its first entry.
+            const bool first = m_locations.find(uint32_t(id)) == m_locations.end();
             Location location{int(method & 15), {}};
             for (uint64_t e = 0; e < extents; ++e) {
                 uint64_t index = 0;
@@ -404,68 +420,73 @@ private:
                     m_unsound = true;
                     return;
                 }
-                location.ranges.push_back(range);
+                if (first)
+                    location.ranges.push_back(range);
             }
-            m_locations[uint32_t(id)] = std::move(location);
+            if (first)
+                m_locations.emplace(uint32_t(id), std::move(location));
         }
     }
 
     void readProperties(size_t at, size_t end)
     {
-        // By property index from 1: the size an ispe states, invalid for other properties,
-        // and what an hvcC's NAL units declare, nothing for other properties.
+        // By property index from 1, from the first ipco: the size an ispe states, invalid
+        // for other properties, and what an hvcC's NAL units declare, nothing for others.
         std::vector<QSize> extents;
         std::vector<std::optional<Coded>> coded;
         Box box;
-        while (readBox(at, end, &box)) {
-            if (box.type == fourcc("ipco")) {
-                size_t p = box.body;
-                Box property;
-                while (readBox(p, box.end, &property)) {
-                    QSize extent;
-                    size_t q = property.body + 4;
-                    uint64_t w = 0;
-                    uint64_t h = 0;
-                    if (property.type == fourcc("ispe") && number(q, property.end, 4, &w) &&
-                        number(q, property.end, 4, &h) && w <= INT_MAX && h <= INT_MAX)
-                        extent = QSize(int(w), int(h));
-                    extents.push_back(extent);
-                    coded.push_back(property.type == fourcc("hvcC")
-                                        ? std::optional<Coded>(configured(property.body, property.end))
-                                        : std::nullopt);
-                    p = property.end;
-                }
-            } else if (box.type == fourcc("ipma")) {
-                size_t p = box.body;
-                uint64_t version = 0;
-                uint64_t flags = 0;
-                uint64_t count = 0;
-                if (!number(p, box.end, 1, &version) || !number(p, box.end, 3, &flags) ||
-                    !number(p, box.end, 4, &count))
+        for (size_t p = at; readBox(p, end, &box); p = box.end) {
+            if (box.type != fourcc("ipco"))
+                continue;
+            size_t q = box.body;
+            Box property;
+            while (readBox(q, box.end, &property)) {
+                QSize extent;
+                size_t r = property.body + 4;
+                uint64_t w = 0;
+                uint64_t h = 0;
+                if (property.type == fourcc("ispe") && number(r, property.end, 4, &w) &&
+                    number(r, property.end, 4, &h) && w <= INT_MAX && h <= INT_MAX)
+                    extent = QSize(int(w), int(h));
+                extents.push_back(extent);
+                coded.push_back(property.type == fourcc("hvcC")
+                                    ? std::optional<Coded>(configured(property.body, property.end))
+                                    : std::nullopt);
+                q = property.end;
+            }
+            break;
+        }
+        // The associations, wherever they lie in iprp.
+        for (size_t p = at; readBox(p, end, &box); p = box.end) {
+            if (box.type != fourcc("ipma"))
+                continue;
+            size_t q = box.body;
+            uint64_t version = 0;
+            uint64_t flags = 0;
+            uint64_t count = 0;
+            if (!number(q, box.end, 1, &version) || !number(q, box.end, 3, &flags) ||
+                !number(q, box.end, 4, &count))
+                continue;
+            for (uint64_t i = 0; i < count; ++i) {
+                uint64_t id = 0;
+                uint64_t associations = 0;
+                if (!number(q, box.end, version < 1 ? 2 : 4, &id) || !number(q, box.end, 1, &associations))
                     break;
-                for (uint64_t i = 0; i < count; ++i) {
-                    uint64_t id = 0;
-                    uint64_t associations = 0;
-                    if (!number(p, box.end, version < 1 ? 2 : 4, &id) ||
-                        !number(p, box.end, 1, &associations))
+                for (uint64_t a = 0; a < associations; ++a) {
+                    uint64_t entry = 0;
+                    if (!number(q, box.end, (flags & 1) ? 2 : 1, &entry))
                         break;
-                    for (uint64_t a = 0; a < associations; ++a) {
-                        uint64_t entry = 0;
-                        if (!number(p, box.end, (flags & 1) ? 2 : 1, &entry))
-                            break;
-                        const uint64_t index = entry & ((flags & 1) ? 0x7fff : 0x7f);
-                        if (index < 1 || index > extents.size())
-                            continue;
-                        if (extents[index - 1].isValid())
-                            m_extents[uint32_t(id)] = extents[index - 1];
-                        if (coded[index - 1]) {
-                            Coded &known = m_configured[uint32_t(id)];
-                            known.area = std::max(known.area, coded[index - 1]->area);
-                        }
+                    const uint64_t index = entry & ((flags & 1) ? 0x7fff : 0x7f);
+                    if (index < 1 || index > extents.size())
+                        continue;
+                    if (extents[index - 1].isValid())
+                        m_extents[uint32_t(id)] = extents[index - 1];
+                    if (coded[index - 1]) {
+                        Coded &known = m_configured[uint32_t(id)];
+                        known.area = std::max(known.area, coded[index - 1]->area);
                     }
                 }
             }
-            at = box.end;
         }
     }
 
@@ -713,8 +734,11 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
                                                                             size_t(buffer.size()), nullptr);
     if (readError.code != heif_error_Ok)
         return false;
+    heif_item_id primaryId = 0;
     heif_image_handle *primary = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
+    if (heif_context_get_primary_image_ID(context.get(), &primaryId).code != heif_error_Ok ||
+        primaryId != items.primary() ||
+        heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
         return false;
     handle.reset(primary);
     const QSize stated(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));

@@ -547,8 +547,8 @@ TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
 {
     using Extents = QList<QPair<quint64, quint64>>;
     // A picture and an alpha picture over the same coded data, which lies at offset 0 of
-    // mdat's body.
-    const auto withAlphaAt = [&](const Extents &extents) {
+    // mdat's body; the alpha's extents stated again in an iloc box of their own when given.
+    const auto withAlphaAt = [&](const Extents &extents, const Extents &later = {}) {
         heiffixture::File file;
         file.properties = {heiffixture::hvcCProperty(picture.configuration),
                            heiffixture::ispeProperty(picture.size), heiffixture::alphaProperty()};
@@ -556,6 +556,10 @@ TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
                       {2, "hvc1", {1, 2, 3}, {}, false, extents}};
         file.references = {{"auxl", 2, {1}}};
         file.fieldBytes = 8;
+        if (!later.isEmpty()) {
+            file.laterLocations = {{2, "hvc1", {}, {}, false, later}};
+            file.laterLocationsInOwnBox = true;
+        }
         return heiffixture::heicFile(file);
     };
     const quint64 length = quint64(picture.data.size());
@@ -565,14 +569,109 @@ TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
     // The first extent's end wraps to just before its start: both together seem shorter
     // than the data.
     const Extents wrapping{{0, ~quint64(0) - half + 1}, {0, length}};
-    // libheif reads the last meta box, where the check reads the first.
+    // libheif reads the first iloc box and the last meta box; the check once read every
+    // iloc box and the first meta box.
     check({
         {"alpha over the picture's data", withAlphaAt(split), false, QSize(64, 64)},
         {"an extent whose end wraps around", withAlphaAt(wrapping), true, QSize()},
+        {"a wrapping extent in a second iloc box", withAlphaAt(split, wrapping), false, QSize(64, 64)},
         {"a wrapping extent in a meta box before another",
          withAlphaAt(wrapping) + heiffixture::topLevelBox(withAlphaAt(split), "meta"), true, QSize()},
         {"an extent past the file's end", withAlphaAt({{0, length + 100000}}), true, QSize()},
         {"an extent starting past the file's end", withAlphaAt({{100000, length}}), true, QSize()},
+    });
+}
+
+// Where a file states a box or an entry twice, the check reads the one libheif decodes:
+// each pair in both orders, one of them a 16384 x 16384 picture.
+TEST_F(HeifCrafted, StatementsMadeTwiceAreReadAsLibheifReadsThem)
+{
+    using heiffixture::File;
+    // Properties: 1 the picture's hvcC, 2 its ispe, 3 its hvcC coded large, 4 the ispe of a
+    // 2 x 2 grid.
+    const auto base = [&] {
+        File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::hvcCProperty(large),
+                           heiffixture::ispeProperty(QSize(128, 128))};
+        return file;
+    };
+    const auto primaries = [&](const QList<uint32_t> &order) {
+        File file = base();
+        file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                      {2, "hvc1", {3, 2}, picture.data, false, {}}};
+        file.primaries = order;
+        return heiffixture::heicFile(file);
+    };
+    // The picture's own data, or the data with the large parameter sets sent ahead.
+    const QByteArray inBand = heiffixture::withParameterSets(picture, large);
+    const auto locations = [&](bool largeFirst, bool ownBox) {
+        File file = base();
+        file.items = {{1, "hvc1", {1, 2}, largeFirst ? inBand : picture.data, false, {}}};
+        file.laterLocations = {{1, "hvc1", {}, largeFirst ? picture.data : inBand, false, {}}};
+        file.laterLocationsInOwnBox = ownBox;
+        return heiffixture::heicFile(file);
+    };
+    const QByteArray honestGrid = heiffixture::gridDescriptor(2, 2, QSize(128, 128));
+    const QByteArray largeGrid = heiffixture::gridDescriptor(2, 2, QSize(16384, 16384));
+    const auto gridData = [&](bool largeFirst) {
+        File file = base();
+        file.items = {{1, "grid", {4}, largeFirst ? largeGrid : honestGrid, true, {}}};
+        file.references = {{"dimg", 1, {}}};
+        for (uint32_t tile = 2; tile <= 5; ++tile) {
+            file.items.append({tile, "hvc1", {1, 2}, picture.data, false, {}});
+            file.references[0].to.append(tile);
+        }
+        file.laterIdat = largeFirst ? honestGrid : largeGrid;
+        return heiffixture::heicFile(file);
+    };
+    // The primary as an overlay of the picture on a large canvas, or as a coded picture
+    // (whose data, the overlay's, does not decode).
+    const auto types = [&](bool overlayFirst) {
+        File file = base();
+        file.items = {{1,
+                       overlayFirst ? "iovl" : "hvc1",
+                       {1, 2},
+                       heiffixture::overlayDescriptor(QSize(16384, 16384)),
+                       false,
+                       {}},
+                      {2, "hvc1", {1, 2}, picture.data, false, {}}};
+        file.references = {{"dimg", 1, {2}}};
+        file.laterInfos = {{1, overlayFirst ? "hvc1" : "iovl", {}, {}, false, {}}};
+        return heiffixture::heicFile(file);
+    };
+    // Two meta boxes of the same size, the second after mdat: libheif reads the last.
+    const auto metas = [&](bool largeLast) {
+        File small = base();
+        small.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}};
+        File big = small;
+        big.items[0].properties = {3, 2};
+        const QByteArray first = heiffixture::heicFile(largeLast ? small : big);
+        return first + heiffixture::topLevelBox(heiffixture::heicFile(largeLast ? big : small), "meta");
+    };
+    // The associations ahead of the properties they name.
+    const auto associationsFirst = [&](int configuration) {
+        File file = base();
+        file.items = {{1, "hvc1", {configuration, 2}, picture.data, false, {}}};
+        file.associationsFirst = true;
+        return heiffixture::heicFile(file);
+    };
+    const QSize small(64, 64);
+    check({
+        {"pitm: the picture first", primaries({1, 2}), false, small},
+        {"pitm: the large picture first", primaries({2, 1}), true, QSize()},
+        {"iloc box: the picture's data first", locations(false, true), false, small},
+        {"iloc box: the large data first", locations(true, true), true, QSize()},
+        {"iloc entry: the picture's data first", locations(false, false), false, small},
+        {"iloc entry: the large data first", locations(true, false), true, QSize()},
+        {"idat: the grid's own canvas first", gridData(false), false, QSize(128, 128)},
+        {"idat: the large canvas first", gridData(true), true, QSize()},
+        {"infe: a coded picture first", types(false), false, QSize()},
+        {"infe: an overlay first", types(true), true, QSize()},
+        {"meta: the picture first", metas(true), true, QSize()},
+        {"meta: the large picture first", metas(false), true, QSize()},
+        {"ipma ahead of ipco: the picture", associationsFirst(1), false, small},
+        {"ipma ahead of ipco: coded large", associationsFirst(3), true, QSize()},
     });
 }
 

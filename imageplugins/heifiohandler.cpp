@@ -182,28 +182,15 @@ public:
 
     uint32_t primary() const { return m_primary; }
 
-    // Pixels decoded and composed to deliver the primary image and its auxiliary images
-    // (alpha is decoded with it), or -1 when the file states it in a way that cannot be
-    // judged (a derived image without readable data, inputs that are derived more than
-    // twice over, too many inputs, coded data longer than the file).
-    qint64 primaryCost()
-    {
-        if (!m_primary)
-            return 0;
-        qint64 total = cost(m_primary, 3);
-        const auto found = m_auxiliaries.find(m_primary);
-        if (found == m_auxiliaries.end())
-            return total;
-        for (auto auxiliary = found->second.begin(); auxiliary != found->second.end() && total >= 0;
-             ++auxiliary) {
-            const qint64 part = cost(*auxiliary, 3);
-            total = part < 0 ? -1 : total + part;
-        }
-        return total;
-    }
+    // Pixels decoded and composed to deliver the primary image, or -1 when the file states
+    // it in a way that cannot be judged (a derived image without readable data, pictures
+    // derived or auxiliary more than maxDepth levels deep, too many inputs, coded data
+    // longer than the file).
+    qint64 primaryCost() { return cost(m_primary, maxDepth); }
 
     static constexpr int maxGridTiles = 4096;
     static constexpr int maxOverlayInputs = 256;
+    static constexpr int maxDepth = 3;
     // Extents may name this many times the file's bytes in all.
     static constexpr size_t referencedPerFileByte = 2;
     // A real file spends more than this many bytes on each extent (its entry and its data).
@@ -233,6 +220,10 @@ private:
         return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
                uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
     }
+
+    // Sums of costs, held below a bound far above any cost that is accepted.
+    static qint64 plus(qint64 a, qint64 b) { return std::min(a + b, costBound); }
+    static constexpr qint64 costBound = qint64(1) << 61;
 
     // Big-endian unsigned of 0 to 8 bytes of data at at, advancing at; false past end.
     static bool number(const uint8_t *data, size_t &at, size_t end, int bytes, uint64_t *value)
@@ -594,7 +585,31 @@ private:
         return number(p, end, field, width) && number(p, end, field, height);
     }
 
+    // Pixels decoded and composed to deliver an item: its coded picture or its canvas, the
+    // items it is derived from and, at every level, its auxiliary images (libheif decodes
+    // an alpha image with its master, a grid's tiles with theirs, an alpha's own alpha).
     qint64 cost(uint32_t item, int depth)
+    {
+        if (depth < 0)
+            return -1;
+        const auto known = m_costs.find({item, depth});
+        if (known != m_costs.end())
+            return known->second;
+        qint64 total = ownCost(item, depth);
+        const auto found = m_auxiliaries.find(item);
+        if (found != m_auxiliaries.end()) {
+            for (auto auxiliary = found->second.begin(); auxiliary != found->second.end() && total >= 0;
+                 ++auxiliary) {
+                const qint64 part = cost(*auxiliary, depth - 1);
+                total = part < 0 ? -1 : plus(total, part);
+            }
+        }
+        m_costs[{item, depth}] = total;
+        return total;
+    }
+
+    // The item without its auxiliary images.
+    qint64 ownCost(uint32_t item, int depth)
     {
         const auto typeFound = m_types.find(item);
         const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
@@ -641,7 +656,7 @@ private:
             const qint64 part = cost(input, depth - 1);
             if (part < 0)
                 return -1;
-            total += part;
+            total = plus(total, part);
         }
         return total;
     }
@@ -660,6 +675,7 @@ private:
     std::map<uint32_t, Coded> m_configured;                           // from the hvcC properties
     std::map<std::vector<std::pair<size_t, size_t>>, Coded> m_inBand; // by the coded data's ranges
     size_t m_codedBytes = 0;                                          // of the ranges read so far
+    std::map<std::pair<uint32_t, int>, qint64> m_costs;               // by item and depth
 };
 
 // The longest side libheif may decode or compose; larger files are refused.

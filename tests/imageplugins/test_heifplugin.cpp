@@ -675,6 +675,58 @@ TEST_F(HeifCrafted, StatementsMadeTwiceAreReadAsLibheifReadsThem)
     });
 }
 
+// libheif decodes an alpha image with its master at every level: an alpha picture's own
+// alpha, each grid tile's alpha.
+TEST_F(HeifCrafted, AuxiliaryPicturesAreChargedAtEveryDepth)
+{
+    using heiffixture::File;
+    // Properties: 1 the picture's hvcC, 2 its ispe, 3 its hvcC coded large, 4 alpha, 5 the
+    // ispe of a grid of two tiles side by side.
+    const auto base = [&] {
+        File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::hvcCProperty(large),
+                           heiffixture::alphaProperty(), heiffixture::ispeProperty(QSize(128, 64))};
+        return file;
+    };
+    // The picture, the alpha of it, the alpha of that alpha ... links alphas in all; the last
+    // coded large when asked.
+    const auto chain = [&](int links, bool largeLast) {
+        File file = base();
+        file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}};
+        for (int k = 2; k <= links + 1; ++k) {
+            file.items.append(
+                {uint32_t(k), "hvc1", {k == links + 1 && largeLast ? 3 : 1, 2, 4}, picture.data, false, {}});
+            file.references.append({"auxl", uint32_t(k), {uint32_t(k - 1)}});
+        }
+        return heiffixture::heicFile(file);
+    };
+    // Two alphas, each naming the other as its master.
+    File cycle = base();
+    cycle.items = {{1, "hvc1", {1, 2, 4}, picture.data, false, {}},
+                   {2, "hvc1", {1, 2, 4}, picture.data, false, {}}};
+    cycle.references = {{"auxl", 2, {1}}, {"auxl", 1, {2}}};
+    // A grid of two tiles, the second with an alpha picture.
+    const auto grid = [&](bool largeAlpha) {
+        File file = base();
+        file.items = {{1, "grid", {5}, heiffixture::gridDescriptor(1, 2, QSize(128, 64)), true, {}},
+                      {2, "hvc1", {1, 2}, picture.data, false, {}},
+                      {3, "hvc1", {1, 2}, picture.data, false, {}},
+                      {4, "hvc1", {largeAlpha ? 3 : 1, 2, 4}, picture.data, false, {}}};
+        file.references = {{"dimg", 1, {2, 3}}, {"auxl", 4, {3}}};
+        return heiffixture::heicFile(file);
+    };
+    check({
+        {"an alpha of an alpha", chain(2, false), false, QSize(64, 64)},
+        {"an alpha of an alpha coded large", chain(2, true), true, QSize()},
+        {"three alphas deep, the last coded large", chain(3, true), true, QSize()},
+        {"alphas deeper than judged", chain(4, false), true, QSize()},
+        {"alphas of each other", heiffixture::heicFile(cycle), true, QSize()},
+        {"a grid with a tile's alpha", grid(false), false, QSize(128, 64)},
+        {"a grid with a tile's alpha coded large", grid(true), true, QSize()},
+    });
+}
+
 // libheif copies the data of every metadata item while it parses a file, once for each
 // of its extents; extents that name the file over and over are refused before it does.
 TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)

@@ -209,10 +209,11 @@ private:
         std::vector<std::pair<size_t, size_t>> ranges; // [start, end) within the file
     };
     // What the NAL units of coded data declare: the largest picture their sequence
-    // parameter sets declare.
+    // parameter sets declare, and how many coded pictures they hold.
     struct Coded
     {
         qint64 area = 0;
+        qint64 pictures = 0;
     };
 
     static uint32_t fourcc(const char *text)
@@ -221,8 +222,12 @@ private:
                uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
     }
 
-    // Sums of costs, held below a bound far above any cost that is accepted.
+    // Sums and products of costs, held below a bound far above any cost that is accepted.
     static qint64 plus(qint64 a, qint64 b) { return std::min(a + b, costBound); }
+    static qint64 times(qint64 a, qint64 b)
+    {
+        return a == 0 || b <= costBound / a ? std::min(a * b, costBound) : costBound;
+    }
     static constexpr qint64 costBound = qint64(1) << 61;
 
     // Big-endian unsigned of 0 to 8 bytes of data at at, advancing at; false past end.
@@ -475,6 +480,7 @@ private:
                     if (coded[index - 1]) {
                         Coded &known = m_configured[uint32_t(id)];
                         known.area = std::max(known.area, coded[index - 1]->area);
+                        known.pictures = std::max(known.pictures, coded[index - 1]->pictures);
                     }
                 }
             }
@@ -487,10 +493,13 @@ private:
     }
 
     // Adds what one NAL unit (two-byte header first) declares: a sequence parameter set's
-    // picture.
+    // picture, or the start of a coded picture (a VCL unit whose first_slice_segment_in_pic_flag,
+    // the first bit after the header, is set), each of which the decoder decodes in full.
     static void add(const uint8_t *nal, size_t size, Coded *coded)
     {
         coded->area = std::max(coded->area, spsPictureArea(nal, size));
+        if (size >= 3 && (nal[0] >> 1 & 0x3f) < 32 && (nal[2] & 0x80) != 0)
+            ++coded->pictures;
     }
 
     // What the NAL units of an hvcC box body declare; libheif hands them to the decoder
@@ -585,7 +594,7 @@ private:
         return number(p, end, field, width) && number(p, end, field, height);
     }
 
-    // Pixels decoded and composed to deliver an item: its coded picture or its canvas, the
+    // Pixels decoded and composed to deliver an item: its coded pictures or its canvas, the
     // items it is derived from and, at every level, its auxiliary images (libheif decodes
     // an alpha image with its master, a grid's tiles with theirs, an alpha's own alpha).
     qint64 cost(uint32_t item, int depth)
@@ -618,7 +627,7 @@ private:
         const bool identity = type == fourcc("iden");
         if (!grid && !overlay && !identity) {
             // A coded picture costs what its parameter sets declare when that is more than
-            // its stated size.
+            // its stated size, once for each coded picture its data holds.
             const auto extent = m_extents.find(item);
             const auto configured = m_configured.find(item);
             Coded data;
@@ -629,7 +638,7 @@ private:
             if (extent != m_extents.end())
                 largest = std::max(largest,
                                    area(uint64_t(extent->second.width()), uint64_t(extent->second.height())));
-            return largest;
+            return times(largest, std::max<qint64>(1, data.pictures + header.pictures));
         }
         if (depth <= 0)
             return -1;

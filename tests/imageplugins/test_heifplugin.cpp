@@ -727,6 +727,31 @@ TEST_F(HeifCrafted, AuxiliaryPicturesAreChargedAtEveryDepth)
     });
 }
 
+// libheif's decoder decodes every coded picture of an item's data and of its hvcC.
+TEST_F(HeifCrafted, EveryCodedPictureOfAnItemIsCharged)
+{
+    // Each picture coded 512 x 512 and cropped to 64 x 64: once is within what a small
+    // picture may cost, eight times is not.
+    const QByteArray wide = heiffixture::codedAs(picture, QSize(512, 512));
+    const QList<QByteArray> units = heiffixture::nalUnits(picture.data);
+    ASSERT_FALSE(units.isEmpty());
+    const auto file = [&](const QByteArray &configuration, int copies) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(configuration),
+                              heiffixture::ispeProperty(picture.size)};
+        crafted.items = {{1, "hvc1", {1, 2}, picture.data.repeated(copies), false, {}}};
+        return heiffixture::heicFile(crafted);
+    };
+    QList<QByteArray> sevenMore;
+    for (int i = 0; i < 7; ++i)
+        sevenMore += units;
+    check({
+        {"one picture", file(wide, 1), false, QSize(64, 64)},
+        {"eight pictures", file(wide, 8), true, QSize()},
+        {"seven more pictures in the hvcC", file(heiffixture::withArray(wide, sevenMore), 1), true, QSize()},
+    });
+}
+
 // libheif copies the data of every metadata item while it parses a file, once for each
 // of its extents; extents that name the file over and over are refused before it does.
 TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)

@@ -9,6 +9,15 @@
 //   HeifCodedLarge/0: a 64 x 64 HEIC whose sequence parameter set declares 16384 x 16384
 //     coded samples, cropped back to 64 x 64 by its conformance window; /1: a 2 x 2 grid of
 //     such tiles.
+//   HeifWrappingExtent: a 64 x 64 HEIC with alpha whose alpha picture's first extent (64-bit
+//     fields) ends before it starts, in a meta box that a second meta box follows.
+//   HeifStatedTwice: two pitm boxes, the first naming a picture coded 16384 x 16384 and
+//     cropped to 64 x 64, the second a plain 64 x 64 picture.
+//   HeifAlphaOfAlpha: a 64 x 64 picture, its alpha picture, and that alpha's alpha coded
+//     16384 x 16384.
+//   HeifPicturesPerItem: a 16384 x 16384 picture whose item holds eight coded pictures.
+//   HeifMetadataExtents: a 64 x 64 picture with 64 Exif items, each of 32 extents over one
+//     1 MiB run of the file.
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "rawiohandler.h"
@@ -185,6 +194,140 @@ void HeifCodedLarge(benchmark::State &state)
     readHeif(state, file);
 }
 BENCHMARK(HeifCodedLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The 64 x 64 coded picture of a heif-enc file; empty on failure.
+heiffixture::CodedPicture smallPicture()
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
+        return {};
+    QFile file(heic);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return heiffixture::codedPicture(file.readAll());
+}
+
+QByteArray wrappingExtent(const heiffixture::CodedPicture &picture)
+{
+    const quint64 length = quint64(picture.data.size());
+    const auto file = [&](const QList<QPair<quint64, quint64>> &extents) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                              heiffixture::ispeProperty(picture.size), heiffixture::alphaProperty()};
+        crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                         {2, "hvc1", {1, 2, 3}, {}, false, extents}};
+        crafted.references = {{"auxl", 2, {1}}};
+        crafted.fieldBytes = 8;
+        return heiffixture::heicFile(crafted);
+    };
+    return file({{0, ~quint64(0) - length / 2 + 1}, {0, length}}) +
+           heiffixture::topLevelBox(file({{0, length / 2}, {length / 2, length - length / 2}}), "meta");
+}
+
+QByteArray statedTwice(const heiffixture::CodedPicture &picture)
+{
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size),
+                          heiffixture::hvcCProperty(heiffixture::codedAs(picture, QSize(16384, 16384)))};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                     {2, "hvc1", {3, 2}, picture.data, false, {}}};
+    crafted.primaries = {2, 1};
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray alphaOfAlpha(const heiffixture::CodedPicture &picture)
+{
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size),
+                          heiffixture::hvcCProperty(heiffixture::codedAs(picture, QSize(16384, 16384))),
+                          heiffixture::alphaProperty()};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                     {2, "hvc1", {1, 2, 4}, picture.data, false, {}},
+                     {3, "hvc1", {3, 2, 4}, picture.data, false, {}}};
+    crafted.references = {{"auxl", 2, {1}}, {"auxl", 3, {2}}};
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray picturesPerItem(const heiffixture::CodedPicture &picture)
+{
+    const QSize side(16384, 16384);
+    const QByteArray sps =
+        heiffixture::resizedSps(heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps), side, side);
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(heiffixture::withSps(picture.configuration, sps)),
+                          heiffixture::ispeProperty(side)};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data.repeated(8), false, {}}};
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray metadataExtents(const heiffixture::CodedPicture &picture)
+{
+    QByteArray run("\0\0\0\0MM\0\x2a\0\0\0\x08", 12);
+    run.append(QByteArray((1 << 20) - run.size(), '\0'));
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size)};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}, {2, "Exif", {}, run, false, {}}};
+    crafted.references = {{"cdsc", 2, {1}}};
+    const QPair<quint64, quint64> extent{quint64(picture.data.size()), quint64(run.size())};
+    for (uint32_t id = 3; id < 3 + 64; ++id) {
+        crafted.items.append({id, "Exif", {}, {}, false, QList<QPair<quint64, quint64>>(32, extent)});
+        crafted.references.append({"cdsc", id, {1}});
+    }
+    return heiffixture::heicFile(crafted);
+}
+
+// Reads a file made from the small picture.
+void readCrafted(benchmark::State &state, QByteArray (*make)(const heiffixture::CodedPicture &))
+{
+    const heiffixture::CodedPicture picture = smallPicture();
+    const QByteArray file = picture.data.isEmpty() ? QByteArray() : make(picture);
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeif(state, file);
+}
+
+void HeifWrappingExtent(benchmark::State &state)
+{
+    readCrafted(state, &wrappingExtent);
+}
+BENCHMARK(HeifWrappingExtent)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifStatedTwice(benchmark::State &state)
+{
+    readCrafted(state, &statedTwice);
+}
+BENCHMARK(HeifStatedTwice)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifAlphaOfAlpha(benchmark::State &state)
+{
+    readCrafted(state, &alphaOfAlpha);
+}
+BENCHMARK(HeifAlphaOfAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifPicturesPerItem(benchmark::State &state)
+{
+    readCrafted(state, &picturesPerItem);
+}
+BENCHMARK(HeifPicturesPerItem)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifMetadataExtents(benchmark::State &state)
+{
+    readCrafted(state, &metadataExtents);
+}
+BENCHMARK(HeifMetadataExtents)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 //   HeifCodedLarge/0: a 64 x 64 HEIC whose sequence parameter set declares 16384 x 16384
 //     coded samples, cropped back to 64 x 64 by its conformance window; /1: a 2 x 2 grid of
 //     such tiles.
+// The five files below run as readCrafted/<name>.
 //   HeifWrappingExtent: a 64 x 64 HEIC with alpha whose alpha picture's first extent (64-bit
 //     fields) ends before it starts, in a meta box that a second meta box follows.
 //   HeifStatedTwice: two pitm boxes, the first naming a picture coded 16384 x 16384 and
@@ -299,35 +300,17 @@ void readCrafted(benchmark::State &state, QByteArray (*make)(const heiffixture::
     readHeif(state, file);
 }
 
-void HeifWrappingExtent(benchmark::State &state)
-{
-    readCrafted(state, &wrappingExtent);
-}
-BENCHMARK(HeifWrappingExtent)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void HeifStatedTwice(benchmark::State &state)
-{
-    readCrafted(state, &statedTwice);
-}
-BENCHMARK(HeifStatedTwice)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void HeifAlphaOfAlpha(benchmark::State &state)
-{
-    readCrafted(state, &alphaOfAlpha);
-}
-BENCHMARK(HeifAlphaOfAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void HeifPicturesPerItem(benchmark::State &state)
-{
-    readCrafted(state, &picturesPerItem);
-}
-BENCHMARK(HeifPicturesPerItem)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void HeifMetadataExtents(benchmark::State &state)
-{
-    readCrafted(state, &metadataExtents);
-}
-BENCHMARK(HeifMetadataExtents)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifWrappingExtent, &wrappingExtent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifStatedTwice, &statedTwice)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifAlphaOfAlpha, &alphaOfAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifPicturesPerItem, &picturesPerItem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifMetadataExtents, &metadataExtents)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -547,7 +547,8 @@ TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
 {
     using Extents = QList<QPair<quint64, quint64>>;
     // A picture and an alpha picture over the same coded data, which lies at offset 0 of
-    // mdat's body; the alpha's extents stated again in an iloc box of their own when given.
+    // mdat's body and ends the file; the alpha's extents stated again in an iloc box of their
+    // own when given.
     const auto withAlphaAt = [&](const Extents &extents, const Extents &later = {}) {
         heiffixture::File file;
         file.properties = {heiffixture::hvcCProperty(picture.configuration),
@@ -579,6 +580,7 @@ TEST_F(HeifCrafted, ItemDataOutsideTheFileIsRefused)
          withAlphaAt(wrapping) + heiffixture::topLevelBox(withAlphaAt(split), "meta"), true, QSize()},
         {"an extent past the file's end", withAlphaAt({{0, length + 100000}}), true, QSize()},
         {"an extent starting past the file's end", withAlphaAt({{100000, length}}), true, QSize()},
+        {"an extent of all from the file's end on", withAlphaAt({{length, 0}}), true, QSize()},
     });
 }
 

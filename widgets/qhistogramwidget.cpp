@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 const QColor barColor(244, 244, 244);
@@ -55,19 +56,25 @@ void QHistogramWidget::paintEvent(QPaintEvent *)
     const int w = width();
     const int h = height();
     const qsizetype n = m_bins.size();
-    if (n == 0) {
+    if (n == 0 || w <= 0) {
         painter.fillRect(rect(), backgroundColor);
         return;
     }
+    // Bin i runs from column trunc(i b) to trunc((i + 1) b) - 1; narrower than a column it
+    // falls in column trunc(i b). Each column shows the largest bin falling in it, so that
+    // no level is lost below 256 columns; from 256 on each column has exactly one bin.
     const double b = double(w) / n;
+    std::vector<double> columns(size_t(w), -1.0);
     for (qsizetype i = 0; i < n; ++i) {
-        const int top = static_cast<int>(std::trunc(h - m_bins[i] * h));
-        const int first = static_cast<int>(std::trunc(i * b));
-        const int last = static_cast<int>(std::trunc((i + 1) * b)) - 1;
-        if (last < first)
-            continue;
-        const int columns = last - first + 1;
-        painter.fillRect(first, top, columns, h - top, barColor);
-        painter.fillRect(first, 0, columns, top, backgroundColor);
+        const int first = std::clamp(static_cast<int>(std::trunc(i * b)), 0, w - 1);
+        const int last = std::clamp(static_cast<int>(std::trunc((i + 1) * b)) - 1, first, w - 1);
+        for (int x = first; x <= last; ++x)
+            columns[size_t(x)] = std::max(columns[size_t(x)], m_bins[i]);
+    }
+    for (int x = 0; x < w; ++x) {
+        const double bin = columns[size_t(x)];
+        const int top = bin < 0 ? h : static_cast<int>(std::trunc(h - bin * h));
+        painter.fillRect(x, top, 1, h - top, barColor);
+        painter.fillRect(x, 0, 1, top, backgroundColor);
     }
 }

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QWidget>
 
-// The grey-level histogram of an image as light bars on a dark ground, one sharp column
-// of whole pixels per bin. GUI thread; the count runs on a copy 256 pixels wide.
+// The grey-level histogram of an image as light bars on a dark ground in sharp columns of
+// whole pixels: each bin its own columns from 256 pixels wide, below that each column the
+// largest of the bins falling in it. GUI thread; the count runs on a copy 256 pixels wide.
 class QHistogramWidget : public QWidget
 {
     Q_OBJECT

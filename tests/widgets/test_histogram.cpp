@@ -163,24 +163,46 @@ TEST_F(HistogramPaint, WhiteImageLightsOnlyTheRightmostColumn)
     EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 219);
 }
 
-TEST_F(HistogramPaint, BinZeroHasNoColumnAt220Pixels)
+// Two grey levels side by side, 256 × 4: `left` columns of grey a, the rest grey b.
+QImage twoGreys(int a, int b, int left = 128)
 {
-    const auto halves = [](int grey) {
-        QImage image = filled(256, 4, qRgb(0, 0, 0));
-        QPainter(&image).fillRect(128, 0, 128, 4, QColor(grey, grey, grey));
-        return image;
-    };
-    std::vector<int> heights = barHeights(256, 50, halves(128));
-    EXPECT_EQ(heights[0], 50);
-    EXPECT_EQ(heights[128], 50);
-    EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 254);
+    QImage image = filled(256, 4, qRgb(a, a, a));
+    QPainter(&image).fillRect(left, 0, 256 - left, 4, QColor(b, b, b));
+    return image;
+}
 
-    // At 220 columns bins 0 and 128 have no column of their own; bin 129 has column 110.
-    heights = barHeights(220, 50, halves(128));
-    EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 220);
-    heights = barHeights(220, 50, halves(129));
-    EXPECT_EQ(heights[110], 50);
-    EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 219);
+// Below 256 columns some bins share a column with the next one (at 220 columns bins 0, 128
+// and 200 fall in columns 0, 110 and 171, with bins 1, 129 and 201); the column shows the
+// larger, so no level the photo is full of disappears. At 256 columns and more each bin
+// has columns of its own.
+TEST_F(HistogramPaint, EachColumnShowsTheLargestBinFallingInIt)
+{
+    const struct
+    {
+        const char *name;
+        int width;
+        QImage image;
+        std::map<int, int> heights; // every other column is empty
+    } cases[] = {
+        {"grey 128 and 200 at 220", 220, twoGreys(128, 200), {{110, 50}, {171, 50}}},
+        {"black and grey 128 at 220", 220, twoGreys(0, 128), {{0, 50}, {110, 50}}},
+        // Bin 129 a third of bin 128 in the column they share, and the other way round.
+        {"128 over 129 at 220", 220, twoGreys(128, 129, 192), {{110, 50}}},
+        {"129 over 128 at 220", 220, twoGreys(128, 129, 64), {{110, 50}}},
+        {"grey 129 and 201 at 220", 220, twoGreys(129, 201), {{110, 50}, {172, 50}}},
+        {"grey 128 and 200 at 256", 256, twoGreys(128, 200), {{128, 50}, {200, 50}}},
+        {"black and grey 128 at 256", 256, twoGreys(0, 128), {{0, 50}, {128, 50}}},
+        {"128 over 129 at 256", 256, twoGreys(128, 129, 192), {{128, 50}, {129, 17}}},
+        {"grey 128 and 200 at 512", 512, twoGreys(128, 200), {{256, 50}, {257, 50}, {400, 50}, {401, 50}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> heights = barHeights(c.width, 50, c.image);
+        for (int x = 0; x < c.width; ++x) {
+            const auto it = c.heights.find(x);
+            EXPECT_EQ(heights[size_t(x)], it == c.heights.end() ? 0 : it->second) << "column " << x;
+        }
+    }
 }
 
 TEST_F(HistogramPaint, EachOf220ColumnsShowsOneBin)

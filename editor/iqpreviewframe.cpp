@@ -167,6 +167,10 @@ void IQPreviewFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source
     IQProcessingFrame::attachDataSource(std::move(source));
     if (!dataSource)
         return;
+    // Another picture's previews must not show until this one's arrive.
+    if (previewedSource.lock() != dataSource)
+        blankPreviews();
+    previewedSource = dataSource;
     // The panel's slots, which each panel declares under these names.
     connect(dataSource.get(), SIGNAL(runBegan()), this, SLOT(onDataSourceBegan()));
     connect(dataSource.get(), SIGNAL(runFinished(QImage, int)), this,
@@ -174,6 +178,19 @@ void IQPreviewFrame::attachDataSource(std::shared_ptr<IQEngineDataSource> source
     connect(dataSource.get(), SIGNAL(dataRestored()), this, SLOT(onDataSourceRestored()));
     connect(dataSource.get(), SIGNAL(transformChanged()), this, SLOT(onDataSourceTransformChanged()));
     sourceRestored();
+}
+
+void IQPreviewFrame::blankPreviews()
+{
+    for (PixmapTextButton *shown : std::as_const(buttons)) {
+        const QPixmap previous = shown->pixmap();
+        if (previous.isNull())
+            continue;
+        // Of the same size, so that the captions stay where they are.
+        QPixmap blank(previous.size());
+        blank.fill(Qt::transparent);
+        shown->setPixmap(blank);
+    }
 }
 
 void IQPreviewFrame::disconnectSource()

@@ -30,7 +30,8 @@ class QWaitingDialog;
 // controller's copy of the image made at attach or revert, so the modes replace each
 // other. The previews are rendered again at attach, revert and every rotation or crop
 // change: in the GUI thread, or on worker threads for a panel with a previewRenderer, a
-// newer request superseding an older one. GUI thread only.
+// newer request superseding an older one. Attached to another picture, the buttons show
+// blank previews until that picture's arrive. GUI thread only.
 class IQPreviewFrame : public IQProcessingFrame
 {
     Q_OBJECT
@@ -133,6 +134,8 @@ private:
     // A toast over the window, when from is still the panel's controller.
     void reportModelUnavailable(const IQBaseEngineController *from);
     void disconnectSource();
+    // Every button's preview replaced by a transparent one of its size.
+    void blankPreviews();
     void closeWaitingDialog();
     // The previews off the GUI thread: the input read from engine's source under its
     // mutex, then every button's mode through render.
@@ -145,6 +148,8 @@ private:
     QButtonGroup *buttonGroup = nullptr;
     QList<QToolBoxWidget *> toolBoxes;
     QMap<int, PixmapTextButton *> buttons;
+    // The picture the buttons' previews were asked for last.
+    std::weak_ptr<IQEngineDataSource> previewedSource;
     QHistogramWidget *histogram = nullptr;
     // The dialog of the run in progress; null otherwise.
     QPointer<QWaitingDialog> waitingDialog;

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTranslator>
@@ -708,6 +709,50 @@ TEST(EffectPanel, DetachAndDestructionDuringThePreviewsDoNotWaitForThem)
         }
         source->waitForDone();
     }
+}
+
+// Opening another picture and choosing Filters again: until that picture's previews arrive
+// no button shows one of the previous picture's, and then each shows the new picture's.
+TEST(EffectPanel, AnotherPictureNeverShowsThePreviousPicturesPreviews)
+{
+    EditorRig rig;
+    const auto first = openImage(picture());
+    rig.page->setDataSource(first);
+    rig.choose(IQToolFilters);
+    auto *panel = qobject_cast<IQEffectFrame *>(rig.dock->frame(IQToolFilters));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testutil::waitFor([&] { return !panel->previewsPending(); }, 20000));
+    QSet<qint64> earlier;
+    for (const int id : allIds()) {
+        ASSERT_FALSE(panel->button(id)->pixmap().isNull()) << id;
+        earlier.insert(panel->button(id)->pixmap().cacheKey());
+    }
+
+    rig.choose(IQToolCrop);
+    const auto second = openImage(gradientPicture(80, 120).mirrored(true, false));
+    rig.page->setDataSource(second);
+    rig.choose(IQToolFilters);
+    ASSERT_TRUE(panel->previewsPending());
+    for (const int id : allIds()) {
+        const QPixmap shown = panel->button(id)->pixmap();
+        EXPECT_FALSE(earlier.contains(shown.cacheKey())) << "the previous picture's preview of id " << id;
+        const QImage pixels = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x)
+                ASSERT_EQ(qAlpha(pixels.pixel(x, y)), 0) << "a preview before the job ended, id " << id;
+        }
+    }
+
+    ASSERT_TRUE(testutil::waitFor([&] { return !panel->previewsPending(); }, 20000));
+    Reference reference(*second->originalBgr());
+    const QImage input =
+        IQBaseEngineController::transformedPreview(*second->originalBgr(), QSize(96, 96), second->transform());
+    for (const int id : allIds()) {
+        EXPECT_TRUE(samePixels(panel->button(id)->pixmap().toImage(), bgrOf(reference.preview(id, input)),
+                               tolerance(id)))
+            << "id " << id;
+    }
+    settlePreviewJobs();
 }
 
 // A look chosen while the previews render runs with its own value, not a preview's.

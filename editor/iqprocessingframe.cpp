@@ -54,7 +54,7 @@ IQProcessingFrame::ensureController(const std::function<std::shared_ptr<IQBaseEn
     if (!dataSource)
         return nullptr;
     if (!controller) {
-        auto made = make();
+        auto made = IQBaseEngineController::endingInOwnThread(make());
         // The working buffer is copied under the lock that runs hold while they write it.
         QMutexLocker locker(&dataSource->mutex());
         made->setData(dataSource->working(), dataSource->mask());
@@ -69,7 +69,7 @@ std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureQueuedControlle
     if (!dataSource)
         return nullptr;
     if (!controller) {
-        auto made = make();
+        auto made = IQBaseEngineController::endingInOwnThread(make());
         IQEngineDataSource *source = dataSource.get();
         source->prepare([made, source] { made->setData(source->working(), source->mask()); });
         controller = std::move(made);
@@ -84,7 +84,7 @@ std::shared_ptr<IQBaseEngineController> IQProcessingFrame::ensureFaceController(
         return nullptr;
     if (controller)
         return controller;
-    auto made = make();
+    auto made = IQBaseEngineController::endingInOwnThread(make());
     const QRect crop = dataSource->transform().crop;
     quint64 generation = 0;
     {

@@ -44,7 +44,9 @@ protected:
     void setResultHistogram(QHistogramWidget *histogram);
 
     // The panel's controller: made by make on first use and given a copy of the attached
-    // image's working buffer and mask as they are now. Null while nothing is attached.
+    // image's working buffer and mask as they are now; it ends in this thread wherever its
+    // last reference goes (IQBaseEngineController::endingInOwnThread). Null while nothing
+    // is attached.
     std::shared_ptr<IQBaseEngineController>
     ensureController(const std::function<std::shared_ptr<IQBaseEngineController>()> &make);
     // The same, but the copies are made on the data source's queue, after the running job

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTransform>
 #include <QtGlobal>
 
@@ -152,6 +154,25 @@ void IQBaseEngineController::release()
 {
     releaseBuffers();
     releaseEngines();
+}
+
+std::shared_ptr<IQBaseEngineController>
+IQBaseEngineController::endingInOwnThread(std::shared_ptr<IQBaseEngineController> made)
+{
+    if (!made)
+        return made;
+    IQBaseEngineController *object = made.get();
+    return std::shared_ptr<IQBaseEngineController>(object, [held = std::move(made)](IQBaseEngineController *) mutable {
+        std::shared_ptr<IQBaseEngineController> last = std::move(held);
+        const QThread *home = last->thread();
+        if (!home || home == QThread::currentThread())
+            return;
+        // Freeing the copies of a large picture takes a while: here, not in the home thread.
+        last->release();
+        IQBaseEngineController *target = last.get();
+        // The event holds the last reference; it is deleted in the home thread after delivery.
+        QMetaObject::invokeMethod(target, [kept = std::move(last)] {}, Qt::QueuedConnection);
+    });
 }
 
 void IQBaseEngineController::detectFacesInCrop(const IQImageTransform &transform)

@@ -43,6 +43,12 @@ public:
 
     void release();
 
+    // made, held so that it ends in its own thread wherever its last reference goes. When
+    // that is another thread (a job's), its buffers and engines are released there and the
+    // object is deleted in its own thread's event loop, after the calls queued to it; a
+    // QObject must not be deleted while another thread may deliver its queued calls.
+    static std::shared_ptr<IQBaseEngineController> endingInOwnThread(std::shared_ptr<IQBaseEngineController> made);
+
     // How the last face detection went.
     enum class FaceDetection
     {

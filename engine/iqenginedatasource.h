@@ -67,7 +67,8 @@ public:
     void releasePreparedScratch();
 
     // Drops controller on the pool thread, after the running job: freeing the buffers of
-    // a large picture takes a while.
+    // a large picture takes a while. A controller made by endingInOwnThread then frees
+    // them there and is deleted in its own thread.
     void release(std::shared_ptr<IQBaseEngineController> controller);
     // Queues the face search of controller, which holds copies of the pixels of
     // generation, inside crop: the search kept for those pixels and region, or its own

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
 #include <QTranslator>
 #include <QWaitCondition>
@@ -753,6 +754,84 @@ TEST(EffectPanel, AnotherPictureNeverShowsThePreviousPicturesPreviews)
             << "id " << id;
     }
     settlePreviewJobs();
+}
+
+// The threads every controller of the Filters panels below ended in.
+struct Endings
+{
+    QList<QThread *> threads() const
+    {
+        QMutexLocker locker(&lock);
+        return ended;
+    }
+
+    mutable QMutex lock;
+    QList<QThread *> ended;
+};
+
+// A Filters controller that notes the thread it is destroyed in.
+class NotedController : public Controller
+{
+public:
+    explicit NotedController(std::shared_ptr<Endings> endings) : endings(std::move(endings)) {}
+    ~NotedController() override
+    {
+        QMutexLocker locker(&endings->lock);
+        endings->ended.append(QThread::currentThread());
+    }
+
+private:
+    const std::shared_ptr<Endings> endings;
+};
+
+// The Filters panel with its renders held at a gate and controllers that note their end.
+class NotingEffectFrame : public GatedEffectFrame
+{
+public:
+    const std::shared_ptr<Endings> endings = std::make_shared<Endings>();
+
+protected:
+    std::shared_ptr<IQBaseEngineController> makeController() override
+    {
+        return std::make_shared<NotedController>(endings);
+    }
+};
+
+// A panel's controller is a QObject of the GUI thread, where calls queued to it are
+// delivered: it is destroyed there, also when a job drops the last reference to it, the
+// data source's job that the dock hands it to when another tool is chosen, or a preview
+// job still running when the panel is detached.
+TEST(EffectPanel, AControllerAJobDropsEndsInTheGuiThread)
+{
+    for (const bool byDock : {true, false}) {
+        SCOPED_TRACE(byDock ? "released by the dock" : "dropped by a preview job");
+        QStringList log;
+        NotingEffectFrame *filters = nullptr;
+        IQToolsFrame dock([&](int index) -> IQProcessingFrame * {
+            if (index != IQToolFilters)
+                return new RecordingPanel(index, &log);
+            filters = new NotingEffectFrame();
+            return filters;
+        });
+        ASSERT_NE(filters, nullptr);
+        const std::shared_ptr<Endings> endings = filters->endings;
+        const auto source = openImage(picture());
+        dock.setDataSource(source);
+        dock.toolButton(IQToolFilters)->click();
+        if (byDock) {
+            filters->gate->open();
+            settlePreviewJobs();
+            source->waitForDone();
+        } else {
+            ASSERT_TRUE(filters->gate->waitForARender());
+        }
+        dock.toolButton(IQToolAdjust)->click();
+        filters->gate->open();
+        settlePreviewJobs();
+        source->waitForDone();
+        ASSERT_TRUE(testutil::waitFor([&] { return !endings->threads().isEmpty(); }, 20000));
+        EXPECT_EQ(endings->threads(), QList<QThread *>{QThread::currentThread()});
+    }
 }
 
 // A look chosen while the previews render runs with its own value, not a preview's.

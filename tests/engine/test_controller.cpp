@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,6 +51,78 @@ TEST(Controller, SetDataCopiesSourceAndMakesYuyv)
     controller.release();
     EXPECT_EQ(controller.source(), nullptr);
     EXPECT_EQ(controller.sourceYuyv(), nullptr);
+}
+
+// What happened to a controller, and whether in the thread it belongs to.
+struct Note
+{
+    QString what;
+    bool inItsThread;
+    bool operator==(const Note &other) const { return what == other.what && inItsThread == other.inItsThread; }
+};
+
+void PrintTo(const Note &note, std::ostream *os)
+{
+    *os << note.what.toStdString() << (note.inItsThread ? " in its thread" : " elsewhere");
+}
+
+class NotedController : public IQBaseEngineController
+{
+public:
+    explicit NotedController(std::vector<Note> *notes, QMutex *lock) : notes(notes), lock(lock) {}
+    ~NotedController() override { note(QStringLiteral("end")); }
+    void releaseBuffers() override
+    {
+        note(QStringLiteral("buffers"));
+        IQBaseEngineController::releaseBuffers();
+    }
+    void note(const QString &what)
+    {
+        QMutexLocker locker(lock);
+        notes->push_back({what, QThread::currentThread() == thread()});
+    }
+
+private:
+    std::vector<Note> *notes;
+    QMutex *lock;
+};
+
+// Its last reference dropped in another thread, a controller frees its buffers there and
+// is destroyed in its own thread, after the calls queued to it; dropped in its own thread
+// it is destroyed at once.
+TEST(Controller, EndsInItsOwnThreadWhereverItsLastReferenceGoes)
+{
+    for (const bool elsewhere : {true, false}) {
+        SCOPED_TRACE(elsewhere ? "dropped in another thread" : "dropped in its own thread");
+        std::vector<Note> notes;
+        QMutex lock;
+        const auto buffer = bufferFrom(testutil::patternImage(16, 8));
+        auto made = IQBaseEngineController::endingInOwnThread(std::make_shared<NotedController>(&notes, &lock));
+        made->setData(buffer.get(), QImage());
+        notes.clear(); // setData's own release
+        const std::weak_ptr<IQBaseEngineController> weak = made;
+        auto *noted = static_cast<NotedController *>(made.get());
+        if (elsewhere) {
+            std::thread job([held = std::move(made), noted]() mutable {
+                QMetaObject::invokeMethod(
+                    noted, [noted] { noted->note(QStringLiteral("queued call")); }, Qt::QueuedConnection);
+                held.reset();
+            });
+            job.join();
+            EXPECT_TRUE(weak.expired());
+            {
+                QMutexLocker locker(&lock);
+                EXPECT_EQ(notes, (std::vector<Note>{{QStringLiteral("buffers"), false}}));
+            }
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(notes, (std::vector<Note>{{QStringLiteral("buffers"), false},
+                                                {QStringLiteral("queued call"), true},
+                                                {QStringLiteral("end"), true}}));
+        } else {
+            made.reset();
+            EXPECT_EQ(notes, (std::vector<Note>{{QStringLiteral("end"), true}}));
+        }
+    }
 }
 
 TEST(Controller, SetImageLoadsMaskFromAlpha)

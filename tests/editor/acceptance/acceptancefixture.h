@@ -37,11 +37,12 @@ using editortest::openImage;
 // building.jpg at 1280 × 640 (twice the detector's input across, once down) with two lit
 // cells of the stand-in face network, far apart: two faces. The stand-in sees a face
 // wherever a cell is red enough, white walls included, so the photo is dimmed to 70 %
-// first (at 84 % Exposure +60 still turns the walls into faces).
-inline QImage matrixPhoto()
+// first (at 84 % Exposure +60 still turns the walls into faces). Other widths keep the
+// faces: 217 pixels square, as the detector's box is 217 pixels high at 640 rows.
+inline QImage matrixPhoto(int width = 1280)
 {
     QImage image = editortest::readPicture(testutil::dataPath(QStringLiteral("building.jpg")))
-                       .scaled(1280, 640, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .scaled(width, 640, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_BGR888);
     cv::Mat bgr(image.height(), image.width(), CV_8UC3, image.bits(), size_t(image.bytesPerLine()));
     bgr.convertTo(bgr, -1, 0.7);

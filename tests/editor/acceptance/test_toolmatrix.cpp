@@ -2,7 +2,8 @@
 // controls: A's probe, the switch to B, B's probe and B's neutral action, each compared
 // with B's controller run directly on what A left; the neutral action gives A's result
 // back exactly, and a face tool changes nothing outside its faces' work areas. One ctest
-// case per ordered pair.
+// case per ordered pair. Face Clean's work areas cover nearly all of the matrix photo, so
+// its check runs once more on a photo with the same faces where they cover a quarter.
 #include "acceptancefixture.h"
 #include "iqadjustingframe.h"
 #include "iqaienginecontroller.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QRegion>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -250,10 +252,15 @@ const ToolRow &row(int tool)
 
 enum class Variant
 {
-    Pair,       // A's probe, B's probe, B's neutral action
-    AlphaPair,  // the same on a picture with transparency
-    CropBetween // A's probe, Crop untouched, A again
+    Pair,        // A's probe, B's probe, B's neutral action
+    AlphaPair,   // the same on a picture with transparency
+    CropBetween, // A's probe, Crop untouched, A again
+    WidePhoto    // A's probe and neutral action on the wide photo
 };
+
+// The matrix photo's faces on a photo 6.4 times as wide: their work areas cover less than
+// a quarter of it.
+constexpr int kWidePhotoWidth = 8192;
 
 struct MatrixCase
 {
@@ -270,6 +277,8 @@ std::string caseName(const ::testing::TestParamInfo<MatrixCase> &info)
         name += "_Alpha";
     if (c.variant == Variant::CropBetween)
         name = std::string(row(c.a).name) + "_Crop_" + row(c.a).name;
+    if (c.variant == Variant::WidePhoto)
+        name = std::string(row(c.a).name) + "_WidePhoto";
     return name;
 }
 
@@ -295,6 +304,18 @@ std::vector<MatrixCase> matrixCases()
     return cases;
 }
 
+// The pixels of an image of size inside at least one of areas.
+qint64 coveredPixels(const QList<QRect> &areas, QSize size)
+{
+    QRegion region;
+    for (const QRect &area : areas)
+        region += area & QRect(QPoint(0, 0), size);
+    qint64 covered = 0;
+    for (const QRect &part : region)
+        covered += qint64(part.width()) * part.height();
+    return covered;
+}
+
 // The rectangle the 16:9 entry gives on a whole image of size.
 QRect sixteenByNine(QSize size)
 {
@@ -311,7 +332,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(outDir));
         IQSettings::instance()->setLastSaveDir(outDir);
         rig = std::make_unique<ToolRig>();
-        picture = GetParam().variant == Variant::AlphaPair ? matrixPhotoWithAlpha() : matrixPhoto();
+        const Variant variant = GetParam().variant;
+        picture = variant == Variant::AlphaPair   ? matrixPhotoWithAlpha()
+                  : variant == Variant::WidePhoto ? matrixPhoto(kWidePhotoWidth)
+                                                  : matrixPhoto();
         rig->open(openImage(picture, QStringLiteral("matrix.png")));
     }
 
@@ -372,6 +396,13 @@ protected:
             const QSize size(working->width, working->height);
             const QList<QRect> areas = tool.workAreas(*controller, size);
             EXPECT_FALSE(areas.isEmpty());
+            if (GetParam().variant == Variant::WidePhoto) {
+                EXPECT_EQ(controller->faces().size(), 2u);
+                for (const auto &face : controller->faces())
+                    EXPECT_EQ(face->rect.size(), QSize(217, 217));
+                EXPECT_LE(4 * coveredPixels(areas, size), qint64(size.width()) * size.height())
+                    << "the work areas cover more than a quarter of the photo";
+            }
             EXPECT_EQ(differenceOutside(*source()->copyWorking(), *working, areas), "")
                 << label.toStdString() << ": a pixel outside the faces' work areas changed";
         }
@@ -417,9 +448,18 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
     ASSERT_EQ(rig->dock->currentFrame(), c.a);
     rig->settle();
 
+    const QImage opened = rig->shown();
     probeAndCheck(a, QStringLiteral("%1_probe").arg(QLatin1String(a.name)));
     expectAlphaKept("A's probe");
     const QImage resultA = rig->shown();
+
+    if (c.variant == Variant::WidePhoto) {
+        a.neutral(*rig);
+        EXPECT_TRUE(sameShown(rig->shown(), opened, QStringLiteral("A_neutral")));
+        EXPECT_EQ(differenceOutside(*source()->copyWorking(), *source()->originalBgr(), {}), "")
+            << "the neutral action's buffer";
+        return;
+    }
 
     switchTo(c.b);
     // Leaving Crop cuts the shown image to the crop.
@@ -471,6 +511,10 @@ TEST_P(ToolMatrix, EachToolStartsFromThePreviousToolsResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTools, ToolMatrix, ::testing::ValuesIn(matrixCases()), caseName);
+// Only Face Clean's work areas cover most of the matrix photo.
+INSTANTIATE_TEST_SUITE_P(WidePhoto, ToolMatrix,
+                         ::testing::Values(MatrixCase{IQToolFaceClean, IQToolFaceClean, Variant::WidePhoto}),
+                         caseName);
 
 // The matrix's face rows mean something only when the stand-in detector finds the two
 // painted cells and nothing else.

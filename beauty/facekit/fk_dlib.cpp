@@ -80,6 +80,10 @@ const dlib::frontal_face_detector &prototypeDetector()
 // The detector with dlib's scanner limited to its first levels: windows of at most
 // kLevelStep^(levels - 1) times the smallest. Made once for each count and shared;
 // searched through dlib's const evaluate_detectors, so several threads may use one.
+// One detector for each of the frontal detector's filters: evaluate_detectors sorts the
+// windows by score before removing overlaps only when it has more than one detector,
+// and unsorted, a face keeps the first filter's window even where another filter's
+// scores far better (the whole search sorts them all).
 std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(unsigned long levels)
 {
     static std::mutex mutex;
@@ -91,11 +95,10 @@ std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(
         dlib::frontal_face_detector::image_scanner_type scanner;
         scanner.copy_configuration(whole.get_scanner());
         scanner.set_max_pyramid_levels(levels);
-        std::vector<dlib::frontal_face_detector::feature_vector_type> weights;
+        std::vector<dlib::frontal_face_detector> detectors;
         for (unsigned long i = 0; i < whole.num_detectors(); ++i)
-            weights.push_back(whole.get_w(i));
-        entry = std::make_shared<const std::vector<dlib::frontal_face_detector>>(
-            1, dlib::frontal_face_detector(scanner, whole.get_overlap_tester(), weights));
+            detectors.emplace_back(scanner, whole.get_overlap_tester(), whole.get_w(i));
+        entry = std::make_shared<const std::vector<dlib::frontal_face_detector>>(std::move(detectors));
     }
     return entry;
 }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -243,6 +244,51 @@ TEST(FaceKitDlib, LargePicturesAlsoShowTheirSmallFaces)
     EXPECT_LE(largestGap(found.rects[1], {direct.rects[0][0] + 700, direct.rects[0][1], direct.rects[0][2] + 700,
                                           direct.rects[0][3]}),
               4);
+}
+
+// A mid-grey picture of the size with the portrait's face, side pixels wide, mirrored or
+// not and turned counter-clockwise by degrees, centred at the point.
+cv::Mat turnedFaceOnGrey(cv::Size size, cv::Point2d centre, double side, double degrees, bool mirrored)
+{
+    const cv::Mat native = photo("messi5.jpg");
+    cv::Mat cut;
+    cv::resize(native(cv::Rect(189, 57, 110, 110)), cut, cv::Size(), side / 49.0, side / 49.0, cv::INTER_AREA);
+    if (mirrored)
+        cv::flip(cut, cut, 1);
+    // The face's centre, (244, 112) in the portrait, in the cut.
+    const cv::Point2d at(mirrored ? cut.cols - 55.5 * side / 49.0 : 55.5 * side / 49.0, 55.5 * side / 49.0);
+    cv::Mat m = cv::getRotationMatrix2D(at, degrees, 1.0);
+    m.at<double>(0, 2) += centre.x - at.x;
+    m.at<double>(1, 2) += centre.y - at.y;
+    cv::Mat canvas(size, CV_8UC3, cv::Scalar(128, 128, 128));
+    cv::warpAffine(cut, canvas, m, size, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    return canvas;
+}
+
+// A small face turned a little, in a strip 1300 pixels long (searched reduced by 2, where
+// the face is too small, and in one row band of the finer search at full size) and in
+// one 400 pixels long, searched whole: the band finds each face the whole search finds,
+// with its box. Of the windows dlib's five filters give a face, the band must keep the
+// best, as the whole search does, not the first filter's weak one.
+TEST(FaceKitDlib, TheFinerSearchKeepsWhatTheWholeSearchKeeps)
+{
+    const cv::Point2d centre(200, 100);
+    const double side = 48;
+    for (const bool mirrored : {false, true}) {
+        for (int degrees = -9; degrees <= 9; degrees += 3) {
+            SCOPED_TRACE(std::to_string(degrees) + (mirrored ? " degrees, mirrored" : " degrees"));
+            const Yuyv whole(turnedFaceOnGrey(cv::Size(400, 200), centre, side, degrees, mirrored));
+            const Yuyv band(turnedFaceOnGrey(cv::Size(1300, 200), centre, side, degrees, mirrored));
+            const Detection byWhole = detect(whole.record(), 2);
+            const Detection byBand = detect(band.record(), 2);
+            ASSERT_EQ(byWhole.rects.size(), 1u);
+            ASSERT_TRUE(near(byWhole.rects[0], cv::Point(centre), side));
+            ASSERT_EQ(byBand.status, FK_OK);
+            EXPECT_EQ(byBand.rects.size(), 1u);
+            if (!byBand.rects.empty())
+                EXPECT_LE(largestGap(byBand.rects[0], byWhole.rects[0]), 2);
+        }
+    }
 }
 
 // Three searches of a large picture at once, while another thread keeps OpenCV's pool

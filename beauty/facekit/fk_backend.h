@@ -57,3 +57,7 @@ std::shared_ptr<FaceKitBackend> dlibFaceKit();
 // Tests only: forgets the loaded landmark model and its warning, so that the next
 // fit loads again from fk_landmark_model_path().
 void resetDlibLandmarkModel();
+
+// Tests only: from now on each search starts at most this many worker threads, and
+// starting another throws std::bad_alloc, as when memory runs out; negative: no fault.
+void setDlibThreadStartFault(int started);

@@ -103,6 +103,9 @@ std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(
     return entry;
 }
 
+// Worker threads a search starts before starting one fails (tests only); -1: none fails.
+std::atomic<int> threadStartFault{-1};
+
 // Part of a box's area inside another box.
 double coveredPart(const std::array<int32_t, 4> &box, const std::array<int32_t, 4> &by)
 {
@@ -211,18 +214,36 @@ public:
         };
         // Threads of its own rather than OpenCV's pool, which runs a loop in the calling
         // thread alone while a loop of another thread holds it (a Filters preview, say).
-        std::vector<std::thread> workers;
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        for (int i = 1; i < std::min(tasks, cores); ++i) {
-            try {
-                workers.emplace_back(work);
-            } catch (const std::system_error &) {
-                break; // the threads made so far and this one share the rest
+        {
+            // Joined however the block is left: a thread still joinable when destroyed ends
+            // the process, and the threads use this frame's variables.
+            struct Workers
+            {
+                std::vector<std::thread> threads;
+                ~Workers()
+                {
+                    for (std::thread &thread : threads)
+                        if (thread.joinable())
+                            thread.join();
+                }
+            } workers;
+            const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+            for (int i = 1; i < std::min(tasks, cores); ++i) {
+                // No thread to be had, or no memory for one: the threads made so far and
+                // this one share the rest.
+                try {
+                    const int fault = threadStartFault;
+                    if (fault >= 0 && int(workers.threads.size()) >= fault)
+                        throw std::bad_alloc();
+                    workers.threads.emplace_back(work);
+                } catch (const std::system_error &) {
+                    break;
+                } catch (const std::bad_alloc &) {
+                    break;
+                }
             }
+            work();
         }
-        work();
-        for (std::thread &worker : workers)
-            worker.join();
         if (status != FK_OK)
             return status;
 
@@ -489,4 +510,9 @@ std::shared_ptr<FaceKitBackend> dlibFaceKit()
 void resetDlibLandmarkModel()
 {
     landmarkModel().reset();
+}
+
+void setDlibThreadStartFault(int started)
+{
+    threadStartFault = started;
 }

@@ -320,6 +320,29 @@ TEST(FaceKitDlib, SearchesAtOnceFindWhatASearchAloneFinds)
     }
 }
 
+// Worker threads of the search that fail to start for want of memory, after none, one or
+// two have started: those started and the calling thread share the search, which finds
+// what it finds with every thread.
+TEST(FaceKitDlib, ThreadsThatCannotStartLeaveTheSearchWhole)
+{
+    struct FaultScope
+    {
+        ~FaultScope() { setDlibThreadStartFault(-1); }
+    } scope;
+    // Searched reduced by 2 and in three row bands at full size, where the face is found.
+    const Yuyv strip(turnedFaceOnGrey(cv::Size(1300, 400), cv::Point2d(200, 200), 48, 0, false));
+    const Detection all = detect(strip.record(), 2);
+    ASSERT_EQ(all.rects.size(), 1u);
+    for (const int started : {0, 1, 2}) {
+        SCOPED_TRACE(started);
+        setDlibThreadStartFault(started);
+        const Detection found = detect(strip.record(), 2);
+        EXPECT_EQ(found.status, FK_OK);
+        EXPECT_EQ(found.rects, all.rects);
+        EXPECT_EQ(found.codes, all.codes);
+    }
+}
+
 TEST(FaceKitDlib, FaceFreePhotosHaveNoFace)
 {
     for (const char *name : {"fruits.jpg", "butterfly.jpg", "building.jpg", "smarties.png"}) {

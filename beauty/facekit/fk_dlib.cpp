@@ -81,9 +81,9 @@ const dlib::frontal_face_detector &prototypeDetector()
 // kLevelStep^(levels - 1) times the smallest. Made once for each count and shared;
 // searched through dlib's const evaluate_detectors, so several threads may use one.
 // One detector for each of the frontal detector's filters: evaluate_detectors sorts the
-// windows by score before removing overlaps only when it has more than one detector,
-// and unsorted, a face keeps the first filter's window even where another filter's
-// scores far better (the whole search sorts them all).
+// windows by score before removing overlaps only when it has more than one detector;
+// unsorted, a face would keep the first filter's window, often too weak to be kept,
+// and lose another filter's far better one (the whole search sorts them all).
 std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(unsigned long levels)
 {
     static std::mutex mutex;

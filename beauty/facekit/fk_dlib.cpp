@@ -169,13 +169,15 @@ public:
         std::vector<cv::Mat> uprightFine;
         std::vector<Band> bands;
         std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limited;
-        int pad = 0;
+        int pad = 0, reach = 0;
         if (!fine.empty()) {
             limited = limitedDetector(levels);
             const auto &scanner = (*limited)[0].get_scanner();
             // Half the largest window and two of its cells, in pixels of the finer copy.
             const double top = std::pow(kLevelStep, double(levels - 1));
             pad = int(std::ceil((scanner.get_fhog_window_height() / 2.0 + 2) * scanner.get_cell_size() * top / 2));
+            // One of those cells.
+            reach = int(std::ceil(scanner.get_cell_size() * top / 2));
             // Upright only, in every mode: on the turned copies of large portraits it
             // finds false faces.
             const fk::UprightFrame frame(1, fine.cols, fine.rows);
@@ -200,7 +202,7 @@ public:
                     else
                         searchBand(uprightFine[size_t(bands[size_t(task - 1)].code - 1)], fine.size(),
                                    bands[size_t(task - 1)].code, bands[size_t(task - 1)].own0,
-                                   bands[size_t(task - 1)].own1, pad, *limited, double(image.width) / fine.cols,
+                                   bands[size_t(task - 1)].own1, pad, reach, *limited, double(image.width) / fine.cols,
                                    double(image.height) / fine.rows, bandFound[size_t(task - 1)]);
                 } catch (const std::bad_alloc &) {
                     std::lock_guard<std::mutex> lock(statusLock);
@@ -294,8 +296,12 @@ private:
 
     // The rows own0 to own1 of upright (the finer copy of size fineSize turned upright
     // for code) with pad rows about them, searched by the limited detector: the faces
-    // whose centre lies in those rows, in picture pixels (sx, sy per finer pixel).
-    static void searchBand(const cv::Mat &upright, cv::Size fineSize, int code, int own0, int own1, int pad,
+    // whose centre lies in those rows or within reach rows of them, in picture pixels
+    // (sx, sy per finer pixel). Each band places its windows on a grid of its own, so a
+    // face by a border may have its centre just across it in one band and be missed or
+    // placed across it the other way in the next; the pad still holds such a face's
+    // window, and a face both bands keep is one overlap for the suppression after.
+    static void searchBand(const cv::Mat &upright, cv::Size fineSize, int code, int own0, int own1, int pad, int reach,
                            const std::vector<dlib::frontal_face_detector> &limited, double sx, double sy,
                            std::vector<FaceKitBackend::Face> &found)
     {
@@ -315,7 +321,7 @@ private:
             const fk::Box inUpright{d.rect.left() / 2.0, y0 + d.rect.top() / 2.0, (d.rect.right() + 1) / 2.0,
                                     y0 + (d.rect.bottom() + 1) / 2.0};
             const double centre = (inUpright.top + inUpright.bottom) / 2;
-            if (centre < own0 || centre >= own1)
+            if (centre < own0 - reach || centre >= own1 + reach)
                 continue;
             fk::Box box = frame.boxFromUpright(inUpright);
             box = {box.left * sx, box.top * sy, box.right * sx, box.bottom * sy};

@@ -266,27 +266,31 @@ cv::Mat turnedFaceOnGrey(cv::Size size, cv::Point2d centre, double side, double 
 }
 
 // A small face turned a little, in a strip 1300 pixels long (searched reduced by 2, where
-// the face is too small, and in one row band of the finer search at full size) and in
-// one 400 pixels long, searched whole: the band finds each face the whole search finds,
-// with its box. Of the windows dlib's five filters give a face, the band must keep the
-// best, as the whole search does, not the first filter's weak one.
+// the face is too small, and in two row bands of the finer search at full size, the face
+// just below their border) and in one 400 pixels long, searched whole: the bands find
+// each face the whole search finds, with about its box. Of the windows dlib's five filters
+// give a face, a band must keep the best, as the whole search does, not the first
+// filter's weak one; and a face one band places just across the border must not be
+// dropped by both.
 TEST(FaceKitDlib, TheFinerSearchKeepsWhatTheWholeSearchKeeps)
 {
-    const cv::Point2d centre(200, 100);
+    const cv::Point2d centre(200, 152); // the bands' border at row 150
     const double side = 48;
     for (const bool mirrored : {false, true}) {
         for (int degrees = -9; degrees <= 9; degrees += 3) {
             SCOPED_TRACE(std::to_string(degrees) + (mirrored ? " degrees, mirrored" : " degrees"));
-            const Yuyv whole(turnedFaceOnGrey(cv::Size(400, 200), centre, side, degrees, mirrored));
-            const Yuyv band(turnedFaceOnGrey(cv::Size(1300, 200), centre, side, degrees, mirrored));
+            const Yuyv whole(turnedFaceOnGrey(cv::Size(400, 300), centre, side, degrees, mirrored));
+            const Yuyv band(turnedFaceOnGrey(cv::Size(1300, 300), centre, side, degrees, mirrored));
             const Detection byWhole = detect(whole.record(), 2);
             const Detection byBand = detect(band.record(), 2);
             ASSERT_EQ(byWhole.rects.size(), 1u);
             ASSERT_TRUE(near(byWhole.rects[0], cv::Point(centre), side));
             ASSERT_EQ(byBand.status, FK_OK);
             EXPECT_EQ(byBand.rects.size(), 1u);
+            // A band's windows lie on a grid of its own, a cell of the detector (4 pixels,
+            // 5.4 in the grown box) from the whole search's at most.
             if (!byBand.rects.empty())
-                EXPECT_LE(largestGap(byBand.rects[0], byWhole.rects[0]), 2);
+                EXPECT_LE(largestGap(byBand.rects[0], byWhole.rects[0]), 6);
         }
     }
 }

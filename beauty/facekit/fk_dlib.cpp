@@ -202,8 +202,9 @@ public:
                     else
                         searchBand(uprightFine[size_t(bands[size_t(task - 1)].code - 1)], fine.size(),
                                    bands[size_t(task - 1)].code, bands[size_t(task - 1)].own0,
-                                   bands[size_t(task - 1)].own1, pad, reach, *limited, double(image.width) / fine.cols,
-                                   double(image.height) / fine.rows, bandFound[size_t(task - 1)]);
+                                   bands[size_t(task - 1)].own1, pad, reach, *limited,
+                                   double(image.width) / fine.cols, double(image.height) / fine.rows,
+                                   bandFound[size_t(task - 1)]);
                 } catch (const std::bad_alloc &) {
                     std::lock_guard<std::mutex> lock(statusLock);
                     status = FK_ERR_MEMORY;
@@ -301,9 +302,9 @@ private:
     // face by a border may have its centre just across it in one band and be missed or
     // placed across it the other way in the next; the pad still holds such a face's
     // window, and a face both bands keep is one overlap for the suppression after.
-    static void searchBand(const cv::Mat &upright, cv::Size fineSize, int code, int own0, int own1, int pad, int reach,
-                           const std::vector<dlib::frontal_face_detector> &limited, double sx, double sy,
-                           std::vector<FaceKitBackend::Face> &found)
+    static void searchBand(const cv::Mat &upright, cv::Size fineSize, int code, int own0, int own1, int pad,
+                           int reach, const std::vector<dlib::frontal_face_detector> &limited, double sx,
+                           double sy, std::vector<FaceKitBackend::Face> &found)
     {
         const int y0 = std::max(0, own0 - pad);
         const int y1 = std::min(upright.rows, own1 + pad);

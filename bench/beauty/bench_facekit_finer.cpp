@@ -76,7 +76,8 @@ std::vector<Box> kitFaces(const cv::Mat &grey)
     fk_detect_result result{rects, 0, codes};
     if (fk_detect_faces(nullptr, detector, &record, 1, &result, nullptr, 0, 0, 0) == FK_OK) {
         for (int i = 0; i < result.count; ++i)
-            boxes.push_back({double(rects[i][0]), double(rects[i][1]), double(rects[i][2]), double(rects[i][3])});
+            boxes.push_back(
+                {double(rects[i][0]), double(rects[i][1]), double(rects[i][2]), double(rects[i][3])});
     }
     fk_detect_destroy(nullptr, detector);
     return boxes;
@@ -89,9 +90,8 @@ std::vector<Box> dlibFineFaces(const cv::Mat &grey)
     static dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
     const double scale = std::min(1.0, double(kFineSide) / std::max(grey.cols, grey.rows));
     cv::Mat fine;
-    cv::resize(grey, fine,
-               cv::Size(int(std::lround(grey.cols * scale)), int(std::lround(grey.rows * scale))), 0, 0,
-               cv::INTER_AREA);
+    cv::resize(grey, fine, cv::Size(int(std::lround(grey.cols * scale)), int(std::lround(grey.rows * scale))),
+               0, 0, cv::INTER_AREA);
     dlib::array2d<unsigned char> pixels(fine.rows, fine.cols);
     for (int y = 0; y < fine.rows; ++y)
         std::copy(fine.ptr<uint8_t>(y), fine.ptr<uint8_t>(y) + fine.cols, &pixels[y][0]);
@@ -133,10 +133,11 @@ const Sample &sample()
         const Box &b = boxes.front();
         const cv::Rect2d box(b[0] / 3, b[1] / 3, (b[2] - b[0]) / 3, (b[3] - b[1]) / 3);
         const double margin = box.width * 0.6;
-        const cv::Rect around = cv::Rect(int(box.x - margin), int(box.y - margin), int(box.width + 2 * margin),
-                                         int(box.height + 2 * margin)) &
+        const cv::Rect around = cv::Rect(int(box.x - margin), int(box.y - margin),
+                                         int(box.width + 2 * margin), int(box.height + 2 * margin)) &
                                 cv::Rect(0, 0, photo.cols, photo.rows);
-        return Sample{photo(around).clone(), cv::Rect2d(box.x - around.x, box.y - around.y, box.width, box.height)};
+        return Sample{photo(around).clone(),
+                      cv::Rect2d(box.x - around.x, box.y - around.y, box.width, box.height)};
     }();
     return s;
 }
@@ -166,8 +167,8 @@ cv::Mat placed(double faceWidth, double degrees, bool mirrored)
 bool isTheFace(const Box &b, double faceWidth)
 {
     const double cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2, w = b[2] - b[0];
-    return std::abs(cx - kPicture.width / 2.0) < faceWidth / 3 && std::abs(cy - kPicture.height / 2.0) < faceWidth / 3 &&
-           w > faceWidth / 2 && w < faceWidth * 2;
+    return std::abs(cx - kPicture.width / 2.0) < faceWidth / 3 &&
+           std::abs(cy - kPicture.height / 2.0) < faceWidth / 3 && w > faceWidth / 2 && w < faceWidth * 2;
 }
 
 struct Tally
@@ -222,7 +223,12 @@ void BM_FinerSearchAgainstDlib(benchmark::State &state)
     state.counters["kit_other_boxes"] = kitOthers;
     state.counters["dlib_other_boxes"] = referenceOthers;
 }
-BENCHMARK(BM_FinerSearchAgainstDlib)->Arg(100)->Arg(120)->Arg(150)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FinerSearchAgainstDlib)
+    ->Arg(100)
+    ->Arg(120)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Faces found on the face-free sample photos stretched to 6000 x 4000: all are false.
 void BM_FaceFreeAt6000(benchmark::State &state)

@@ -252,7 +252,8 @@ cv::Mat turnedFaceOnGrey(cv::Size size, cv::Point2d centre, double side, double 
 {
     const cv::Mat native = photo("messi5.jpg");
     cv::Mat cut;
-    cv::resize(native(cv::Rect(189, 57, 110, 110)), cut, cv::Size(), side / 49.0, side / 49.0, cv::INTER_AREA);
+    cv::resize(native(cv::Rect(189, 57, 110, 110)), cut, cv::Size(), side / 49.0, side / 49.0,
+               cv::INTER_AREA);
     if (mirrored)
         cv::flip(cut, cut, 1);
     // The face's centre, (244, 112) in the portrait, in the cut.

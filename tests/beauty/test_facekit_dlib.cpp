@@ -326,8 +326,9 @@ TEST(FaceKitDlib, SearchesAtOnceFindWhatASearchAloneFinds)
 }
 
 // Worker threads of the search that fail to start for want of memory, after none, one or
-// two have started: those started and the calling thread share the search, which finds
-// what it finds with every thread.
+// two have started (a search starts one fewer than the machine has cores at most): those
+// started and the calling thread share the search, which finds what it finds with every
+// thread.
 TEST(FaceKitDlib, ThreadsThatCannotStartLeaveTheSearchWhole)
 {
     struct FaultScope

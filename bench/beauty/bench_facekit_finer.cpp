@@ -1,7 +1,8 @@
 // The face kit's finer search of large pictures against dlib's own search of the same
 // finer copy. On a mid-grey 6000 x 4000 picture the face of tests/data/messi5.jpg,
 // 100, 120 or 150 px wide (the kit's box), turned by -9 to +9 degrees in 3 degree steps,
-// as it is and mirrored (14 placements), is looked for by the kit (mode 2) and by dlib's
+// as it is and mirrored (14 placements), centred on the picture (and so on a border of
+// the finer search's row bands), is looked for by the kit (mode 2) and by dlib's
 // frontal_face_detector called once on the copy the finer search reads (the picture
 // reduced to 2200 px a side, doubled), keeping what scores as the kit keeps. The kit
 // should find every face dlib finds. Then the face-free sample photos stretched to

@@ -273,7 +273,7 @@ cv::Mat turnedFaceOnGrey(cv::Size size, cv::Point2d centre, double side, double 
 // give a face, a band must keep the best, as the whole search does, not the first
 // filter's weak one; and a face one band places just across the border must not be
 // dropped by both.
-TEST(FaceKitDlib, TheFinerSearchKeepsWhatTheWholeSearchKeeps)
+TEST(FaceKitDlibFinerSearch, KeepsWhatTheWholeSearchKeeps)
 {
     const cv::Point2d centre(200, 152); // the bands' border at row 150
     const double side = 48;
@@ -329,7 +329,7 @@ TEST(FaceKitDlib, SearchesAtOnceFindWhatASearchAloneFinds)
 // two have started (a search starts one fewer than the machine has cores at most): those
 // started and the calling thread share the search, which finds what it finds with every
 // thread.
-TEST(FaceKitDlib, ThreadsThatCannotStartLeaveTheSearchWhole)
+TEST(FaceKitDlibFinerSearch, ThreadsThatCannotStartLeaveItWhole)
 {
     struct FaultScope
     {

@@ -54,6 +54,15 @@ struct ThreadWatch
     void afterRun() { started = without(threadIds(), before); }
     // Threads started during the run that still exist.
     int stillRunning() const { return int(started.size() - without(started, threadIds()).size()); }
+    // The kernel may list a joined thread in /proc for a moment after the join returns, so
+    // the count of those still listed is read until it falls to what may remain or the
+    // wait's bound passes.
+    int stillRunningAfterJoin() const
+    {
+        const int mayRemain = int(started.size()) - kDenoiseWorkers;
+        testutil::waitFor([&] { return stillRunning() <= mayRemain; }, 2000);
+        return stillRunning();
+    }
 };
 
 // A noisy photograph of 400 x 300.
@@ -156,7 +165,7 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     EXPECT_EQ(netfix::maxDifference(run(controller, *source), filtered), 0.0) << "the same again";
 
     controller.releaseEngines();
-    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+    EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers)
         << "the denoiser's workers are joined";
 }
 
@@ -172,7 +181,7 @@ TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
     EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "the denoiser's workers started";
     // A new source drops the engines.
     controller.setData(source.get(), QImage());
-    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers);
+    EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers);
 }
 
 // Controllers made, run and destroyed one after another: each starts its workers at its
@@ -191,7 +200,7 @@ TEST(CVEngineController, DestroyedControllersLeaveNoWorkers)
             threads.afterRun();
             EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "cycle " << i;
         }
-        EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+        EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers)
             << "cycle " << i << " left workers behind";
     }
 }

@@ -107,7 +107,7 @@ long firstChangeOutside(const std::vector<uint8_t> &a, const std::vector<uint8_t
     return -1;
 }
 
-struct Scene
+struct SoftenScene
 {
     int width, height, s;
 };
@@ -132,7 +132,7 @@ TEST(FbSoften, LevelsZeroLeaveTheImageAndTheMask)
 
 TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
 {
-    for (const Scene sc : {Scene{640, 480, 4}, Scene{1280, 960, 8}}) {
+    for (const SoftenScene sc : {SoftenScene{640, 480, 4}, SoftenScene{1280, 960, 8}}) {
         Face f(sc.width, sc.height, sc.s);
         drawMiddleFace(f);
         const std::vector<uint8_t> before = pixels(f.image().record());
@@ -155,7 +155,7 @@ TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
 
 TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
 {
-    for (const Scene sc : {Scene{641, 481, 4}, Scene{1280, 960, 8}}) {
+    for (const SoftenScene sc : {SoftenScene{641, 481, 4}, SoftenScene{1280, 960, 8}}) {
         Face f(sc.width, sc.height, sc.s, 7);
         // The face reaches the mask's right and bottom edges: the spare column and row.
         softenfx::drawFace(f.mask(), f.mask().width - 20, f.mask().height - 25, 30, 40);

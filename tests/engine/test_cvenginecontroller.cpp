@@ -19,6 +19,8 @@
 #include <set>
 #include <thread>
 
+using netfix::roundTrip;
+
 namespace {
 
 // The ids of this process's threads, from /proc/self/task.
@@ -80,16 +82,6 @@ cv::Mat noisyPhoto()
     noisy += noise;
     noisy.convertTo(noisy, CV_8UC3);
     return noisy;
-}
-
-// The source through YUYV and back, as the controller converts.
-cv::Mat roundTrip(const IQBGRData &source)
-{
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source.width, source.height));
-    bgrToOffscreen(&source, yuyv.get());
-    auto back = IQBGRData::create(source.width, source.height);
-    offscreenToBGR(yuyv.get(), back.get());
-    return netfix::viewOf(*back).clone();
 }
 
 cv::Mat run(IQCVEngineController &controller, const IQBGRData &like)
@@ -219,7 +211,7 @@ struct YuyvBytes
     }
 };
 
-int differing(const std::vector<uchar> &a, const std::vector<uchar> &b)
+int differingBytes(const std::vector<uchar> &a, const std::vector<uchar> &b)
 {
     int n = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -263,8 +255,8 @@ TEST(CVEngineController, EachNoiseLevelAloneFiltersItsOwnBytes)
         EXPECT_EQ(controller.processOffscreen(src, out.get()), 0);
         const YuyvBytes before(*src), after(*out);
         const int total = int(before.luma.size());
-        const int lumaChanged = differing(before.luma, after.luma);
-        const int chromaChanged = differing(before.chroma, after.chroma);
+        const int lumaChanged = differingBytes(before.luma, after.luma);
+        const int chromaChanged = differingBytes(before.chroma, after.chroma);
         if (c.lumaChanges)
             EXPECT_GT(lumaChanged, total / 4);
         else

@@ -554,9 +554,26 @@ private:
     bool timedOut = false;
 };
 
+// Room in the global pool beyond the threads held renders take: Qt's raster engine hands
+// large fills to the same pool, so on a machine with two cores a painting GUI thread would
+// wait for the held renders, and the test for the gate's bound.
+class RoomBesideHeldRenders
+{
+public:
+    RoomBesideHeldRenders() { QThreadPool::globalInstance()->setMaxThreadCount(m_before + 8); }
+    ~RoomBesideHeldRenders() { QThreadPool::globalInstance()->setMaxThreadCount(m_before); }
+    RoomBesideHeldRenders(const RoomBesideHeldRenders &) = delete;
+    RoomBesideHeldRenders &operator=(const RoomBesideHeldRenders &) = delete;
+
+private:
+    const int m_before = QThreadPool::globalInstance()->maxThreadCount();
+};
+
 // The Filters panel with its renders held at a gate.
 class GatedEffectFrame : public IQEffectFrame
 {
+    RoomBesideHeldRenders m_room;
+
 public:
     const std::shared_ptr<RenderGate> gate = std::make_shared<RenderGate>();
 

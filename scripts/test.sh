@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # A compiler cache shared by clones of the project at other paths; the precompiled
-# headers need the two sloppiness settings to be cached at all.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+# headers need the two sloppiness settings to be cached at all. In depend mode a miss costs
+# no extra preprocessor run (about a tenth of a test file's compile time).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros CCACHE_DEPEND=1
 
 build=${BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSMERE_SANITIZE=ON -DGLOSSMERE_TESTS=ON

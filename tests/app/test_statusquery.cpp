@@ -211,7 +211,7 @@ TEST_F(StatusQuery, TricklingPeerIsCutByTheOverallBound)
     clock.start();
     EXPECT_TRUE(runsWith(HttpResponse::trickle(refusal, 100)));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 1150);
+    EXPECT_GE(elapsed, 1100); // a coarse timer may fire up to 5 % early
     EXPECT_LT(elapsed, testutil::waitBound(2500));
 }
 

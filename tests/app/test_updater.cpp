@@ -24,15 +24,11 @@ namespace {
 using testutil::HttpResponse;
 using testutil::ModalAnswerer;
 using updatetest::Box;
+using updatetest::feed;
+using updatetest::moduleName;
 using updatetest::press;
 
-const QString moduleName = QStringLiteral("Corvane AI Glossmere");
 const QByteArray feedPath = "/update/update.json";
-
-QByteArray feed(const QJsonArray &entries, const QString &platform = QStringLiteral("windows"))
-{
-    return QJsonDocument(QJsonObject{{platform, entries}}).toJson();
-}
 
 QJsonObject entry(const QString &version, const QJsonValue &channel = 1, const QString &module = moduleName)
 {

@@ -17,15 +17,10 @@
 namespace {
 
 using testutil::HttpResponse;
+using updatetest::feed;
+using updatetest::moduleName;
 
-const QString moduleName = QStringLiteral("Corvane AI Glossmere");
-
-QByteArray feed(const QJsonArray &entries)
-{
-    return QJsonDocument(QJsonObject{{"windows", entries}}).toJson();
-}
-
-QJsonObject entry(const QString &version, int channel)
+QJsonObject offerEntry(const QString &version, int channel)
 {
     // An offer needs somewhere to get the release from.
     return QJsonObject{{"module-name", moduleName},
@@ -125,7 +120,8 @@ TEST_F(UpdateRegistryTest, SettingsBeforeTheFirstCheckAreUsed)
 {
     quiet(address);
     registry.setModuleChannel(address, 2);
-    server.setResponse("/update/update.json", HttpResponse::json(feed({entry("2.1", 1), entry("2.4", 2)})));
+    server.setResponse("/update/update.json",
+                       HttpResponse::json(feed({offerEntry("2.1", 1), offerEntry("2.4", 2)})));
     QSignalSpy finished(&registry, &QUpdateRegistry::checkingFinished);
     registry.checkForUpdates(address);
     ASSERT_TRUE(finished.wait(testutil::waitBound(5000)));
@@ -138,7 +134,7 @@ TEST_F(UpdateRegistryTest, SignalsCarryTheRedirectionTarget)
 {
     const QString moved = server.url(QStringLiteral("/moved.json")).toString();
     server.setResponse("/update/update.json", HttpResponse::redirect(moved.toUtf8()));
-    server.setResponse("/moved.json", HttpResponse::json(feed({entry("2.1", 1)})));
+    server.setResponse("/moved.json", HttpResponse::json(feed({offerEntry("2.1", 1)})));
     quiet(address);
     registry.setUseCustomAppcast(address, true);
     QSignalSpy finished(&registry, &QUpdateRegistry::checkingFinished);
@@ -148,7 +144,7 @@ TEST_F(UpdateRegistryTest, SignalsCarryTheRedirectionTarget)
     EXPECT_EQ(finished[0][0].toString(), moved);
     ASSERT_EQ(appcast.count(), 1);
     EXPECT_EQ(appcast[0][0].toString(), moved);
-    EXPECT_EQ(appcast[0][1].toByteArray(), feed({entry("2.1", 1)}));
+    EXPECT_EQ(appcast[0][1].toByteArray(), feed({offerEntry("2.1", 1)}));
     // The Updater stays under the address it was registered with.
     EXPECT_EQ(registry.updaterFor(address)->url(), moved);
 }

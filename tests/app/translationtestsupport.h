@@ -3,6 +3,8 @@
 // Shared by the translation tests: the Linguist sources as data, the texts a widget tree
 // puts on screen, and translators installed for one test.
 
+#include "qstringprinter.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,12 +13,6 @@
 
 class QTranslator;
 class QWidget;
-
-// Readable gtest output for Qt strings (found by argument-dependent lookup).
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace translationtest {
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "modalanswerer.h"
+#include "qstringprinter.h"
 #include "testutil.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -18,12 +22,6 @@
 #include <sodium.h>
 
 #include <ostream>
-
-// Readable gtest output for Qt strings (found by argument-dependent lookup).
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace updatetest {
 
@@ -148,6 +146,15 @@ inline bool waitForNoModal(int timeoutMs = 5000)
             return true;
     }
     return false;
+}
+
+// The module the update feeds of the tests name.
+inline const QString moduleName = QStringLiteral("Corvane AI Glossmere");
+
+// An update feed offering the entries for one platform.
+inline QByteArray feed(const QJsonArray &entries, const QString &platform = QStringLiteral("windows"))
+{
+    return QJsonDocument(QJsonObject{{platform, entries}}).toJson();
 }
 
 } // namespace updatetest

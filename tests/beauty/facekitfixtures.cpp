@@ -48,6 +48,37 @@ Yuyv::Yuyv(const cv::Mat &bgr, bool withChroma)
     m_record.pitch[0] = pitch;
 }
 
+ColourYuyv::ColourYuyv(const cv::Mat &bgr)
+{
+    bytes.assign(size_t(bgr.cols) * 2 * size_t(bgr.rows), 128);
+    for (int y = 0; y < bgr.rows; ++y) {
+        const cv::Vec3b *row = bgr.ptr<cv::Vec3b>(y);
+        uint8_t *dst = bytes.data() + size_t(y) * 2 * bgr.cols;
+        for (int x = 0; x < bgr.cols; ++x) {
+            const int b = row[x][0], g = row[x][1], r = row[x][2];
+            dst[2 * x] = uint8_t((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
+            if (x % 2 == 0) {
+                dst[2 * x + 1] = uint8_t((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
+                dst[2 * x + 3] = uint8_t((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
+            }
+        }
+    }
+    record.format = IQ_OFFSCREEN_YUYV;
+    record.width = bgr.cols;
+    record.height = bgr.rows;
+    record.plane[0] = bytes.data();
+    record.pitch[0] = 2 * bgr.cols;
+}
+
+cv::Mat ColourYuyv::lumaPlane() const
+{
+    cv::Mat m(record.height, record.width, CV_8U);
+    for (int y = 0; y < record.height; ++y)
+        for (int x = 0; x < record.width; ++x)
+            m.at<uint8_t>(y, x) = luma(x, y);
+    return m;
+}
+
 cv::Mat photo(const char *name)
 {
     const QImage image = QImage(testutil::dataPath(QString::fromLatin1(name))).convertToFormat(QImage::Format_BGR888);
@@ -189,6 +220,25 @@ std::string conventionFault(const fk_outline &o, int orientation, const std::arr
     check(v(78) < v(84) && v(89) < v(93), "top lip middles above bottom");
     check(v(84) < v(9), "chin below the mouth");
     return fault.str();
+}
+
+cv::Point2d at(const fk_outline &o, int i)
+{
+    return {double(o.points[i].x), double(o.points[i].y)};
+}
+
+cv::Point2d mean(const fk_outline &o, int first, int last)
+{
+    cv::Point2d m(0, 0);
+    for (int i = first; i <= last; ++i)
+        m += at(o, i);
+    return m / double(last - first + 1);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace kitfixture

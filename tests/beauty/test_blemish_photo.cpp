@@ -27,28 +27,9 @@ namespace {
 
 using namespace kitfixture;
 
-cv::Point2d at(const fk_outline &o, int i)
+struct BlemishScene
 {
-    return {double(o.points[i].x), double(o.points[i].y)};
-}
-
-cv::Point2d mean(const fk_outline &o, int first, int last)
-{
-    cv::Point2d m(0, 0);
-    for (int i = first; i <= last; ++i)
-        m += at(o, i);
-    return m / double(last - first + 1);
-}
-
-struct Spot
-{
-    cv::Point2d c;
-    double radius;
-};
-
-struct Scene
-{
-    explicit Scene(const cv::Mat &bgr) : image(bgr) {}
+    explicit BlemishScene(const cv::Mat &bgr) : image(bgr) {}
     Yuyv image;
     fk_outline outline{};
     fb_rect face{};
@@ -57,7 +38,7 @@ struct Scene
 };
 
 // The upscaled photo with its fitted outline and the injected spots.
-std::unique_ptr<Scene> makeScene()
+std::unique_ptr<BlemishScene> makeBlemishScene()
 {
     const cv::Mat small = photo("messi5.jpg");
     const Yuyv smallImage(small);
@@ -74,8 +55,8 @@ std::unique_ptr<Scene> makeScene()
     constexpr int k = 8;
     cv::Mat big;
     cv::resize(small, big, cv::Size(), k, k, cv::INTER_CUBIC);
-    auto made = std::make_unique<Scene>(big);
-    Scene &scene = *made;
+    auto made = std::make_unique<BlemishScene>(big);
+    BlemishScene &scene = *made;
     Yuyv &image = scene.image;
     fk_outline &outline = scene.outline;
     outline = fitted.outline;
@@ -125,7 +106,7 @@ fb_image recordOf(Yuyv &image)
 }
 
 // Spots found (at least minHits) and no candidate on the features.
-void checkMap(const Scene &scene, const fb_blemish_map &map, int minHits)
+void checkMap(const BlemishScene &scene, const fb_blemish_map &map, int minHits)
 {
     const fk_outline &outline = scene.outline;
     const std::vector<Spot> &spots = scene.spots;
@@ -180,9 +161,9 @@ void checkMap(const Scene &scene, const fb_blemish_map &map, int minHits)
 TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
 {
     requireLandmarkModel();
-    const std::unique_ptr<Scene> made = makeScene();
+    const std::unique_ptr<BlemishScene> made = makeBlemishScene();
     ASSERT_NE(made, nullptr);
-    Scene &scene = *made;
+    BlemishScene &scene = *made;
     const Yuyv &image = scene.image;
     const fk_outline &outline = scene.outline;
     const cv::Point2d up = scene.up;
@@ -219,9 +200,9 @@ TEST(BlemishPhoto, FindsInjectedSpotsAndNoneOnTheFeatures)
 TEST(BlemishPhoto, FindsInjectedSpotsWithThePreparedFaceMask)
 {
     requireLandmarkModel();
-    const std::unique_ptr<Scene> made = makeScene();
+    const std::unique_ptr<BlemishScene> made = makeBlemishScene();
     ASSERT_NE(made, nullptr);
-    Scene &scene = *made;
+    BlemishScene &scene = *made;
     fk_face_set faces{};
     faces.count = 1;
     faces.rects[0][0] = scene.face.left;
@@ -318,12 +299,6 @@ double spotContrast(const Yuyv &image, const Spot &s)
     return nInside && nRing ? ring / nRing - inside / nInside : 0.0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Bounding box of the pixels whose bytes differ (left > right when none do).
 fb_rect changedBounds(const uint8_t *a, const uint8_t *b, int width, int height, int pitch)
 {
@@ -379,9 +354,9 @@ int featureChange(const uint8_t *a, const uint8_t *b, int width, int height, int
 TEST(BlemishPhoto, RemovalHealsTheSpotsInsideTheSearchRectangleOnly)
 {
     requireLandmarkModel();
-    const std::unique_ptr<Scene> made = makeScene();
+    const std::unique_ptr<BlemishScene> made = makeBlemishScene();
     ASSERT_NE(made, nullptr);
-    Scene &scene = *made;
+    BlemishScene &scene = *made;
     Yuyv &image = scene.image;
     const EngineHolder engine = locateAndPrepare(image, scene.face);
     ASSERT_NE(engine, nullptr);
@@ -449,9 +424,9 @@ TEST(BlemishPhoto, RemovalHealsTheSpotsInsideTheSearchRectangleOnly)
 TEST(BlemishPhoto, RemovalOnAFaceCutOffByTheBottomEdge)
 {
     requireLandmarkModel();
-    const std::unique_ptr<Scene> made = makeScene();
+    const std::unique_ptr<BlemishScene> made = makeBlemishScene();
     ASSERT_NE(made, nullptr);
-    const Scene &scene = *made;
+    const BlemishScene &scene = *made;
     const int width = scene.image.width(), pitch = scene.image.record()->pitch[0];
     const fk_outline &o = scene.outline;
     const int mouth = (o.points[75].y + o.points[81].y) / 2;

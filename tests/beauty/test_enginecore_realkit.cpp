@@ -11,35 +11,6 @@
 
 namespace {
 
-// BGR to YUYV with BT.601 limited-range coefficients: the region library needs the
-// skin's colour.
-struct ColourYuyv
-{
-    std::vector<uint8_t> bytes;
-    IQOffscreenImage record{};
-    explicit ColourYuyv(const cv::Mat &bgr)
-    {
-        bytes.assign(size_t(bgr.cols) * 2 * size_t(bgr.rows), 128);
-        for (int y = 0; y < bgr.rows; ++y) {
-            const cv::Vec3b *row = bgr.ptr<cv::Vec3b>(y);
-            uint8_t *dst = bytes.data() + size_t(y) * 2 * bgr.cols;
-            for (int x = 0; x < bgr.cols; ++x) {
-                const int b = row[x][0], g = row[x][1], r = row[x][2];
-                dst[2 * x] = uint8_t((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
-                if (x % 2 == 0) {
-                    dst[2 * x + 1] = uint8_t((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
-                    dst[2 * x + 3] = uint8_t((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
-                }
-            }
-        }
-        record.format = IQ_OFFSCREEN_YUYV;
-        record.width = bgr.cols;
-        record.height = bgr.rows;
-        record.plane[0] = bytes.data();
-        record.pitch[0] = 2 * bgr.cols;
-    }
-};
-
 struct EngineDeleter
 {
     void operator()(fb_engine *e) const { fb_destroy(e); }
@@ -50,7 +21,7 @@ struct EngineDeleter
 TEST(EngineCoreRealKit, LocatesAndPreparesTheFaceOfAPhoto)
 {
     kitfixture::requireLandmarkModel();
-    ColourYuyv picture(kitfixture::photo("messi5.jpg"));
+    kitfixture::ColourYuyv picture(kitfixture::photo("messi5.jpg"));
     const kitfixture::Detection found = kitfixture::detect(&picture.record, 2);
     ASSERT_EQ(found.status, 0);
     ASSERT_EQ(found.rects.size(), 1u);

@@ -24,69 +24,6 @@ using namespace kitfixture;
 
 constexpr int kUpscale = 8;
 
-// BGR to YUYV with BT.601 limited-range coefficients: the region library needs the
-// skin's colour.
-struct ColourYuyv
-{
-    std::vector<uint8_t> bytes;
-    IQOffscreenImage record{};
-    explicit ColourYuyv(const cv::Mat &bgr)
-    {
-        bytes.assign(size_t(bgr.cols) * 2 * size_t(bgr.rows), 128);
-        for (int y = 0; y < bgr.rows; ++y) {
-            const cv::Vec3b *row = bgr.ptr<cv::Vec3b>(y);
-            uint8_t *dst = bytes.data() + size_t(y) * 2 * bgr.cols;
-            for (int x = 0; x < bgr.cols; ++x) {
-                const int b = row[x][0], g = row[x][1], r = row[x][2];
-                dst[2 * x] = uint8_t((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
-                if (x % 2 == 0) {
-                    dst[2 * x + 1] = uint8_t((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
-                    dst[2 * x + 3] = uint8_t((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
-                }
-            }
-        }
-        record.format = IQ_OFFSCREEN_YUYV;
-        record.width = bgr.cols;
-        record.height = bgr.rows;
-        record.plane[0] = bytes.data();
-        record.pitch[0] = 2 * bgr.cols;
-    }
-    ColourYuyv(const ColourYuyv &other) : bytes(other.bytes), record(other.record)
-    {
-        record.plane[0] = bytes.data();
-    }
-    ColourYuyv &operator=(const ColourYuyv &) = delete;
-    uint8_t &luma(int x, int y) { return bytes[size_t(y) * record.pitch[0] + 2 * size_t(x)]; }
-    uint8_t luma(int x, int y) const { return bytes[size_t(y) * record.pitch[0] + 2 * size_t(x)]; }
-    cv::Mat lumaPlane() const
-    {
-        cv::Mat m(record.height, record.width, CV_8U);
-        for (int y = 0; y < record.height; ++y)
-            for (int x = 0; x < record.width; ++x)
-                m.at<uint8_t>(y, x) = luma(x, y);
-        return m;
-    }
-};
-
-cv::Point2d at(const fk_outline &o, int i)
-{
-    return {double(o.points[i].x), double(o.points[i].y)};
-}
-
-cv::Point2d mean(const fk_outline &o, int first, int last)
-{
-    cv::Point2d m(0, 0);
-    for (int i = first; i <= last; ++i)
-        m += at(o, i);
-    return m / double(last - first + 1);
-}
-
-struct Spot
-{
-    cv::Point2d c;
-    double radius;
-};
-
 struct Band
 {
     cv::Point2d c;
@@ -188,12 +125,6 @@ double contrast(const ColourYuyv &image, const Spot &s)
             }
         }
     return ring / nr - disk / nd;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 double bandMean(const ColourYuyv &image, const Band &b)

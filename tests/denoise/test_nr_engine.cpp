@@ -10,16 +10,16 @@ namespace {
 
 using nrtest::Offscreen;
 
-struct Engine
+struct DefaultEngine
 {
     nr_context *ctx = nullptr;
-    Engine() { EXPECT_EQ(nr_create(&ctx), 0); }
-    ~Engine() { nr_destroy(ctx); }
+    DefaultEngine() { EXPECT_EQ(nr_create(&ctx), 0); }
+    ~DefaultEngine() { nr_destroy(ctx); }
 };
 
 TEST(NoiseEngine, CreateSetsDefaults)
 {
-    Engine e;
+    DefaultEngine e;
     ASSERT_NE(e.ctx, nullptr);
     const nr_context &c = *e.ctx;
     EXPECT_EQ(c.mode, 6);
@@ -50,7 +50,7 @@ TEST(NoiseEngine, LevelsMapToStrengthAndThreshold)
         {51, 80, 51, 90, 51}, {75, 80, 75, 90, 75}, {100, 80, 100, 90, 100},
         {1, 1, 50, 1, 50},    {-7, 0, 50, 0, 50},   {250, 80, 100, 90, 100}, // clamped to 0..100
     };
-    Engine e;
+    DefaultEngine e;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(nr_set_luminance(e.ctx, c.level), 0);
@@ -73,7 +73,7 @@ TEST(NoiseEngine, LevelsMapToStrengthAndThreshold)
 
 TEST(NoiseEngine, ModeDetailAndOffsets)
 {
-    Engine e;
+    DefaultEngine e;
     EXPECT_EQ(nr_set_mode(e.ctx, 0), 0);
     EXPECT_EQ(e.ctx->mode, 4);
     EXPECT_EQ(nr_set_mode(e.ctx, 2), NR_ERR_MODE);
@@ -102,7 +102,7 @@ TEST(NoiseEngine, ModeDetailAndOffsets)
 
 TEST(NoiseEngine, RunRecordFromSettings)
 {
-    Engine e;
+    DefaultEngine e;
     // As the front configures it: mode 4, levels 0, detail 0.
     nr_set_mode(e.ctx, 0);
     nr_set_level(e.ctx, 0);
@@ -144,7 +144,7 @@ TEST(NoiseEngine, RunRecordFromSettings)
 
 TEST(NoiseEngine, TileMemoryQueries)
 {
-    Engine e;
+    DefaultEngine e;
     nr_set_mode(e.ctx, 0);
     nr_set_level(e.ctx, 50);
     // Worked by hand for a YUYV tile (chroma counted half) in mode 4. 64 x 64 (L 2, C 1):
@@ -182,7 +182,7 @@ TEST(NoiseEngine, TileMemoryQueries)
 
 TEST(NoiseEngine, EntryPointErrors)
 {
-    Engine e;
+    DefaultEngine e;
     nr_set_level(e.ctx, 50);
     Offscreen src(0x501, 64, 32, nrtest::photoScene, 4.0);
     Offscreen narrow(0x501, 62, 32, nrtest::photoScene, 0.0);
@@ -216,7 +216,7 @@ TEST(NoiseEngine, EntryPointErrors)
 
 TEST(NoiseEngine, EstimateExportsTheKeptProfile)
 {
-    Engine e;
+    DefaultEngine e;
     // Chrominance off while estimating: its bands are estimated all the same.
     nr_set_luminance(e.ctx, 50);
     nr_set_chrominance(e.ctx, 0);

@@ -1,5 +1,6 @@
 #include "nr_engine.h"
 #include "nr_schedule.h"
+#include "nr_testengine.h"
 #include "nr_testoffscreen.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,8 @@
 
 namespace {
 
+using nrtest::Engine;
 using nrtest::Offscreen;
-
-struct Engine
-{
-    nr_context *ctx = nullptr;
-    Engine(int luminance, int chrominance)
-    {
-        EXPECT_EQ(nr_create(&ctx), 0);
-        nr_set_mode(ctx, 0);
-        nr_set_luminance(ctx, luminance);
-        nr_set_chrominance(ctx, chrominance);
-        nr_set_detail(ctx, 0);
-    }
-    ~Engine() { nr_destroy(ctx); }
-};
 
 std::vector<uint8_t> bytesOfWord(uint32_t w)
 {

@@ -1,4 +1,5 @@
 #include "nr_engine.h"
+#include "nr_testengine.h"
 #include "nr_testoffscreen.h"
 
 #include <gtest/gtest.h>
@@ -8,25 +9,8 @@
 
 namespace {
 
+using nrtest::Engine;
 using nrtest::Offscreen;
-
-struct Engine
-{
-    nr_context *ctx = nullptr;
-    Engine(int luminance, int chrominance)
-    {
-        EXPECT_EQ(nr_create(&ctx), 0);
-        nr_set_mode(ctx, 0);
-        nr_set_luminance(ctx, luminance);
-        nr_set_chrominance(ctx, chrominance);
-        nr_set_detail(ctx, 0);
-    }
-    ~Engine() { nr_destroy(ctx); }
-    int run(const Offscreen &src, Offscreen &dst)
-    {
-        return nr_process(ctx, &src.rec, &dst.rec, nullptr, nullptr);
-    }
-};
 
 constexpr uint32_t kFormats[] = {0x401, 0x501, 0x503, 0x601, 0x801, 0x802};
 

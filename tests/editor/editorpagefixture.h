@@ -3,6 +3,7 @@
 // Shared pieces of the editor page, dock and panel tests: opening a picture the way the
 // image read thread does, stand-in tool panels that log the dock's calls, tool
 // controllers with known results, and a shown page with its dock.
+#include "baimageviewerwidget.h"
 #include "iqbaseenginecontroller.h"
 #include "iqeditingframe.h"
 #include "iqenginedatasource.h"
@@ -244,6 +245,11 @@ inline bool samePixels(const QImage &a, const QImage &b)
 inline QImage turned(const QImage &image, int degrees)
 {
     return image.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+}
+
+inline QImage afterImage(const IQEditingFrame *page)
+{
+    return page->viewers()->afterImage();
 }
 
 // The controller a panel holds now (null while detached).

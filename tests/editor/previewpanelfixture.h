@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <vector>
 
 namespace editortest {
@@ -62,6 +64,21 @@ inline void PrintTo(const PanelCase &c, std::ostream *os)
 inline std::string panelCaseName(const ::testing::TestParamInfo<PanelCase> &info)
 {
     return info.param.name;
+}
+
+inline cv::Mat bgrOf(const QImage &image)
+{
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar *>(bgr.constBits()),
+                   size_t(bgr.bytesPerLine()))
+        .clone();
+}
+
+inline cv::Mat turnedRight(const cv::Mat &bgr)
+{
+    cv::Mat out;
+    cv::rotate(bgr, out, cv::ROTATE_90_CLOCKWISE);
+    return out;
 }
 
 // A smooth picture whose three channels run in different directions: resizing keeps it,

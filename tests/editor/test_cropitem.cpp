@@ -24,7 +24,7 @@ enum ZoomMode
     ZoomFit
 };
 
-struct DragCase
+struct CropDragCase
 {
     const char *name;
     QSize image;
@@ -38,7 +38,7 @@ struct DragCase
     bool limited;
 };
 
-void PrintTo(const DragCase &c, std::ostream *os)
+void PrintTo(const CropDragCase &c, std::ostream *os)
 {
     *os << c.name;
 }
@@ -47,7 +47,7 @@ const QSize kWide(1000, 600);
 const QSize kFullHd(1920, 1080);
 const QSize kSmall(150, 120);
 
-const DragCase kDrags[] = {
+const CropDragCase kCropDrags[] = {
     {"LeftEdgeIn",
      kWide,
      {0, 0, 1000, 600},
@@ -301,12 +301,12 @@ struct CropScene
     ProbeViewer *viewer = nullptr;
 };
 
-class CropDrag : public ::testing::TestWithParam<std::tuple<DragCase, ZoomMode>>
+class CropDrag : public ::testing::TestWithParam<std::tuple<CropDragCase, ZoomMode>>
 {};
 
 TEST_P(CropDrag, ReportsTheDraggedRectangle)
 {
-    const DragCase &c = std::get<0>(GetParam());
+    const CropDragCase &c = std::get<0>(GetParam());
     const ZoomMode zoom = std::get<1>(GetParam());
     CropScene scene(c.image, zoom);
     ProbeViewer *viewer = scene.viewer;
@@ -360,7 +360,8 @@ std::string dragName(const ::testing::TestParamInfo<CropDrag::ParamType> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CropDrag,
-                         ::testing::Combine(::testing::ValuesIn(kDrags), ::testing::Values(ZoomOne, ZoomFit)),
+                         ::testing::Combine(::testing::ValuesIn(kCropDrags),
+                                            ::testing::Values(ZoomOne, ZoomFit)),
                          dragName);
 
 } // namespace

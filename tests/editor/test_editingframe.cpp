@@ -16,11 +16,6 @@ using namespace editortest;
 
 namespace {
 
-QImage afterImage(const IQEditingFrame *page)
-{
-    return page->viewers()->afterImage();
-}
-
 QImage beforeImage(const IQEditingFrame *page)
 {
     return page->viewers()->beforeImage();

@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kSlowMs = 250;
 
-QImage afterImage(const IQEditingFrame *page)
-{
-    return page->viewers()->afterImage();
-}
-
 // Waits until the pool has picked the run up; began watches the page's imageProcessing,
 // which reaches this thread queued.
 void waitUntilRunning(const QSignalSpy &began)

@@ -115,15 +115,7 @@ std::shared_ptr<EffectSource> sourceOf(const QImage &picture)
     return source;
 }
 
-cv::Mat bgrOf(const QImage &image)
-{
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar *>(bgr.constBits()),
-                   size_t(bgr.bytesPerLine()))
-        .clone();
-}
-
-bool samePixels(const QImage &a, const cv::Mat &b, double tolerance = 0)
+bool sameAsBgr(const QImage &a, const cv::Mat &b, double tolerance = 0)
 {
     const cv::Mat m = bgrOf(a);
     return m.size() == b.size() && cv::norm(m, b, cv::NORM_INF) <= tolerance;
@@ -160,13 +152,6 @@ struct Reference
     Controller controller;
 };
 
-cv::Mat turnedRight(const cv::Mat &bgr)
-{
-    cv::Mat out;
-    cv::rotate(bgr, out, cv::ROTATE_90_CLOCKWISE);
-    return out;
-}
-
 // 120 × 80: previews of 96 × 64.
 QImage picture()
 {
@@ -195,7 +180,7 @@ void expectPreviews(PanelRig &rig, const char *when)
         const QImage preview = rig.preview(id);
         ASSERT_FALSE(preview.isNull()) << when << ", id " << id;
         EXPECT_EQ(preview.size(), input.size()) << when << ", id " << id;
-        EXPECT_TRUE(samePixels(preview, bgrOf(reference.preview(id, input)), tolerance(id)))
+        EXPECT_TRUE(sameAsBgr(preview, bgrOf(reference.preview(id, input)), tolerance(id)))
             << when << ", id " << id;
     }
 }
@@ -265,8 +250,8 @@ TEST(EffectPanel, AttachChecksOriginalAndRendersThePreviewsWithoutARun)
     EXPECT_EQ(rig.previewInput().size(), QSize(96, 64));
     expectPreviews(rig, "attached");
     // The looks really differ in their previews.
-    EXPECT_FALSE(samePixels(rig.preview(1), bgrOf(rig.preview(0))));
-    EXPECT_FALSE(samePixels(rig.preview(16), bgrOf(rig.preview(17))));
+    EXPECT_FALSE(sameAsBgr(rig.preview(1), bgrOf(rig.preview(0))));
+    EXPECT_FALSE(sameAsBgr(rig.preview(16), bgrOf(rig.preview(17))));
 
     QHistogramWidget expected;
     expected.setImage(rig.source->original());
@@ -324,17 +309,17 @@ TEST(EffectPanel, EachLookRunsFromTheSourceBehindTheWaitingDialog)
     EXPECT_TRUE(!rig.watch->seen || rig.watch->seen->isHidden()) << "closed at runFinished";
     ASSERT_EQ(rig.watch->results.size(), 1u);
     EXPECT_EQ(rig.watch->results[0].code, 0);
-    EXPECT_TRUE(samePixels(rig.watch->results[0].image, reference.run({1, 0})));
-    EXPECT_TRUE(samePixels(rig.page->viewers()->afterImage(), reference.run({1, 0})));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[0].image, reference.run({1, 0})));
+    EXPECT_TRUE(sameAsBgr(rig.page->viewers()->afterImage(), reference.run({1, 0})));
     QHistogramWidget histogram;
     histogram.setImage(rig.watch->results[0].image);
     EXPECT_EQ(rig.histogramBins(), histogram.bins());
 
     // A film, then a second look: each from the visit's source, not from the last result.
     ASSERT_TRUE(rig.clickAndWait(18));
-    EXPECT_TRUE(samePixels(rig.watch->results[1].image, reference.run({18, 0})));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[1].image, reference.run({18, 0})));
     ASSERT_TRUE(rig.clickAndWait(4));
-    EXPECT_TRUE(samePixels(rig.watch->results[2].image, reference.run({4, 0})));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[2].image, reference.run({4, 0})));
 
     // The checked button again: nothing.
     QTest::mouseClick(rig.button(4), Qt::LeftButton);
@@ -345,7 +330,7 @@ TEST(EffectPanel, EachLookRunsFromTheSourceBehindTheWaitingDialog)
 
     // Original brings the visit's image back.
     ASSERT_TRUE(rig.clickAndWait(0));
-    EXPECT_TRUE(samePixels(rig.watch->results[3].image, bgrOf(rig.source->original())));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[3].image, bgrOf(rig.source->original())));
     EXPECT_TRUE(rig.window.findChildren<QToast *>().isEmpty());
 }
 
@@ -358,22 +343,22 @@ TEST(EffectPanel, FrostedGlassAndPainterlyHandTheirValues)
     Reference reference(*rig.source->originalBgr());
     const QImage input = rig.previewInput();
     // Their previews take 4 and 1, which look otherwise than the run's values.
-    EXPECT_TRUE(samePixels(rig.preview(6), bgrOf(reference.preview(6, input))));
-    EXPECT_TRUE(samePixels(rig.preview(8), bgrOf(reference.preview(8, input))));
+    EXPECT_TRUE(sameAsBgr(rig.preview(6), bgrOf(reference.preview(6, input))));
+    EXPECT_TRUE(sameAsBgr(rig.preview(8), bgrOf(reference.preview(8, input))));
     reference.controller.setEffect({8, 2});
-    EXPECT_FALSE(samePixels(rig.preview(8), bgrOf(reference.controller.processImage(input))));
+    EXPECT_FALSE(sameAsBgr(rig.preview(8), bgrOf(reference.controller.processImage(input))));
 
     ASSERT_TRUE(rig.clickAndWait(6));
     ASSERT_EQ(source->calls.size(), 1u);
     EXPECT_EQ(source->calls[0].effect, (IQEffectParams{6, 20}));
-    EXPECT_TRUE(samePixels(rig.watch->results[0].image, reference.run({6, 20})));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[0].image, reference.run({6, 20})));
     // A look without a value of its own keeps the last one.
     ASSERT_TRUE(rig.clickAndWait(7));
     EXPECT_EQ(source->calls[1].effect, (IQEffectParams{7, 20}));
     // 120 × 80 and no faces: size 2.
     ASSERT_TRUE(rig.clickAndWait(8));
     EXPECT_EQ(source->calls[2].effect, (IQEffectParams{8, 2}));
-    EXPECT_TRUE(samePixels(rig.watch->results[2].image, reference.run({8, 2})));
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[2].image, reference.run({8, 2})));
 }
 
 // A red block over the network cell (row, col) of stride 32 and its neighbours, wherever
@@ -487,7 +472,7 @@ TEST(EffectPanel, RotationRedrawsThePreviewsAndKeepsTheFacesOfTheAttach)
     ASSERT_TRUE(rig.waitForPreviews());
     ASSERT_EQ(rig.previewInput().size(), QSize(96, 96));
     expectPreviews(rig, "turned");
-    EXPECT_FALSE(samePixels(rig.preview(1), bgrOf(before)));
+    EXPECT_FALSE(sameAsBgr(rig.preview(1), bgrOf(before)));
 
     ASSERT_TRUE(rig.clickAndWait(4));
     ASSERT_EQ(source->calls.size(), 2u);
@@ -510,7 +495,7 @@ TEST(EffectPanel, ChosenLookSurvivesAPreviewRebuildWhileTheRunWaits)
         EXPECT_EQ(rig.watch->began, 0);
     }
     ASSERT_TRUE(rig.watch->waitForResults(1));
-    EXPECT_TRUE(samePixels(rig.watch->results[0].image, turnedRight(reference.run({8, 2}))))
+    EXPECT_TRUE(sameAsBgr(rig.watch->results[0].image, turnedRight(reference.run({8, 2}))))
         << "the run did not take Painterly at size 2";
     ASSERT_TRUE(rig.waitForPreviews());
     expectPreviews(rig, "turned while the run waited");
@@ -674,12 +659,12 @@ TEST(EffectPanel, TurnsWhileThePreviewsRenderEndWithTheLastTurn)
     for (const int id : allIds()) {
         const QImage preview = panel.button(id)->pixmap().toImage();
         ASSERT_EQ(preview.size(), input.size()) << id;
-        EXPECT_TRUE(samePixels(preview, bgrOf(reference.preview(id, input)), tolerance(id))) << "id " << id;
+        EXPECT_TRUE(sameAsBgr(preview, bgrOf(reference.preview(id, input)), tolerance(id))) << "id " << id;
     }
     // Not the unturned picture, which has the same size.
-    EXPECT_FALSE(samePixels(panel.button(1)->pixmap().toImage(),
-                            bgrOf(reference.preview(1, IQBaseEngineController::transformedPreview(
-                                                             *source->originalBgr(), QSize(96, 96), {})))));
+    EXPECT_FALSE(sameAsBgr(panel.button(1)->pixmap().toImage(),
+                           bgrOf(reference.preview(1, IQBaseEngineController::transformedPreview(
+                                                          *source->originalBgr(), QSize(96, 96), {})))));
     panel.detachDataSource();
 }
 
@@ -749,8 +734,8 @@ TEST(EffectPanel, AnotherPictureNeverShowsThePreviousPicturesPreviews)
     const QImage input =
         IQBaseEngineController::transformedPreview(*second->originalBgr(), QSize(96, 96), second->transform());
     for (const int id : allIds()) {
-        EXPECT_TRUE(samePixels(panel->button(id)->pixmap().toImage(), bgrOf(reference.preview(id, input)),
-                               tolerance(id)))
+        EXPECT_TRUE(sameAsBgr(panel->button(id)->pixmap().toImage(), bgrOf(reference.preview(id, input)),
+                              tolerance(id)))
             << "id " << id;
     }
     settlePreviewJobs();
@@ -848,14 +833,14 @@ TEST(EffectPanel, ALookChosenWhileThePreviewsRenderKeepsItsValue)
     ASSERT_TRUE(watch.waitForResults(1));
     ASSERT_EQ(source->calls.size(), 1u);
     EXPECT_EQ(source->calls[0].effect, (IQEffectParams{6, 20}));
-    EXPECT_TRUE(samePixels(watch.results[0].image, reference.run({6, 20})));
+    EXPECT_TRUE(sameAsBgr(watch.results[0].image, reference.run({6, 20})));
     EXPECT_TRUE(panel.previewsPending());
 
     panel.gate->open();
     ASSERT_TRUE(testutil::waitFor([&] { return !panel.previewsPending(); }, 20000));
     const QImage input = IQBaseEngineController::transformedPreview(*source->originalBgr(), QSize(96, 96),
                                                                     source->transform());
-    EXPECT_TRUE(samePixels(panel.button(6)->pixmap().toImage(), bgrOf(reference.preview(6, input))));
+    EXPECT_TRUE(sameAsBgr(panel.button(6)->pixmap().toImage(), bgrOf(reference.preview(6, input))));
     const auto controller = std::dynamic_pointer_cast<Controller>(source->calls[0].controller);
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->effect(), (IQEffectParams{6, 20})) << "the previews changed the panel's controller";
@@ -914,8 +899,8 @@ TEST(EffectPanel, ALookThatCannotBeAppliedKeepsTheImageAndSaysSo)
         ASSERT_TRUE(rig.clickAndWait(c.id));
         ASSERT_EQ(rig.watch->results.size(), 1u);
         EXPECT_EQ(rig.watch->results[0].code, 0);
-        EXPECT_TRUE(samePixels(rig.watch->results[0].image, bgrOf(rig.source->original())));
-        EXPECT_TRUE(samePixels(rig.page->viewers()->afterImage(), bgrOf(rig.source->original())));
+        EXPECT_TRUE(sameAsBgr(rig.watch->results[0].image, bgrOf(rig.source->original())));
+        EXPECT_TRUE(sameAsBgr(rig.page->viewers()->afterImage(), bgrOf(rig.source->original())));
         EXPECT_EQ(rig.checkedIds(), QList<int>{0});
         EXPECT_EQ(rig.panel->chosenMode(), 0);
         EXPECT_EQ(toastText(rig.window), QLatin1String("This filter could not be applied to this image."));
@@ -923,7 +908,7 @@ TEST(EffectPanel, ALookThatCannotBeAppliedKeepsTheImageAndSaysSo)
         if (c.withdrawTables) {
             restoreFilmTables();
             ASSERT_TRUE(rig.clickAndWait(c.id));
-            EXPECT_FALSE(samePixels(rig.watch->results[1].image, bgrOf(rig.source->original())));
+            EXPECT_FALSE(sameAsBgr(rig.watch->results[1].image, bgrOf(rig.source->original())));
             withdrawFilmTables();
         }
     }

@@ -1,5 +1,6 @@
 // The Save As dialog on its own: format names and file names, what it proposes when it
 // opens, the format rows, and the name field.
+#include "dialogpart.h"
 #include "iqexportdialog.h"
 
 #include <QCheckBox>
@@ -13,14 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using editortest::part;
 
-template <typename W> W *part(QWidget *dialog, const char *name)
-{
-    W *widget = dialog->findChild<W *>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
+namespace {
 
 bool shown(QWidget *dialog, const char *name)
 {

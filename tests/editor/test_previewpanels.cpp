@@ -20,14 +20,6 @@ using namespace editortest;
 
 namespace {
 
-cv::Mat bgrOf(const QImage &image)
-{
-    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar *>(bgr.constBits()),
-                   size_t(bgr.bytesPerLine()))
-        .clone();
-}
-
 // What the stand-in network of mode gives for an 8-bit B, G, R picture.
 cv::Mat expectedResult(int tool, int mode, const cv::Mat &bgr)
 {
@@ -54,7 +46,7 @@ cv::Mat expectedResult(int tool, int mode, const cv::Mat &bgr)
 }
 
 // The portrait networks take a fixed square, so the picture is resized there and back.
-double tolerance(int tool, int mode)
+double networkTolerance(int tool, int mode)
 {
     return tool != IQToolAIRetouch && mode == 1 ? 2.0 : 1.0;
 }
@@ -65,13 +57,6 @@ double maxDifference(const QImage &actual, const cv::Mat &expected)
     if (a.size() != expected.size())
         return 1e9;
     return cv::norm(a, expected, cv::NORM_INF);
-}
-
-cv::Mat turnedRight(const cv::Mat &bgr)
-{
-    cv::Mat out;
-    cv::rotate(bgr, out, cv::ROTATE_90_CLOCKWISE);
-    return out;
 }
 
 class PreviewPanel : public ::testing::TestWithParam<PanelCase>
@@ -88,7 +73,8 @@ protected:
             const QImage preview = rig.preview(id);
             ASSERT_FALSE(preview.isNull()) << when << ", id " << id;
             EXPECT_EQ(preview.size(), input.size()) << when << ", id " << id;
-            EXPECT_LE(maxDifference(preview, expectedResult(c.tool, id, bgrOf(input))), tolerance(c.tool, id))
+            EXPECT_LE(maxDifference(preview, expectedResult(c.tool, id, bgrOf(input))),
+                      networkTolerance(c.tool, id))
                 << when << ", id " << id;
         }
     }
@@ -175,7 +161,7 @@ TEST_P(PreviewPanel, EachModeRunsFromTheSourceBehindTheWaitingDialog)
     const RunResult first = rig.watch->results[0];
     EXPECT_EQ(first.code, 0);
     EXPECT_LE(maxDifference(first.image, expectedResult(c.tool, c.firstMode, source)),
-              tolerance(c.tool, c.firstMode));
+              networkTolerance(c.tool, c.firstMode));
     EXPECT_TRUE(samePixels(rig.page->viewers()->afterImage(), first.image)) << "the page shows the result";
     QHistogramWidget histogram;
     histogram.setImage(first.image);
@@ -187,7 +173,7 @@ TEST_P(PreviewPanel, EachModeRunsFromTheSourceBehindTheWaitingDialog)
     ASSERT_TRUE(rig.clickAndWait(c.secondMode));
     ASSERT_EQ(rig.watch->results.size(), 2u);
     EXPECT_LE(maxDifference(rig.watch->results[1].image, expectedResult(c.tool, c.secondMode, source)),
-              tolerance(c.tool, c.secondMode));
+              networkTolerance(c.tool, c.secondMode));
 
     // The checked button again: nothing.
     QTest::mouseClick(rig.button(c.secondMode), Qt::LeftButton);
@@ -251,7 +237,7 @@ TEST_P(PreviewPanel, ChosenModeSurvivesAPreviewRebuildWhileTheRunWaits)
     const RunResult result = rig.watch->results[0];
     EXPECT_EQ(result.code, 0);
     EXPECT_LE(maxDifference(result.image, turnedRight(expectedResult(c.tool, c.firstMode, source))),
-              tolerance(c.tool, c.firstMode))
+              networkTolerance(c.tool, c.firstMode))
         << "the run did not take mode " << c.firstMode;
 }
 

@@ -1,6 +1,7 @@
 // Save As from the editor page: the dialog driven as a user would, the files it writes in
 // every format, the replace question, the folder checks and writes that fail.
 #include "baimageviewerwidget.h"
+#include "dialogpart.h"
 #include "editorpagefixture.h"
 #include "iqexportdialog.h"
 #include "modalanswerer.h"
@@ -41,13 +42,6 @@ struct Entry
     int quality = -1;
     int lzw = -1;
 };
-
-template <typename W> W *part(QWidget *dialog, const char *name)
-{
-    W *widget = dialog->findChild<W *>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 void enter(QWidget *dialog, const Entry &entry)
 {

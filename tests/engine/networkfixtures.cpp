@@ -1,5 +1,7 @@
 #include "networkfixtures.h"
 
+#include "iqimageconversion.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -76,6 +78,23 @@ std::unique_ptr<IQBGRData> bufferOf(const cv::Mat &bgr)
 cv::Mat viewOf(const IQBGRData &buffer)
 {
     return cv::Mat(buffer.height, buffer.width, CV_8UC3, buffer.data, size_t(buffer.stride));
+}
+
+bool holds(const IQBGRData &buffer, uchar value)
+{
+    for (size_t i = 0; i < buffer.byteCount(); ++i)
+        if (buffer.data[i] != value)
+            return false;
+    return true;
+}
+
+cv::Mat roundTrip(const IQBGRData &source)
+{
+    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source.width, source.height));
+    bgrToOffscreen(&source, yuyv.get());
+    auto back = IQBGRData::create(source.width, source.height);
+    offscreenToBGR(yuyv.get(), back.get());
+    return viewOf(*back).clone();
 }
 
 } // namespace netfix

@@ -40,5 +40,10 @@ double maxDifference(const cv::Mat &a, const cv::Mat &b);
 // A buffer of the image's size holding its pixels.
 std::unique_ptr<IQBGRData> bufferOf(const cv::Mat &bgr);
 cv::Mat viewOf(const IQBGRData &buffer);
+// Whether every byte of the buffer is value.
+bool holds(const IQBGRData &buffer, uchar value);
+
+// The source through YUYV and back, as a run converts it.
+cv::Mat roundTrip(const IQBGRData &source);
 
 } // namespace netfix

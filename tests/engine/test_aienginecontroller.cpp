@@ -21,19 +21,20 @@
 namespace {
 
 using netfix::Expectation;
+using netfix::holds;
 
 // Serves chosen bytes in place of every model.
-class ModelOverride : public IQAIEngineController
+class RetouchModelOverride : public IQAIEngineController
 {
 public:
-    explicit ModelOverride(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit RetouchModelOverride(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     QByteArray loadModel(const QString &, bool) override { return m_bytes; }
 
 private:
     QByteArray m_bytes;
 };
 
-Expectation expectationOf(int mode)
+Expectation retouchExpectationOf(int mode)
 {
     switch (mode) {
     case 1:
@@ -45,14 +46,6 @@ Expectation expectationOf(int mode)
         return
             [](const cv::Mat &m) { return standin::expectDepthwise(m, standin::kDenoise, standin::kUnit); };
     }
-}
-
-bool holds(const IQBGRData &buffer, uchar value)
-{
-    for (size_t i = 0; i < buffer.byteCount(); ++i)
-        if (buffer.data[i] != value)
-            return false;
-    return true;
 }
 
 // True when another thread can take the controller's mutex at once.
@@ -85,7 +78,7 @@ TEST(AIEngineController, EachModeRunsItsOwnNetwork)
         EXPECT_EQ(controller.process(dst.get(), nullptr), 0) << mode;
         EXPECT_EQ(dst->data, memory);
         EXPECT_LE(netfix::maxDifference(netfix::viewOf(*dst),
-                                        netfix::flatExpected(size, colour, expectationOf(mode))),
+                                        netfix::flatExpected(size, colour, retouchExpectationOf(mode))),
                   1.0)
             << "mode " << mode;
     }
@@ -127,8 +120,9 @@ TEST(AIEngineController, PreviewsAreBgrImagesOfTheInputSize)
         ASSERT_EQ(preview.size(), QSize(96, 96));
         const cv::Mat view(96, 96, CV_8UC3, const_cast<uchar *>(preview.constBits()),
                            size_t(preview.bytesPerLine()));
-        const cv::Mat expected = mode == 0 ? netfix::flatImage({96, 96}, colour)
-                                           : netfix::flatExpected({96, 96}, colour, expectationOf(mode));
+        const cv::Mat expected = mode == 0
+                                     ? netfix::flatImage({96, 96}, colour)
+                                     : netfix::flatExpected({96, 96}, colour, retouchExpectationOf(mode));
         EXPECT_LE(netfix::maxDifference(view, expected), 1.0) << "mode " << mode;
     }
     EXPECT_TRUE(controller.processImage(QImage()).isNull());
@@ -152,7 +146,7 @@ TEST(AIEngineController, UnusableModelsLeaveTheDestinationAndReportACode)
     const cv::Mat pattern = netfix::randomImage({24, 16}, 9);
     auto source = netfix::bufferOf(pattern);
     for (const Case &c : cases) {
-        ModelOverride controller(c.bytes);
+        RetouchModelOverride controller(c.bytes);
         controller.setData(source.get(), QImage());
         for (const int mode : {1, 2, 3}) {
             controller.setMode(mode);
@@ -225,14 +219,14 @@ TEST(AIEngineController, RunsThroughTheDataSource)
     ds->run(controller);
     ASSERT_TRUE(testutil::waitFor([&] { return results.codes.size() == 1; }));
     const cv::Mat first = netfix::viewOf(*ds->copyWorking()).clone();
-    EXPECT_LE(netfix::maxDifference(first, expectationOf(2)(original)), 1.0);
+    EXPECT_LE(netfix::maxDifference(first, retouchExpectationOf(2)(original)), 1.0);
     ds->run(controller);
     ASSERT_TRUE(testutil::waitFor([&] { return results.codes.size() == 2; }));
     EXPECT_EQ(netfix::maxDifference(netfix::viewOf(*ds->copyWorking()), first), 0.0);
 
     // A damaged model reports a code and leaves the working buffer as it was; the
     // next run goes through.
-    auto damaged = std::make_shared<ModelOverride>(QByteArray("garbage"));
+    auto damaged = std::make_shared<RetouchModelOverride>(QByteArray("garbage"));
     damaged->setData(ds->working(), QImage());
     damaged->setMode(3);
     ds->run(damaged);

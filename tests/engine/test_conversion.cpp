@@ -33,7 +33,7 @@ IQOffscreenImagePtr makeRecord(uint32_t format, int w, int h)
     return IQOffscreenImagePtr(offscreenCreate(format, w, h));
 }
 
-int maxDifference(const IQBGRData &a, const IQBGRData &b)
+int maxByteDifference(const IQBGRData &a, const IQBGRData &b)
 {
     int worst = 0;
     for (size_t i = 0; i < a.byteCount(); ++i)
@@ -185,7 +185,7 @@ TEST_P(YuyvRoundTrip, PairsShareChromaAndColoursSurvive)
     }
     bgrToOffscreen(flat.get(), record.get());
     offscreenToBGR(record.get(), back.get());
-    EXPECT_LE(maxDifference(*flat, *back), 3);
+    EXPECT_LE(maxByteDifference(*flat, *back), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, YuyvRoundTrip,
@@ -238,7 +238,7 @@ TEST(Offscreen, UneditedPixelsKeepTheOriginalBytes)
         }
         auto converted = IQBGRData::create(w, h);
         offscreenToBGR(edited.get(), converted.get());
-        ASSERT_GT(maxDifference(*converted, *original), 0) << "the plain conversion is not exact";
+        ASSERT_GT(maxByteDifference(*converted, *original), 0) << "the plain conversion is not exact";
 
         std::unique_ptr<IQBGRData> out = c.inPlace ? original->clone() : IQBGRData::create(w, h);
         if (!c.inPlace)
@@ -288,7 +288,7 @@ TEST(Offscreen, I420AndNV21DecodeAlike)
     auto b = IQBGRData::create(w, h);
     offscreenToBGR(i420.get(), a.get());
     offscreenToBGR(nv21.get(), b.get());
-    EXPECT_EQ(maxDifference(*a, *b), 0);
+    EXPECT_EQ(maxByteDifference(*a, *b), 0);
     std::vector<uchar> argb(size_t(w) * h * 4);
     offscreenToARGB(argb.data(), nv21.get());
     EXPECT_EQ(argb[0], a->data[0]);
@@ -301,7 +301,7 @@ TEST(Offscreen, I420AndNV21DecodeAlike)
     offscreenToBGR(i420.get(), a.get());
     auto expected = IQBGRData::create(w, h);
     copyImageToBGR(flat, expected.get());
-    EXPECT_LE(maxDifference(*expected, *a), 3);
+    EXPECT_LE(maxByteDifference(*expected, *a), 3);
 }
 
 TEST(Offscreen, ImageToOffscreenConvertsOrRefuses)

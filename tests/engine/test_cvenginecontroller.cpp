@@ -19,6 +19,8 @@
 #include <set>
 #include <thread>
 
+using netfix::roundTrip;
+
 namespace {
 
 // The ids of this process's threads, from /proc/self/task.
@@ -54,6 +56,15 @@ struct ThreadWatch
     void afterRun() { started = without(threadIds(), before); }
     // Threads started during the run that still exist.
     int stillRunning() const { return int(started.size() - without(started, threadIds()).size()); }
+    // The kernel may list a joined thread in /proc for a moment after the join returns, so
+    // the count of those still listed is read until it falls to what may remain or the
+    // wait's bound passes.
+    int stillRunningAfterJoin() const
+    {
+        const int mayRemain = int(started.size()) - kDenoiseWorkers;
+        testutil::waitFor([&] { return stillRunning() <= mayRemain; }, 2000);
+        return stillRunning();
+    }
 };
 
 // A noisy photograph of 400 x 300.
@@ -71,16 +82,6 @@ cv::Mat noisyPhoto()
     noisy += noise;
     noisy.convertTo(noisy, CV_8UC3);
     return noisy;
-}
-
-// The source through YUYV and back, as the controller converts.
-cv::Mat roundTrip(const IQBGRData &source)
-{
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source.width, source.height));
-    bgrToOffscreen(&source, yuyv.get());
-    auto back = IQBGRData::create(source.width, source.height);
-    offscreenToBGR(yuyv.get(), back.get());
-    return netfix::viewOf(*back).clone();
 }
 
 cv::Mat run(IQCVEngineController &controller, const IQBGRData &like)
@@ -156,7 +157,7 @@ TEST(CVEngineController, EveryRunStartsFromTheSource)
     EXPECT_EQ(netfix::maxDifference(run(controller, *source), filtered), 0.0) << "the same again";
 
     controller.releaseEngines();
-    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+    EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers)
         << "the denoiser's workers are joined";
 }
 
@@ -172,7 +173,7 @@ TEST(CVEngineController, DenoiserIsMadeAtTheFirstRunEvenWhenOff)
     EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "the denoiser's workers started";
     // A new source drops the engines.
     controller.setData(source.get(), QImage());
-    EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers);
+    EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers);
 }
 
 // Controllers made, run and destroyed one after another: each starts its workers at its
@@ -191,7 +192,7 @@ TEST(CVEngineController, DestroyedControllersLeaveNoWorkers)
             threads.afterRun();
             EXPECT_GE(int(threads.started.size()), kDenoiseWorkers) << "cycle " << i;
         }
-        EXPECT_LE(threads.stillRunning(), int(threads.started.size()) - kDenoiseWorkers)
+        EXPECT_LE(threads.stillRunningAfterJoin(), int(threads.started.size()) - kDenoiseWorkers)
             << "cycle " << i << " left workers behind";
     }
 }
@@ -210,7 +211,7 @@ struct YuyvBytes
     }
 };
 
-int differing(const std::vector<uchar> &a, const std::vector<uchar> &b)
+int differingBytes(const std::vector<uchar> &a, const std::vector<uchar> &b)
 {
     int n = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -254,8 +255,8 @@ TEST(CVEngineController, EachNoiseLevelAloneFiltersItsOwnBytes)
         EXPECT_EQ(controller.processOffscreen(src, out.get()), 0);
         const YuyvBytes before(*src), after(*out);
         const int total = int(before.luma.size());
-        const int lumaChanged = differing(before.luma, after.luma);
-        const int chromaChanged = differing(before.chroma, after.chroma);
+        const int lumaChanged = differingBytes(before.luma, after.luma);
+        const int chromaChanged = differingBytes(before.chroma, after.chroma);
         if (c.lumaChanges)
             EXPECT_GT(lumaChanged, total / 4);
         else

@@ -35,7 +35,7 @@ std::shared_ptr<IQFace> faceAt(const QRect &rect)
 }
 
 // Controllers with a face list of the test's choosing.
-class FaceController : public IQFaceEngineController
+class StepFaceController : public IQFaceEngineController
 {
 public:
     void setFaces(const std::vector<QRect> &rects)
@@ -136,7 +136,7 @@ TEST(FaceControllerSteps, EveryFaceOfTheListGetsTheRecord)
         const cv::Mat expected = retouchedReference(photo, faces, params);
         const cv::Rect added = cvRect(faces.back());
         ASSERT_GT(changedPixels(expected(added), previous(added)), 1000) << "the added face is retouched";
-        FaceController controller;
+        StepFaceController controller;
         controller.setData(source.get(), QImage());
         controller.setFaces(faces);
         controller.setFaceParams(params);

@@ -255,7 +255,7 @@ public:
     }
 };
 
-std::unique_ptr<IQBGRData> bufferOf(const cv::Mat &bgr)
+std::unique_ptr<IQBGRData> zeroedBufferOf(const cv::Mat &bgr)
 {
     auto buffer = IQBGRData::create(bgr.cols, bgr.rows);
     cv::Mat(bgr.rows, bgr.cols, CV_8UC3, buffer->data, size_t(buffer->stride)).setTo(0);
@@ -280,7 +280,7 @@ TEST(FaceDetection, FindsFacesInsideTheCrop)
     cv::Mat image(760, 800, CV_8UC3, cv::Scalar(20, 20, 20));
     cv::Mat crop = image(cv::Rect(100, 50, 640, 640));
     standin::paintFaceCell(crop, 2, 6, 9);
-    auto buffer = bufferOf(image);
+    auto buffer = zeroedBufferOf(image);
 
     IQBaseEngineController controller;
     controller.setData(buffer.get(), QImage());
@@ -303,7 +303,7 @@ TEST(FaceDetection, WholeImageWithoutCrop)
     cv::Mat image(640, 640, CV_8UC3, cv::Scalar(0, 0, 0));
     standin::paintFaceCell(image, 2, 10, 3);
     standin::paintFaceCell(image, 1, 2, 30);
-    auto buffer = bufferOf(image);
+    auto buffer = zeroedBufferOf(image);
     IQBaseEngineController controller;
     controller.setData(buffer.get(), QImage());
 
@@ -325,7 +325,7 @@ TEST(FaceDetection, MissingOrDamagedModelGivesNoFaces)
 {
     cv::Mat image(640, 640, CV_8UC3, cv::Scalar(0, 0, 0));
     standin::paintFaceCell(image, 2, 10, 10);
-    auto buffer = bufferOf(image);
+    auto buffer = zeroedBufferOf(image);
     ModelPathController controller;
     controller.setData(buffer.get(), QImage());
     controller.detectFaces();
@@ -380,7 +380,7 @@ QRect networkFace()
 // The face kit's rectangles on the whole of image, as the detector gives them.
 std::vector<QRect> kitRects(const cv::Mat &bgr)
 {
-    auto buffer = bufferOf(bgr);
+    auto buffer = zeroedBufferOf(bgr);
     IQOffscreenImagePtr record(offscreenCreate(IQ_OFFSCREEN_YUYV, bgr.cols, bgr.rows));
     bgrToOffscreen(buffer.get(), record.get());
     std::vector<QRect> rects;
@@ -455,7 +455,7 @@ TEST(FaceDetection, NetworkOrFaceKitByWhatCanRun)
                         scripted->kit().setCreateStatus(FK_ERR_NO_MODEL);
                 }
                 const cv::Mat &image = face ? messiWithCell() : plain;
-                auto buffer = bufferOf(image);
+                auto buffer = zeroedBufferOf(image);
                 ModelPathController controller;
                 if (network == Network::Removed)
                     controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
@@ -513,7 +513,7 @@ TEST(FaceDetection, NetworkOrFaceKitByWhatCanRun)
 
 TEST(FaceDetection, FaceKitLooksOnlyInsideTheCrop)
 {
-    auto buffer = bufferOf(messiWithCell());
+    auto buffer = zeroedBufferOf(messiWithCell());
     ModelPathController controller;
     controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
     controller.setData(buffer.get(), QImage());
@@ -562,7 +562,7 @@ TEST(FaceDetection, PicturesTooThinToSearchHaveNoFace)
         }
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kitWorks ? ", dlib kit" : ", kit cannot be created"));
-            auto buffer = bufferOf(cv::Mat(c.picture, CV_8UC3, cv::Scalar(120, 140, 160)));
+            auto buffer = zeroedBufferOf(cv::Mat(c.picture, CV_8UC3, cv::Scalar(120, 140, 160)));
             ModelPathController controller;
             controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
             controller.setData(buffer.get(), QImage());
@@ -581,7 +581,7 @@ TEST(FaceDetection, FaceKitRectanglesBecomeFacesOfTheWholeImage)
 {
     auto kit = ScriptedFaceKit::install();
     kit->setFaces({{{10, 20, 110, 140}, 2, 0.9}, {{0, 0, 31, 60}, 1, 0.8}, {{-8, -6, 30, 32}, 12, 0.7}});
-    auto buffer = bufferOf(cv::Mat(300, 400, CV_8UC3, cv::Scalar(90, 90, 90)));
+    auto buffer = zeroedBufferOf(cv::Mat(300, 400, CV_8UC3, cv::Scalar(90, 90, 90)));
     ModelPathController controller;
     controller.faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
     controller.setData(buffer.get(), QImage());
@@ -616,10 +616,10 @@ TEST(FaceDetection, FaceKitRectanglesBecomeFacesOfTheWholeImage)
 
 // A controller that counts its face searches: each one loads the detection network
 // once, whether or not it runs.
-class CountingController : public ModelPathController
+class SearchCountingController : public ModelPathController
 {
 public:
-    explicit CountingController(std::atomic<int> *searches) : searches(searches) {}
+    explicit SearchCountingController(std::atomic<int> *searches) : searches(searches) {}
     QByteArray loadModel(const QString &path, bool encrypted) override
     {
         ++*searches;
@@ -668,10 +668,10 @@ std::shared_ptr<IQEngineDataSource> openMessi()
 
 // A controller with copies of the source's working buffer, as the face panels make it;
 // the generation of those pixels in generation.
-std::shared_ptr<CountingController> madeFrom(IQEngineDataSource &ds, std::atomic<int> &searches, bool network,
-                                             quint64 *generation = nullptr)
+std::shared_ptr<SearchCountingController> madeFrom(IQEngineDataSource &ds, std::atomic<int> &searches,
+                                                   bool network, quint64 *generation = nullptr)
 {
-    auto made = std::make_shared<CountingController>(&searches);
+    auto made = std::make_shared<SearchCountingController>(&searches);
     if (!network)
         made->faceModel = testutil::outputPath(QStringLiteral("no_face_model.onnx"));
     QMutexLocker locker(&ds.mutex());
@@ -786,14 +786,14 @@ TEST(FaceSearches, RunsAskedAfterTheSearchFindTheFaces)
     const QRect whole(0, 0, 1920, 1280);
     // The source's job thread held inside a search that waits.
     QSemaphore inside, release;
-    struct Held : CountingController
+    struct Held : SearchCountingController
     {
-        using CountingController::CountingController;
+        using SearchCountingController::SearchCountingController;
         QByteArray loadModel(const QString &path, bool encrypted) override
         {
             entered->release();
             gate->acquire();
-            return CountingController::loadModel(path, encrypted);
+            return SearchCountingController::loadModel(path, encrypted);
         }
         QSemaphore *entered = nullptr;
         QSemaphore *gate = nullptr;

@@ -1,5 +1,6 @@
 // The face controller: the beauty pass on the YUYV copy, back to BGR where it changed
 // something, then the mosaic in place.
+#include "facemaskrecord.h"
 #include "facephoto.h"
 #include "iqface.h"
 #include "iqfacebeautycontext.h"
@@ -17,19 +18,11 @@
 #include <future>
 #include <thread>
 
+using facetest::mask;
 using facetest::photo1280x640;
+using netfix::roundTrip;
 
 namespace {
-
-// The source through YUYV and back, as a run converts it.
-cv::Mat roundTrip(const IQBGRData &source)
-{
-    IQOffscreenImagePtr yuyv(offscreenCreate(IQ_OFFSCREEN_YUYV, source.width, source.height));
-    bgrToOffscreen(&source, yuyv.get());
-    auto back = IQBGRData::create(source.width, source.height);
-    offscreenToBGR(yuyv.get(), back.get());
-    return netfix::viewOf(*back).clone();
-}
 
 // The controller with a face list of the test's choosing.
 class FaceController : public IQFaceEngineController
@@ -48,22 +41,12 @@ public:
     bool hasResult() const { return m_result != nullptr; }
 };
 
-cv::Mat run(IQFaceEngineController &controller, int width, int height)
+cv::Mat runFaces(IQFaceEngineController &controller, int width, int height)
 {
     auto dst = IQBGRData::create(width, height);
     std::memset(dst->data, 0, dst->byteCount());
     EXPECT_EQ(controller.process(dst.get(), nullptr), 0);
     return netfix::viewOf(*dst).clone();
-}
-
-IQFaceMask mask(QRect rect, int type, int strength, int shape)
-{
-    IQFaceMask m;
-    m.rect = rect;
-    m.type = type;
-    m.strength = strength;
-    m.shape = shape;
-    return m;
 }
 
 // IQMosaicEngine over the masks, in place on image.
@@ -121,9 +104,9 @@ TEST(FaceEngineController, RunsGiveTheSourceAndTheMosaicInListOrder)
         controller.setFaces(2);
         controller.setFaceParams(c.params);
         controller.setFaceMasks(c.masks);
-        const cv::Mat first = run(controller, 1280, 640);
+        const cv::Mat first = runFaces(controller, 1280, 640);
         EXPECT_EQ(netfix::maxDifference(first, c.expected), 0.0);
-        EXPECT_EQ(netfix::maxDifference(run(controller, 1280, 640), first), 0.0) << "a second run";
+        EXPECT_EQ(netfix::maxDifference(runFaces(controller, 1280, 640), first), 0.0) << "a second run";
     }
     // The order matters where the entries overlap: the blur reads the pixelated face.
     const QList<IQFaceMask> reversed = {overlapping[1], overlapping[0]};
@@ -142,7 +125,7 @@ TEST(FaceEngineController, PixelsTheBeautyPassLeavesAloneKeepTheSourceBytes)
     controller.setData(source.get(), QImage());
     controller.setFaces(2);
     controller.setFaceParams(cleanParams());
-    const cv::Mat got = run(controller, 1280, 640);
+    const cv::Mat got = runFaces(controller, 1280, 640);
 
     // The pass on its own, and its result converted whole.
     const IQOffscreenImage *yuyv = controller.sourceYuyv();
@@ -189,11 +172,11 @@ TEST(FaceEngineController, APreparedFirstRunGivesTheBytesOfAnUnpreparedOne)
     EXPECT_TRUE(prepared.hasResult());
     EXPECT_FALSE(faceless.hasResult());
 
-    const cv::Mat expected = run(plain, 1280, 640);
+    const cv::Mat expected = runFaces(plain, 1280, 640);
     EXPECT_GT(netfix::maxDifference(expected, photo), 0.0) << "the faces are retouched";
-    EXPECT_EQ(netfix::maxDifference(run(prepared, 1280, 640), expected), 0.0);
-    EXPECT_EQ(netfix::maxDifference(run(prepared, 1280, 640), expected), 0.0) << "and again";
-    EXPECT_EQ(netfix::maxDifference(run(faceless, 1280, 640), photo), 0.0);
+    EXPECT_EQ(netfix::maxDifference(runFaces(prepared, 1280, 640), expected), 0.0);
+    EXPECT_EQ(netfix::maxDifference(runFaces(prepared, 1280, 640), expected), 0.0) << "and again";
+    EXPECT_EQ(netfix::maxDifference(runFaces(faceless, 1280, 640), photo), 0.0);
 }
 
 TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMosaic)
@@ -204,7 +187,7 @@ TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMo
     controller.setData(source.get(), QImage());
     controller.setFaces(40, QRect(0, 0, 140, 90));
     controller.setFaceParams(cleanParams());
-    const cv::Mat retouched = run(controller, 1280, 640);
+    const cv::Mat retouched = runFaces(controller, 1280, 640);
 
     IQFaceBeautyContext *context = controller.beautyContext();
     ASSERT_NE(context, nullptr);
@@ -220,7 +203,7 @@ TEST(FaceEngineController, FortyFacesGiveThirtyTwoToTheBeautyPassAndFortyToTheMo
     for (const auto &face : controller.faces())
         masks.append(mask(face->box, IQMosaicEngine::Mosaic, 2, IQMosaicEngine::RoundedRect));
     controller.setFaceMasks(masks);
-    const cv::Mat got = run(controller, 1280, 640);
+    const cv::Mat got = runFaces(controller, 1280, 640);
     // The 40th face is hidden too, on the retouched pixels.
     const QRect last = masks.last().rect;
     const cv::Rect inside(last.x() + 20, last.y() + 20, last.width() - 40, last.height() - 40);
@@ -282,7 +265,7 @@ TEST(FaceEngineController, SettersNeverWaitForARunAndTheNextRunTakesTheirRecords
     std::promise<void> open;
     controller.release = open.get_future().share();
     auto entered = controller.entered.get_future();
-    auto job = std::async(std::launch::async, [&] { return run(controller, 1280, 640); });
+    auto job = std::async(std::launch::async, [&] { return runFaces(controller, 1280, 640); });
     ASSERT_EQ(entered.wait_for(std::chrono::milliseconds(testutil::waitBound(10000))), std::future_status::ready);
 
     const auto start = std::chrono::steady_clock::now();
@@ -306,5 +289,5 @@ TEST(FaceEngineController, SettersNeverWaitForARunAndTheNextRunTakesTheirRecords
         << "the held run keeps its snapshot";
     EXPECT_EQ(controller.faceMasks(), after);
     controller.setFaceParams(IQFaceParams());
-    EXPECT_EQ(netfix::maxDifference(run(controller, 1280, 640), mosaicOf(photo.clone(), after)), 0.0);
+    EXPECT_EQ(netfix::maxDifference(runFaces(controller, 1280, 640), mosaicOf(photo.clone(), after)), 0.0);
 }

@@ -1,9 +1,12 @@
+#include "facemaskrecord.h"
 #include "iqmosaicengine.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
+
+using facetest::mask;
 
 namespace {
 
@@ -37,16 +40,6 @@ int runInPlace(const QList<IQFaceMask> &masks, Buffer &image)
     engine.setMasks(masks);
     return engine.process(image.bytes.data(), image.width, image.height, image.stride, image.bytes.data(),
                           image.width, image.height, image.stride);
-}
-
-IQFaceMask mask(QRect rect, int type, int strength, int shape)
-{
-    IQFaceMask m;
-    m.rect = rect;
-    m.type = type;
-    m.strength = strength;
-    m.shape = shape;
-    return m;
 }
 
 int differing(const cv::Mat &a, const cv::Mat &b)

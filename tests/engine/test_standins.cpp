@@ -16,7 +16,7 @@
 
 namespace {
 
-cv::Mat randomImage(int width, int height, int seed)
+cv::Mat seededImage(int width, int height, int seed)
 {
     cv::Mat image(height, width, CV_8UC3);
     cv::RNG rng(uint64_t(seed) + 1);
@@ -41,14 +41,14 @@ cv::Mat forward(cv::dnn::Net &net, const cv::Mat &bgr, const standin::Domain &do
     return bytes;
 }
 
-double maxDifference(const cv::Mat &a, const cv::Mat &b)
+double largestDifference(const cv::Mat &a, const cv::Mat &b)
 {
     if (a.size() != b.size() || a.type() != b.type())
         return 1e9;
     return cv::norm(a, b, cv::NORM_INF);
 }
 
-QByteArray resourceModel(const QString &path)
+QByteArray loadedModel(const QString &path)
 {
     IQBaseEngineController controller;
     return controller.loadModel(path, false);
@@ -120,13 +120,13 @@ TEST(StandIns, EmbeddedNetworksGiveTheirDocumentedResults)
 {
     int seed = 0;
     for (const NetCase &c : embeddedCases()) {
-        const QByteArray bytes = resourceModel(c.path);
+        const QByteArray bytes = loadedModel(c.path);
         ASSERT_FALSE(bytes.isEmpty()) << c.name;
         for (const cv::Size &size : c.sizes) {
             cv::dnn::Net net = readNet(bytes, c.tensorflow);
             ASSERT_FALSE(net.empty()) << c.name;
-            const cv::Mat image = randomImage(size.width, size.height, ++seed);
-            EXPECT_LE(maxDifference(forward(net, image, c.domain), c.expect(image)), 1.0)
+            const cv::Mat image = seededImage(size.width, size.height, ++seed);
+            EXPECT_LE(largestDifference(forward(net, image, c.domain), c.expect(image)), 1.0)
                 << c.name << " " << size;
         }
     }
@@ -135,9 +135,9 @@ TEST(StandIns, EmbeddedNetworksGiveTheirDocumentedResults)
 TEST(StandIns, PortraitNetworksTakeOnlyTheirOwnSize)
 {
     for (const char *name : {"cartoon_portrait_fixed_512.onnx", "cartoon_portrait_fixed_96.onnx"}) {
-        const QByteArray bytes = resourceModel(QStringLiteral(":/ai/cartoon/cartoonmodels/") + name);
+        const QByteArray bytes = loadedModel(QStringLiteral(":/ai/cartoon/cartoonmodels/") + name);
         cv::dnn::Net net = readNet(bytes, false);
-        EXPECT_THROW(forward(net, randomImage(100, 80, 1), standin::kSigned), cv::Exception) << name;
+        EXPECT_THROW(forward(net, seededImage(100, 80, 1), standin::kSigned), cv::Exception) << name;
     }
 }
 
@@ -184,10 +184,10 @@ TEST(StandIns, EncryptedModelsDecryptBesideTheExecutable)
                 continue;
             for (const cv::Size size : {cv::Size(224, 224), cv::Size(33, 50)}) {
                 cv::dnn::Net net = readNet(bytes, false);
-                const cv::Mat image = randomImage(size.width, size.height, ++seed);
+                const cv::Mat image = seededImage(size.width, size.height, ++seed);
                 EXPECT_LE(
-                    maxDifference(forward(net, image, standin::kBytes),
-                                  standin::expectPointwise(image, standin::kStyles[s], standin::kBytes)),
+                    largestDifference(forward(net, image, standin::kBytes),
+                                      standin::expectPointwise(image, standin::kStyles[s], standin::kBytes)),
                     1.0)
                     << name.toStdString() << " " << size;
             }

@@ -19,6 +19,7 @@
 namespace {
 
 using netfix::Expectation;
+using netfix::holds;
 
 // Looks for the Models folder under folder instead of beside the executable.
 class ModelFolder : public IQStylizeEngineController
@@ -54,14 +55,6 @@ Expectation expectationOf(int mode, bool smallPortrait = false)
     return [mode](const cv::Mat &m) {
         return standin::expectPointwise(m, standin::kStyles[mode - 3], standin::kBytes);
     };
-}
-
-bool holds(const IQBGRData &buffer, uchar value)
-{
-    for (size_t i = 0; i < buffer.byteCount(); ++i)
-        if (buffer.data[i] != value)
-            return false;
-    return true;
 }
 
 // Runs controller's mode over src into a fresh destination filled with 9.

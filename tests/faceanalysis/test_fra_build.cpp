@@ -2,6 +2,8 @@
 // way the beauty engine calls it.
 #include "fra.h"
 #include "fra_context.h"
+#include "fra_enginescale.h"
+#include "fra_owners.h"
 #include "fra_workarea.h"
 #include "syntheticface.h"
 
@@ -17,19 +19,15 @@ using fratest::SyntheticFace;
 
 namespace {
 
-struct Context
-{
-    fra_context *ctx = nullptr;
-    Context() { EXPECT_EQ(fra_create(nullptr, &ctx), 0); }
-    ~Context() { fra_destroy(ctx); }
-};
+using fratest::Context;
+using fratest::engineScale;
 
 // A caller's plane with padding beyond its width, filled with a pattern.
-struct Plane
+struct PaddedPlane
 {
     std::vector<uint8_t> bytes;
     fra_mask m{};
-    Plane(int w, int h, int pitch = 0)
+    PaddedPlane(int w, int h, int pitch = 0)
     {
         pitch = pitch ? pitch : w + 6;
         bytes.assign(size_t(pitch) * (h > 0 ? h : 1) + 16, 0);
@@ -41,16 +39,6 @@ struct Plane
         m.height = h;
     }
 };
-
-// The engine's reduction: the first of 2, 4, 8, ... that brings the plane to at most
-// 32,768 pixels.
-int engineScale(int W, int H)
-{
-    int s = 2;
-    while (int64_t(W / s) * (H / s) > 32768)
-        s *= 2;
-    return s;
-}
 
 // A YUYV image of w x h with a mid-grey pattern, the engine's pitch.
 struct Yuyv
@@ -183,7 +171,7 @@ TEST(FraBuildMask, EarlyFailuresLeaveThePlaneUntouched)
         {"plane width below 0", c.ctx, &img.in, &one, -100, 75, 200, FRA_E_MASK_SIZE},
     };
     for (const Case &k : cases) {
-        Plane plane(k.w, k.h, k.pitch);
+        PaddedPlane plane(k.w, k.h, k.pitch);
         const std::vector<uint8_t> before = plane.bytes;
         const fra_mask header = plane.m;
         EXPECT_EQ(fra_build_mask(k.ctx, k.image, k.faces, &plane.m), k.status) << k.what;
@@ -196,7 +184,7 @@ TEST(FraBuildMask, EarlyFailuresLeaveThePlaneUntouched)
     for (int format : {int(FRA_FORMAT_BGR24), int(FRA_FORMAT_YCBCR24), 0, 34, 0x20000013}) {
         fra_input f = img.in;
         f.format = format;
-        Plane plane(100, 75);
+        PaddedPlane plane(100, 75);
         const std::vector<uint8_t> before = plane.bytes;
         EXPECT_EQ(fra_build_mask(c.ctx, &f, &one, &plane.m), FRA_E_FORMAT) << format;
         EXPECT_EQ(plane.bytes, before) << format;
@@ -213,7 +201,7 @@ TEST(FraBuildMask, PlaneChecksAndClearing)
     // pitch x height block is cleared.
     const int sizes[][2] = {{100, 75}, {800, 600}, {133, 100}};
     for (const auto &size : sizes) {
-        Plane plane(size[0], size[1]);
+        PaddedPlane plane(size[0], size[1]);
         ASSERT_EQ(fra_build_mask(c.ctx, &img.in, &one, &plane.m), 0) << size[0];
         const size_t block = size_t(plane.m.pitch) * plane.m.height;
         for (size_t i = block; i < plane.bytes.size(); ++i)
@@ -225,7 +213,7 @@ TEST(FraBuildMask, PlaneChecksAndClearing)
     }
     // A negative count is found only after the plane is prepared.
     const fra_faces negative{&rect, nullptr, nullptr, -2};
-    Plane plane(100, 75);
+    PaddedPlane plane(100, 75);
     EXPECT_EQ(fra_build_mask(c.ctx, &img.in, &negative, &plane.m), FRA_E_NO_FACES);
     for (size_t i = 0; i < size_t(plane.m.pitch) * 75; ++i)
         ASSERT_EQ(plane.bytes[i], 0);
@@ -282,7 +270,7 @@ TEST(FraBuildMask, BeautyEngineContract)
     const int s = engineScale(1000, 800);
     ASSERT_EQ(s, 8);
 
-    Plane plane(1000 / s, 800 / s, 128);
+    PaddedPlane plane(1000 / s, 800 / s, 128);
     int status = 0;
     {
         auto rects = std::make_unique<fra_rect[]>(2);
@@ -335,9 +323,9 @@ TEST(FraBuildMask, BeautyEngineContract)
     // 250 x 199 has the ratio 4 in both directions; 250 x 150 does not.
     const fra_faces simple{rects, nullptr, nullptr, 1};
     Context c;
-    Plane p199(250, 199);
+    PaddedPlane p199(250, 199);
     EXPECT_EQ(fra_build_mask(c.ctx, &image, &simple, &p199.m), 0);
-    Plane p150(250, 150);
+    PaddedPlane p150(250, 150);
     const std::vector<uint8_t> before = p150.bytes;
     EXPECT_EQ(fra_build_mask(c.ctx, &image, &simple, &p150.m), FRA_E_MASK_SIZE);
     EXPECT_EQ(p150.bytes, before);

@@ -4,6 +4,7 @@
 #include "fra.h"
 #include "fra_cached.h"
 #include "fra_context.h"
+#include "fra_owners.h"
 #include "fra_refine.h"
 #include "fra_shapes.h"
 #include "fra_skingrow.h"
@@ -17,18 +18,13 @@
 
 namespace {
 
-struct Context
-{
-    fra_context *ctx = nullptr;
-    Context() { EXPECT_EQ(fra_create(nullptr, &ctx), 0); }
-    ~Context() { fra_destroy(ctx); }
-};
+using fratest::Context;
 
-struct Image
+struct GreyImage
 {
     fra_image *img;
-    Image(int w, int h) : img(fra_image_create(nullptr, w, h, 8, 1)) {}
-    ~Image() { fra_image_free(nullptr, &img); }
+    GreyImage(int w, int h) : img(fra_image_create(nullptr, w, h, 8, 1)) {}
+    ~GreyImage() { fra_image_free(nullptr, &img); }
     uint8_t &at(int x, int y) { return img->data[size_t(y) * img->pitch + x]; }
 };
 
@@ -45,11 +41,11 @@ struct Mask
 };
 
 // A uniform YUYV image.
-struct Yuyv
+struct FlatYuyv
 {
     std::vector<uint8_t> px;
     fra_input in{};
-    Yuyv(int w, int h, uint8_t y, uint8_t u, uint8_t v)
+    FlatYuyv(int w, int h, uint8_t y, uint8_t u, uint8_t v)
     {
         const int pitch = 4 * ((w + 1) / 2);
         px.resize(size_t(pitch) * h);
@@ -68,7 +64,7 @@ TEST(FraCachedParts, PasteWithEightFractionalBits)
 {
     // Work 4 x 2 over plane columns 1..8: q = trunc(256 / (8 / 4)) = 128, so the
     // columns read 0, 1, 1, 2, 2, 3, 3 and then run out; rows 0, 1, 1, then out.
-    Image work(4, 2);
+    GreyImage work(4, 2);
     for (int x = 0; x < 4; ++x) {
         work.at(x, 0) = uint8_t(10 * (x + 1));
         work.at(x, 1) = uint8_t(50 + 10 * x);
@@ -144,7 +140,7 @@ TEST(FraCachedParts, EdgeBands)
     // A 5 x 5 block in 11 x 11, one pixel on the left edge and one on the top edge,
     // band 1: the block's border and the pixels beside it become 128, its centre
     // stays 255; edge pixels mark themselves and one pixel inwards.
-    Image m(11, 11);
+    GreyImage m(11, 11);
     for (int y = 3; y <= 7; ++y)
         for (int x = 3; x <= 7; ++x)
             m.at(x, y) = 255;
@@ -165,7 +161,7 @@ TEST(FraCachedParts, EdgeBands)
         int w, h, b, status;
     } cases[] = {{5, 5, 4, 0}, {4, 9, 4, FRA_E_ARG}, {9, 11, 9, FRA_E_ARG}, {9, 11, 8, 0}, {9, 9, -1, FRA_E_ARG}};
     for (const Case &c : cases) {
-        Image img(c.w, c.h);
+        GreyImage img(c.w, c.h);
         EXPECT_EQ(fra_mask_edge_band(nullptr, img.img, c.b), c.status) << c.w << "x" << c.h << " " << c.b;
         if (c.b == 4)
             EXPECT_EQ(fra_mask_edge_band4(nullptr, img.img), c.status) << c.w << "x" << c.h;
@@ -213,8 +209,8 @@ TEST(FraCachedParts, SlotAndStateReset)
 
 TEST(FraCachedParts, RefineAndFaceLoopChecks)
 {
-    Yuyv work(40, 60, 150, 110, 150);
-    Image prior(40, 60), out(40, 60);
+    FlatYuyv work(40, 60, 150, 110, 150);
+    GreyImage prior(40, 60), out(40, 60);
     fra_face_rec face{10, 10, 30, 40, 0, 0, nullptr};
     fra_hist fg{{32, 32, 32}, 0, nullptr}, bg{{32, 32, 32}, 0, nullptr};
     ASSERT_EQ(fra_hist_alloc(nullptr, &fg), 0);
@@ -277,7 +273,7 @@ TEST(FraCachedParts, RefineAndFaceLoopChecks)
 
 TEST(FraSkinMap, PlaneChecksAndAllocation)
 {
-    Yuyv img(400, 300, 128, 108, 150);
+    FlatYuyv img(400, 300, 128, 108, 150);
     std::vector<uint8_t> px(200 * 150 + 64);
     struct Case
     {
@@ -301,7 +297,7 @@ TEST(FraSkinMap, PlaneChecksAndAllocation)
         int W, H, w, h;
     } sizes[] = {{1000, 1000, 500, 500}, {1200, 900, 400, 300}, {60, 40, 30, 20}};
     for (const Size &s : sizes) {
-        Yuyv big(s.W, s.H, 128, 108, 150);
+        FlatYuyv big(s.W, s.H, 128, 108, 150);
         fra_mask m{};
         ASSERT_EQ(fra_skin_map(nullptr, &big.in, &m), 0) << s.W;
         EXPECT_EQ(m.width, s.w);
@@ -360,7 +356,7 @@ TEST(FraSkinMap, TableLookupAndCachedBlend)
 
     // Cached: the first map is kept, the next one is blended with it.
     Context c;
-    Yuyv ia(32, 16, a[0], a[1], a[2]), ib(32, 16, b[0], b[1], b[2]);
+    FlatYuyv ia(32, 16, a[0], a[1], a[2]), ib(32, 16, b[0], b[1], b[2]);
     Mask p(32, 16);
     ASSERT_EQ(fra_skin_map_cached(c.ctx, &ia.in, &p.m), 0);
     EXPECT_EQ(p.at(5, 5), va);

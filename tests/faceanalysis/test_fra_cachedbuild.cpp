@@ -5,6 +5,7 @@
 #include "fra_context.h"
 #include "fra_facelist.h"
 #include "fra_image.h"
+#include "fra_owners.h"
 #include "fra_refine.h"
 #include "fra_shapes.h"
 #include "fra_workarea.h"
@@ -23,13 +24,7 @@ using fratest::SyntheticFace;
 
 namespace {
 
-struct Context
-{
-    fra_context *ctx = nullptr;
-    Context() { EXPECT_EQ(fra_create(nullptr, &ctx), 0); }
-    ~Context() { fra_destroy(ctx); }
-    fra_context *operator->() const { return ctx; }
-};
+using fratest::Context;
 
 // A scene of w x h with the face's eye line at (cx, cy); 360 wide makes the grid
 // the image.
@@ -46,11 +41,11 @@ SyntheticFace scene(int cx, int cy, int w = 360, int h = 280, int faceWidth = 55
 }
 
 // A caller's plane of w x h.
-struct Plane
+struct CachedPlane
 {
     std::vector<uint8_t> px;
     fra_mask m{};
-    Plane(int w, int h)
+    CachedPlane(int w, int h)
     {
         m.pitch = (w + 3) / 4 * 4;
         px.assign(size_t(m.pitch) * h + 8, 0x5a);
@@ -60,7 +55,8 @@ struct Plane
     }
 };
 
-int build(fra_context *ctx, const SyntheticFace &f, fra_mask *plane, const fra_outline *outline = nullptr)
+int buildCached(fra_context *ctx, const SyntheticFace &f, fra_mask *plane,
+                const fra_outline *outline = nullptr)
 {
     const fra_rect rect = f.rect();
     const fra_faces faces{&rect, nullptr, outline, 1};
@@ -122,7 +118,7 @@ bool emptyState(const fra_context *ctx)
 
 // The truth reduced to the plane: a plane pixel is face when at least half of the
 // image pixels it stands for are.
-std::vector<uint8_t> truthOnPlane(const SyntheticFace &f, int pw, int ph)
+std::vector<uint8_t> truthOnCachedPlane(const SyntheticFace &f, int pw, int ph)
 {
     std::vector<uint8_t> out(size_t(pw) * ph, 0);
     const int W = f.width(), H = f.height();
@@ -146,7 +142,7 @@ TEST(FraCachedBuild, SteadyFaceReusesItsMask)
     Context c;
     const SyntheticFace f = scene(180, 100);
     fra_mask plane{};
-    ASSERT_EQ(build(c.ctx, f, &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, f, &plane), 0);
     EXPECT_EQ(c->tracked[0], 1);
     EXPECT_EQ(c->accepted, 1);
     ASSERT_NE(c->keptRect[0], nullptr);
@@ -156,7 +152,7 @@ TEST(FraCachedBuild, SteadyFaceReusesItsMask)
     EXPECT_GT(std::count(first.begin(), first.end(), 255), 1000);
     const int64_t totals = keptTotals(c.ctx, 0);
     for (int k = 0; k < 2; ++k) {
-        ASSERT_EQ(build(c.ctx, f, &plane), 0);
+        ASSERT_EQ(buildCached(c.ctx, f, &plane), 0);
         EXPECT_EQ(bytes(c->faceMask[0]), first) << "call " << k + 2;
         EXPECT_EQ(bytes(plane), output) << "call " << k + 2;
     }
@@ -171,15 +167,15 @@ TEST(FraCachedBuild, SlotsFollowSmallMovesAndResetOnJumps)
     // afresh, so its histograms hold one call's counts again.
     Context c;
     fra_mask plane{};
-    ASSERT_EQ(build(c.ctx, scene(120, 100), &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, scene(120, 100), &plane), 0);
     const int64_t fresh = keptTotals(c.ctx, 0);
-    ASSERT_EQ(build(c.ctx, scene(123, 102), &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, scene(123, 102), &plane), 0);
     EXPECT_EQ(c->tracked[0], 1);
     EXPECT_GT(keptTotals(c.ctx, 0), fresh * 3 / 2);
     const SyntheticFace moved = scene(123, 102);
     EXPECT_EQ(c->keptRect[0]->left, moved.rect().left);
 
-    ASSERT_EQ(build(c.ctx, scene(250, 100), &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, scene(250, 100), &plane), 0);
     EXPECT_EQ(c->tracked[0], 1);
     EXPECT_EQ(keptTotals(c.ctx, 0), fresh);
 }
@@ -189,8 +185,8 @@ TEST(FraCachedBuild, TooManyFacesLeaveTheStateAndNoFacesClearIt)
     Context c;
     const SyntheticFace f = scene(180, 100);
     fra_mask plane{};
-    ASSERT_EQ(build(c.ctx, f, &plane), 0);
-    ASSERT_EQ(build(c.ctx, f, &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, f, &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, f, &plane), 0);
     const Snapshot before(c.ctx);
     ASSERT_FALSE(emptyState(c.ctx));
 
@@ -204,7 +200,7 @@ TEST(FraCachedBuild, TooManyFacesLeaveTheStateAndNoFacesClearIt)
     EXPECT_EQ(fra_build_mask_cached(c.ctx, nullptr, &none, &plane), FRA_E_NO_FACES);
     EXPECT_TRUE(emptyState(c.ctx));
     // And the context works on from scratch.
-    ASSERT_EQ(build(c.ctx, f, &plane), 0);
+    ASSERT_EQ(buildCached(c.ctx, f, &plane), 0);
     EXPECT_EQ(c->tracked[0], 1);
 }
 
@@ -228,11 +224,11 @@ TEST(FraCachedBuild, RejectedFaceClearsItsSlot)
 TEST(FraCachedBuild, FirstCallAgreesWithTheFreshBuild)
 {
     const SyntheticFace f = scene(180, 100);
-    const std::vector<uint8_t> truth = truthOnPlane(f, 180, 140);
+    const std::vector<uint8_t> truth = truthOnCachedPlane(f, 180, 140);
     const fra_rect rect = f.rect();
     const fra_faces faces{&rect, nullptr, nullptr, 1};
     const fra_input in = f.yuyvInput();
-    Plane fresh(180, 140), cached(180, 140);
+    CachedPlane fresh(180, 140), cached(180, 140);
     {
         Context c;
         ASSERT_EQ(fra_build_mask(c.ctx, &in, &faces, &fresh.m), 0);
@@ -252,27 +248,27 @@ TEST(FraCachedBuild, CallerPlaneIsCheckedOnTheFirstCallOnly)
     const SyntheticFace f = scene(180, 100);
     Context c;
     // A refused first plane leaves the context as it was.
-    Plane bad(180, 90); // 360 / 180 = 2, 280 / 90 = 3
-    EXPECT_EQ(build(c.ctx, f, &bad.m), FRA_E_MASK_SIZE);
+    CachedPlane bad(180, 90); // 360 / 180 = 2, 280 / 90 = 3
+    EXPECT_EQ(buildCached(c.ctx, f, &bad.m), FRA_E_MASK_SIZE);
     EXPECT_EQ(c->initialised, 0);
-    Plane good(180, 140);
-    ASSERT_EQ(build(c.ctx, f, &good.m), 0);
+    CachedPlane good(180, 140);
+    ASSERT_EQ(buildCached(c.ctx, f, &good.m), 0);
     EXPECT_EQ(c->callerPlane, 1);
     EXPECT_EQ(good.m.data, good.px.data());
     // Later planes are taken as they come: this one has the wrong proportions.
-    Plane later(90, 90);
-    ASSERT_EQ(build(c.ctx, f, &later.m), 0);
+    CachedPlane later(90, 90);
+    ASSERT_EQ(buildCached(c.ctx, f, &later.m), 0);
     EXPECT_EQ(later.px[size_t(later.m.pitch) * 90], 0x5a) << "nothing beyond the plane";
     EXPECT_GT(std::count(later.px.begin(), later.px.end(), 0), 0);
     // One without pixels is refused.
     fra_mask none{};
     none.width = 180;
     none.height = 140;
-    EXPECT_EQ(build(c.ctx, f, &none), FRA_E_NULL);
+    EXPECT_EQ(buildCached(c.ctx, f, &none), FRA_E_NULL);
     // The library's own plane: 360 x h360 for faces narrower than 70 grid pixels.
     Context own;
     fra_mask m{};
-    ASSERT_EQ(build(own.ctx, f, &m), 0);
+    ASSERT_EQ(buildCached(own.ctx, f, &m), 0);
     EXPECT_EQ(m.data, own->plane.data);
     EXPECT_EQ(m.width, 360);
     EXPECT_EQ(m.height, 280);
@@ -362,7 +358,7 @@ TEST(FraCachedBuild, LongSequence)
             const fra_faces faces{rects, nullptr, nullptr, 2};
             EXPECT_EQ(fra_build_mask_cached(c.ctx, &in, &faces, &plane), FRA_E_FACE_SIZE);
         } else {
-            ok += build(c.ctx, k % 2 ? shifted : base, &plane) == 0;
+            ok += buildCached(c.ctx, k % 2 ? shifted : base, &plane) == 0;
         }
     }
     EXPECT_EQ(ok, 80);

@@ -1,6 +1,7 @@
 // Cut-and-scale of input records into work images, conversions between the pixel
 // formats, and the small copy routines.
 #include "fra_crop.h"
+#include "fra_owners.h"
 #include "fra_segfixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,7 @@ using fratest::Input;
 
 namespace {
 
-// Releases a record that a function under test allocated.
-struct Owned
-{
-    fra_input rec{};
-    ~Owned() { fra_input_free(nullptr, &rec); }
-};
+using fratest::Record;
 
 uint8_t *row(const fra_input &r, int plane, int y)
 {
@@ -99,7 +95,7 @@ TEST(FraCropScale, YuyvWorkedRectangle)
     } cases[] = {{{10, 10, 90, 70}, 10}, {{11, 10, 91, 70}, 10}, {{13, 10, 93, 70}, 12}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.r.left);
-        Owned out;
+        Record out;
         ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &c.r, &out.rec), 0);
         ASSERT_EQ(out.rec.format, FRA_FORMAT_YUYV);
         ASSERT_EQ(out.rec.width, 40);
@@ -120,7 +116,7 @@ TEST(FraCropScale, YuyvStepsClampToTheLastColumnAndRow)
     Input src(FRA_FORMAT_YUYV, 100, 80);
     codeYuyv(src);
     const fra_rect r{0, 0, 100, 80};
-    Owned out;
+    Record out;
     ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.0f, &r, &out.rec), 0);
     ASSERT_EQ(out.rec.width, 50);
     ASSERT_EQ(out.rec.height, 40);
@@ -142,7 +138,7 @@ TEST(FraCropScale, YuyvOddWidthKeepsZeroLastColumn)
         for (int x = 0; x < 40; ++x)
             src.setYuyv(x, y, 200, 90, 160);
     const fra_rect r{3, 1, 24, 11};
-    Owned out;
+    Record out;
     ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 1.0f, &r, &out.rec), 0);
     ASSERT_EQ(out.rec.width, 21);
     for (int j = 0; j < out.rec.height; ++j) {
@@ -214,7 +210,7 @@ TEST(FraCropScale, SemiPlanarAndPlanarOrigins)
         Input src(format, 64, 48);
         codeYuv(src);
         const fra_rect r{11, 7, 41, 37};
-        Owned out;
+        Record out;
         ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 1.0f, &r, &out.rec), 0) << format;
         ASSERT_EQ(out.rec.format, format);
         ASSERT_EQ(out.rec.width, 30);
@@ -250,7 +246,7 @@ TEST(FraCropScale, SemiPlanarStepsRoundAndClampToThePlane)
         Input src(format, 40, 30);
         codeYuv(src);
         const fra_rect r{21, 11, 61, 41};
-        Owned out;
+        Record out;
         ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.5f, &r, &out.rec), 0);
         ASSERT_EQ(out.rec.width, 16);
         ASSERT_EQ(out.rec.height, 12);
@@ -285,7 +281,7 @@ TEST(FraCropScale, BgrReducesTheWholeSourceThenCuts)
     Input whole(FRA_FORMAT_BGR24, 16, 12);
     ASSERT_EQ(fra_input_resize_bgr(&src.rec, &whole.rec), 0);
     const fra_rect r{7, 10, 40, 31};
-    Owned out;
+    Record out;
     ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 3.0f, &r, &out.rec), 0);
     ASSERT_EQ(out.rec.format, FRA_FORMAT_BGR24);
     ASSERT_EQ(out.rec.width, 13 - 2);
@@ -388,7 +384,7 @@ TEST(FraCopies, ImageBlocksSubsampleAndPlaneRoutines)
         for (int x = 0; x < 7; ++x)
             for (int k = 0; k < 3; ++k)
                 bgr.px3(x, y)[k] = uint8_t(10 * x + y + 100 * k);
-    Owned sub;
+    Record sub;
     ASSERT_EQ(fra_bgr_subsample(nullptr, 2, &bgr.rec, &sub.rec), 0);
     ASSERT_EQ(sub.rec.width, 3);
     ASSERT_EQ(sub.rec.height, 2);
@@ -396,7 +392,7 @@ TEST(FraCopies, ImageBlocksSubsampleAndPlaneRoutines)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(0, std::memcmp(row(sub.rec, 0, y) + 3 * x, bgr.px3(2 * x, 2 * y), 3));
-    Owned one;
+    Record one;
     ASSERT_EQ(fra_bgr_subsample(nullptr, 1, &bgr.rec, &one.rec), 0);
     EXPECT_EQ(0, std::memcmp(row(one.rec, 0, 4), bgr.row(4), 21));
     fra_input none{};

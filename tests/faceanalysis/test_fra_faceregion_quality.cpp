@@ -17,13 +17,13 @@ namespace {
 using fratest::FaceOptions;
 using fratest::SyntheticFace;
 
-class Mask
+class RegionMask
 {
 public:
-    Mask(int w, int h) : img(fra_image_create(nullptr, w, h, 8, 1)) {}
-    ~Mask() { fra_image_free(nullptr, &img); }
-    Mask(const Mask &) = delete;
-    Mask &operator=(const Mask &) = delete;
+    RegionMask(int w, int h) : img(fra_image_create(nullptr, w, h, 8, 1)) {}
+    ~RegionMask() { fra_image_free(nullptr, &img); }
+    RegionMask(const RegionMask &) = delete;
+    RegionMask &operator=(const RegionMask &) = delete;
     fra_image *img;
 };
 
@@ -34,9 +34,9 @@ struct BuildResult
     std::vector<uint8_t> mask; // pitch = width
 };
 
-BuildResult build(const SyntheticFace &face, int count, bool bgr = false)
+BuildResult buildRegion(const SyntheticFace &face, int count, bool bgr = false)
 {
-    Mask m(face.width(), face.height());
+    RegionMask m(face.width(), face.height());
     const fra_input in = bgr ? face.bgrInput() : face.yuyvInput();
     const fra_face_rec rec = face.record(count);
     BuildResult r;
@@ -54,7 +54,7 @@ BuildResult build(const SyntheticFace &face, int count, bool bgr = false)
     return r;
 }
 
-FaceOptions options(unsigned seed, int roll, bool grey = false)
+FaceOptions seedOptions(unsigned seed, int roll, bool grey = false)
 {
     FaceOptions o;
     o.seed = seed;
@@ -99,8 +99,8 @@ TEST_P(FaceRegionQuality, TenSeedsUprightTurnedAndAt30)
         std::vector<uint8_t> upright;
         int uw = 0, uh = 0;
         for (int i = 0; i < 5; ++i) {
-            const SyntheticFace face(options(seed, kRolls[i]));
-            const BuildResult r = build(face, bars.count);
+            const SyntheticFace face(seedOptions(seed, kRolls[i]));
+            const BuildResult r = buildRegion(face, bars.count);
             ASSERT_EQ(r.status, 0) << "seed " << seed << " roll " << kRolls[i];
             lowest[i] = std::min(lowest[i], r.iou);
             if (kRolls[i] == 0) {
@@ -133,8 +133,8 @@ TEST_P(FaceRegionQuality, GreyFaces)
     double lowest = 1;
     for (unsigned seed = 1; seed <= 3; ++seed)
         for (int roll : kRolls) {
-            const SyntheticFace face(options(seed, roll, true));
-            const BuildResult r = build(face, count);
+            const SyntheticFace face(seedOptions(seed, roll, true));
+            const BuildResult r = buildRegion(face, count);
             ASSERT_EQ(r.status, 0) << "seed " << seed << " roll " << roll;
             EXPECT_GE(r.iou, 0.5) << "seed " << seed << " roll " << roll;
             lowest = std::min(lowest, r.iou);
@@ -147,8 +147,8 @@ TEST_P(FaceRegionQuality, BgrWorkImages)
     // B, G, R work images: the seed on a Y, Cb, Cr copy, no head extension.
     const int count = GetParam().count;
     for (unsigned seed = 1; seed <= 2; ++seed) {
-        const SyntheticFace face(options(seed, seed == 1 ? 0 : 90));
-        const BuildResult r = build(face, count, true);
+        const SyntheticFace face(seedOptions(seed, seed == 1 ? 0 : 90));
+        const BuildResult r = buildRegion(face, count, true);
         ASSERT_EQ(r.status, 0);
         EXPECT_GE(r.iou, 0.5) << "seed " << seed;
         const int graded =
@@ -181,7 +181,7 @@ TEST_P(FaceRegionRollSweep, EveryDegreeEveryOutline)
         const SyntheticFace face(o);
         const fra_input in = face.yuyvInput();
         for (int k = 0; k < 4; ++k) {
-            Mask m(face.width(), face.height());
+            RegionMask m(face.width(), face.height());
             const fra_face_rec rec = face.record(counts[k]);
             ASSERT_EQ(fra_face_region_build(nullptr, &in, &rec, m.img, 0), 0)
                 << "roll " << roll << ", outline " << counts[k];

@@ -26,7 +26,7 @@ struct Problem
 };
 
 // Builds the graph in the calling order the segmentations use.
-void build(const Problem &p, fra_graph &g)
+void buildGraph(const Problem &p, fra_graph &g)
 {
     ASSERT_EQ(fra_graph_init(nullptr, &g, p.n, int32_t(2 * p.edges.size())), 0);
     for (int k = 0; k < p.n; ++k)
@@ -63,7 +63,7 @@ std::vector<bool> sinkFlags(const fra_graph &g, int n)
 std::vector<bool> solve(const Problem &p)
 {
     fra_graph g;
-    build(p, g);
+    buildGraph(p, g);
     EXPECT_EQ(fra_graph_maxflow(nullptr, &g), 0);
     std::vector<bool> s = sinkFlags(g, p.n);
     fra_graph_free(nullptr, &g);

@@ -1,5 +1,6 @@
 #include "fra_image.h"
 #include "fra_math.h"
+#include "fra_owners.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@
 
 namespace {
 
-struct ImageDeleter
-{
-    void operator()(fra_image *img) const { fra_image_free(nullptr, &img); }
-};
-using ImagePtr = std::unique_ptr<fra_image, ImageDeleter>;
-
-ImagePtr make(int w, int h, int depth = 8, int channels = 1)
-{
-    return ImagePtr(fra_image_create(nullptr, w, h, depth, channels));
-}
+using fratest::ImagePtr;
+using fratest::make;
 
 uint8_t *px(const fra_image *img, int x, int y)
 {

@@ -1,4 +1,5 @@
 #include "fra_input.h"
+#include "fra_owners.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 
 namespace {
 
-// An fra_input released with the record.
-struct Record
-{
-    fra_input rec{};
-    ~Record() { fra_input_free(nullptr, &rec); }
-};
+using fratest::Record;
 
 const int kFormats[] = {16, 32, 33, 48, 49, 50, 64, 65};
 

@@ -2,6 +2,7 @@
 // scale and at the library's own, every input format, overlapping faces, a
 // photograph, and a sweep of awkward faces and images.
 #include "fra.h"
+#include "fra_enginescale.h"
 #include "fra_facelist.h"
 #include "fra_faceregion.h"
 #include "fra_workarea.h"
@@ -23,15 +24,7 @@ using fratest::SyntheticFace;
 
 namespace {
 
-// Engine plane reduction: the first of 2, 4, 8, ... that brings the plane to at
-// most 32,768 pixels.
-int engineScale(int W, int H)
-{
-    int s = 2;
-    while (int64_t(W / s) * (H / s) > 32768)
-        s *= 2;
-    return s;
-}
+using fratest::engineScale;
 
 struct Plane
 {
@@ -141,7 +134,7 @@ void dumpResult(const SyntheticFace &f, const std::string &name, const Result &r
 }
 
 // One upright synthetic face with its outline, as the engine hands it over.
-struct Scene
+struct MaskScene
 {
     SyntheticFace face;
     fra_input image;
@@ -149,7 +142,7 @@ struct Scene
     fra_outline outline;
     int32_t roll = 0;
     fra_faces faces() const { return fra_faces{&rect, &roll, &outline, 1}; }
-    explicit Scene(const FaceOptions &o)
+    explicit MaskScene(const FaceOptions &o)
         : face(o), image(face.yuyvInput()), rect(face.rect()), outline{face.points95(), 95}
     {}
 };
@@ -353,7 +346,7 @@ TEST(FraMaskBuild, GeneratedFacesAtBothScales)
         {120, 14, false, 0.92},
     };
     for (const Case &c : cases) {
-        const Scene s(options(1000, 800, c.faceWidth, c.seed));
+        const MaskScene s(options(1000, 800, c.faceWidth, c.seed));
         const int e = engineScale(1000, 800);
         const Result r =
             c.enginePlane ? build(s.image, s.faces(), 1000 / e, 800 / e) : build(s.image, s.faces());
@@ -372,7 +365,7 @@ TEST(FraMaskBuild, GeneratedFacesAtBothScales)
 
 TEST(FraMaskBuild, LargeImageAtBothScales)
 {
-    const Scene s(options(4000, 3000, 800, 21));
+    const MaskScene s(options(4000, 3000, 800, 21));
     const int e = engineScale(4000, 3000);
     ASSERT_EQ(e, 32);
     for (bool enginePlane : {true, false}) {
@@ -394,7 +387,7 @@ TEST(FraMaskBuild, LargeImageAtBothScales)
 
 TEST(FraMaskBuild, OverlappingFacesKeepTheLargerValue)
 {
-    const Scene s(options(1000, 800, 200, 31));
+    const MaskScene s(options(1000, 800, 200, 31));
     const fra_rect a = s.rect;
     const int w = a.right - a.left;
     const fra_rect b{a.left + w * 2 / 5, a.top + w / 5, a.right + w * 2 / 5, a.bottom + w / 5};
@@ -449,7 +442,7 @@ TEST(FraMaskBuild, EachFaceFollowsItsSteps)
         SCOPED_TRACE(c.what);
         FaceOptions o = options(500, 400, c.faceWidth, 71);
         o.centreY = c.centreY;
-        const Scene s(o);
+        const MaskScene s(o);
         const int32_t roll = c.roll;
         const fra_faces faces{&s.rect, &roll, c.outline ? &s.outline : nullptr, 1};
         const Result r = c.enginePlane ? build(s.image, faces, 125, 100) : build(s.image, faces);
@@ -507,7 +500,7 @@ TEST(FraMaskBuild, EveryInputFormatAgreesWithYuyv)
 
 TEST(FraMaskBuild, GreyFaceStillMarksItsSkin)
 {
-    const Scene s(options(1000, 800, 200, 51, true));
+    const MaskScene s(options(1000, 800, 200, 51, true));
     const Result r = build(s.image, s.faces(), 125, 100);
     ASSERT_EQ(r.status, 0);
     const std::vector<uint8_t> truth = truthOnPlane(s.face, 125, 100);
@@ -524,7 +517,7 @@ TEST(FraMaskBuild, GreyFaceStillMarksItsSkin)
 
 TEST(FraMaskBuild, FailingFaceKeepsTheFacesBeforeIt)
 {
-    const Scene s(options(1000, 800, 200, 61));
+    const MaskScene s(options(1000, 800, 200, 61));
     const fra_rect rects[3] = {s.rect, {600, 500, 600, 560}, {700, 100, 800, 220}};
     const fra_faces faces{rects, nullptr, nullptr, 3};
     const fra_faces first{rects, nullptr, nullptr, 1};

@@ -3,6 +3,7 @@
 #include "fra_crop.h"
 #include "fra_image.h"
 #include "fra_input.h"
+#include "fra_owners.h"
 #include "fra_shapes.h"
 #include "fra_skingrow.h"
 #include "syntheticface.h"
@@ -18,34 +19,30 @@ using fratest::SyntheticFace;
 
 namespace {
 
-struct Record
-{
-    fra_input rec{};
-    ~Record() { fra_input_free(nullptr, &rec); }
-};
+using fratest::Record;
 
-struct Mask
+struct GrowMask
 {
     fra_mask m{};
-    Mask(int w, int h)
+    GrowMask(int w, int h)
     {
         EXPECT_EQ(fra_mask_create(nullptr, &m, w, h), 0);
         fra_mask_fill(&m, 0);
     }
-    ~Mask() { fra_mask_free(nullptr, &m); }
+    ~GrowMask() { fra_mask_free(nullptr, &m); }
     uint8_t at(int x, int y) const { return m.data[size_t(y) * m.pitch + x]; }
 };
 
 // The face's Y, Cb, Cr copy (from the YUYV the engine makes) and the 11 points of
 // the skin-growing path: jaw line 0, 3, ..., 18, then the brows 34, 29, 24, 19.
-struct Scene
+struct GrowScene
 {
     SyntheticFace face;
     Record ycc;
     std::vector<int32_t> pts;
     fra_face_rec rec{};
 
-    explicit Scene(int faceWidth, unsigned seed = 2) : face(options(faceWidth, seed))
+    explicit GrowScene(int faceWidth, unsigned seed = 2) : face(options(faceWidth, seed))
     {
         const fra_input yuyv = face.yuyvInput();
         EXPECT_EQ(fra_input_alloc(nullptr, &ycc.rec, FRA_FORMAT_YCBCR24, yuyv.width, yuyv.height), 0);
@@ -76,9 +73,9 @@ struct Scene
 
 // The points moved to 90 % of their distance from their centroid, filled as the
 // growth fills them.
-Mask shrunkPolygon(const Scene &s)
+GrowMask shrunkPolygon(const GrowScene &s)
 {
-    Mask poly(s.w(), s.h());
+    GrowMask poly(s.w(), s.h());
     const int n = s.rec.count;
     int64_t sx = 0, sy = 0;
     int x0 = s.pts[0], x1 = s.pts[0], y0 = s.pts[1], y1 = s.pts[1];
@@ -161,15 +158,15 @@ TEST(FraSkinTable, LimitMovesValuesTowardsTheTable)
 
 TEST(FraSkinGrow, UprightFaceFromItsOutline)
 {
-    Scene s(55);
-    Mask out(s.w(), s.h());
+    GrowScene s(55);
+    GrowMask out(s.w(), s.h());
     ASSERT_EQ(fra_skin_grow(nullptr, &s.ycc.rec, &s.rec, &out.m), 0);
 
     // The prior as the growth sees it.
-    Mask polygon(s.w(), s.h()), prior(s.w(), s.h());
+    GrowMask polygon(s.w(), s.h()), prior(s.w(), s.h());
     const fra_input tagged = s.tagged();
     ASSERT_EQ(fra_skin_prior(nullptr, &tagged, &s.rec, &polygon.m, &prior.m), 0);
-    const Mask expected = shrunkPolygon(s);
+    const GrowMask expected = shrunkPolygon(s);
     int64_t inside = 0, grown = 0;
     for (int y = 0; y < s.h(); ++y)
         for (int x = 0; x < s.w(); ++x) {
@@ -201,9 +198,9 @@ TEST(FraSkinGrow, BandWidthFollowsTheImageWidth)
 {
     // Narrower than 80: 3; 140 or wider: 7. The band holds 180 beside the 255 area.
     for (const auto &c : {std::pair<int, int>{50, 3}, std::pair<int, int>{100, 7}}) {
-        Scene s(c.first);
+        GrowScene s(c.first);
         ASSERT_TRUE(c.second == 3 ? s.w() < 80 : s.w() >= 140) << s.w();
-        Mask polygon(s.w(), s.h()), prior(s.w(), s.h());
+        GrowMask polygon(s.w(), s.h()), prior(s.w(), s.h());
         const fra_input tagged = s.tagged();
         ASSERT_EQ(fra_skin_prior(nullptr, &tagged, &s.rec, &polygon.m, &prior.m), 0);
         // Along the middle row, left of the polygon: the first 255 column.
@@ -220,8 +217,8 @@ TEST(FraSkinGrow, BandWidthFollowsTheImageWidth)
 
 TEST(FraSkinGrow, Failures)
 {
-    Scene s(55);
-    Mask out(s.w(), s.h());
+    GrowScene s(55);
+    GrowMask out(s.w(), s.h());
     // No skin colour under the prior: a blue image (Cb above Cr) gives no seed and
     // leaves the filled polygon.
     {
@@ -233,7 +230,7 @@ TEST(FraSkinGrow, Failures)
                 p[0] = 120, p[1] = 170, p[2] = 140;
             }
         ASSERT_EQ(fra_skin_grow(nullptr, &blue.rec, &s.rec, &out.m), FRA_E_NO_SEED);
-        const Mask expected = shrunkPolygon(s);
+        const GrowMask expected = shrunkPolygon(s);
         for (int y = 0; y < s.h(); ++y)
             ASSERT_EQ(0, std::memcmp(out.m.data + size_t(y) * out.m.pitch, expected.m.data + size_t(y) * expected.m.pitch,
                                      size_t(s.w())))
@@ -245,7 +242,7 @@ TEST(FraSkinGrow, Failures)
         ASSERT_EQ(fra_input_alloc(nullptr, &narrow.rec, FRA_FORMAT_YCBCR24, 40, 60), 0);
         std::vector<int32_t> pts = {2, 10, 10, 50, 20, 55, 30, 50, 38, 10, 30, 5, 10, 5};
         const fra_face_rec wide{0, 0, 300, 60, 0, 7, pts.data()};
-        Mask small(40, 60);
+        GrowMask small(40, 60);
         EXPECT_EQ(fra_skin_grow(nullptr, &narrow.rec, &wide, &small.m), FRA_E_SEED_GRID);
     }
     // Arguments.
@@ -253,7 +250,7 @@ TEST(FraSkinGrow, Failures)
     six.count = 6;
     fra_face_rec none = s.rec;
     none.points = nullptr;
-    Mask other(s.w() - 1, s.h());
+    GrowMask other(s.w() - 1, s.h());
     fra_input huge = s.ycc.rec;
     huge.width = 40000;
     fra_mask hugeOut = out.m;

@@ -1,4 +1,5 @@
 #include "fra_morph.h"
+#include "fra_owners.h"
 #include "fra_regions.h"
 #include "fra_shapes.h"
 
@@ -15,16 +16,8 @@
 
 namespace {
 
-struct ImageDeleter
-{
-    void operator()(fra_image *img) const { fra_image_free(nullptr, &img); }
-};
-using ImagePtr = std::unique_ptr<fra_image, ImageDeleter>;
-
-ImagePtr make(int w, int h, int depth = 8)
-{
-    return ImagePtr(fra_image_create(nullptr, w, h, depth, 1));
-}
+using fratest::ImagePtr;
+using fratest::make;
 
 uint8_t &at(const fra_image *img, int x, int y)
 {

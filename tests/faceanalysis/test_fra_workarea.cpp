@@ -2,6 +2,7 @@
 // the paste of a work mask into the output plane.
 #include "fra_crop.h"
 #include "fra_image.h"
+#include "fra_owners.h"
 #include "fra_segfixtures.h"
 #include "fra_workarea.h"
 
@@ -12,18 +13,14 @@
 
 namespace {
 
-struct Owned
-{
-    fra_input rec{};
-    ~Owned() { fra_input_free(nullptr, &rec); }
-};
+using fratest::Record;
 
 // A plane of w x h (pitch w + 3) over its own bytes.
-struct Plane
+struct AreaPlane
 {
     std::vector<uint8_t> bytes;
     fra_mask m{};
-    Plane(int w, int h, uint8_t fill = 0) : bytes(size_t(w + 3) * h, fill)
+    AreaPlane(int w, int h, uint8_t fill = 0) : bytes(size_t(w + 3) * h, fill)
     {
         m.data = bytes.data();
         m.pitch = w + 3;
@@ -172,7 +169,7 @@ TEST(FraWorkArea, WorkImageIsPackedYuyvFromEveryInputFormat)
         for (int p = 0; p < fra_input_plane_count(format); ++p)
             std::memset(src.rec.plane[p], 100 + 20 * p,
                         size_t(src.rec.pitch[p > 1 ? 1 : p]) * (p && half ? 30 : 60));
-        Owned work;
+        Record work;
         ASSERT_EQ(fra_face_work_image(nullptr, &src.rec, 2.0f, &crop, &work.rec), 0) << format;
         EXPECT_EQ(work.rec.format, FRA_FORMAT_YUYV) << format;
         EXPECT_EQ(work.rec.width, 30) << format;
@@ -180,14 +177,14 @@ TEST(FraWorkArea, WorkImageIsPackedYuyvFromEveryInputFormat)
         EXPECT_EQ(work.rec.plane[0][0], 100) << format;
     }
     fratest::Input bgr(FRA_FORMAT_BGR24, 80, 60);
-    Owned w16;
+    Record w16;
     ASSERT_EQ(fra_face_work_image(nullptr, &bgr.rec, 2.0f, &crop, &w16.rec), 0);
     EXPECT_EQ(w16.rec.format, FRA_FORMAT_BGR24);
     fratest::Input ycc(FRA_FORMAT_YCBCR24, 80, 60);
-    Owned w32;
+    Record w32;
     ASSERT_EQ(fra_face_work_image(nullptr, &ycc.rec, 2.0f, &crop, &w32.rec), 0);
     EXPECT_EQ(w32.rec.plane[0], nullptr) << "format 32 leaves the work image empty";
-    Owned bad;
+    Record bad;
     EXPECT_EQ(fra_face_work_image(nullptr, &bgr.rec, 0.0f, &crop, &bad.rec), FRA_E_ARG);
     EXPECT_EQ(fra_face_work_image(nullptr, nullptr, 2.0f, &crop, &bad.rec), FRA_E_NULL);
 }
@@ -234,7 +231,7 @@ TEST(FraWorkArea, PasteProbe)
             for (int y = 0; y < c.wh; ++y)
                 for (int x = 0; x < c.ww; ++x)
                     work.at(x, y) = uint8_t(1 + (axis == 0 ? x : y));
-            Plane plane(c.pw, c.ph);
+            AreaPlane plane(c.pw, c.ph);
             ASSERT_EQ(fra_mask_paste_max10(work.img, &c.area, &plane.m), 0);
             for (int y = 0; y < c.ph; ++y)
                 for (int x = 0; x < c.pw; ++x) {
@@ -270,7 +267,7 @@ TEST(FraWorkArea, PasteReadsOnlyTheWorkMask)
         view.height = c.wh;
         view.size = view.pitch * c.wh;
         view.rows = nullptr;
-        Plane plane(10, 10);
+        AreaPlane plane(10, 10);
         ASSERT_EQ(fra_mask_paste_max10(&view, &c.area, &plane.m), 0);
         int pasted = 0;
         for (int y = 0; y < 10; ++y)
@@ -288,7 +285,7 @@ TEST(FraWorkArea, PasteKeepsTheLargerValue)
     work.fill(100);
     work.at(1, 1) = 0;
     work.at(2, 2) = 250;
-    Plane plane(4, 4, 120);
+    AreaPlane plane(4, 4, 120);
     plane.bytes[size_t(1) * plane.m.pitch + 1] = 7;
     const fra_rect area{0, 0, 4, 4};
     ASSERT_EQ(fra_mask_paste_max10(work.img, &area, &plane.m), 0);

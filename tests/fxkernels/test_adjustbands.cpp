@@ -22,7 +22,7 @@
 namespace {
 
 // The luminance unsharp mask as one pass over the image.
-void referenceSharpen(uint8_t *bgr, int width, int height, int stride, int amount)
+void referenceSharpenInPlace(uint8_t *bgr, int width, int height, int stride, int amount)
 {
     if (amount == 0 || width < 5 || height < 5)
         return;
@@ -113,7 +113,7 @@ void referenceApply(const IQAdjustParams &p, fxtest::Bgr &img)
         fx_contrast_saturation(bgr, width, height, stride, p.contrast, p.saturation);
     if (p.exposure != 0)
         fx_exposure(tone, p.exposure, &image);
-    referenceSharpen(bgr, width, height, stride, p.sharpness);
+    referenceSharpenInPlace(bgr, width, height, stride, p.sharpness);
     if (p.gamma != 0)
         IQAdjustEngine::gamma(bgr, bgr, width, height, stride, IQAdjustEngine::gammaExponent(p.gamma));
     if (p.temperature != 5000 || p.tint != 10) {
@@ -256,7 +256,7 @@ TEST(AdjustBands, SharpenAndVignetteAloneGiveTheOnePassBytes)
     const fxtest::Bgr source = pattern(301, 517, 3);
     for (const int amount : {1, 24, 25, 99, 100}) {
         fxtest::Bgr expected = source;
-        referenceSharpen(expected.data(), expected.width, expected.height, expected.stride, amount);
+        referenceSharpenInPlace(expected.data(), expected.width, expected.height, expected.stride, amount);
         fxtest::Bgr actual = source;
         EXPECT_EQ(fx_sharpen(actual.data(), actual.width, actual.height, actual.stride, amount), FX_OK);
         EXPECT_TRUE(actual.pixels == expected.pixels) << "sharpen " << amount;

@@ -20,10 +20,10 @@ using namespace viewertest;
 
 namespace {
 
-const QSize kViewport(1000, 800);
+const QSize kInputViewport(1000, 800);
 const QPoint kMiddle(500, 400);
 // Where the mouse hovers: reachable by the offscreen cursor at every scale factor.
-const QPoint kHover(200, 150);
+const QPoint kInputHover(200, 150);
 
 // The viewer's vertical or horizontal scroll animation: the one that is running.
 QTimeLine *runningTimeLine(QWidget *viewer)
@@ -56,7 +56,7 @@ protected:
 
 TEST(ViewerInput, LeftDragOnAFittingImageWatchesForADragOut)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(400, 300));
     QWidget *port = v->viewport();
@@ -82,7 +82,7 @@ TEST(ViewerInput, LeftDragOnAFittingImageWatchesForADragOut)
 
 TEST(ViewerInput, LeftDragPansALargeImagePixelForPixel)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
@@ -114,7 +114,7 @@ TEST(ViewerInput, LeftDragPansALargeImagePixelForPixel)
 
 TEST(ViewerInput, RightDragZoomsAfterTheThresholdAroundThePressPoint)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->zoom(0.5f);
@@ -168,7 +168,7 @@ TEST(ViewerInput, ZoomDragOnAVeryLargeViewportDrawsFastUntilRelease)
 
 TEST(ViewerInput, APressTakenByASceneItemStartsNoDrag)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
@@ -209,7 +209,7 @@ TEST(ViewerInput, OneWheelEventIsOneZoomStep)
         {{120, 0}, Qt::NoScrollPhase, 1.0f},  {{0, 120}, Qt::ScrollBegin, 1.0f},
         {{0, 120}, Qt::ScrollEnd, 1.0f},
     };
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     for (const Case &c : cases) {
@@ -221,11 +221,11 @@ TEST(ViewerInput, OneWheelEventIsOneZoomStep)
 
 TEST(ViewerInput, WheelZoomsAtTheCursor)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
-    const QPoint at = kHover;
+    const QPoint at = kInputHover;
     hover(v->viewport(), at);
     ASSERT_TRUE(v->underMouse());
     const QPointF anchored = v->imagePointAt(at);
@@ -239,7 +239,7 @@ TEST(ViewerInput, WheelZoomsAtTheCursor)
     QCursor::setPos(host.window.mapToGlobal(QPoint(2000, 2000)));
     testutil::waitFor([v] { return !v->underMouse(); }, 1000);
     ASSERT_FALSE(v->underMouse());
-    const QPoint centre((kViewport.width() - 1) / 2, (kViewport.height() - 1) / 2);
+    const QPoint centre((kInputViewport.width() - 1) / 2, (kInputViewport.height() - 1) / 2);
     const QPointF middle = v->imagePointAt(centre);
     v->zoomInCursor();
     under = v->viewPointOf(middle);
@@ -263,12 +263,12 @@ TEST(ViewerInput, PinchZoomsOneStepPerScaleChange)
         {QPinchGesture::RotationAngleChanged, 1.5, true, false, 1.0f},
         {QPinchGesture::ScaleFactorChanged, 1.5, false, false, 1.0f},
     };
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     for (const Case &c : cases) {
         if (c.overViewer)
-            hover(v->viewport(), kHover);
+            hover(v->viewport(), kInputHover);
         else
             QCursor::setPos(host.window.mapToGlobal(QPoint(3000, 3000)));
         testutil::waitFor([&] { return v->underMouse() == c.overViewer; }, 1000);
@@ -288,9 +288,9 @@ TEST(ViewerInput, PinchZoomsOneStepPerScaleChange)
 TEST(ViewerInput, KeysAreSwallowedAndChangeNothing)
 {
     KeyRecorder window;
-    window.resize(kViewport);
+    window.resize(kInputViewport);
     auto *v = new ProbeViewer(&window);
-    v->setGeometry(QRect(QPoint(), kViewport));
+    v->setGeometry(QRect(QPoint(), kInputViewport));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testutil::waitBound(5000)));
     v->showImage(picture(6000, 4000));
@@ -310,14 +310,14 @@ TEST(ViewerInput, KeysAreSwallowedAndChangeNothing)
 
 TEST(ViewerInput, DisabledControlsIgnoreDragsWheelAndPinch)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
     v->disableControls();
     QWidget *port = v->viewport();
     const QPoint scroll = v->scroll();
-    hover(port, kHover);
+    hover(port, kInputHover);
 
     press(port, kMiddle, Qt::LeftButton);
     move(port, kMiddle + QPoint(-50, -50), Qt::LeftButton);
@@ -338,7 +338,7 @@ TEST(ViewerInput, DisabledControlsIgnoreDragsWheelAndPinch)
 
 TEST(ViewerInput, NothingHappensWithoutAnImage)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     QWidget *port = v->viewport();
     QSignalSpy scales(v, &GraphicsImageViewer::scaleChanged);
@@ -347,7 +347,7 @@ TEST(ViewerInput, NothingHappensWithoutAnImage)
     QSignalSpy positions(v, &GraphicsImageViewer::positionChanged);
     const QPoint scroll = v->scroll();
     const ImageFitMode mode = v->fitMode();
-    hover(port, kHover);
+    hover(port, kInputHover);
 
     press(port, kMiddle, Qt::LeftButton);
     move(port, kMiddle + QPoint(-50, -50), Qt::LeftButton);
@@ -376,7 +376,7 @@ TEST(ViewerInput, NothingHappensWithoutAnImage)
 
 TEST(ViewerInput, AnimatedScrollEndsOneStepAwayAndExtendsWhenRepeated)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
@@ -416,7 +416,7 @@ TEST(ViewerInput, AnimatedScrollEndsOneStepAwayAndExtendsWhenRepeated)
 
 TEST(ViewerInput, ScrollFramesDoNotNestEventProcessing)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
@@ -444,7 +444,7 @@ TEST(ViewerInput, ScrollFramesDoNotNestEventProcessing)
 
 TEST(ViewerInput, AnimatedScrollStopsAtTheImageEdge)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();
@@ -453,7 +453,7 @@ TEST(ViewerInput, AnimatedScrollStopsAtTheImageEdge)
     v->scrollDown();
     finish(runningTimeLine(v));
     EXPECT_EQ(v->scroll(), bottom);
-    EXPECT_EQ(v->imageArea().bottom(), kViewport.height());
+    EXPECT_EQ(v->imageArea().bottom(), kInputViewport.height());
 
     // An image narrower than the viewport stays centred across.
     v->showImage(picture(500, 6000));
@@ -466,7 +466,7 @@ TEST(ViewerInput, AnimatedScrollStopsAtTheImageEdge)
 
 TEST(ViewerInput, PositionChangedReportsBothScrollValues)
 {
-    Host<> host(kViewport);
+    Host<> host(kInputViewport);
     ProbeViewer *v = host.viewer;
     v->showImage(picture(6000, 4000));
     v->setFitOriginal();

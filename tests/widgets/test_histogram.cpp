@@ -16,7 +16,7 @@ namespace {
 const QColor ground("#222222");
 const QColor bar(244, 244, 244);
 
-QImage filled(int w, int h, QRgb value, QImage::Format format = QImage::Format_ARGB32)
+QImage filledImage(int w, int h, QRgb value, QImage::Format format = QImage::Format_ARGB32)
 {
     QImage image(w, h, format);
     image.fill(value);
@@ -50,29 +50,29 @@ TEST(Histogram, BinsOfFixtureImages)
         std::map<int, double> bins; // every other bin is 0
     };
     const Case cases[] = {
-        {"opaque white", [] { return filled(10, 10, qRgb(255, 255, 255)); }, {{255, 1.0}}},
+        {"opaque white", [] { return filledImage(10, 10, qRgb(255, 255, 255)); }, {{255, 1.0}}},
         {"black and grey halves",
          [] {
-             QImage image = filled(256, 4, qRgb(0, 0, 0));
+             QImage image = filledImage(256, 4, qRgb(0, 0, 0));
              QPainter(&image).fillRect(128, 0, 128, 4, QColor(128, 128, 128));
              return image;
          },
          {{0, 1.0}, {128, 1.0}}},
-        {"all alpha below 128", [] { return filled(8, 8, qRgba(200, 200, 200, 127)); }, {}},
+        {"all alpha below 128", [] { return filledImage(8, 8, qRgba(200, 200, 200, 127)); }, {}},
         {"alpha 128 counts, 127 does not",
          [] {
-             QImage image = filled(4, 1, qRgba(200, 200, 200, 127));
+             QImage image = filledImage(4, 1, qRgba(200, 200, 200, 127));
              image.setPixel(0, 0, qRgba(10, 10, 10, 128));
              return image;
          },
          {{10, 1.0}}},
         {"no alpha channel",
-         [] { return filled(5, 3, qRgb(77, 77, 77), QImage::Format_RGB32); },
+         [] { return filledImage(5, 3, qRgb(77, 77, 77), QImage::Format_RGB32); },
          {{77, 1.0}}},
         {"channel weights 11:16:5",
          [] {
              // One red, two green and four blue pixels.
-             QImage image = filled(7, 1, qRgb(0, 0, 255));
+             QImage image = filledImage(7, 1, qRgb(0, 0, 255));
              image.setPixel(0, 0, qRgb(255, 0, 0));
              image.setPixel(1, 0, qRgb(0, 255, 0));
              image.setPixel(2, 0, qRgb(0, 255, 0));
@@ -107,7 +107,7 @@ TEST(Histogram, RowsAreWalkedByBytesPerLine)
 TEST(Histogram, SetImageCountsACopy256PixelsWide)
 {
     // One black column in a hundred: nearest-pixel scaling to 256 columns changes the share.
-    QImage image = filled(100, 50, qRgb(255, 255, 255));
+    QImage image = filledImage(100, 50, qRgb(255, 255, 255));
     QPainter(&image).fillRect(0, 0, 1, 50, Qt::black);
     const QImage reference = image.scaledToWidth(256, Qt::FastTransformation);
     ASSERT_EQ(reference.size(), QSize(256, 128));
@@ -150,7 +150,7 @@ protected:
 
 TEST_F(HistogramPaint, EmptyAndTransparentImagesShowThePlainGround)
 {
-    for (const QImage &image : {QImage(), filled(8, 8, qRgba(255, 255, 255, 100))}) {
+    for (const QImage &image : {QImage(), filledImage(8, 8, qRgba(255, 255, 255, 100))}) {
         const std::vector<int> heights = barHeights(220, 100, image);
         EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 220);
     }
@@ -158,7 +158,7 @@ TEST_F(HistogramPaint, EmptyAndTransparentImagesShowThePlainGround)
 
 TEST_F(HistogramPaint, WhiteImageLightsOnlyTheRightmostColumn)
 {
-    const std::vector<int> heights = barHeights(220, 100, filled(30, 30, qRgb(255, 255, 255)));
+    const std::vector<int> heights = barHeights(220, 100, filledImage(30, 30, qRgb(255, 255, 255)));
     EXPECT_EQ(heights[219], 100);
     EXPECT_EQ(std::count(heights.begin(), heights.end(), 0), 219);
 }
@@ -166,7 +166,7 @@ TEST_F(HistogramPaint, WhiteImageLightsOnlyTheRightmostColumn)
 // Two grey levels side by side, 256 × 4: `left` columns of grey a, the rest grey b.
 QImage twoGreys(int a, int b, int left = 128)
 {
-    QImage image = filled(256, 4, qRgb(a, a, a));
+    QImage image = filledImage(256, 4, qRgb(a, a, a));
     QPainter(&image).fillRect(left, 0, 256 - left, 4, QColor(b, b, b));
     return image;
 }

@@ -17,14 +17,14 @@ using namespace viewertest;
 
 namespace {
 
-const QSize kSize(1000, 800);
+const QSize kViewerSize(1000, 800);
 
 // A shown window with one container filling it, showing the 6000 x 4000 picture.
 struct ContainerHost
 {
     ContainerHost()
     {
-        window.resize(kSize);
+        window.resize(kViewerSize);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         container = new ImageViewerWidget;

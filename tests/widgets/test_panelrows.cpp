@@ -31,7 +31,7 @@ struct GroupParts
     QLabel *title = nullptr;
 };
 
-GroupParts partsOf(QToolBoxWidget *group)
+GroupParts groupPartsOf(QToolBoxWidget *group)
 {
     GroupParts parts;
     parts.header = group->findChild<QPushButton *>(QStringLiteral("closureButn"));
@@ -72,7 +72,7 @@ Arrow arrowOf(const GroupParts &parts)
 TEST(ToolBoxWidget, ConstructionBuildsTheHeader)
 {
     QToolBoxWidget group;
-    const GroupParts parts = partsOf(&group);
+    const GroupParts parts = groupPartsOf(&group);
     ASSERT_TRUE(parts.header && parts.action && parts.content && parts.contentLayout && parts.arrow &&
                 parts.title);
     EXPECT_EQ(parts.arrow->parentWidget(), parts.header);
@@ -97,7 +97,7 @@ TEST(ToolBoxWidget, HeaderIsTallEnoughForItsTitle)
     group.setup(QStringLiteral("Adjust"), new QLabel(QStringLiteral("inside")), true);
     group.resize(260, 120);
     ASSERT_TRUE(showAndWait(&group));
-    const GroupParts parts = partsOf(&group);
+    const GroupParts parts = groupPartsOf(&group);
     EXPECT_GE(parts.header->height(), 32);
     EXPECT_GE(parts.title->height(), parts.title->sizeHint().height());
     EXPECT_TRUE(parts.header->rect().contains(parts.title->geometry()));
@@ -106,7 +106,7 @@ TEST(ToolBoxWidget, HeaderIsTallEnoughForItsTitle)
 TEST(ToolBoxWidget, FreshGroupShowsRightArrowOverVisibleContentUntilFirstClick)
 {
     QToolBoxWidget group;
-    const GroupParts parts = partsOf(&group);
+    const GroupParts parts = groupPartsOf(&group);
     EXPECT_FALSE(parts.content->isHidden());
     EXPECT_EQ(arrowOf(parts), Arrow::Right);
 
@@ -129,7 +129,7 @@ TEST(ToolBoxWidget, SetupFoldsOrUnfoldsAndAddsTheContent)
     for (const Case c : {Case{false, false}, Case{true, true}, Case{true, false}}) {
         SCOPED_TRACE(::testing::Message() << "content " << c.withContent << " expanded " << c.expanded);
         QToolBoxWidget group(nullptr, 0);
-        const GroupParts parts = partsOf(&group);
+        const GroupParts parts = groupPartsOf(&group);
         auto *content = c.withContent ? new QLabel(QStringLiteral("inside")) : nullptr;
         group.setup(QStringLiteral("Crop"), content, c.expanded);
         EXPECT_EQ(parts.title->text(), QStringLiteral("Crop"));
@@ -147,9 +147,9 @@ TEST(ToolBoxWidget, IndentWidensTheContentMargin)
 {
     QToolBoxWidget group(nullptr, 1);
     group.setup(QStringLiteral("Adjust"), nullptr, true);
-    EXPECT_EQ(partsOf(&group).contentLayout->contentsMargins(), QMargins(6, 0, 0, 0));
+    EXPECT_EQ(groupPartsOf(&group).contentLayout->contentsMargins(), QMargins(6, 0, 0, 0));
     group.setContentMargins(1, 2, 3, 4);
-    EXPECT_EQ(partsOf(&group).contentLayout->contentsMargins(), QMargins(1, 2, 3, 4));
+    EXPECT_EQ(groupPartsOf(&group).contentLayout->contentsMargins(), QMargins(1, 2, 3, 4));
 }
 
 TEST(ToolBoxWidget, DisabledContentStillFolds)
@@ -157,7 +157,7 @@ TEST(ToolBoxWidget, DisabledContentStillFolds)
     QToolBoxWidget group(nullptr, 0);
     auto *content = new QLabel(QStringLiteral("inside"));
     group.setup(QStringLiteral("Adjust"), content, true);
-    const GroupParts parts = partsOf(&group);
+    const GroupParts parts = groupPartsOf(&group);
 
     group.setContentEnabled(false);
     EXPECT_FALSE(content->isEnabled());
@@ -183,7 +183,7 @@ TEST(ToolBoxWidget, ActionButtonSendsTheActionName)
         if (!name.isNull())
             group.actionName = name;
         QSignalSpy spy(&group, &QToolBoxWidget::actionTrigged);
-        QTest::mouseClick(partsOf(&group).action, Qt::LeftButton);
+        QTest::mouseClick(groupPartsOf(&group).action, Qt::LeftButton);
         ASSERT_EQ(spy.count(), 1);
         EXPECT_EQ(spy.at(0).at(0).toString(), name.isNull() ? QString() : name);
     }
@@ -193,16 +193,16 @@ TEST(ToolBoxWidget, ActionButtonCanBeHidden)
 {
     QToolBoxWidget group(nullptr, 0);
     group.setActionVisible(false);
-    EXPECT_TRUE(partsOf(&group).action->isHidden());
+    EXPECT_TRUE(groupPartsOf(&group).action->isHidden());
     group.setActionVisible(true);
-    EXPECT_FALSE(partsOf(&group).action->isHidden());
+    EXPECT_FALSE(groupPartsOf(&group).action->isHidden());
 }
 
 // Run once more under QT_SCALE_FACTOR 1.25, 2 and 3 (see CMakeLists.txt).
 TEST(ScreenRatioToolBox, ArrowsAreDrawnAtHalfSizeAndFitTheirLabel)
 {
     QToolBoxWidget group(nullptr, 0);
-    const GroupParts parts = partsOf(&group);
+    const GroupParts parts = groupPartsOf(&group);
     const double ratio = group.devicePixelRatioF();
     // Pixel sizes of the two arrows: 14 × 18 and 18 × 14.
     const QSize pixels[2] = {QSize(14, 18), QSize(18, 14)};

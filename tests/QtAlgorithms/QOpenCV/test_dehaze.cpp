@@ -16,7 +16,7 @@
 
 namespace {
 
-cv::Mat photo(int width = 160, int height = 120)
+cv::Mat dehazePhoto(int width = 160, int height = 120)
 {
     const QImage full = QImage(testutil::dataPath("butterfly.jpg")).convertToFormat(QImage::Format_BGR888);
     const cv::Mat view(full.height(), full.width(), CV_8UC3, const_cast<uchar *>(full.constBits()),
@@ -103,7 +103,7 @@ TEST(DehazeEngine, HighlightWorkedValueOnAFlatImage)
 TEST(DehazeEngine, HighlightAndShadowMatchTheirDescription)
 {
     // Four pixels at a time and one by one at the row ends (width 37).
-    for (const cv::Mat &src : {photo(), photo(37, 21)}) {
+    for (const cv::Mat &src : {dehazePhoto(), dehazePhoto(37, 21)}) {
         IQDehazeEngine engine;
         engine.setImage(src.data, src.cols, src.rows, int(src.step));
         for (int amount : {-100, -63, -1, 30, 77, 100}) {
@@ -117,7 +117,7 @@ TEST(DehazeEngine, HighlightAndShadowMatchTheirDescription)
                 << "shadow " << amount << " width " << src.cols;
         }
     }
-    const cv::Mat src = photo();
+    const cv::Mat src = dehazePhoto();
     IQDehazeEngine engine;
     engine.setImage(src.data, src.cols, src.rows, int(src.step));
     // Both: the shadow pass works on the highlight pass's result, masks from the source.
@@ -131,7 +131,7 @@ TEST(DehazeEngine, HighlightAndShadowMatchTheirDescription)
 TEST(DehazeEngine, MasksComeFromTheImageGivenToSetImage)
 {
     // The controller processes a buffer that earlier steps changed; weights stay the source's.
-    const cv::Mat source = photo();
+    const cv::Mat source = dehazePhoto();
     cv::Mat changed;
     cv::bitwise_not(source, changed);
     IQDehazeEngine engine;
@@ -147,8 +147,8 @@ TEST(DehazeEngine, MasksComeFromTheImageGivenToSetImage)
 // builds them, once per image, with the bytes of masks built at setImage.
 TEST(DehazeEngine, MasksAreBuiltAtTheirFirstUse)
 {
-    const cv::Mat first = photo();
-    const cv::Mat second = photo(160, 120).t();
+    const cv::Mat first = dehazePhoto();
+    const cv::Mat second = dehazePhoto(160, 120).t();
     cv::Mat changed;
     cv::bitwise_not(first, changed);
 
@@ -158,7 +158,7 @@ TEST(DehazeEngine, MasksAreBuiltAtTheirFirstUse)
     EXPECT_EQ(cvtest::firstDifference(processed(lazy, changed, {}), changed), "");
     processed(lazy, changed, {0, 0, 30, 0});
     EXPECT_FALSE(lazy.hasMasks()) << "neither the defaults nor the haze removal reads the masks";
-    cv::Mat wrongSize = photo(48, 30);
+    cv::Mat wrongSize = dehazePhoto(48, 30);
     lazy.setParams({40, 0, 0, 0});
     EXPECT_EQ(lazy.process(wrongSize.data, 48, 30, int(wrongSize.step), wrongSize.data, 48, 30,
                            int(wrongSize.step)),
@@ -194,7 +194,7 @@ TEST(DehazeEngine, MasksAreBuiltAtTheirFirstUse)
 
 TEST(DehazeEngine, ProcessCopiesAndChecksItsBuffers)
 {
-    const cv::Mat src = photo(40, 30);
+    const cv::Mat src = dehazePhoto(40, 30);
     IQDehazeEngine engine;
     engine.setImage(src.data, src.cols, src.rows, int(src.step));
 
@@ -209,7 +209,7 @@ TEST(DehazeEngine, ProcessCopiesAndChecksItsBuffers)
     EXPECT_EQ(cvtest::firstDifference(processed(engine, src, {}), src), "");
 
     // Another size than the masks': highlights are skipped and reported, dst keeps src.
-    const cv::Mat other = photo(48, 30);
+    const cv::Mat other = dehazePhoto(48, 30);
     cv::Mat out(30, 48, CV_8UC3, cv::Scalar(0, 0, 0));
     engine.setParams({80, 0, 0, 0});
     EXPECT_EQ(engine.process(other.data, 48, 30, int(other.step), out.data, 48, 30, int(out.step)),
@@ -249,7 +249,7 @@ struct HazyScene
 HazyScene hazyScene()
 {
     HazyScene s;
-    s.scene = photo(128, 96);
+    s.scene = dehazePhoto(128, 96);
     const cv::Vec3f airlight(235, 240, 245);
     s.hazy.create(s.scene.size(), CV_8UC3);
     for (int y = 0; y < s.scene.rows; ++y) {
@@ -319,7 +319,7 @@ TEST(HazeRemoval, BlackAndWhiteImagesStayFinite)
 
 TEST(HazeRemoval, EveryAmountTerminates)
 {
-    const cv::Mat src = photo(40, 30);
+    const cv::Mat src = dehazePhoto(40, 30);
     IQDehazeEngine engine;
     engine.setImage(src.data, src.cols, src.rows, int(src.step));
     testing::internal::CaptureStdout();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fb_engine.h"
 #include "fb_image.h"
 #include "fb_mask.h"
 #include "fb_regions.h"
@@ -8,10 +9,28 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 namespace corefixture {
+
+struct EngineDeleter
+{
+    void operator()(fb_engine *e) const { fb_destroy(e); }
+};
+using Engine = std::unique_ptr<fb_engine, EngineDeleter>;
+
+// Byte offset + face of the face's parameter record in the engine.
+inline const uint8_t &stateOf(const fb_engine &e, int face, int offset)
+{
+    return reinterpret_cast<const uint8_t *>(&e.states[face])[offset + face];
+}
+
+inline bool sameRect(const fb_rect &a, const fb_rect &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // A memory handle that counts what is allocated through it and can refuse the n-th
 // allocation from a given moment.

@@ -1,3 +1,4 @@
+#include "enginecorefixtures.h"
 #include "fb_blemish_fill.h"
 #include "fb_blemish_records.h"
 #include "fb_image.h"
@@ -7,12 +8,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+using corefixture::sameRect;
 
-bool sameRect(const fb_rect &a, const fb_rect &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+namespace {
 
 std::string text(const fb_rect &r)
 {
@@ -125,9 +123,9 @@ TEST(FbBlemishRecords, MapFreeClearsTheRecord)
 }
 
 // Plane of text rows: '.' 0, '#' value 7, digits as themselves.
-struct Plane
+struct TextPlane
 {
-    Plane(std::initializer_list<const char *> rows)
+    TextPlane(std::initializer_list<const char *> rows)
     {
         h = int(rows.size());
         w = int(std::strlen(*rows.begin()));
@@ -155,7 +153,7 @@ struct Plane
 
 TEST(FbBlemishFill, FloodFillIsFourConnectedWithABoxRelativeToTheSeed)
 {
-    Plane p({"##....#", ".##...#", "..#.#..", "..##...", "#......"});
+    TextPlane p({"##....#", ".##...#", "..#.#..", "..##...", "#......"});
     std::vector<fk_point> buffer(64);
     int count = -1;
     fb_rect box{};
@@ -185,10 +183,10 @@ TEST(FbBlemishFill, FloodFillIsFourConnectedWithABoxRelativeToTheSeed)
 
 TEST(FbBlemishFill, FloodFillStopsTakingPixelsAtItsCapacity)
 {
-    Plane p({"######", "######", "######"});
+    TextPlane p({"######", "######", "######"});
     std::vector<fk_point> buffer(8);
     for (int capacity : {3, 4, 8}) {
-        Plane q = p;
+        TextPlane q = p;
         const int n = fb_flood_fill(q.data.data(), q.pitch, q.w, q.h, buffer.data(), capacity, nullptr, 7, 1,
                                     nullptr, 0, 0);
         SCOPED_TRACE(capacity);
@@ -218,7 +216,7 @@ TEST(FbBlemishFill, NearestResizeDilationAndMarking)
     EXPECT_EQ(dst[1][2], 70);
     EXPECT_EQ(dst[0][3], 40);
 
-    Plane p({"3.....", "......", "..3...", "......", ".....3"});
+    TextPlane p({"3.....", "......", "..3...", "......", ".....3"});
     ASSERT_EQ(fb_dilate_value(nullptr, p.data.data(), p.pitch, p.w, p.h, 3), FB_OK);
     // Only the interior pixel spreads; the border pixels and the zeros become 255.
     EXPECT_EQ(p.count(3), 9);
@@ -227,7 +225,7 @@ TEST(FbBlemishFill, NearestResizeDilationAndMarking)
     EXPECT_EQ(p.at(3, 3), 3);
     EXPECT_EQ(p.at(0, 0), 255);
 
-    Plane dstPlane({"111111", "111111", "111111", "111111", "111111"});
+    TextPlane dstPlane({"111111", "111111", "111111", "111111", "111111"});
     fb_mark_value(p.data.data(), p.pitch, 3, dstPlane.data.data(), dstPlane.pitch, p.w, p.h, 9);
     EXPECT_EQ(dstPlane.count(9), 9);
     EXPECT_EQ(dstPlane.at(2, 2), 9);

@@ -71,9 +71,9 @@ std::vector<uint32_t> pixels(const fb::ImageBuffer &buf)
     return out;
 }
 
-struct Mask
+struct CloneMask
 {
-    Mask(int w, int h)
+    CloneMask(int w, int h)
     {
         EXPECT_EQ(buf.allocate(FB_FMT_GREY, w, h), FB_OK);
         for (int y = 0; y < h; ++y)
@@ -103,7 +103,7 @@ fb_image coded(const fb_image &r)
 }
 
 // Clones source and mask at (x, y) into dst in place.
-int clone(int mode, const fb::ImageBuffer &source, const Mask &mask, fb::ImageBuffer &dst, int x, int y,
+int clone(int mode, const fb::ImageBuffer &source, const CloneMask &mask, fb::ImageBuffer &dst, int x, int y,
           fb_clone_ctx **keep = nullptr)
 {
     fb_clone_ctx *ctx = nullptr;
@@ -163,7 +163,7 @@ TEST(FbClone, BrighterCopyOfTheDestinationBlendsWithoutSeam)
                 const uint32_t p = skin(x + X, y + Y);
                 return yuv(int(p >> 16) + 20, int((p >> 8) & 255) + 20, int(p & 255) + 20);
             });
-            Mask mask(24, 20);
+            CloneMask mask(24, 20);
             mask.disc(11, 10, 7, 128);
             ASSERT_EQ(clone(mode, src, mask, dst, X, Y), FB_OK);
             const std::vector<uint32_t> after = pixels(dst);
@@ -188,10 +188,10 @@ TEST(FbClone, TwoSpotsAreTwoComponentsWithTheirOwnSystems)
 {
     fb::ImageBuffer src =
         image(FB_FMT_YUYV, 40, 16, [](int x, int y) { return yuv(60 + 3 * x, 128, 128 + y); });
-    Mask both(40, 16), left(40, 16), right(40, 16);
-    for (Mask *m : {&both, &left})
+    CloneMask both(40, 16), left(40, 16), right(40, 16);
+    for (CloneMask *m : {&both, &left})
         m->disc(6, 7, 4, 128);
-    for (Mask *m : {&both, &right})
+    for (CloneMask *m : {&both, &right})
         m->disc(30, 8, 5, 128);
     fb::ImageBuffer once = image(FB_FMT_YUYV, 64, 32, skin), twice = image(FB_FMT_YUYV, 64, 32, skin);
     ASSERT_EQ(clone(1, src, both, once, 8, 6), FB_OK);
@@ -204,7 +204,7 @@ TEST(FbClone, TwoSpotsAreTwoComponentsWithTheirOwnSystems)
 TEST(FbClone, MaskOfOnly255HasNoInsidePixel)
 {
     fb::ImageBuffer src = image(FB_FMT_YUYV, 16, 16, [](int, int) { return yuv(250, 20, 20); });
-    Mask mask(16, 16);
+    CloneMask mask(16, 16);
     mask.disc(8, 8, 5, 255);
     fb::ImageBuffer dst = image(FB_FMT_YUYV, 32, 32, skin);
     EXPECT_EQ(clone(1, src, mask, dst, 4, 4), -1201);
@@ -212,12 +212,12 @@ TEST(FbClone, MaskOfOnly255HasNoInsidePixel)
 
     // The status is the last component's: a solved spot before it still changes
     // the image, one after it sets the status back to 0.
-    Mask first(16, 16);
+    CloneMask first(16, 16);
     first.disc(3, 3, 2, 128);
     first.disc(12, 12, 2, 255);
     EXPECT_EQ(clone(1, src, first, dst, 4, 4), -1201);
     EXPECT_NE(pixels(dst), pixels(image(FB_FMT_YUYV, 32, 32, skin)));
-    Mask last(16, 16);
+    CloneMask last(16, 16);
     last.disc(3, 3, 2, 255);
     last.disc(12, 12, 2, 128);
     EXPECT_EQ(clone(1, src, last, dst, 4, 4), FB_OK);
@@ -228,7 +228,7 @@ TEST(FbClone, OddColumnLandsOnTheNextEvenOne)
     for (uint32_t format : {uint32_t(FB_FMT_I420), uint32_t(FB_FMT_YUYV)}) {
         fb::ImageBuffer src =
             image(format, 16, 16, [](int x, int y) { return yuv(200 - 4 * x, 90 + y, 160); });
-        Mask mask(16, 16);
+        CloneMask mask(16, 16);
         mask.disc(7, 8, 5, 128);
         fb::ImageBuffer odd = image(format, 48, 40, skin), even = image(format, 48, 40, skin);
         ASSERT_EQ(clone(0, src, mask, odd, 13, 10), FB_OK);
@@ -245,7 +245,7 @@ TEST(FbClone, OddColumnLandsOnTheNextEvenOne)
 TEST(FbClone, WideComponentGetsTheCoarseGrid)
 {
     fb::ImageBuffer src = image(FB_FMT_YUYV, 128, 32, skin);
-    Mask mask(128, 32);
+    CloneMask mask(128, 32);
     for (int y = 1; y < 31; ++y)
         std::memset(mask.at(4, y), 128, 120);
     fb::ImageBuffer dst = image(FB_FMT_YUYV, 160, 48, [](int x, int y) { return skin(x + 3, y + 1); });
@@ -265,7 +265,7 @@ TEST(FbClone, ComponentBoxStartsAtMultiplesOfFour)
     fb::ImageBuffer dst = image(FB_FMT_YUYV, 96, 64, [](int x, int y) { return skin(x + 5, y + 2); });
     for (int left = 4; left < 8; ++left)
         for (int top : {8, 10, 11}) {
-            Mask mask(64, 48);
+            CloneMask mask(64, 48);
             for (int y = top; y < top + 20; ++y)
                 std::memset(mask.at(left, y), 128, 30);
             fb_clone_ctx *ctx = nullptr;
@@ -283,7 +283,7 @@ TEST(FbClone, RefusedArguments)
     fb_clone_destroy(nullptr);
 
     fb::ImageBuffer src = image(FB_FMT_YUYV, 16, 16, [](int, int) { return yuv(200, 100, 100); });
-    Mask mask(16, 16);
+    CloneMask mask(16, 16);
     mask.disc(8, 8, 4, 128);
     fb::ImageBuffer dst = image(FB_FMT_YUYV, 32, 32, skin);
     const std::vector<uint32_t> before = pixels(dst);
@@ -315,7 +315,7 @@ TEST(FbClone, RefusedArguments)
 TEST(FbClone, PasteModeAndTheInsideRange)
 {
     fb::ImageBuffer src = image(FB_FMT_YUYV, 8, 4, [](int x, int) { return yuv(10 + x, 128, 128); });
-    Mask mask(8, 4);
+    CloneMask mask(8, 4);
     const uint8_t values[8] = {0, 64, 65, 128, 192, 193, 255, 100};
     for (int x = 0; x < 8; ++x)
         *mask.at(x, 1) = values[x];
@@ -333,7 +333,7 @@ TEST(FbClone, PasteModeAndTheInsideRange)
 TEST(FbClone, ComponentsAtTheImageEdges)
 {
     fb::ImageBuffer src = image(FB_FMT_I420, 12, 12, [](int x, int y) { return yuv(140 + x + y, 120, 130); });
-    Mask mask(12, 12);
+    CloneMask mask(12, 12);
     mask.disc(0, 0, 5, 128);
     mask.disc(11, 11, 5, 128);
     for (auto pos : {std::pair<int, int>{0, 0}, std::pair<int, int>{28, 20}, std::pair<int, int>{30, 22}}) {

@@ -35,7 +35,7 @@ std::vector<fk_point> outline95(const fk_point *k)
     return o;
 }
 
-fb_image_desc descOf(const fb_image &image)
+fb_image_desc internalDescOf(const fb_image &image)
 {
     fb_image_desc d;
     std::memcpy(&d, &image, sizeof(d));
@@ -44,11 +44,12 @@ fb_image_desc descOf(const fb_image &image)
 }
 
 // A worker over the given faces with a ready face mask at scale 4.
-class Worker
+class DeblemishWorker
 {
 public:
-    Worker(const fb_image &image, const std::vector<fb_rect> &rects,
-           const std::vector<std::vector<fk_point>> *outlines, const fb_mask &mask, void *mem = nullptr)
+    DeblemishWorker(const fb_image &image, const std::vector<fb_rect> &rects,
+                    const std::vector<std::vector<fk_point>> *outlines, const fb_mask &mask,
+                    void *mem = nullptr)
     {
         EXPECT_EQ(fb_worker_create(mem, 0, &w), FB_OK);
         std::vector<fb_face_outline> table;
@@ -57,7 +58,7 @@ public:
                 table.push_back(fb_face_outline{const_cast<fk_point *>(o.data()), int32_t(o.size())});
         const fb_face_list list{rects.data(), nullptr, outlines ? table.data() : nullptr,
                                 int32_t(rects.size()), nullptr};
-        const fb_image_desc desc = descOf(image);
+        const fb_image_desc desc = internalDescOf(image);
         EXPECT_EQ(fb_worker_set_faces(w, &desc, &list), FB_OK);
         EXPECT_EQ(fb_mask_alloc(w->mem, &w->faceMask, mask.width, mask.height), FB_OK);
         for (int y = 0; y < mask.height; ++y)
@@ -65,7 +66,7 @@ public:
                         size_t(mask.width));
         w->maskScale = 4;
     }
-    ~Worker() { fb_worker_destroy(w); }
+    ~DeblemishWorker() { fb_worker_destroy(w); }
     fb_worker *w = nullptr;
 };
 
@@ -91,7 +92,7 @@ struct Picture
 
 int deblemish(fb_worker *w, const fb_image &src, const fb_image &dst)
 {
-    const fb_image_desc s = descOf(src), d = descOf(dst);
+    const fb_image_desc s = internalDescOf(src), d = internalDescOf(dst);
     return fb_deblemish(w, &s, &d, nullptr, nullptr);
 }
 
@@ -113,7 +114,7 @@ TEST(FbDeblemish, SixteenAndNinetyFivePointOutlinesHealTheSameSpots)
     for (const auto &outline : {outline16(f.points), outline95(f.points)}) {
         Picture pic(f.image);
         const std::vector<std::vector<fk_point>> outlines{outline};
-        Worker worker(pic.image, rects, &outlines, f.mask);
+        DeblemishWorker worker(pic.image, rects, &outlines, f.mask);
         ASSERT_EQ(deblemish(worker.w, pic.image, pic.image), FB_OK);
         results.push_back(pic.bytes);
         EXPECT_EQ(healed(f, pic), int(f.skinSpots.size())) << outline.size();
@@ -136,7 +137,7 @@ TEST(FbDeblemish, SmallFaceIsLeftAlone)
     Picture pic(f.image);
     const std::vector<fb_rect> rects{{125, 125, 275, 275}};
     const std::vector<std::vector<fk_point>> outlines{outline16(f.points)};
-    Worker worker(pic.image, rects, &outlines, f.mask);
+    DeblemishWorker worker(pic.image, rects, &outlines, f.mask);
     ASSERT_EQ(deblemish(worker.w, pic.image, pic.image), FB_OK);
     EXPECT_EQ(pic.bytes, Picture(f.image).bytes);
 }
@@ -150,12 +151,12 @@ TEST(FbDeblemish, OutlinesWithoutSixteenOrNinetyFivePointsAreRefused)
         std::vector<fk_point> points = outline16(f.points);
         points.resize(n);
         const std::vector<std::vector<fk_point>> outlines{points};
-        Worker worker(pic.image, rects, &outlines, f.mask);
+        DeblemishWorker worker(pic.image, rects, &outlines, f.mask);
         EXPECT_EQ(deblemish(worker.w, pic.image, pic.image), -1302) << n;
         EXPECT_EQ(pic.bytes, Picture(f.image).bytes);
     }
     Picture pic(f.image);
-    Worker noTable(pic.image, rects, nullptr, f.mask);
+    DeblemishWorker noTable(pic.image, rects, nullptr, f.mask);
     EXPECT_EQ(deblemish(noTable.w, pic.image, pic.image), -1301);
     EXPECT_EQ(pic.bytes, Picture(f.image).bytes);
 }
@@ -167,8 +168,8 @@ TEST(FbDeblemish, ArgumentsAreCheckedBeforeAnyWork)
     corefixture::CountingAllocator counter;
     const std::vector<fb_rect> rects{f.face};
     const std::vector<std::vector<fk_point>> outlines{outline16(f.points)};
-    Worker worker(pic.image, rects, &outlines, f.mask, counter.handle());
-    const fb_image_desc s = descOf(pic.image), o = descOf(other.image);
+    DeblemishWorker worker(pic.image, rects, &outlines, f.mask, counter.handle());
+    const fb_image_desc s = internalDescOf(pic.image), o = internalDescOf(other.image);
     EXPECT_EQ(fb_deblemish(nullptr, &s, &s, nullptr, nullptr), -101);
     EXPECT_EQ(fb_deblemish(worker.w, &s, nullptr, nullptr, nullptr), -100);
     EXPECT_EQ(fb_deblemish(worker.w, nullptr, &s, nullptr, nullptr), FB_ERR_NULL);
@@ -216,7 +217,7 @@ TEST(FbDeblemish, SeveralFacesSkipOneWithoutItsMaskPart)
 {
     ThreeFaces scene;
     Picture pic(scene.picture.image);
-    Worker worker(pic.image, scene.rects, &scene.outlines, scene.mask);
+    DeblemishWorker worker(pic.image, scene.rects, &scene.outlines, scene.mask);
     ASSERT_EQ(deblemish(worker.w, pic.image, pic.image), FB_OK);
     const int n = int(scene.f.skinSpots.size());
     EXPECT_EQ(healed(scene.f, pic), n);
@@ -228,7 +229,7 @@ TEST(FbDeblemish, SeveralFacesSkipOneWithoutItsMaskPart)
     // From a separate source: the destination gets the source once and keeps the
     // repairs of every face, the same as in place.
     Picture dst(1200, 400, 0);
-    Worker second(scene.picture.image, scene.rects, &scene.outlines, scene.mask);
+    DeblemishWorker second(scene.picture.image, scene.rects, &scene.outlines, scene.mask);
     ASSERT_EQ(deblemish(second.w, scene.picture.image, dst.image), FB_OK);
     EXPECT_EQ(dst.bytes, pic.bytes);
     EXPECT_EQ(scene.picture.bytes, ThreeFaces().picture.bytes); // the source is only read
@@ -245,7 +246,7 @@ TEST(FbDeblemish, OutOfMemoryAnywhereStopsCleanly)
     Picture probe(f.image);
     int needed = 0;
     {
-        Worker worker(probe.image, rects, &outlines, f.mask, counter.handle());
+        DeblemishWorker worker(probe.image, rects, &outlines, f.mask, counter.handle());
         const int before = counter.allocations();
         ASSERT_EQ(deblemish(worker.w, probe.image, probe.image), FB_OK);
         needed = counter.allocations() - before;
@@ -254,7 +255,7 @@ TEST(FbDeblemish, OutOfMemoryAnywhereStopsCleanly)
     const int step = std::max(1, needed / 20);
     for (int n = 1; n <= needed; n += step) {
         Picture pic(f.image);
-        Worker worker(pic.image, rects, &outlines, f.mask, counter.handle());
+        DeblemishWorker worker(pic.image, rects, &outlines, f.mask, counter.handle());
         const int live = counter.live();
         counter.failAfter(n);
         EXPECT_EQ(deblemish(worker.w, pic.image, pic.image), FB_ERR_MEMORY) << n << " of " << needed;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+using corefixture::sameRect;
 using featurefixture::FaceWorker;
 using featurefixture::Yuyv;
 
@@ -25,11 +26,6 @@ namespace {
 fb_rect rectOf(int l, int t, int r, int b)
 {
     return fb_rect{l, t, r, b};
-}
-
-bool sameRect(const fb_rect &a, const fb_rect &b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 struct Mask

@@ -11,16 +11,12 @@
 #include <memory>
 
 using corefixture::CountingAllocator;
+using corefixture::Engine;
 using corefixture::RegionDouble;
+using corefixture::stateOf;
 using corefixture::YuyvPicture;
 
 namespace {
-
-struct EngineDeleter
-{
-    void operator()(fb_engine *e) const { fb_destroy(e); }
-};
-using Engine = std::unique_ptr<fb_engine, EngineDeleter>;
 
 Engine makeEngine(void *mem = nullptr)
 {
@@ -44,11 +40,6 @@ fk_face_set faceSet(int count, int roll = 0)
         set.rolls[i] = roll;
     }
     return set;
-}
-
-const uint8_t &stateOf(const fb_engine &e, int face, int offset)
-{
-    return reinterpret_cast<const uint8_t *>(&e.states[face])[offset + face];
 }
 
 } // namespace

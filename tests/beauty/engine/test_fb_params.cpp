@@ -1,3 +1,4 @@
+#include "enginecorefixtures.h"
 #include "fb_engine.h"
 #include "fb_params.h"
 
@@ -6,15 +7,11 @@
 #include <cstring>
 #include <memory>
 
+using corefixture::Engine;
+
 namespace {
 
-struct EngineDeleter
-{
-    void operator()(fb_engine *e) const { fb_destroy(e); }
-};
-using Engine = std::unique_ptr<fb_engine, EngineDeleter>;
-
-Engine makeEngine()
+Engine makeResetEngine()
 {
     fb_engine *e = nullptr;
     EXPECT_EQ(fb_create(nullptr, nullptr, &e), 0);
@@ -100,7 +97,7 @@ TEST(FbParams, MergeTable)
     };
     for (const Row &row : rows)
         for (int level : {-1, 0, 60}) {
-            Engine e = makeEngine();
+            Engine e = makeResetEngine();
             e->states[1].eyeCircles[1] = row.prior;
             fb_face_params callers[2] = {zeroRecord(), zeroRecord()};
             callers[1].eyeCircles[1] = row.callerByte;
@@ -116,7 +113,7 @@ TEST(FbParams, MergeTable)
 
 TEST(FbParams, NegativeLevelsKeepTheResetValues)
 {
-    Engine e = makeEngine();
+    Engine e = makeResetEngine();
     fb_face_params caller = zeroRecord();
     for (uint8_t *enable : {caller.eyeCircles, caller.shine, caller.soften, caller.whiten})
         enable[0] = FB_STATE_ON;
@@ -138,7 +135,7 @@ TEST(FbParams, NegativeLevelsKeepTheResetValues)
 
 TEST(FbParams, FaceOneReadsByteOneOfRecordOne)
 {
-    Engine e = makeEngine();
+    Engine e = makeResetEngine();
     e->states[0].soften[0] = FB_STATE_OFF;
     e->states[1].soften[1] = FB_STATE_OFF;
     e->states[0].soften[1] = 9; // never consulted for face 1
@@ -162,7 +159,7 @@ TEST(FbParams, FaceOneReadsByteOneOfRecordOne)
 
 TEST(FbParams, AllZeroRecordsAndExcludedFacesChangeNothing)
 {
-    Engine e = makeEngine();
+    Engine e = makeResetEngine();
     for (int v = 0; v < 3; ++v)
         for (int offset : fb_params_enable_offsets)
             fb_params_enable(&e->states[v], offset)[v] = FB_STATE_OFF;
@@ -187,7 +184,7 @@ TEST(FbParams, AllZeroRecordsAndExcludedFacesChangeNothing)
 
 TEST(FbParams, ValueRulesOfTheColourAndTemplateFields)
 {
-    Engine e = makeEngine();
+    Engine e = makeResetEngine();
     fb_face_params &s = e->states[0];
     int dummy[4];
     s.eyeColor[0] = s.eyeline[0] = s.eyeShadow[0] = s.skinTint[0] = FB_STATE_OFF;

@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
+using corefixture::Engine;
 using corefixture::RegionDouble;
+using corefixture::stateOf;
 using corefixture::YuyvPicture;
 
 namespace {
-
-struct EngineDeleter
-{
-    void operator()(fb_engine *e) const { fb_destroy(e); }
-};
-using Engine = std::unique_ptr<fb_engine, EngineDeleter>;
 
 // One call to a stand-in. probe: the luma at the probe pixel of dst when called.
 struct Call
@@ -185,11 +181,6 @@ void off(std::vector<fb_face_params> &r, int face, int offset)
 {
     fb_set_enable(fb_params_enable(&r[size_t(face)], offset), FB_STATE_OFF, face);
 }
-uint8_t stateOf(const fb_engine &e, int face, int offset)
-{
-    return reinterpret_cast<const uint8_t *>(&e.states[face])[offset + face];
-}
-
 // A picture with a pattern, so that a copy that misses bytes shows.
 void pattern(YuyvPicture &p, int w, int h)
 {

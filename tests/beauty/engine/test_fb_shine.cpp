@@ -16,15 +16,15 @@ using featurefixture::Yuyv;
 
 namespace {
 
-struct Mask
+struct ShineMask
 {
-    Mask(int w, int h, int value = 0)
+    ShineMask(int w, int h, int value = 0)
     {
         EXPECT_EQ(fb_mask_alloc(nullptr, &m, w, h), FB_OK);
         fb_mask_fill(&m, value);
         setRect(0, 0, w, h);
     }
-    ~Mask() { fb_mask_free(nullptr, &m); }
+    ~ShineMask() { fb_mask_free(nullptr, &m); }
     uint8_t &at(int x, int y) { return m.data[y * m.pitch + x]; }
     void setRect(int l, int t, int r, int b)
     {
@@ -50,9 +50,9 @@ struct Mask
     fb_mask m{};
 };
 
-struct Plane
+struct ShinePlane
 {
-    Plane(int w, int h, int value) : width(w), height(h), data(size_t(w * h), uint8_t(value)) {}
+    ShinePlane(int w, int h, int value) : width(w), height(h), data(size_t(w * h), uint8_t(value)) {}
     uint8_t &at(int x, int y) { return data[size_t(y * width + x)]; }
     fb_plane_view view() { return fb_plane_view{data.data(), FB_SAMPLE_U8, width, height, width}; }
     int width, height;
@@ -63,8 +63,8 @@ struct Plane
 
 TEST(FbShineMask, LabelOperationsWorkInsideTheRectangle)
 {
-    Mask mask(6, 4, 128);
-    Plane luma(12, 8, 90); // twice the mask's size: sample (x, y) reads luma (2x, 2y)
+    ShineMask mask(6, 4, 128);
+    ShinePlane luma(12, 8, 90); // twice the mask's size: sample (x, y) reads luma (2x, 2y)
     luma.at(2, 0) = 150;   // mask (1, 0)
     luma.at(4, 0) = 110;   // mask (2, 0)
     luma.at(3, 0) = 255;   // between samples: never read
@@ -89,7 +89,7 @@ TEST(FbShineMask, LabelOperationsWorkInsideTheRectangle)
     EXPECT_EQ(mask.at(0, 0), 0);
     EXPECT_EQ(mask.at(5, 0), 128); // column 5 is outside the rectangle
 
-    Mask bin(4, 2);
+    ShineMask bin(4, 2);
     bin.at(0, 0) = 15;
     bin.at(1, 0) = 16;
     bin.at(2, 0) = 255;
@@ -104,7 +104,7 @@ TEST(FbShineMask, LabelOperationsWorkInsideTheRectangle)
 
 TEST(FbShineMask, FloodFillIsEightConnectedAndRewritesTheRectangle)
 {
-    Mask mask(10, 8);
+    ShineMask mask(10, 8);
     // A diagonal chain, and a sample beyond a gap.
     mask.at(2, 1) = mask.at(3, 2) = mask.at(4, 3) = mask.at(5, 3) = mask.at(4, 4) = 200;
     mask.at(8, 3) = 200;
@@ -118,26 +118,26 @@ TEST(FbShineMask, FloodFillIsEightConnectedAndRewritesTheRectangle)
     EXPECT_EQ(mask.m.bottom, 5);
 
     // The fill stays inside the rectangle it is given.
-    Mask boxed(10, 8, 200);
+    ShineMask boxed(10, 8, 200);
     boxed.setRect(2, 2, 6, 5);
     EXPECT_EQ(fb_mask_flood_fill(&boxed.m, 3, 3, 200, 201, spans.data(), 100), 12);
     EXPECT_EQ(boxed.at(1, 3), 200);
     EXPECT_EQ(boxed.at(6, 3), 200);
 
     // Touching the right and bottom edge: the rectangle ends at the mask size.
-    Mask edge(10, 8);
+    ShineMask edge(10, 8);
     edge.fill(7, 5, 10, 8, 200);
     EXPECT_EQ(fb_mask_flood_fill(&edge.m, 8, 6, 200, 201, spans.data(), 100), 9);
     EXPECT_EQ(edge.m.right, 10);
     EXPECT_EQ(edge.m.bottom, 8);
 
     // A comb needs a span per tooth; a stack of one span leaves teeth unfilled.
-    Mask comb(12, 6);
+    ShineMask comb(12, 6);
     comb.fill(0, 0, 12, 1, 200);
     for (int x = 0; x < 12; x += 2)
         comb.fill(x, 1, x + 1, 6, 200);
     const int whole = comb.count(200);
-    Mask combCopy(12, 6);
+    ShineMask combCopy(12, 6);
     combCopy.fill(0, 0, 12, 1, 200);
     for (int x = 0; x < 12; x += 2)
         combCopy.fill(x, 1, x + 1, 6, 200);
@@ -163,7 +163,7 @@ TEST(FbShineMask, BlobSurroundedBySkinEdgeAndOtherLabels)
         {4, 4, 12, 5, -1, true}, // 1 × 8 line: 18 skin, no other
     };
     for (const Case &c : cases) {
-        Mask mask(16, 12, 128);
+        ShineMask mask(16, 12, 128);
         mask.fill(c.l, c.t, c.r, c.b, 201);
         if (c.otherColumn >= 0)
             mask.fill(c.otherColumn, c.t, c.otherColumn + 1, c.b, 0);
@@ -176,8 +176,8 @@ TEST(FbShineMask, BlobSurroundedBySkinEdgeAndOtherLabels)
 // to the threshold is neither marked nor split off as brighter.
 TEST(FbShineMask, LumaTestsAreStrict)
 {
-    Mask mask(4, 1, 128);
-    Plane luma(8, 2, 100);
+    ShineMask mask(4, 1, 128);
+    ShinePlane luma(8, 2, 100);
     luma.at(2, 0) = 140; // mask (1, 0)
     luma.at(4, 0) = 120; // mask (2, 0)
     luma.at(6, 0) = 130; // mask (3, 0)
@@ -200,7 +200,7 @@ TEST(FbShineMask, SurroundingCountsEveryNeighbour)
     int both[2] = {0, 0};
     for (int k = 0; k < 300; ++k) {
         const int w = 10, h = 8;
-        Mask mask(w, h, 128);
+        ShineMask mask(w, h, 128);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned r = rng() % 40u;
@@ -239,7 +239,7 @@ TEST(FbShineMask, MouthClearingFollowsTheCrossProducts)
                                  {{3, 10}, {22, 2}, {37, 18}, {12, 27}},
                                  {{10, 20}, {11, 6}, {30, 4}, {33, 24}}};
     for (const auto &q : quads) {
-        Mask mask(40, 30, 200);
+        ShineMask mask(40, 30, 200);
         fb_shine_exclude_mouth(&mask.m, q);
         int cleared = 0;
         for (int y = 0; y < 30; ++y)
@@ -271,10 +271,10 @@ TEST(FbShineMask, WeightedBlendAndChromaRim)
     EXPECT_EQ(half[0], (100 * 129 + 127 * 200) >> 8);
 
     // Rim mean over labelled samples that are on the border or next to unlabelled ones.
-    Mask labels(8, 8, 128);
+    ShineMask labels(8, 8, 128);
     labels.fill(1, 1, 7, 7, 201);
     labels.setRect(0, 0, 8, 8);
-    Plane chroma(8, 8, 100);
+    ShinePlane chroma(8, 8, 100);
     for (int y = 1; y < 7; ++y)
         for (int x = 1; x < 7; ++x)
             chroma.at(x, y) = (x == 1 || y == 1 || x == 6 || y == 6) ? 120 : 200;
@@ -286,7 +286,7 @@ TEST(FbShineMask, WeightedBlendAndChromaRim)
 
     // Boxes of 16 samples or fewer are left alone.
     labels.setRect(0, 0, 4, 4);
-    Plane small(4, 4, 100);
+    ShinePlane small(4, 4, 100);
     small.at(2, 2) = 200;
     fb_plane_view sv = small.view();
     ASSERT_EQ(fb_shine_chroma_smooth(nullptr, &sv, &labels.m, 201), FB_OK);
@@ -296,7 +296,7 @@ TEST(FbShineMask, WeightedBlendAndChromaRim)
 TEST(FbShineMask, DetailLimitSelectsTheBlobItsCalledFor)
 {
     // A 6 × 6 box of labels over a 12 × 12 detail plane (blocks of 2).
-    Mask labels(6, 6, 128);
+    ShineMask labels(6, 6, 128);
     labels.fill(1, 1, 5, 3, 203); // the blob being corrected
     labels.fill(1, 3, 5, 5, 198); // a blob finished earlier
     labels.setRect(0, 0, 6, 6);
@@ -326,7 +326,7 @@ TEST(FbShineMask, DetailLimitDoublesOnlyBelowHalfTheLargest)
     // 42: a = 10 and 20 < 21 doubles it.
     const Case cases[] = {{{0, 0, 0, 40}, 10}, {{0, 0, 0, 42}, 20}, {{8, 8, 8, 8}, 8}};
     for (const Case &c : cases) {
-        Mask labels(4, 4, 128);
+        ShineMask labels(4, 4, 128);
         labels.fill(1, 1, 3, 3, 203); // four samples: blocks (1, 1), (2, 1), (1, 2), (2, 2)
         labels.setRect(0, 0, 4, 4);
         std::vector<int8_t> detail(8 * 8, 50);
@@ -345,7 +345,7 @@ TEST(FbShineMask, DetailLimitDoublesOnlyBelowHalfTheLargest)
 
 TEST(FbShineMask, MouthQuadrilateralIsClearedWithItsMargin)
 {
-    Mask mask(40, 30, 200);
+    ShineMask mask(40, 30, 200);
     const fk_point clockwise[4] = {{5, 15}, {20, 5}, {35, 15}, {20, 25}};
     fb_shine_exclude_mouth(&mask.m, clockwise);
     EXPECT_EQ(mask.at(20, 15), 0);
@@ -355,7 +355,7 @@ TEST(FbShineMask, MouthQuadrilateralIsClearedWithItsMargin)
     EXPECT_EQ(mask.at(2, 2), 200);
     EXPECT_EQ(mask.at(38, 28), 200);
     // Counter-clockwise points clear nothing.
-    Mask other(40, 30, 200);
+    ShineMask other(40, 30, 200);
     const fk_point ccw[4] = {{5, 15}, {20, 25}, {35, 15}, {20, 5}};
     fb_shine_exclude_mouth(&other.m, ccw);
     EXPECT_EQ(other.count(200), 40 * 30);
@@ -378,8 +378,8 @@ TEST(FbShineMask, ClassificationSplitLimitScalesWithTheMask)
     };
     std::vector<int32_t> spans(20000);
     for (const Case &c : cases) {
-        Mask mask(200, 240, 128);
-        Plane luma(200, 240, 150);
+        ShineMask mask(200, 240, 128);
+        ShinePlane luma(200, 240, 150);
         // The blob as full rows of 100 samples plus a rest.
         int placed = 0;
         for (int y = c.t; placed < c.w * c.h; ++y)
@@ -402,7 +402,7 @@ struct ShineScene
 {
     static constexpr int W = 400, H = 480;
     Yuyv picture;
-    Mask faceMask{W / 2, H / 2};
+    ShineMask faceMask{W / 2, H / 2};
 
     explicit ShineScene(int skin = 150) : picture(W, H, skin, 120, 136) { fb_mask_fill(&faceMask.m, 255); }
     // A bright blob of label samples (rectangle in label coordinates).
@@ -568,7 +568,7 @@ TEST(FbShine, CoarseStepPullsTheBlobToTheFaceThreshold)
 TEST(FbShine, CoarseWeightsComeFromTheRoundedFaceMaskPart)
 {
     ShineScene scene(151);
-    Mask faceMask(100, 120);
+    ShineMask faceMask(100, 120);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 100; ++x)
             faceMask.at(x, y) = uint8_t(40 + 5 * x + (y % 3));
@@ -595,7 +595,7 @@ TEST(FbShine, LabelRowsReadTheNearestPictureRow)
     for (bool onSampledRows : {true, false}) {
         SCOPED_TRACE(onSampledRows);
         Yuyv picture(400, 481, 150, 120, 136);
-        Mask faceMask(200, 241, 255);
+        ShineMask faceMask(200, 241, 255);
         for (int y = 150; y < 160; ++y) {
             const int sampled = int(std::lround(y * 481.0 / 240.0));
             ASSERT_EQ(sampled, 2 * y + 1);

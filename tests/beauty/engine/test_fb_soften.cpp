@@ -12,7 +12,7 @@ namespace {
 using softenfx::Face;
 using softenfx::lumaAt;
 
-std::vector<uint8_t> pixels(const fb_image &im)
+std::vector<uint8_t> recordBytes(const fb_image &im)
 {
     std::vector<uint8_t> out;
     for (int y = 0; y < im.height; ++y)
@@ -107,7 +107,7 @@ long firstChangeOutside(const std::vector<uint8_t> &a, const std::vector<uint8_t
     return -1;
 }
 
-struct Scene
+struct SoftenScene
 {
     int width, height, s;
 };
@@ -122,22 +122,22 @@ TEST(FbSoften, LevelsZeroLeaveTheImageAndTheMask)
 {
     Face f(640, 480, 4);
     drawMiddleFace(f);
-    const std::vector<uint8_t> before = pixels(f.image().record()), mask = maskBytes(f.mask());
+    const std::vector<uint8_t> before = recordBytes(f.image().record()), mask = maskBytes(f.mask());
     EXPECT_EQ(f.run(0, 0), 0);
-    EXPECT_EQ(pixels(f.image().record()), before);
+    EXPECT_EQ(recordBytes(f.image().record()), before);
     EXPECT_EQ(f.run(-5, -1), 0);
-    EXPECT_EQ(pixels(f.image().record()), before);
+    EXPECT_EQ(recordBytes(f.image().record()), before);
     EXPECT_EQ(maskBytes(f.mask()), mask);
 }
 
 TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
 {
-    for (const Scene sc : {Scene{640, 480, 4}, Scene{1280, 960, 8}}) {
+    for (const SoftenScene sc : {SoftenScene{640, 480, 4}, SoftenScene{1280, 960, 8}}) {
         Face f(sc.width, sc.height, sc.s);
         drawMiddleFace(f);
-        const std::vector<uint8_t> before = pixels(f.image().record());
+        const std::vector<uint8_t> before = recordBytes(f.image().record());
         ASSERT_EQ(f.run(0, 50), 0);
-        const std::vector<uint8_t> after = pixels(f.image().record());
+        const std::vector<uint8_t> after = recordBytes(f.image().record());
         // Detail planes keep everything and their gains are 1: only the raised coarsest
         // luma level shows, and chroma comes back as it went in.
         for (size_t i = 0; i < before.size(); ++i) {
@@ -155,13 +155,13 @@ TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
 
 TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
 {
-    for (const Scene sc : {Scene{641, 481, 4}, Scene{1280, 960, 8}}) {
+    for (const SoftenScene sc : {SoftenScene{641, 481, 4}, SoftenScene{1280, 960, 8}}) {
         Face f(sc.width, sc.height, sc.s, 7);
         // The face reaches the mask's right and bottom edges: the spare column and row.
         softenfx::drawFace(f.mask(), f.mask().width - 20, f.mask().height - 25, 30, 40);
-        const std::vector<uint8_t> before = pixels(f.image().record()), mask = maskBytes(f.mask());
+        const std::vector<uint8_t> before = recordBytes(f.image().record()), mask = maskBytes(f.mask());
         ASSERT_EQ(f.run(100, 50), 0);
-        const std::vector<uint8_t> after = pixels(f.image().record());
+        const std::vector<uint8_t> after = recordBytes(f.image().record());
         EXPECT_LT(highPassEnergy(after, sc.width, sc.height, f.mask(), sc.s),
                   0.5 * highPassEnergy(before, sc.width, sc.height, f.mask(), sc.s))
             << sc.s;
@@ -194,9 +194,9 @@ TEST(FbSoften, FeaturesKeepTheirEdgesWhileTheSkinIsSmoothed)
         for (int x = bars.left; x < bars.right; ++x)
             if ((y - bars.top) % 12 < 4)
                 im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = 70;
-    const std::vector<uint8_t> before = pixels(im);
+    const std::vector<uint8_t> before = recordBytes(im);
     ASSERT_EQ(f.run(100, 0), 0);
-    const std::vector<uint8_t> after = pixels(im);
+    const std::vector<uint8_t> after = recordBytes(im);
     EXPECT_GT(detailEnergy9(after, 1280, bars), 1.2 * detailEnergy9(before, 1280, bars));
     EXPECT_LT(detailEnergy9(after, 1280, skin), 0.5 * detailEnergy9(before, 1280, skin));
 }
@@ -212,9 +212,9 @@ TEST(FbSoften, MasksWithoutRegionsChangeNothing)
         } else {
             f.mask().data[50 * f.mask().pitch + 41] = 254;
         }
-        const std::vector<uint8_t> before = pixels(f.image().record());
+        const std::vector<uint8_t> before = recordBytes(f.image().record());
         EXPECT_EQ(f.run(100, 100), 0) << variant;
-        EXPECT_EQ(pixels(f.image().record()), before) << variant;
+        EXPECT_EQ(recordBytes(f.image().record()), before) << variant;
     }
 }
 
@@ -223,9 +223,9 @@ TEST(FbSoften, TwoRegionsAreEachSoftened)
     Face f(640, 480, 4, 3);
     softenfx::drawFace(f.mask(), 40, 60, 20, 30);
     softenfx::drawFace(f.mask(), 120, 60, 20, 30);
-    const std::vector<uint8_t> before = pixels(f.image().record());
+    const std::vector<uint8_t> before = recordBytes(f.image().record());
     ASSERT_EQ(f.run(100, 0), 0);
-    const std::vector<uint8_t> after = pixels(f.image().record());
+    const std::vector<uint8_t> after = recordBytes(f.image().record());
     // Energy inside each face's middle, left face and right face.
     auto energy = [&](const std::vector<uint8_t> &px, int cx) {
         double e = 0;
@@ -271,19 +271,19 @@ TEST(FbSoften, SeparateDestinationGetsTheInPlaceResult)
     ASSERT_EQ(out.allocate(FB_FMT_YUYV, 640, 480), 0);
     std::memset(out.record().data, 0, size_t(out.record().pitch[0]) * 480);
     const fb_image_desc src = separate.desc(), dst = softenfx::descOf(out.record());
-    const std::vector<uint8_t> source = pixels(separate.image().record());
+    const std::vector<uint8_t> source = recordBytes(separate.image().record());
     fb_soften_set_level(separate.worker(), 80);
     fb_whiten_set_level(separate.worker(), 30);
     ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
-    EXPECT_EQ(pixels(out.record()), pixels(inPlace.image().record()));
-    EXPECT_EQ(pixels(separate.image().record()), source);
+    EXPECT_EQ(recordBytes(out.record()), recordBytes(inPlace.image().record()));
+    EXPECT_EQ(recordBytes(separate.image().record()), source);
 
     // At levels 0 the destination still receives the source.
     std::memset(out.record().data, 0, size_t(out.record().pitch[0]) * 480);
     fb_soften_set_level(separate.worker(), 0);
     fb_whiten_set_level(separate.worker(), 0);
     ASSERT_EQ(fb_soften_whiten(separate.worker(), &src, &dst), 0);
-    EXPECT_EQ(pixels(out.record()), source);
+    EXPECT_EQ(recordBytes(out.record()), source);
 }
 
 TEST(FbSoften, EntryStatusesAndLevels)
@@ -344,9 +344,9 @@ TEST(FbSoften, LargeFaceIsSoftenedInBands)
     std::vector<fb_rect> bands(85);
     ASSERT_GT(fb_soften_band_rects(&view, 32, &plan, FB_FMT_YUYV, 6000, 4000, bands.data(), 85), 1);
 
-    const std::vector<uint8_t> before = pixels(f.image().record());
+    const std::vector<uint8_t> before = recordBytes(f.image().record());
     ASSERT_EQ(f.run(100, 50), 0);
-    const std::vector<uint8_t> after = pixels(f.image().record());
+    const std::vector<uint8_t> after = recordBytes(f.image().record());
     EXPECT_LT(highPassEnergy(after, 6000, 4000, f.mask(), 32),
               0.5 * highPassEnergy(before, 6000, 4000, f.mask(), 32));
     EXPECT_GT(meanLumaInside(after, 6000, 4000, f.mask(), 32),

@@ -176,6 +176,13 @@ TEST(GraphCutSegment, ArgumentsAndLimits)
     Image wt(8, 6), out(8, 6), pen(8, 6, 32, 1), narrow(7, 6);
     wt.fill(255);
     const fra_rect r{0, 0, 8, 6};
+    // One column whose pixels are missing.
+    Input column(FRA_FORMAT_BGR24, 1, 6);
+    fra_input bare = column.rec;
+    bare.plane[0] = nullptr;
+    Image wt1(1, 6), out1(1, 6), pen1(1, 6, 32, 1);
+    wt1.fill(255);
+    const fra_rect r1{0, 0, 1, 6};
     struct Case
     {
         const char *name;
@@ -196,6 +203,7 @@ TEST(GraphCutSegment, ArgumentsAndLimits)
         {"format 32", &ycc.rec, wt.img, &r, out.img, pen.img, -4002},
         {"weights of another size", &bgr.rec, narrow.img, &r, out.img, pen.img, -202},
         {"output of another size", &bgr.rec, wt.img, &r, narrow.img, pen.img, -202},
+        {"one column without pixels", &bare, wt1.img, &r1, out1.img, pen1.img, -4003},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fra_graphcut_segment(nullptr, c.work, c.weights, c.rect, c.out, c.penalty), c.status) << c.name;
@@ -415,6 +423,9 @@ TEST(GraphCutRefine, EmptyCellsAndEdgeWeightsDecide)
         // A: 15 to the source. B: ln 20 - ln 1 = 3.0 units to the sink, against
         // 50 x 65,536 / 17 = 192,752 (2.94 units) through the edge from A.
         {"YUYV edge", FRA_FORMAT_YUYV, 32, 20, 5, {{2, {100, 90, 160}, 19, 0, 255}, {3, {104, 90, 160}, 1, 5, 0}}},
+        // Only the middle byte puts the pixel in cell 2: ln 1 - ln 1 = 0 to the source
+        // against 15 to the sink for the empty foreground cell.
+        {"3-byte cell of all three bytes", FRA_FORMAT_BGR24, 2, 1, 1, {{1, {10, 200, 10}, 0, 1, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "fb_soften.h"
 #include "fb_softenplan.h"
+#include "enginecorefixtures.h"
 #include "softenfixtures.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,30 @@ TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
             << sc.s;
         EXPECT_EQ(firstChangeOutside(before, after, sc.width, touchedArea(f.mask(), sc.s)), -1) << sc.s;
     }
+}
+
+// A rectangle of full cells whose first column starts on a multiple of 8 pixels, on
+// bright skin (luma 144 to 160): whitening raises every pixel of its full cells, the
+// first columns included.
+TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
+{
+    Face f(640, 480, 4);
+    fb_image im = f.image().record();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = uint8_t(144 + (7 * x + 3 * y) % 17);
+    fb_mask &m = f.mask();
+    for (int y = 40; y < 80; ++y)
+        std::memset(m.data + ptrdiff_t(y) * m.pitch + 50, 254, 20); // pixels 200 .. 279
+    const std::vector<uint8_t> before = recordBytes(im);
+    ASSERT_EQ(f.run(0, 50), 0);
+    const std::vector<uint8_t> after = recordBytes(im);
+    // The last cell of each row and column ramps down to its empty neighbour.
+    for (int y = 160; y < 316; ++y)
+        for (int x = 200; x < 276; ++x) {
+            const size_t i = size_t(y) * 2 * 640 + 2 * x;
+            ASSERT_GT(after[i], before[i]) << x << ", " << y;
+        }
 }
 
 TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
@@ -319,6 +344,17 @@ TEST(FbSoften, EntryStatusesAndLevels)
     b.format = FB_FMT_UYVY;
     EXPECT_EQ(fb_soften_pass(f.worker(), &a, &b), FB_ERR_FORMAT);
     EXPECT_EQ(fb_soften_pass(f.worker(), nullptr, &b), FB_ERR_NULL);
+
+    // A face mask without columns has nothing to soften: no memory is asked for, so a
+    // refused allocation changes nothing.
+    {
+        corefixture::CountingAllocator refusing;
+        refusing.failAfter(1);
+        fb_mask flat = f.mask();
+        flat.width = 0;
+        EXPECT_EQ(fb_soften_mask_pass(refusing.handle(), &a, &a, &flat, 4, 50, 0, 259), FB_OK);
+        EXPECT_EQ(refusing.allocations(), 0);
+    }
 
     // A worker without faces or mask: the preparation's status comes back.
     fb_worker *bare = nullptr;

@@ -615,14 +615,31 @@ TEST(FraRegions, LabelLimitOfLargeImages)
 }
 
 // The limit switches above 32,799 pixels: 377 x 87 = 32,799 keeps 1,024 (1,022
-// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels).
+// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels). The row
+// variant of the main region switches above 32,767: 151 x 217 = 32,767 keeps 1,024
+// (1,022 labels, the main region one dot); 32,767 / 32 would give 1,023.
 TEST(FraRegions, LabelLimitAtItsThreshold)
 {
     struct Case
     {
         int w, h, pixels, regions;
-    } cases[] = {{377, 87, 1022, 1022}, {377, 87, 1023, 0}, {200, 164, 1023, 1023}, {200, 164, 1024, 0}};
+        bool rows = false;
+    } cases[] = {{377, 87, 1022, 1022},     {377, 87, 1023, 0},        {200, 164, 1023, 1023},
+                 {200, 164, 1024, 0},       {151, 217, 1022, 1, true}, {151, 217, 1023, 0, true}};
     for (const Case &c : cases) {
+        if (c.rows) {
+            ImagePtr m = make(c.w, c.h, 32);
+            int placed = 0;
+            for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
+                for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
+                    at32(m.get(), x, y) = 255;
+            ASSERT_EQ(placed, c.pixels);
+            fra_rect box{};
+            const fra_rect face{0, 0, c.w, c.h};
+            EXPECT_EQ(fra_keep_main_region_rows(nullptr, m.get(), 0, &box, &face), c.regions)
+                << "row variant, " << c.pixels << " pixels";
+            continue;
+        }
         ImagePtr v = make(c.w, c.h, 32);
         int placed = 0;
         for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)

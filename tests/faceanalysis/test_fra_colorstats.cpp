@@ -174,6 +174,18 @@ TEST(ColourPruning, LikelihoodThresholdsByType)
     EXPECT_EQ(flat.mask.at(3, 3), 0);
     EXPECT_EQ(flat.mask.at(1, 1), 255);
 
+    // A constant third channel: variance 0, w2 = 2 / 1 * 100,000, so a deviation of 2
+    // there alone gives s = 800,000 and L = e^-8 ~ 0.0003, below the lowest threshold.
+    PruneFixture constant(0, 0, 2);
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 4; ++x) {
+            const int d = (x + y) % 2 ? 10 : -10;
+            setPx(constant.img, x, y, 100 + d, 100 + d, 100);
+        }
+    ASSERT_EQ(fra_mask_color_prune(constant.img.img, constant.mask.img, 1), 0);
+    EXPECT_EQ(constant.mask.at(3, 3), 0);
+    EXPECT_EQ(constant.mask.at(1, 0), 100);
+
     Image img(6, 4, 8, 3), none(6, 4);
     none.fill(7);
     EXPECT_EQ(fra_mask_color_prune(img.img, none.img, 1), -4000) << "no 255 pixel";

@@ -281,6 +281,16 @@ TEST(ColourStats, LabelColourHistograms)
     EXPECT_EQ(yp.bg[31 * 1024 + 1 * 32 + 2], 1);
     free(yp.fg);
     free(yp.bg);
+    // Every pair of a row counts: two pairs, four foreground pixels.
+    Input wide(FRA_FORMAT_YUYV, 4, 1);
+    Image wl(4, 1);
+    wl.fill(1);
+    fra_hist_pair wp{32, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(fra_label_color_histograms(nullptr, &wide.rec, wl.img, 1, 2, &wp), 0);
+    EXPECT_EQ(wp.fg_total, 4);
+    EXPECT_EQ(wp.bg_total, 0);
+    free(wp.fg);
+    free(wp.bg);
 
     Input planar(FRA_FORMAT_NV12, 4, 2);
     fra_hist_pair untouched{16, 5, 5, nullptr, nullptr};

@@ -178,6 +178,49 @@ TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
         }
 }
 
+// A mode without chroma bits works on luma alone whatever the layout: the chroma
+// planes of a 4:4:4 picture come back as they went in, and its luma bands start on
+// multiples of 4 pixels, so all of the region's luma is whitened.
+TEST(FbSoften, ModeWithoutChromaBitsLeavesPlanarChroma)
+{
+    fb::ImageBuffer buffer;
+    ASSERT_EQ(buffer.allocate(FB_FMT_I444, 256, 192), FB_OK);
+    fb::ImageView view = buffer.view();
+    ASSERT_EQ(view.status(), FB_OK);
+    fb_image &im = *view.writable();
+    const auto at = [&](int p, int x, int y) -> uint8_t & {
+        return im.plane[p][ptrdiff_t(y) * (p < 2 ? im.pitch[p] : im.pitch_hi[0]) + x];
+    };
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            at(0, x, y) = uint8_t(144 + (7 * x + 3 * y) % 17);
+            at(1, x, y) = uint8_t(100 + (5 * x + 3 * y) % 40);
+            at(2, x, y) = uint8_t(170 - (3 * x + 7 * y) % 40);
+        }
+    fb_mask mask{};
+    ASSERT_EQ(fb_mask_alloc(nullptr, &mask, 64, 48), FB_OK);
+    for (int y = 10; y < 30; ++y)
+        std::memset(mask.data + ptrdiff_t(y) * mask.pitch + 21, 254, 20);
+    mask.right = 64;
+    mask.bottom = 48;
+    std::vector<uint8_t> before[3];
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                before[p].push_back(at(p, x, y));
+    EXPECT_EQ(fb_soften_mask_pass(nullptr, &im, &im, &mask, 4, 60, 50, FB_SOFTEN_MODE & ~0xF00), FB_OK);
+    fb_mask_free(nullptr, &mask);
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(at(p, x, y), before[p][size_t(y) * 256 + x]) << "plane " << p << " at " << x << ", " << y;
+    // Every pixel of the full cells is raised, from the first column (84, four past a
+    // multiple of 8) on; the last cell of each row and column ramps down.
+    for (int y = 40; y < 116; ++y)
+        for (int x = 84; x < 160; ++x)
+            ASSERT_GT(at(0, x, y), before[0][size_t(y) * 256 + x]) << x << ", " << y;
+}
+
 TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
 {
     for (const SoftenScene sc : {SoftenScene{641, 481, 4}, SoftenScene{1280, 960, 8}}) {

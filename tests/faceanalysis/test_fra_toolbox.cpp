@@ -819,6 +819,13 @@ TEST(FraRegions, KeepMainRegion)
     const fra_rect nearA{0, 0, 6, 2};
     EXPECT_EQ(fra_keep_main_region(nullptr, ratio.get(), 0, &box, &nearA), 5);
     EXPECT_EQ(box.left, 1);
+    // Nineteen against ten (1.9) is above 1.8: the farther region wins by size.
+    ImagePtr larger = values32({"..............................", ".##########...................",
+                                "..............................", "..........###################.",
+                                ".............................."});
+    const fra_rect nearTen{0, 0, 12, 2};
+    EXPECT_EQ(fra_keep_main_region(nullptr, larger.get(), 0, &box, &nearTen), 19);
+    EXPECT_EQ(box.left, 10);
     ImagePtr none = values32({"....", "...."});
     box.left = 77;
     EXPECT_EQ(fra_keep_main_region(nullptr, none.get(), 0, &box, &face), 0);
@@ -958,6 +965,7 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     }
     ImagePtr dst = make(12, 5);
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 1, nullptr, dst.get()), FRA_E_ARG);
+    EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 2, nullptr, dst.get()), FRA_E_ARG);
     ImagePtr other = make(13, 5);
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }

@@ -1036,6 +1036,34 @@ void rollPoint(int angle, int n, int u, int v, int &x, int &y)
 
 // A face blob, a neck blob below it, a blob beside it, a larger blob far away and a
 // small blob inside the outline's box, drawn upright and turned by the face's roll.
+// The mask's edges are cleaned last: a kept pixel on an edge row or column whose
+// inward neighbour is not kept goes; the block's own edge pixels stay.
+TEST(FraRegions, SelectFaceRegionCleansTheEdges)
+{
+    struct Case
+    {
+        const char *edge;
+        int left, top, right, bottom; // the block, right and bottom exclusive
+        int lx, ly;                   // a pixel touching the block corner diagonally
+    } cases[] = {{"bottom", 4, 4, 16, 19, 16, 19},
+                 {"top", 4, 1, 16, 16, 16, 0},
+                 {"left", 1, 4, 16, 16, 0, 16},
+                 {"right", 4, 4, 19, 16, 19, 16}};
+    for (const Case &c : cases) {
+        ImagePtr m = make(20, 20);
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < c.right; ++x)
+                at(m.get(), x, y) = 255;
+        at(m.get(), c.lx, c.ly) = 255;
+        fra_face_rec face{4, 4, 16, 16, 0, 0, nullptr};
+        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK) << c.edge;
+        EXPECT_EQ(at(m.get(), c.lx, c.ly), 0) << c.edge;
+        EXPECT_EQ(at(m.get(), 10, 10), 255) << c.edge;
+        EXPECT_EQ(at(m.get(), (c.left + c.right) / 2, c.bottom - 1), 255) << c.edge;
+        EXPECT_EQ(at(m.get(), c.right - 1, (c.top + c.bottom) / 2), 255) << c.edge;
+    }
+}
+
 TEST(FraRegions, SelectFaceRegionScene)
 {
     const int N = 100;

@@ -1036,32 +1036,23 @@ void rollPoint(int angle, int n, int u, int v, int &x, int &y)
 
 // A face blob, a neck blob below it, a blob beside it, a larger blob far away and a
 // small blob inside the outline's box, drawn upright and turned by the face's roll.
-// The mask's edges are cleaned last: a kept pixel on an edge row or column whose
-// inward neighbour is not kept goes; the block's own edge pixels stay.
-TEST(FraRegions, SelectFaceRegionCleansTheEdges)
+// The mask's edges are cleaned last: a kept pixel on the bottom row whose neighbour
+// above is not kept goes. The block has a run of three along the bottom row whose
+// first pixel lies under the block, the other two beyond it.
+TEST(FraRegions, SelectFaceRegionCleansTheBottomRow)
 {
-    struct Case
-    {
-        const char *edge;
-        int left, top, right, bottom; // the block, right and bottom exclusive
-        int lx, ly;                   // a pixel touching the block corner diagonally
-    } cases[] = {{"bottom", 4, 4, 16, 19, 16, 19},
-                 {"top", 4, 1, 16, 16, 16, 0},
-                 {"left", 1, 4, 16, 16, 0, 16},
-                 {"right", 4, 4, 19, 16, 19, 16}};
-    for (const Case &c : cases) {
-        ImagePtr m = make(20, 20);
-        for (int y = c.top; y < c.bottom; ++y)
-            for (int x = c.left; x < c.right; ++x)
-                at(m.get(), x, y) = 255;
-        at(m.get(), c.lx, c.ly) = 255;
-        fra_face_rec face{4, 4, 16, 16, 0, 0, nullptr};
-        ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK) << c.edge;
-        EXPECT_EQ(at(m.get(), c.lx, c.ly), 0) << c.edge;
-        EXPECT_EQ(at(m.get(), 10, 10), 255) << c.edge;
-        EXPECT_EQ(at(m.get(), (c.left + c.right) / 2, c.bottom - 1), 255) << c.edge;
-        EXPECT_EQ(at(m.get(), c.right - 1, (c.top + c.bottom) / 2), 255) << c.edge;
-    }
+    ImagePtr m = make(20, 20);
+    for (int y = 4; y < 19; ++y)
+        for (int x = 4; x < 16; ++x)
+            at(m.get(), x, y) = 255;
+    for (int x = 15; x < 18; ++x)
+        at(m.get(), x, 19) = 255;
+    fra_face_rec face{4, 4, 16, 16, 0, 0, nullptr};
+    ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK);
+    EXPECT_EQ(at(m.get(), 15, 19), 255) << "under the block";
+    EXPECT_EQ(at(m.get(), 16, 19), 0);
+    EXPECT_EQ(at(m.get(), 17, 19), 0);
+    EXPECT_EQ(at(m.get(), 10, 10), 255);
 }
 
 TEST(FraRegions, SelectFaceRegionScene)

@@ -1394,6 +1394,10 @@ TEST(FraShapes, PolygonFill)
                 ASSERT_EQ(plane[y * 32 + x] == 255, want) << top << ": " << x << "," << y;
             }
     }
+    std::vector<uint8_t> plane(32 * 32, 0);
+    const fra_rect clip{0, 0, 30, 30};
+    EXPECT_EQ(fra_fill_polygon(nullptr, plane.data(), 32, &clip, nullptr, 1, 255), FRA_E_NULL);
+    EXPECT_EQ(fra_fill_polygon(nullptr, plane.data(), 32, &clip, nullptr, 0, 255), FRA_OK);
 }
 
 TEST(FraShapes, MaskOperations)

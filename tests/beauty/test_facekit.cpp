@@ -359,6 +359,10 @@ TEST(FaceKit, MakeupContextsKeepWhatTheyAreGivenAndDrawNothing)
 {
     fk_makeup *ctx = nullptr;
     ASSERT_EQ(fk_makeup_create(nullptr, &ctx), FK_OK);
+    fk_makeup_info fresh;
+    ASSERT_EQ(fk_makeup_info_get(ctx, &fresh), FK_OK);
+    EXPECT_EQ(fresh.option, 0u) << "a new context has no option";
+    EXPECT_EQ(fresh.outlineCount, 0);
     std::vector<uint8_t> bytes = yuyvBytes(32, 16);
     IQOffscreenImage image = yuyvRecord(bytes, 32, 16);
     image.format = 0x23;

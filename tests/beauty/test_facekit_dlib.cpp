@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <dlib/image_processing/frontal_face_detector.h>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -20,9 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Made at build time beside the kit's sources.
+extern const unsigned char fk_hog_detector_data[];
+extern const std::size_t fk_hog_detector_size;
 
 namespace {
 
@@ -65,6 +71,19 @@ int largestGap(const std::array<int32_t, 4> &a, const std::array<int32_t, 4> &b)
     for (int i = 0; i < 4; ++i)
         gap = std::max(gap, std::abs(a[i] - b[i]));
     return gap;
+}
+
+// The detector's plain form, made at build time, reads back whole with its five
+// filters: a broken one would send every process through dlib's compressed copy,
+// which takes most of a second to decode, without a word.
+TEST(FaceKitDlib, BuiltInDetectorReadsBackWhole)
+{
+    std::istringstream stream(
+        std::string(reinterpret_cast<const char *>(fk_hog_detector_data), fk_hog_detector_size));
+    dlib::frontal_face_detector read;
+    ASSERT_NO_THROW(dlib::deserialize(read, stream));
+    EXPECT_EQ(stream.peek(), EOF) << "bytes left over";
+    EXPECT_EQ(read.num_detectors(), 5u);
 }
 
 TEST(FaceKitDlib, FindsAndFitsTheUprightFace)

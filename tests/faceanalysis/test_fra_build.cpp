@@ -228,14 +228,18 @@ TEST(FraBuildMask, AllocatedPlane)
     struct Case
     {
         int widest, w, h;
-    } cases[] = {{140, 500, 400}, {50, 1000, 800}, {0, 1000, 800}, {70, 1000, 800}, {210, 333, 266}};
+    } cases[] = {{140, 500, 400}, {50, 1000, 800}, {0, 1000, 800}, {70, 1000, 800}, {210, 333, 266},
+                 {2, 1000, 800}};
     for (const Case &k : cases) {
         const fra_rect rects[2] = {{100, 100, 100 + k.widest / 2, 200}, {300, 300, 300 + k.widest, 420}};
         const fra_faces faces{rects, nullptr, nullptr, 2};
         fra_mask m{};
         m.valid_width = 55;
         const int status = fra_build_mask(c.ctx, &img.in, &faces, &m);
-        EXPECT_EQ(status, k.widest == 0 ? FRA_E_FACE_SIZE : 0) << k.widest;
+        if (k.widest == 2) // a first face one pixel wide is not below one pixel
+            EXPECT_NE(status, FRA_E_FACE_SIZE);
+        else
+            EXPECT_EQ(status, k.widest == 0 ? FRA_E_FACE_SIZE : 0) << k.widest;
         ASSERT_NE(m.data, nullptr) << k.widest;
         EXPECT_EQ(m.width, k.w) << k.widest;
         EXPECT_EQ(m.height, k.h) << k.widest;

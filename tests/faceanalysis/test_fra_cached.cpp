@@ -239,8 +239,15 @@ TEST(FraCachedParts, RefineAndFaceLoopChecks)
         {"outline count without points", &work.in, &pointless, &kept, out.img, FRA_E_ARG},
         {"format without bins", &bgr, &face, &kept, out.img, FRA_E_ARG},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        if (c.out)
+            std::memset(c.out->data, 77, size_t(c.out->pitch) * c.out->height);
         EXPECT_EQ(fra_face_region_refine(nullptr, c.work, c.face, prior.img, c.kept, c.out), c.status) << c.what;
+        // With every argument given, the output is cleared before anything else is checked.
+        for (int y = 0; c.work && c.kept && c.out && y < 60; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(out.at(x, y), 0) << c.what << " at " << x << ", " << y;
+    }
     EXPECT_EQ(fra_refine_bins(FRA_FORMAT_BGR24), 16);
     EXPECT_EQ(fra_refine_bins(FRA_FORMAT_YCBCR24), 32);
     EXPECT_EQ(fra_refine_bins(FRA_FORMAT_YUYV), 32);

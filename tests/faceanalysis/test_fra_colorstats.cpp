@@ -174,6 +174,18 @@ TEST(ColourPruning, LikelihoodThresholdsByType)
     EXPECT_EQ(flat.mask.at(3, 3), 0);
     EXPECT_EQ(flat.mask.at(1, 1), 255);
 
+    // A constant third channel: variance 0, w2 = 2 / 1 * 100,000, so a deviation of 2
+    // there alone gives s = 800,000 and L = e^-8 ~ 0.0003, below the lowest threshold.
+    PruneFixture constant(0, 0, 2);
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 1; x <= 4; ++x) {
+            const int d = (x + y) % 2 ? 10 : -10;
+            setPx(constant.img, x, y, 100 + d, 100 + d, 100);
+        }
+    ASSERT_EQ(fra_mask_color_prune(constant.img.img, constant.mask.img, 1), 0);
+    EXPECT_EQ(constant.mask.at(3, 3), 0);
+    EXPECT_EQ(constant.mask.at(1, 0), 100);
+
     Image img(6, 4, 8, 3), none(6, 4);
     none.fill(7);
     EXPECT_EQ(fra_mask_color_prune(img.img, none.img, 1), -4000) << "no 255 pixel";
@@ -269,6 +281,16 @@ TEST(ColourStats, LabelColourHistograms)
     EXPECT_EQ(yp.bg[31 * 1024 + 1 * 32 + 2], 1);
     free(yp.fg);
     free(yp.bg);
+    // Every pair of a row counts: two pairs, four foreground pixels.
+    Input wide(FRA_FORMAT_YUYV, 4, 1);
+    Image wl(4, 1);
+    wl.fill(1);
+    fra_hist_pair wp{32, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(fra_label_color_histograms(nullptr, &wide.rec, wl.img, 1, 2, &wp), 0);
+    EXPECT_EQ(wp.fg_total, 4);
+    EXPECT_EQ(wp.bg_total, 0);
+    free(wp.fg);
+    free(wp.bg);
 
     Input planar(FRA_FORMAT_NV12, 4, 2);
     fra_hist_pair untouched{16, 5, 5, nullptr, nullptr};

@@ -236,36 +236,46 @@ TEST(FraCropScale, SemiPlanarAndPlanarOrigins)
 
 TEST(FraCropScale, SemiPlanarStepsRoundAndClampToThePlane)
 {
-    // Factor 2.5: step 640, sample k reads origin + (128 + 640 k) >> 8, luma and
-    // chroma alike; the rectangle reaches past the image, so the indices clamp.
+    // Step a = 256 f: sample k reads origin + (128 + a k) >> 8, luma and chroma alike;
+    // the rectangle reaches past the image, so the indices clamp. Factor 2.5 (step 640)
+    // never meets a half step; 383 / 256 (step 383) does, at 128 + 383 = 511.
+    struct Case
+    {
+        float factor;
+        int step, width, height; // 40 / f and 30 / f, truncated
+    };
+    const Case cases[] = {{2.5f, 640, 16, 12}, {383.0f / 256.0f, 383, 26, 20}};
     const int formats[] = {FRA_FORMAT_NV21, FRA_FORMAT_NV12, FRA_FORMAT_I420, FRA_FORMAT_NV16,
                            FRA_FORMAT_I422};
-    const auto at = [](int origin, int k, int last) { return std::min(last, origin + ((128 + 640 * k) >> 8)); };
-    for (int format : formats) {
-        SCOPED_TRACE(format);
-        Input src(format, 40, 30);
-        codeYuv(src);
-        const fra_rect r{21, 11, 61, 41};
-        Record out;
-        ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, 2.5f, &r, &out.rec), 0);
-        ASSERT_EQ(out.rec.width, 16);
-        ASSERT_EQ(out.rec.height, 12);
-        const bool even = format == FRA_FORMAT_NV21 || format == FRA_FORMAT_NV12;
-        const bool half = even || format == FRA_FORMAT_I420;
-        for (int j = 0; j < 12; ++j)
-            for (int k = 0; k < 16; ++k) {
-                const int sx = at(even ? 20 : 21, k, 39), sy = at(even ? 10 : 11, j, 29);
-                ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(sx + 2 * sy)) << k << "," << j;
-            }
-        // Chroma from pair 10 and chroma row 5 (4:2:0) or row 11 (4:2:2).
-        for (int j = 0; j < (half ? 6 : 12); ++j)
-            for (int c = 0; c < 8; ++c) {
-                int u = -1, v = -1;
-                chromaOf(out.rec, c, j, &u, &v);
-                ASSERT_EQ(u, at(10, c, 19)) << c << "," << j;
-                ASSERT_EQ(v, 100 + (half ? at(5, j, 14) : at(11, j, 29))) << c << "," << j;
-            }
-    }
+    for (const Case &c : cases)
+        for (int format : formats) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", step " << c.step);
+            const auto at = [&](int origin, int k, int last) {
+                return std::min(last, origin + ((128 + c.step * k) >> 8));
+            };
+            Input src(format, 40, 30);
+            codeYuv(src);
+            const fra_rect r{21, 11, 61, 41};
+            Record out;
+            ASSERT_EQ(fra_input_crop_scale(nullptr, &src.rec, c.factor, &r, &out.rec), 0);
+            ASSERT_EQ(out.rec.width, c.width);
+            ASSERT_EQ(out.rec.height, c.height);
+            const bool even = format == FRA_FORMAT_NV21 || format == FRA_FORMAT_NV12;
+            const bool half = even || format == FRA_FORMAT_I420;
+            for (int j = 0; j < c.height; ++j)
+                for (int k = 0; k < c.width; ++k) {
+                    const int sx = at(even ? 20 : 21, k, 39), sy = at(even ? 10 : 11, j, 29);
+                    ASSERT_EQ(row(out.rec, 0, j)[k], uint8_t(sx + 2 * sy)) << k << "," << j;
+                }
+            // Chroma from pair 10 and chroma row 5 (4:2:0) or row 11 (4:2:2).
+            for (int j = 0; j < (half ? c.height / 2 : c.height); ++j)
+                for (int k = 0; k < c.width / 2; ++k) {
+                    int u = -1, v = -1;
+                    chromaOf(out.rec, k, j, &u, &v);
+                    ASSERT_EQ(u, at(10, k, 19)) << k << "," << j;
+                    ASSERT_EQ(v, 100 + (half ? at(5, j, 14) : at(11, j, 29))) << k << "," << j;
+                }
+        }
 }
 
 TEST(FraCropScale, BgrReducesTheWholeSourceThenCuts)

@@ -176,6 +176,13 @@ TEST(GraphCutSegment, ArgumentsAndLimits)
     Image wt(8, 6), out(8, 6), pen(8, 6, 32, 1), narrow(7, 6);
     wt.fill(255);
     const fra_rect r{0, 0, 8, 6};
+    // One column whose pixels are missing.
+    Input column(FRA_FORMAT_BGR24, 1, 6);
+    fra_input bare = column.rec;
+    bare.plane[0] = nullptr;
+    Image wt1(1, 6), out1(1, 6), pen1(1, 6, 32, 1);
+    wt1.fill(255);
+    const fra_rect r1{0, 0, 1, 6};
     struct Case
     {
         const char *name;
@@ -196,6 +203,7 @@ TEST(GraphCutSegment, ArgumentsAndLimits)
         {"format 32", &ycc.rec, wt.img, &r, out.img, pen.img, -4002},
         {"weights of another size", &bgr.rec, narrow.img, &r, out.img, pen.img, -202},
         {"output of another size", &bgr.rec, wt.img, &r, narrow.img, pen.img, -202},
+        {"one column without pixels", &bare, wt1.img, &r1, out1.img, pen1.img, -4003},
     };
     for (const Case &c : cases)
         EXPECT_EQ(fra_graphcut_segment(nullptr, c.work, c.weights, c.rect, c.out, c.penalty), c.status) << c.name;
@@ -397,6 +405,7 @@ TEST(GraphCutRefine, EmptyCellsAndEdgeWeightsDecide)
         int c[3];
         int fg, bg; // counts of its cell
         int want;
+        int y = 1;
     };
     struct Case
     {
@@ -415,11 +424,21 @@ TEST(GraphCutRefine, EmptyCellsAndEdgeWeightsDecide)
         // A: 15 to the source. B: ln 20 - ln 1 = 3.0 units to the sink, against
         // 50 x 65,536 / 17 = 192,752 (2.94 units) through the edge from A.
         {"YUYV edge", FRA_FORMAT_YUYV, 32, 20, 5, {{2, {100, 90, 160}, 19, 0, 255}, {3, {104, 90, 160}, 1, 5, 0}}},
+        // Only the middle byte puts the pixel in cell 2: ln 1 - ln 1 = 0 to the source
+        // against 15 to the sink for the empty foreground cell.
+        {"3-byte cell of all three bytes", FRA_FORMAT_BGR24, 2, 1, 1, {{1, {10, 200, 10}, 0, 1, 0}}},
+        // The 3-byte edge again, downwards in the first column: it is added once.
+        {"3-byte edge down the first column", FRA_FORMAT_BGR24, 2, 27, 5,
+         {{0, {121, 118, 127}, 17, 0, 255, 1}, {0, {128, 128, 128}, 10, 5, 0, 2}}},
+        // The band's first node (id 0) is the second pixel of a pair: ln 1 - ln 1 = 0 to
+        // the source against 15 to the sink.
+        {"YUYV band starting on a pair's second pixel", FRA_FORMAT_YUYV, 32, 1, 1,
+         {{3, {104, 90, 160}, 0, 1, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Input img(c.format, 6, 3);
-        Image trimap(6, 3), out(6, 3);
+        Input img(c.format, 6, 4);
+        Image trimap(6, 4), out(6, 4);
         trimap.fill(0);
         Pair pair(c.bins);
         pair.p.fg_total = c.fgTotal;
@@ -427,21 +446,21 @@ TEST(GraphCutRefine, EmptyCellsAndEdgeWeightsDecide)
         for (const Px &px : c.band) {
             int cell;
             if (c.format == FRA_FORMAT_YUYV) {
-                img.setYuyv(px.x, 1, px.c[0], px.c[1], px.c[2]);
+                img.setYuyv(px.x, px.y, px.c[0], px.c[1], px.c[2]);
                 cell = (px.c[0] >> 3) * 1024 + (px.c[1] >> 3) * 32 + (px.c[2] >> 3);
             } else {
                 for (int k = 0; k < 3; ++k)
-                    img.px3(px.x, 1)[k] = uint8_t(px.c[k]);
+                    img.px3(px.x, px.y)[k] = uint8_t(px.c[k]);
                 cell = ((px.c[0] * c.bins) >> 8) * c.bins * c.bins + ((px.c[1] * c.bins) >> 8) * c.bins +
                        ((px.c[2] * c.bins) >> 8);
             }
             pair.p.fg[cell] = px.fg;
             pair.p.bg[cell] = px.bg;
-            trimap.at(px.x, 1) = 128;
+            trimap.at(px.x, px.y) = 128;
         }
         ASSERT_EQ(fra_graphcut_refine(nullptr, &img.rec, trimap.img, &pair.p, out.img), 0);
         for (const Px &px : c.band)
-            EXPECT_EQ(out.at(px.x, 1), px.want) << "band pixel " << px.x;
+            EXPECT_EQ(out.at(px.x, px.y), px.want) << "band pixel " << px.x << ", " << px.y;
     }
 }
 

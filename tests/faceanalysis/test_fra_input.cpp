@@ -455,6 +455,17 @@ TEST(FraPlane, AllocExchangeResize)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(small.data[y * small.pitch + x], big.data[2 * y * big.pitch + 2 * x]);
+    // And back up (ratio 0 both ways): step 128, destination x reads (x + 1) / 2, held
+    // at the last column and row.
+    fra_plane again{};
+    ASSERT_EQ(fra_plane_alloc(nullptr, &again, &rb), FRA_OK);
+    ASSERT_EQ(fra_plane_resize(&small, &again), FRA_OK);
+    const int fromColumn[8] = {0, 1, 1, 2, 2, 3, 3, 3}, fromRow[6] = {0, 1, 1, 2, 2, 2};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(again.data[y * again.pitch + x], small.data[fromRow[y] * small.pitch + fromColumn[x]])
+                << x << ", " << y;
+    fra_plane_free(nullptr, &again);
     fra_plane bad{};
     ASSERT_EQ(fra_plane_alloc(nullptr, &bad, &rbad), FRA_OK);
     EXPECT_EQ(fra_plane_resize(&big, &bad), FRA_E_ARG);

@@ -30,6 +30,33 @@ TEST(FraScratch, ReleasedLargeBlockServesTheNextCallZeroed)
     fra_scratch_free(b);
 }
 
+// The cache keeps at most 32 MiB: a block that would pass it drops the smallest kept
+// ones first, and a block above 32 MiB alone is not kept.
+TEST(FraScratch, KeptBytesStayWithin32MiB)
+{
+    const size_t MiB = size_t(1) << 20;
+    struct Case
+    {
+        std::vector<size_t> freed; // allocated together, freed in this order
+        size_t blocks, bytes;
+    } cases[] = {{{16 * MiB, 16 * MiB + MiB / 2}, 1, 16 * MiB + MiB / 2},
+                 {{32 * MiB}, 1, 32 * MiB},
+                 {{32 * MiB + 1}, 0, 0}};
+    for (const Case &c : cases) {
+        fra_scratch_trim();
+        std::vector<void *> blocks;
+        for (size_t size : c.freed)
+            blocks.push_back(fra_scratch_alloc(size));
+        for (void *b : blocks) {
+            ASSERT_NE(b, nullptr);
+            fra_scratch_free(b);
+        }
+        EXPECT_EQ(fra_scratch_cached_blocks(), c.blocks) << c.freed.back();
+        EXPECT_EQ(fra_scratch_cached_bytes(), c.bytes) << c.freed.back();
+    }
+    fra_scratch_trim();
+}
+
 TEST(FraScratch, SmallAndFarSmallerRequestsDoNotTakeKeptBlocks)
 {
     fra_scratch_trim();

@@ -615,14 +615,31 @@ TEST(FraRegions, LabelLimitOfLargeImages)
 }
 
 // The limit switches above 32,799 pixels: 377 x 87 = 32,799 keeps 1,024 (1,022
-// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels).
+// labels), 200 x 164 = 32,800 has 32,800 / 32 = 1,025 (1,023 labels). The row
+// variant of the main region switches above 32,767: 151 x 217 = 32,767 keeps 1,024
+// (1,022 labels, the main region one dot); 32,767 / 32 would give 1,023.
 TEST(FraRegions, LabelLimitAtItsThreshold)
 {
     struct Case
     {
         int w, h, pixels, regions;
-    } cases[] = {{377, 87, 1022, 1022}, {377, 87, 1023, 0}, {200, 164, 1023, 1023}, {200, 164, 1024, 0}};
+        bool rows = false;
+    } cases[] = {{377, 87, 1022, 1022},     {377, 87, 1023, 0},        {200, 164, 1023, 1023},
+                 {200, 164, 1024, 0},       {151, 217, 1022, 1, true}, {151, 217, 1023, 0, true}};
     for (const Case &c : cases) {
+        if (c.rows) {
+            ImagePtr m = make(c.w, c.h, 32);
+            int placed = 0;
+            for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
+                for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
+                    at32(m.get(), x, y) = 255;
+            ASSERT_EQ(placed, c.pixels);
+            fra_rect box{};
+            const fra_rect face{0, 0, c.w, c.h};
+            EXPECT_EQ(fra_keep_main_region_rows(nullptr, m.get(), 0, &box, &face), c.regions)
+                << "row variant, " << c.pixels << " pixels";
+            continue;
+        }
         ImagePtr v = make(c.w, c.h, 32);
         int placed = 0;
         for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
@@ -802,6 +819,13 @@ TEST(FraRegions, KeepMainRegion)
     const fra_rect nearA{0, 0, 6, 2};
     EXPECT_EQ(fra_keep_main_region(nullptr, ratio.get(), 0, &box, &nearA), 5);
     EXPECT_EQ(box.left, 1);
+    // Nineteen against ten (1.9) is above 1.8: the farther region wins by size.
+    ImagePtr larger = values32({"..............................", ".##########...................",
+                                "..............................", "..........###################.",
+                                ".............................."});
+    const fra_rect nearTen{0, 0, 12, 2};
+    EXPECT_EQ(fra_keep_main_region(nullptr, larger.get(), 0, &box, &nearTen), 19);
+    EXPECT_EQ(box.left, 10);
     ImagePtr none = values32({"....", "...."});
     box.left = 77;
     EXPECT_EQ(fra_keep_main_region(nullptr, none.get(), 0, &box, &face), 0);
@@ -941,6 +965,7 @@ TEST(FraRegions, CutFaceStrandsByKeyKind)
     }
     ImagePtr dst = make(12, 5);
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 1, nullptr, dst.get()), FRA_E_ARG);
+    EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 2, nullptr, dst.get()), FRA_E_ARG);
     ImagePtr other = make(13, 5);
     EXPECT_EQ(fra_cut_face_strands(src.get(), &face, 0, nullptr, other.get()), FRA_E_ARG);
 }
@@ -1011,6 +1036,25 @@ void rollPoint(int angle, int n, int u, int v, int &x, int &y)
 
 // A face blob, a neck blob below it, a blob beside it, a larger blob far away and a
 // small blob inside the outline's box, drawn upright and turned by the face's roll.
+// The mask's edges are cleaned last: a kept pixel on the bottom row whose neighbour
+// above is not kept goes. The block has a run of three along the bottom row whose
+// first pixel lies under the block, the other two beyond it.
+TEST(FraRegions, SelectFaceRegionCleansTheBottomRow)
+{
+    ImagePtr m = make(20, 20);
+    for (int y = 4; y < 19; ++y)
+        for (int x = 4; x < 16; ++x)
+            at(m.get(), x, y) = 255;
+    for (int x = 15; x < 18; ++x)
+        at(m.get(), x, 19) = 255;
+    fra_face_rec face{4, 4, 16, 16, 0, 0, nullptr};
+    ASSERT_EQ(fra_select_face_region(nullptr, m.get(), 0, 0, &face), FRA_OK);
+    EXPECT_EQ(at(m.get(), 15, 19), 255) << "under the block";
+    EXPECT_EQ(at(m.get(), 16, 19), 0);
+    EXPECT_EQ(at(m.get(), 17, 19), 0);
+    EXPECT_EQ(at(m.get(), 10, 10), 255);
+}
+
 TEST(FraRegions, SelectFaceRegionScene)
 {
     const int N = 100;
@@ -1350,6 +1394,10 @@ TEST(FraShapes, PolygonFill)
                 ASSERT_EQ(plane[y * 32 + x] == 255, want) << top << ": " << x << "," << y;
             }
     }
+    std::vector<uint8_t> plane(32 * 32, 0);
+    const fra_rect clip{0, 0, 30, 30};
+    EXPECT_EQ(fra_fill_polygon(nullptr, plane.data(), 32, &clip, nullptr, 1, 255), FRA_E_NULL);
+    EXPECT_EQ(fra_fill_polygon(nullptr, plane.data(), 32, &clip, nullptr, 0, 255), FRA_OK);
 }
 
 TEST(FraShapes, MaskOperations)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace blemishtest;
@@ -141,6 +142,15 @@ TEST(FbBlemishDetect, RefusedArguments)
     EXPECT_EQ(fb_blemish_detect(nullptr, &f.image, &f.mask, &f.face, &f.entry, 1, nullptr), FB_ERR_NULL);
     fb_mask empty{};
     EXPECT_EQ(fb_blemish_detect(nullptr, &f.image, &empty, &f.face, &f.entry, 1, &r.map), FB_ERR_NULL);
+    // A mask one sample wide or high is not empty.
+    for (const auto &[w, h] : {std::pair{1, f.mask.height}, std::pair{f.mask.width, 1}}) {
+        fb_mask thin = f.mask;
+        thin.width = w;
+        thin.height = h;
+        Result t;
+        EXPECT_EQ(fb_blemish_detect(nullptr, &f.image, &thin, &f.face, &f.entry, 1, &t.map), FB_OK)
+            << w << " x " << h;
+    }
     f.image.format = FB_FMT_RGB;
     EXPECT_EQ(detect(f, r), FB_ERR_FORMAT);
     EXPECT_EQ(r.map.map, nullptr);

@@ -261,7 +261,9 @@ TEST(FkOutlineLocate, KeyPointsOfTheLayout)
     EXPECT_EQ(at(2, 1).y, -4);
     EXPECT_TRUE(same(at(3, 0), outline(39)) && same(at(3, 1), outline(42)) && same(at(3, 2), outline(45)) &&
                 same(at(3, 3), outline(48)));
-    EXPECT_TRUE(same(at(4, 0), outline(51)) && same(at(4, 3), outline(60)));
+    EXPECT_TRUE(same(at(2, 0), outline(29)) && same(at(2, 2), outline(34)));
+    EXPECT_TRUE(same(at(4, 0), outline(51)) && same(at(4, 1), outline(54)) && same(at(4, 2), outline(57)) &&
+                same(at(4, 3), outline(60)));
     EXPECT_TRUE(same(at(5, 0), outline(67)) && same(at(5, 1), outline(70)));
     EXPECT_TRUE(same(at(6, 0), outline(75)) && same(at(6, 1), outline(78)) && same(at(6, 2), outline(81)) &&
                 same(at(6, 3), outline(84)));

@@ -165,6 +165,33 @@ TEST(FbMask, RegionFloodReachesFourPixelsOutsideTheRectangle)
     EXPECT_EQ(dst.rect(), (fb_rect{6, 2, 10, 3})); // clipped to src's rectangle
 }
 
+// Each shape's last pixel is reached from the one before by one step in one direction
+// only: the flood takes the shape whole.
+TEST(FbMask, RegionFloodStepsOnePixelInEachDirection)
+{
+    struct Case
+    {
+        const char *step;
+        std::vector<std::pair<int, int>> pixels; // the first is where the scan starts
+    };
+    const Case cases[] = {
+        {"left", {{3, 1}, {3, 2}, {2, 2}}},
+        {"right", {{1, 1}, {1, 2}, {2, 2}}},
+        {"up", {{1, 1}, {1, 2}, {2, 2}, {3, 2}, {3, 1}}},
+        {"down", {{2, 1}, {2, 2}}},
+    };
+    for (const Case &c : cases) {
+        MaskHolder src(6, 5), dst(6, 5);
+        for (auto [x, y] : c.pixels)
+            src.at(x, y) = 80;
+        src.setRect(0, 0, 6, 5);
+        int row = 0;
+        EXPECT_EQ(fb_mask_next_region(nullptr, &src.m, &dst.m, &row, nullptr), int(c.pixels.size())) << c.step;
+        for (auto [x, y] : c.pixels)
+            EXPECT_EQ(dst.at(x, y), 80) << c.step << " at " << x << ", " << y;
+    }
+}
+
 TEST(FbMask, KeepCentralSelectsComponentsReachingTheEllipse)
 {
     MaskHolder src(40, 40), dst(40, 40);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using corefixture::Engine;
 
@@ -109,6 +110,58 @@ TEST(FbParams, MergeTable)
             EXPECT_EQ(e->states[1].eyeCirclesLevel, expectedLevel)
                 << "prior " << int(row.prior) << ", byte " << int(row.callerByte) << ", level " << level;
         }
+}
+
+// A feature switched on in both records takes the caller's values that follow its
+// enable array in the record, and no other feature's.
+TEST(FbParams, EachFeatureTakesTheValuesAfterItsEnableArray)
+{
+    using Enable = uint8_t(fb_face_params::*)[32];
+    using Value = int32_t fb_face_params::*;
+    struct Row
+    {
+        const char *name;
+        Enable enable;
+        std::vector<Value> values;
+    };
+    using P = fb_face_params;
+    const Row rows[] = {
+        {"eye area", &P::eyeArea, {&P::eyeAreaLevel}},
+        {"eye circles", &P::eyeCircles, {&P::eyeCirclesLevel}},
+        {"mouth area", &P::mouthArea, {&P::mouthAreaLevel}},
+        {"shine", &P::shine, {&P::shineLevel, &P::shineLevel2}},
+        {"soften", &P::soften, {&P::softenLevel}},
+        {"whiten", &P::whiten, {&P::whitenLevel, &P::whitenLevel2}},
+        {"skin tint", &P::skinTint, {&P::skinTintColor, &P::skinTintLevel}},
+        {"skin filter", &P::skinFilter, {&P::skinFilterLevel}},
+        {"second skin tone", &P::skinTone2, {&P::skinTone2Level}},
+        {"slot 368", &P::slot368, {&P::slot368Level}},
+        {"eye colour", &P::eyeColor, {&P::eyeColorLevel, &P::eyeColorColor}},
+        {"lens", &P::lens, {&P::lensLevel}},
+        {"eyeliner", &P::eyeline, {&P::eyelineLevel, &P::eyelineColor}},
+        {"eyelash", &P::eyelash, {&P::eyelashLevel, &P::eyelashColor}},
+        {"lipstick", &P::lipstick, {&P::lipstickLevel, &P::lipstickValue, &P::lipstickColor}},
+        {"enhancement 5", &P::enhance5, {&P::enhance5Level}},
+        {"enhancement 2", &P::enhance2, {&P::enhance2Level}},
+        {"enhancement 3", &P::enhance3, {&P::enhance3Level}},
+        {"enhancement 4", &P::enhance4, {&P::enhance4Level}},
+        {"enhancement 1", &P::enhance1, {&P::enhance1Level}},
+    };
+    for (const Row &row : rows) {
+        Engine e = makeResetEngine();
+        const fb_face_params reset = e->states[0];
+        (e->states[0].*row.enable)[0] = FB_STATE_OFF;
+        fb_face_params caller = zeroRecord();
+        (caller.*row.enable)[0] = FB_STATE_ON;
+        for (const Row &other : rows)
+            for (Value v : other.values)
+                caller.*v = 7;
+        fb_params_load(e.get(), &caller, 1, nullptr);
+        EXPECT_EQ((e->states[0].*row.enable)[0], FB_STATE_ON) << row.name;
+        for (const Row &other : rows)
+            for (Value v : other.values)
+                EXPECT_EQ(e->states[0].*v, &other == &row ? 7 : reset.*v) << row.name << " on, " << other.name;
+    }
 }
 
 TEST(FbParams, NegativeLevelsKeepTheResetValues)

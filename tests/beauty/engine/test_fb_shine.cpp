@@ -237,7 +237,9 @@ TEST(FbShineMask, MouthClearingFollowsTheCrossProducts)
 {
     const fk_point quads[][4] = {{{5, 15}, {20, 5}, {35, 15}, {20, 25}},
                                  {{3, 10}, {22, 2}, {37, 18}, {12, 27}},
-                                 {{10, 20}, {11, 6}, {30, 4}, {33, 24}}};
+                                 {{10, 20}, {11, 6}, {30, 4}, {33, 24}},
+                                 // past the plane's right and bottom edges
+                                 {{10, 20}, {25, 12}, {45, 24}, {25, 40}}};
     for (const auto &q : quads) {
         ShineMask mask(40, 30, 200);
         fb_shine_exclude_mouth(&mask.m, q);

@@ -1,5 +1,6 @@
 #include "fb_soften.h"
 #include "fb_softenplan.h"
+#include "enginecorefixtures.h"
 #include "softenfixtures.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,73 @@ TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
             << sc.s;
         EXPECT_EQ(firstChangeOutside(before, after, sc.width, touchedArea(f.mask(), sc.s)), -1) << sc.s;
     }
+}
+
+// A rectangle of full cells whose first column starts on a multiple of 8 pixels, on
+// bright skin (luma 144 to 160): whitening raises every pixel of its full cells, the
+// first columns included.
+TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
+{
+    Face f(640, 480, 4);
+    fb_image im = f.image().record();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = uint8_t(144 + (7 * x + 3 * y) % 17);
+    fb_mask &m = f.mask();
+    for (int y = 40; y < 80; ++y)
+        std::memset(m.data + ptrdiff_t(y) * m.pitch + 50, 254, 20); // pixels 200 .. 279
+    const std::vector<uint8_t> before = recordBytes(im);
+    ASSERT_EQ(f.run(0, 50), 0);
+    const std::vector<uint8_t> after = recordBytes(im);
+    // The last cell of each row and column ramps down to its empty neighbour.
+    for (int y = 160; y < 316; ++y)
+        for (int x = 200; x < 276; ++x) {
+            const size_t i = size_t(y) * 2 * 640 + 2 * x;
+            ASSERT_GT(after[i], before[i]) << x << ", " << y;
+        }
+}
+
+// A mode without chroma bits works on luma alone whatever the layout: the chroma
+// planes of a 4:4:4 picture come back as they went in, and its luma bands start on
+// multiples of 4 pixels, so all of the region's luma is whitened.
+TEST(FbSoften, ModeWithoutChromaBitsLeavesPlanarChroma)
+{
+    fb::ImageBuffer buffer;
+    ASSERT_EQ(buffer.allocate(FB_FMT_I444, 256, 192), FB_OK);
+    fb::ImageView view = buffer.view();
+    ASSERT_EQ(view.status(), FB_OK);
+    fb_image &im = *view.writable();
+    const auto at = [&](int p, int x, int y) -> uint8_t & {
+        return im.plane[p][ptrdiff_t(y) * (p < 2 ? im.pitch[p] : im.pitch_hi[0]) + x];
+    };
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            at(0, x, y) = uint8_t(144 + (7 * x + 3 * y) % 17);
+            at(1, x, y) = uint8_t(100 + (5 * x + 3 * y) % 40);
+            at(2, x, y) = uint8_t(170 - (3 * x + 7 * y) % 40);
+        }
+    fb_mask mask{};
+    ASSERT_EQ(fb_mask_alloc(nullptr, &mask, 64, 48), FB_OK);
+    for (int y = 10; y < 30; ++y)
+        std::memset(mask.data + ptrdiff_t(y) * mask.pitch + 21, 254, 20);
+    mask.right = 64;
+    mask.bottom = 48;
+    std::vector<uint8_t> before[3];
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                before[p].push_back(at(p, x, y));
+    EXPECT_EQ(fb_soften_mask_pass(nullptr, &im, &im, &mask, 4, 60, 50, FB_SOFTEN_MODE & ~0xF00), FB_OK);
+    fb_mask_free(nullptr, &mask);
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(at(p, x, y), before[p][size_t(y) * 256 + x]) << "plane " << p << " at " << x << ", " << y;
+    // Every pixel of the full cells is raised, from the first column (84, four past a
+    // multiple of 8) on; the last cell of each row and column ramps down.
+    for (int y = 40; y < 116; ++y)
+        for (int x = 84; x < 160; ++x)
+            ASSERT_GT(at(0, x, y), before[0][size_t(y) * 256 + x]) << x << ", " << y;
 }
 
 TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
@@ -319,6 +387,17 @@ TEST(FbSoften, EntryStatusesAndLevels)
     b.format = FB_FMT_UYVY;
     EXPECT_EQ(fb_soften_pass(f.worker(), &a, &b), FB_ERR_FORMAT);
     EXPECT_EQ(fb_soften_pass(f.worker(), nullptr, &b), FB_ERR_NULL);
+
+    // A face mask without columns has nothing to soften: no memory is asked for, so a
+    // refused allocation changes nothing.
+    {
+        corefixture::CountingAllocator refusing;
+        refusing.failAfter(1);
+        fb_mask flat = f.mask();
+        flat.width = 0;
+        EXPECT_EQ(fb_soften_mask_pass(refusing.handle(), &a, &a, &flat, 4, 50, 0, 259), FB_OK);
+        EXPECT_EQ(refusing.allocations(), 0);
+    }
 
     // A worker without faces or mask: the preparation's status comes back.
     fb_worker *bare = nullptr;

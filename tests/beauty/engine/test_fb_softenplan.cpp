@@ -191,16 +191,27 @@ TEST(FbSoftenPlan, OneBandForASmallRegion)
 
 // The region rectangle as the pass makes it, the cells grown by one: the union's last
 // column 4 and last row 2 lie two before the rectangle's right and bottom edges, so the
-// band reaches both edges.
+// band reaches both edges. One column more to the right (4 + 2 < 7), the band ends one
+// past the last column.
 TEST(FbSoftenPlan, BandOfARegionGrownByOneCellEndsAtTheRectangle)
 {
-    Region r({"......", ".####.", ".###..", "......"}, 6);
-    const std::vector<fb_rect> bands = plan(r.view, 4, 2, 640, 480);
-    ASSERT_EQ(bands.size(), 1u);
-    EXPECT_EQ(bands[0].left, 1);
-    EXPECT_EQ(bands[0].top, 1);
-    EXPECT_EQ(bands[0].right, 6);
-    EXPECT_EQ(bands[0].bottom, 4);
+    struct Case
+    {
+        std::vector<std::string> rows;
+        fb_rect band;
+    };
+    const Case cases[] = {{{"......", ".####.", ".###..", "......"}, {1, 1, 6, 4}},
+                          {{".......", ".####..", ".###...", "......."}, {1, 1, 5, 4}}};
+    for (const Case &c : cases) {
+        const int width = int(c.rows[0].size());
+        Region r(c.rows, width);
+        const std::vector<fb_rect> bands = plan(r.view, 4, 2, 640, 480);
+        ASSERT_EQ(bands.size(), 1u) << width;
+        EXPECT_EQ(bands[0].left, c.band.left) << width;
+        EXPECT_EQ(bands[0].top, c.band.top) << width;
+        EXPECT_EQ(bands[0].right, c.band.right) << width;
+        EXPECT_EQ(bands[0].bottom, c.band.bottom) << width;
+    }
 }
 
 TEST(FbSoftenPlan, SeveralBandsUnderTheBudgetPassingEmptyRows)

@@ -627,25 +627,19 @@ TEST(FraRegions, LabelLimitAtItsThreshold)
     } cases[] = {{377, 87, 1022, 1022},     {377, 87, 1023, 0},        {200, 164, 1023, 1023},
                  {200, 164, 1024, 0},       {151, 217, 1022, 1, true}, {151, 217, 1023, 0, true}};
     for (const Case &c : cases) {
-        if (c.rows) {
-            ImagePtr m = make(c.w, c.h, 32);
-            int placed = 0;
-            for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
-                for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
-                    at32(m.get(), x, y) = 255;
-            ASSERT_EQ(placed, c.pixels);
-            fra_rect box{};
-            const fra_rect face{0, 0, c.w, c.h};
-            EXPECT_EQ(fra_keep_main_region_rows(nullptr, m.get(), 0, &box, &face), c.regions)
-                << "row variant, " << c.pixels << " pixels";
-            continue;
-        }
         ImagePtr v = make(c.w, c.h, 32);
         int placed = 0;
         for (int y = 1; y < c.h - 2 && placed < c.pixels; y += 2)
             for (int x = 1; x < c.w - 2 && placed < c.pixels; x += 2, ++placed)
                 at32(v.get(), x, y) = 255;
         ASSERT_EQ(placed, c.pixels);
+        if (c.rows) {
+            fra_rect box{};
+            const fra_rect face{0, 0, c.w, c.h};
+            EXPECT_EQ(fra_keep_main_region_rows(nullptr, v.get(), 0, &box, &face), c.regions)
+                << "row variant, " << c.pixels << " pixels";
+            continue;
+        }
         ImagePtr labels = make(c.w, c.h, 32);
         fra_region *list = nullptr;
         const int n = fra_label_regions(nullptr, v.get(), 0, labels.get(), &list);

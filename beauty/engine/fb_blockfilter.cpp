@@ -391,19 +391,27 @@ int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weigh
     return fb_smooth_blocks(mem, src, weights, &params, dst);
 }
 
+int fb_smooth_setup_grid(void *mem, fb_level *level, const fb_weight_plane *weights,
+                         const fb_smooth_level *request, const fb_smooth_grid *grid)
+{
+    if (!request)
+        return FB_ERR_NULL;
+    if (request->keep == 256 || request->flags == 0)
+        return FB_OK;
+    fb_smooth_params params;
+    const int status = fb_smooth_derive(request, &params);
+    if (status != FB_OK)
+        return status;
+    if (!grid)
+        return fb_smooth_blocks(mem, level, weights, &params, level);
+    return fb_smooth_grid_blocks(mem, level, weights, &params, grid);
+}
+
 int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights,
                      const fb_smooth_params *params, fb_level *dst)
 {
     if (!src || !weights || !params || !dst || !src->data || !dst->data || !weights->data)
         return FB_ERR_NULL;
-    fb_weight_table table{};
-    fb_smooth_weights_table(mem, &table);
-    uint8_t *scratch = static_cast<uint8_t *>(fb_mem_alloc(mem, FB_SMOOTH_SCRATCH_BYTES));
-    if (!scratch) {
-        fb_smooth_weights_release(mem, &table);
-        return FB_ERR_MEMORY;
-    }
-
     const int W = src->width - src->left - src->right;
     const int H = src->height - src->top - src->bottom;
     if (src != dst && src->data != dst->data) {
@@ -418,7 +426,24 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
                             src->data + ptrdiff_t(src->top + y) * src->pitch + src->left + x0,
                             size_t(x1 - x0));
     }
+    const fb_smooth_grid own{W, H, 0, 0, INT32_MIN, INT32_MAX};
+    return fb_smooth_grid_blocks(mem, dst, weights, params, &own);
+}
 
+int fb_smooth_grid_blocks(void *mem, fb_level *dst, const fb_weight_plane *weights,
+                          const fb_smooth_params *params, const fb_smooth_grid *grid)
+{
+    if (!dst || !weights || !params || !grid || !dst->data || !weights->data)
+        return FB_ERR_NULL;
+    fb_weight_table table{};
+    fb_smooth_weights_table(mem, &table);
+    uint8_t *scratch = static_cast<uint8_t *>(fb_mem_alloc(mem, FB_SMOOTH_SCRATCH_BYTES));
+    if (!scratch) {
+        fb_smooth_weights_release(mem, &table);
+        return FB_ERR_MEMORY;
+    }
+
+    const int W = grid->width, H = grid->height;
     const int v = params->v == 4 ? 4 : 8;
     const int R = params->R, Q = params->Q;
     if (R + Q > 0 && R >= 0 && Q >= 0 && R + Q <= kMaxReach) {
@@ -427,8 +452,15 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
         const int ys = v == 8 && (H % 8) < 4 ? 4 : 0;
         const int sx = floorLog2(std::max(1, weights->rx)), sy = floorLog2(std::max(1, weights->ry));
         const int hx = sx ? (1 << sx) / 2 : 0, hy = sy ? (1 << sy) / 2 : 0;
-        uint8_t *origin = dst->data + ptrdiff_t(dst->top) * dst->pitch + dst->left;
-        for (int by = -ys; by <= H; by += v) {
+        // The grid's top-left sample in the level's buffer.
+        const int gx = dst->left + grid->x, gy = dst->top + grid->y;
+        uint8_t *origin = dst->data + ptrdiff_t(gy) * dst->pitch + gx;
+        // The first block row meeting firstRow: blocks start at -ys in steps of v.
+        int first = -ys;
+        if (grid->firstRow > first + v - 1)
+            first += (grid->firstRow - first - (v - 1) + v - 1) / v * v;
+        const int end = int(std::min<int64_t>(H, int64_t(grid->endRow) - 1));
+        for (int by = first; by <= end; by += v) {
             const int cy = 4 + ((by + hy) >> sy);
             if (cy < 0 || cy >= weights->height)
                 continue;
@@ -439,8 +471,7 @@ int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weig
                 if (S == 0)
                     continue;
                 // The buffer relative to this block's top-left sample.
-                const fb_rect bounds{-dst->left - bx, -dst->top - by, dst->width - dst->left - bx,
-                                     dst->height - dst->top - by};
+                const fb_rect bounds{-gx - bx, -gy - by, dst->width - gx - bx, dst->height - gy - by};
                 uint8_t *block = origin + ptrdiff_t(by) * dst->pitch + bx;
                 fb_smooth_block(block, dst->pitch, block, dst->pitch, isSigned ? FB_SAMPLE_S8 : FB_SAMPLE_U8,
                                 v, Q, R, params->keep, S, params->h, &table, scratch, FB_SMOOTH_SCRATCH_BYTES,

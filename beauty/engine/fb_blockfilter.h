@@ -95,11 +95,36 @@ int fb_smooth_weight_index(int h, int S, int cost);
 // thresholds by plane, level and flags). 0, or -800 for flags without 0x10.
 int fb_smooth_derive(const fb_smooth_level *request, fb_smooth_params *out);
 
+// The block grid of a smoothing run over part of a larger content: the content whose
+// grid is used (its size decides the starting offsets and the loop ends, and its top-left
+// block reads weight-plane cell (4, 4)), where that content starts in the smoothed level's
+// content coordinates, and the content rows [firstRow, endRow) whose blocks run (a block
+// runs when it meets them).
+typedef struct fb_smooth_grid
+{
+    int32_t width;
+    int32_t height;
+    int32_t x;
+    int32_t y;
+    int32_t firstRow;
+    int32_t endRow;
+} fb_smooth_grid;
+
 // Smooths the level: 0 at once for keep 256 or flags 0; -800 for flags without
 // 0x10 (nothing changed); else fb_smooth_blocks' status. src and dst may be the
 // same level (the system's use).
 int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights,
                     const fb_smooth_level *request, fb_level *dst);
+
+// fb_smooth_setup on the level in place, with the blocks of a grid (null: the level's
+// own content, every row).
+int fb_smooth_setup_grid(void *mem, fb_level *level, const fb_weight_plane *weights,
+                         const fb_smooth_level *request, const fb_smooth_grid *grid);
+
+// The block loop in place over the blocks of the grid that meet its rows; the weight
+// plane is the grid's. 0, or -201 when the scratch cannot be allocated (nothing changed).
+int fb_smooth_grid_blocks(void *mem, fb_level *level, const fb_weight_plane *weights,
+                          const fb_smooth_params *params, const fb_smooth_grid *grid);
 
 // The block loop over the level's content. When src and dst differ, src's content
 // with 8 samples more on every side is first copied into dst, and the blocks then

@@ -2,6 +2,7 @@
 
 #include "fb_prepare.h"
 #include "fb_softenplan.h"
+#include "fb_softenregion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,17 +56,8 @@ int fb_soften_bands(void *mem, const fb_image *src, const fb_mask *region, int s
     fb_rect *bands = static_cast<fb_rect *>(rects.data);
     const int count = std::min(
         rows, fb_soften_band_rects(region, s, plan, src->format, src->width, src->height, bands, rows));
-    for (int b = 0; b < count; ++b) {
-        fb_mask view = *region;
-        view.left = bands[b].left;
-        view.top = bands[b].top;
-        view.right = bands[b].right;
-        view.bottom = bands[b].bottom;
-        const int status = fb_soften_band(mem, dst, src, &view, s, 0, plan);
-        if (status != FB_OK)
-            return status;
-    }
-    return FB_OK;
+    // Bands without pixels of their own still get the region's columns.
+    return fb_soften_region(mem, dst, src, region, bands, count, s, plan);
 }
 
 int fb_soften_mask_pass(void *mem, const fb_image *src, fb_image *dst, fb_mask *faceMask, int s,

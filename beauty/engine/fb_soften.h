@@ -2,7 +2,8 @@
 
 // Skin softening and whitening of one face inside its face mask: the mask is split
 // into 4-connected regions, each region into row bands that fit the memory budget,
-// and every band goes through the soften band pass. Works in place on the image;
+// and the region pass runs the bands so that every row gets the one-window result of
+// the band pass (fb_softenregion.h). Works in place on the image;
 // an odd last column or row is never changed. Runs on the caller's thread; one call
 // at a time per face mask (bit 0 of its values serves as a visited mark and is
 // cleared before and after).
@@ -41,8 +42,8 @@ int fb_soften_set_mode(fb_worker *worker, int mode);
 int fb_soften_pass(fb_worker *worker, const fb_image *src, fb_image *dst);
 
 // Runs the bands of one region view (region plane, the region's rectangle in mask
-// cells) at mask scale s: the window of each band is read from src and stored into
-// dst. 0, -201, or the first failing band's status.
+// cells) at mask scale s through the region pass: each band's rows are read from src
+// and stored into dst. 0, -201, or the first failing band's status.
 int fb_soften_bands(void *mem, const fb_image *src, const fb_mask *region, int s, const fb_soften_plan *plan,
                     fb_image *dst);
 

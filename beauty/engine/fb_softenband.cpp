@@ -1,6 +1,6 @@
 #include "fb_softenband.h"
 
-#include "fb_pyramid.h"
+#include "fb_softenregion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +30,6 @@ inline int maskAt(const fb_mask *m, int x, int y)
     return m->data[ptrdiff_t(y) * m->pitch + x];
 }
 
-// Sample (x, y) of a level's buffer, clamped to it.
-inline uint8_t clampedSample(const fb_level &l, int x, int y)
-{
-    x = std::min(l.width - 1, std::max(0, x));
-    y = std::min(l.height - 1, std::max(0, y));
-    return l.data[ptrdiff_t(y) * l.pitch + x];
-}
-
 inline uint8_t whitened(uint8_t p, int64_t V)
 {
     const int w = int(V >> 20);
@@ -45,44 +37,6 @@ inline uint8_t whitened(uint8_t p, int64_t V)
         return p;
     const int k = (w * p) >> 8;
     return uint8_t(std::min(255, ((k << 8) + p * (256 - k)) >> 8));
-}
-
-inline uint32_t flagsByte(uint32_t word, int level)
-{
-    return (word >> (8 * std::min(level, 3))) & 0xFFu;
-}
-
-struct PyramidHolder
-{
-    void *mem;
-    fb_pyramid pyramid{};
-    ~PyramidHolder() { fb_pyramid_free(mem, &pyramid); }
-};
-
-struct WeightHolder
-{
-    void *mem;
-    fb_weight_plane plane{};
-    ~WeightHolder() { fb_weight_plane_free(mem, &plane); }
-};
-
-// Weights of the cells around the band: gain × brightness curve × mask, read from
-// the coarsest luma level at the cell's position.
-void fillWeights(fb_weight_plane &wp, const fb_mask *band, const fb_level &G, int st, int gain)
-{
-    const int left = band->left, top = band->top, right = band->right, bottom = band->bottom;
-    const int ml = std::min({4, left, G.left / st});
-    const int mt = std::min({4, top, G.top / st});
-    const int mr = std::min({4, band->width - right, G.right / st});
-    const int mb = std::min({4, band->height - bottom, G.bottom / st});
-    for (int y = top - mt; y < bottom + mb; ++y) {
-        uint8_t *row = wp.data + ptrdiff_t(4 + y - top) * wp.pitch + 4 - left;
-        const int gy = G.top + (y - top) * st;
-        for (int x = left - ml; x < right + mr; ++x) {
-            const int Y = clampedSample(G, G.left + (x - left) * st, gy);
-            row[x] = uint8_t(fb_soften_cell_weight(gain, Y, maskAt(band, x, y)));
-        }
-    }
 }
 
 } // namespace
@@ -182,104 +136,6 @@ int fb_soften_band(void *mem, fb_image *dst, const fb_image *src, const fb_mask 
 {
     if (!dst || !src || !band || !plan || !band->data)
         return FB_ERR_NULL;
-    const int L = plan->lumaLevels, C = plan->chromaLevels;
-    if (L < 1 || L > 6 || C > 6 || s < 1)
-        return FB_OK;
-    const uint32_t format = src->format;
-    const int P = C > 0 ? fb_format_components(format) : 1;
-    const int Lmax = std::max(L, C);
-    const int W = src->width, H = src->height;
-
-    int x0 = (band->left * s + 3) & ~3;
-    int x1 = band->right * s;
-    const int y0 = band->top * s;
-    int y1 = band->bottom * s;
-    if (format == FB_FMT_YUV_GROUPS || P != 1) {
-        x1 &= ~7;
-        x0 = (x0 + 7) & ~7;
-    } else {
-        x1 &= ~3;
-    }
-    x1 = std::min(x1, W);
-    y1 = std::min(y1, H);
-    if (x0 >= x1 || y0 >= y1)
-        return FB_OK;
-
-    PyramidHolder pyr{mem};
-    const int32_t window[2] = {x1 - x0, y1 - y0};
-    const int margin = 8 << (Lmax - 1);
-    const int32_t margins[4] = {margin, margin, margin, margin};
-    const int32_t detailMargins[4] = {8, 8, 8, 8};
-    int status = fb_pyramid_create(mem, &pyr.pyramid, format & ~0xF000u, W, H, window, margins, detailMargins,
-                                   L, C, 1);
-    if (status != FB_OK)
-        return status;
-    fb_pyramid_set_roi(&pyr.pyramid, x0, y0, x1 - x0, y1 - y0, W, H);
-    fb_image source = *src;
-    fb_pyramid_load_image(&pyr.pyramid, &source, 1);
-    status = fb_pyramid_build_all(mem, &pyr.pyramid);
-    if (status != FB_OK)
-        return status;
-
-    fb_plane_pyramid &luma = pyr.pyramid.plane[0];
-    fb_level &G = luma.levels[L - 1];
-    const int st = std::max(1, s >> (L - 1));
-    if (plan->whitenAmount > 0)
-        fb_whiten_base(&G, band, st, plan->whitenAmount);
-
-    WeightHolder weights{mem};
-    status = fb_weight_plane_alloc(mem, &weights.plane, band->right - band->left, band->bottom - band->top);
-    if (status != FB_OK)
-        return status;
-
-    const int lumaWidth0 = luma.levels[0].width - luma.levels[0].left - luma.levels[0].right;
-    const int lumaHeight0 = luma.levels[0].height - luma.levels[0].top - luma.levels[0].bottom;
-    const int cls = fb_format_chroma_class(format);
-    for (int p = 0; p < std::min(P, pyr.pyramid.planes); ++p) {
-        fb_plane_pyramid &pp = pyr.pyramid.plane[p];
-        const int count = pp.count;
-        if (count < 1)
-            continue;
-        const bool isLuma = p == 0;
-        const int32_t *gains = isLuma ? plan->lumaGain : plan->chromaGain;
-        const int32_t *amounts = isLuma ? plan->lumaSmooth : plan->chromaSmooth;
-        const int32_t *detailGains = isLuma ? plan->lumaDetailGain : plan->chromaDetailGain;
-        const uint32_t word = isLuma ? plan->lumaFlags : plan->chromaFlags;
-        const int width0 = pp.levels[0].width - pp.levels[0].left - pp.levels[0].right;
-        const int height0 = pp.levels[0].height - pp.levels[0].top - pp.levels[0].bottom;
-        for (int i = count - 1; i >= 0; --i) {
-            const bool coarsest = i == count - 1;
-            const int amount = amounts[i];
-            const int keep = amount >= 256 ? 0 : std::min(256, 256 - amount);
-            const int flags = int(flagsByte(word, i));
-            int rx = lumaWidth0 > 0 ? (width0 * s / lumaWidth0) >> i : 0;
-            if (!isLuma && (cls == 1 || cls == 2))
-                rx = (s / 2) >> i;
-            weights.plane.rx = std::max(1, rx);
-            weights.plane.ry = std::max(1, lumaHeight0 > 0 ? (height0 * s / lumaHeight0) >> i : 0);
-            if (flags)
-                fillWeights(weights.plane, band, G, st, gains[i]);
-            if (!coarsest)
-                fb_plane_gain(pp.details[i].data, pp.details[i].pitch, FB_SAMPLE_S8, pp.details[i].data,
-                              pp.details[i].pitch, FB_SAMPLE_S8, pp.details[i].width, pp.details[i].height,
-                              detailGains[i]);
-            fb_smooth_level request{keep, p, i, flags, coarsest ? nullptr : &pp.levels[i + 1]};
-            if (isLuma || coarsest) {
-                if (!coarsest)
-                    fb_level_subview_apply(mem, &pp.levels[i], &pp.details[i], &pp.levels[i + 1]);
-                status = fb_smooth_setup(mem, &pp.levels[i], &weights.plane, &request, &pp.levels[i]);
-            } else {
-                request.coarser = nullptr;
-                status = fb_smooth_setup(mem, &pp.details[i], &weights.plane, &request, &pp.details[i]);
-                if (status == FB_OK)
-                    fb_level_subview_apply(mem, &pp.levels[i], &pp.details[i], &pp.levels[i + 1]);
-            }
-            if (status != FB_OK)
-                return status;
-        }
-    }
-
-    fb_weight_plane_free(mem, &weights.plane);
-    fb_pyramid_load_image(&pyr.pyramid, dst, 0);
-    return FB_OK;
+    const fb_rect rect{band->left, band->top, band->right, band->bottom};
+    return fb_soften_region(mem, dst, src, band, &rect, 1, s, plan);
 }

@@ -56,8 +56,9 @@ int fb_whiten_base(fb_level *G, const fb_mask *band, int st, int amount);
 
 // One band: band view over the region plane with the band's rectangle in mask cells,
 // s the mask scale, zero the unused argument (0). dst and src are the same image in
-// the system; the window is read from src and stored into dst. 0, -201 out of
-// memory, or a pyramid or filter status; an empty image rectangle is success.
+// the system; the window is read from src and stored into dst (the region pass with
+// this one band). 0, -201 out of memory, or a pyramid or filter status; an empty image
+// rectangle is success.
 int fb_soften_band(void *mem, fb_image *dst, const fb_image *src, const fb_mask *band, int s, int zero,
                    const fb_soften_plan *plan);
 

@@ -282,27 +282,30 @@ void putU64(QByteArray &out, quint64 value)
     putU32(out, uint32_t(value >> 32));
     putU32(out, uint32_t(value));
 }
-void putField(QByteArray &out, int bytes, quint64 value)
+
+CodedPicture codedPictureOf(const QByteArray &file, const char *configurationType)
 {
-    if (bytes == 8)
-        putU64(out, value);
-    else
-        putU32(out, uint32_t(value));
+    CodedPicture picture;
+    picture.configuration = boxBody(file, configurationType);
+    const QByteArray extent = boxBody(file, "ispe");
+    picture.data = boxBody(file, "mdat");
+    if (extent.size() >= 12)
+        picture.size = QSize(int(readU32(extent, 4)), int(readU32(extent, 8)));
+    if (picture.configuration.isEmpty() || picture.data.isEmpty() || !picture.size.isValid())
+        return CodedPicture();
+    return picture;
 }
 
 } // namespace
 
 CodedPicture codedPicture(const QByteArray &heic)
 {
-    CodedPicture picture;
-    picture.configuration = boxBody(heic, "hvcC");
-    const QByteArray extent = boxBody(heic, "ispe");
-    picture.data = boxBody(heic, "mdat");
-    if (extent.size() >= 12)
-        picture.size = QSize(int(readU32(extent, 4)), int(readU32(extent, 8)));
-    if (picture.configuration.isEmpty() || picture.data.isEmpty() || !picture.size.isValid())
-        return CodedPicture();
-    return picture;
+    return codedPictureOf(heic, "hvcC");
+}
+
+CodedPicture codedAv1Picture(const QByteArray &avif)
+{
+    return codedPictureOf(avif, "av1C");
 }
 
 QByteArray nalUnitOf(const QByteArray &configuration, int type)
@@ -478,6 +481,11 @@ QByteArray hvcCProperty(const QByteArray &configuration)
     return box("hvcC", configuration);
 }
 
+QByteArray av1CProperty(const QByteArray &configuration)
+{
+    return box("av1C", configuration);
+}
+
 QByteArray ispeProperty(QSize size)
 {
     return ispe(size);
@@ -540,14 +548,24 @@ QByteArray heicFile(const File &file)
         for (int index : item.properties)
             associations.append(char(0x80 | index));
     }
-    QByteArray references;
+    QList<QByteArray> referenceBoxes;
     for (const Reference &reference : file.references) {
         QByteArray body;
         putU16(body, int(reference.from));
         putU16(body, int(reference.to.size()));
         for (uint32_t to : reference.to)
             putU16(body, int(to));
-        references += box(reference.type.left(4).constData(), body);
+        referenceBoxes.append(box(reference.type.left(4).constData(), body));
+    }
+    QByteArray references;
+    for (int i = 0; i < referenceBoxes.size(); ++i) {
+        QByteArray reference = referenceBoxes[i];
+        if (file.references[i].hidesNext && i + 1 < referenceBoxes.size()) {
+            QByteArray size;
+            putU32(size, uint32_t(reference.size() + referenceBoxes[i + 1].size()));
+            reference.replace(0, 4, size);
+        }
+        references += reference;
     }
 
     // Where each item's data lies: in mdat's body or in idat, in the order of the items,
@@ -576,23 +594,45 @@ QByteArray heicFile(const File &file)
     // its size does not depend on the offsets, so build it twice.
     auto meta = [&](quint64 mdatBody) {
         const int bytes = file.fieldBytes == 8 ? 8 : 4;
+        const Locations &layout = file.locations;
+        const int version = layout.version;
+        const int offsetSize = layout.offsetSize == 0 ? bytes : layout.offsetSize;
+        const int lengthSize = layout.lengthSize == 0 ? bytes : layout.lengthSize;
+        const auto written = [](int size) { return size == 4 || size == 8 ? size : 0; };
+        const auto putSized = [](QByteArray &out, int size, quint64 value) {
+            if (size == 8)
+                putU64(out, value);
+            else if (size == 4)
+                putU32(out, uint32_t(value));
+        };
+        const auto putId = [&](QByteArray &out, quint64 value) {
+            if (version < 2)
+                putU16(out, int(value));
+            else
+                putU32(out, uint32_t(value));
+        };
         auto locations = [&](int first, int count) {
             QByteArray body;
-            body.append(char(bytes << 4 | bytes)).append(char(0x00));
-            putU16(body, count);
+            body.append(char(offsetSize << 4 | lengthSize))
+                .append(char(layout.baseSize << 4 | layout.indexSize));
+            putId(body, quint64(count));
             for (int i = first; i < first + count; ++i) {
                 const Item &item =
                     i < file.items.size() ? file.items[i] : file.laterLocations[i - file.items.size()];
-                putU16(body, int(item.id));
-                putU16(body, item.inIdat ? 1 : 0);
+                putId(body, item.id);
+                if (version >= 1)
+                    putU16(body, item.inIdat ? 1 : 0);
                 putU16(body, 0);
+                putSized(body, written(layout.baseSize), 0);
                 putU16(body, int(extents[i].size()));
                 for (const auto &extent : extents[i]) {
-                    putField(body, bytes, item.inIdat ? extent.first : mdatBody + extent.first);
-                    putField(body, bytes, extent.second);
+                    if (version >= 2)
+                        putSized(body, written(layout.indexSize), 0);
+                    putSized(body, written(offsetSize), item.inIdat ? extent.first : mdatBody + extent.first);
+                    putSized(body, written(lengthSize), extent.second);
                 }
             }
-            return fullBox("iloc", 1, 0, body);
+            return fullBox("iloc", version, 0, body);
         };
         const int items = int(file.items.size());
         const int later = int(file.laterLocations.size());

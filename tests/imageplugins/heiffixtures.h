@@ -88,14 +88,29 @@ struct Reference
     QByteArray type; // "dimg", "auxl", "cdsc" ...
     uint32_t from = 0;
     QList<uint32_t> to;
+    // Its box's stated size takes in the next reference too.
+    bool hidesNext = false;
+};
+// How iloc states its fields. A field is written only where libheif 1.15 reads one: an
+// offset, length, base offset or extent index only when its stated size is 4 or 8 (the
+// index from version 2 on), 32-bit item ids and counts from version 2 on, a construction
+// method from version 1 on. A stated size of 0 means fieldBytes.
+struct Locations
+{
+    int version = 1;
+    int offsetSize = 0;
+    int lengthSize = 0;
+    int baseSize = 0;
+    int indexSize = 0;
 };
 struct File
 {
     QList<QByteArray> properties; // whole boxes, in ipco in this order
     QList<Item> items;
     QList<Reference> references;
-    QList<uint32_t> primaries{1};   // a pitm box for each
-    int fieldBytes = 4;             // of iloc's offsets and lengths: 4 or 8
+    QList<uint32_t> primaries{1}; // a pitm box for each
+    int fieldBytes = 4;           // of iloc's offsets and lengths: 4 or 8
+    Locations locations;
     bool associationsFirst = false; // ipma ahead of ipco in iprp
 
     // Statements made a second time, after the first. A second infe for each of these
@@ -109,8 +124,13 @@ struct File
 };
 QByteArray heicFile(const File &file);
 
+// The single coded picture of an opaque avifenc file, as codedPicture does for HEIC: its
+// av1C box body and its data.
+CodedPicture codedAv1Picture(const QByteArray &avif);
+
 // Property boxes.
 QByteArray hvcCProperty(const QByteArray &configuration);
+QByteArray av1CProperty(const QByteArray &configuration);
 QByteArray ispeProperty(QSize size);
 QByteArray alphaProperty(); // auxC naming an alpha picture
 // A grid descriptor of rows x columns tiles on a canvas, and an overlay descriptor of

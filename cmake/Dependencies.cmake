@@ -5,6 +5,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The thread-safe LibRaw: several threads decode camera RAW files at once.
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+# The HEIF plug-in decodes HEVC pictures with libde265 itself (imageplugins/heifhevcdecoder.cpp).
+pkg_check_modules(DE265 REQUIRED IMPORTED_TARGET libde265)
 pkg_check_modules(AVIF REQUIRED IMPORTED_TARGET libavif)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # dlib 19.24: the face kit's detector and landmark predictor (fk_dlib.cpp only).

@@ -9,7 +9,7 @@ packages=(
   qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins libqt6svg6
   libopencv-dev libopencv-contrib-dev
   libyuv-dev libsodium-dev
-  libexiv2-dev libraw-dev libheif-dev libavif-dev libwebp-dev zlib1g-dev
+  libexiv2-dev libraw-dev libheif-dev libde265-dev libavif-dev libwebp-dev zlib1g-dev
   libheif-examples libavif-bin exiv2
   libdlib-dev libdlib-data
   libgtest-dev libgmock-dev libbenchmark-dev

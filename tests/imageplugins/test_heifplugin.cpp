@@ -1,5 +1,6 @@
 #include "dngwriter.h"
 #include "heiffixtures.h"
+#include "heifhevcdecoder.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
@@ -21,13 +22,14 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 // The sanitizer's allocation hooks; GCC ships no header that declares them.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
-                                                        void (*)(const volatile void *));
+                                                         void (*)(const volatile void *));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void *pointer);
 #else
 #include <sys/resource.h>
@@ -262,8 +264,7 @@ namespace {
 class PeakAllocation
 {
 public:
-    template <typename Function>
-    static qint64 during(Function &&function)
+    template <typename Function> static qint64 during(Function &&function)
     {
 #if defined(__SANITIZE_ADDRESS__)
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
@@ -391,7 +392,7 @@ TEST_F(HeifPlugin, ImagesThatCannotBeDeliveredAreRefusedCheaply)
 
 // A picture whose parameter sets declare a far larger coded picture than its ispe states
 // (the conformance window cropping it back) would have the decoder allocate and decode
-// all of it; such files are refused before decoding, whichever way the picture is used.
+// all of it; such files fail to decode before it does, whichever way the picture is used.
 TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
 {
     const QImage source = pluginstest::gradientImage(64, 64);
@@ -450,7 +451,8 @@ TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
             canRead = QImageReader(path).canRead();
             image = QImageReader(path).read();
         });
-        EXPECT_EQ(canRead, c.size.isValid());
+        // What a picture costs shows where it is decoded.
+        EXPECT_TRUE(canRead);
         EXPECT_EQ(image.isNull(), !c.size.isValid());
         if (c.size.isValid()) {
             EXPECT_EQ(image.size(), c.size);
@@ -661,11 +663,11 @@ TEST_F(HeifCrafted, StatementsMadeTwiceAreReadAsLibheifReadsThem)
     const QSize small(64, 64);
     check({
         {"pitm: the picture first", primaries({1, 2}), false, small},
-        {"pitm: the large picture first", primaries({2, 1}), true, QSize()},
+        {"pitm: the large picture first", primaries({2, 1}), false, QSize()},
         {"iloc box: the picture's data first", locations(false, true), false, small},
-        {"iloc box: the large data first", locations(true, true), true, QSize()},
+        {"iloc box: the large data first", locations(true, true), false, QSize()},
         {"iloc entry: the picture's data first", locations(false, false), false, small},
-        {"iloc entry: the large data first", locations(true, false), true, QSize()},
+        {"iloc entry: the large data first", locations(true, false), false, QSize()},
         {"idat: the grid's own canvas first", gridData(false), false, QSize(128, 128)},
         {"idat: the large canvas first", gridData(true), true, QSize()},
         {"infe: a coded picture first", types(false), false, QSize()},
@@ -673,7 +675,7 @@ TEST_F(HeifCrafted, StatementsMadeTwiceAreReadAsLibheifReadsThem)
         {"meta: the picture first", metas(true), true, QSize()},
         {"meta: the large picture first", metas(false), true, QSize()},
         {"ipma ahead of ipco: the picture", associationsFirst(1), false, small},
-        {"ipma ahead of ipco: coded large", associationsFirst(3), true, QSize()},
+        {"ipma ahead of ipco: coded large", associationsFirst(3), false, QSize()},
     });
 }
 
@@ -720,12 +722,12 @@ TEST_F(HeifCrafted, AuxiliaryPicturesAreChargedAtEveryDepth)
     };
     check({
         {"an alpha of an alpha", chain(2, false), false, QSize(64, 64)},
-        {"an alpha of an alpha coded large", chain(2, true), true, QSize()},
-        {"three alphas deep, the last coded large", chain(3, true), true, QSize()},
+        {"an alpha of an alpha coded large", chain(2, true), false, QSize()},
+        {"three alphas deep, the last coded large", chain(3, true), false, QSize()},
         {"alphas deeper than judged", chain(4, false), true, QSize()},
         {"alphas of each other", heiffixture::heicFile(cycle), true, QSize()},
         {"a grid with a tile's alpha", grid(false), false, QSize(128, 64)},
-        {"a grid with a tile's alpha coded large", grid(true), true, QSize()},
+        {"a grid with a tile's alpha coded large", grid(true), false, QSize()},
     });
 }
 
@@ -749,8 +751,248 @@ TEST_F(HeifCrafted, EveryCodedPictureOfAnItemIsCharged)
         sevenMore += units;
     check({
         {"one picture", file(wide, 1), false, QSize(64, 64)},
-        {"eight pictures", file(wide, 8), true, QSize()},
-        {"seven more pictures in the hvcC", file(heiffixture::withArray(wide, sevenMore), 1), true, QSize()},
+        {"eight pictures", file(wide, 8), false, QSize()},
+        {"seven more pictures in the hvcC", file(heiffixture::withArray(wide, sevenMore), 1), false, QSize()},
+    });
+}
+
+// The item locations as libheif 1.15 reads them: fields of sizes other than 4 and 8 bytes
+// are not read at all, versions above 2 are read as 2, and version 1 has no extent index.
+// Each layout once over the picture's data and once over data whose parameter sets declare
+// a 16384 x 16384 coded picture, cropped back to 64 x 64.
+TEST_F(HeifCrafted, ItemLocationsAreReadAsLibheifReadsThem)
+{
+    const QByteArray inBand = heiffixture::withParameterSets(picture, large);
+    const auto file = [&](const heiffixture::Locations &layout, bool largeData, bool inIdat = false) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                              heiffixture::ispeProperty(picture.size)};
+        crafted.items = {{1, "hvc1", {1, 2}, largeData ? inBand : picture.data, inIdat, {}}};
+        crafted.locations = layout;
+        return heiffixture::heicFile(crafted);
+    };
+    struct Layout
+    {
+        const char *name;
+        heiffixture::Locations layout;
+        bool inIdat;
+    };
+    const Layout layouts[] = {
+        {"a base offset of 2 bytes", {1, 4, 4, 2, 0}, false},
+        {"a base offset of 12 bytes", {1, 4, 4, 12, 0}, false},
+        {"an offset of 12 bytes into idat", {1, 12, 4, 0, 0}, true},
+        {"version 3", {3, 4, 4, 0, 4}, false},
+        {"version 255", {255, 4, 4, 4, 8}, false},
+        {"version 1 with an index size of 4", {1, 4, 4, 0, 4}, false},
+        {"version 1 with an index size of 8", {1, 4, 4, 0, 8}, false},
+    };
+    std::vector<CraftedFile> files;
+    for (const Layout &l : layouts) {
+        files.push_back({l.name, file(l.layout, false, l.inIdat), false, QSize(64, 64)});
+        files.push_back({l.name, file(l.layout, true, l.inIdat), false, QSize()});
+    }
+    check(files);
+}
+
+// libheif reads the references of iref one after another, whatever size each reference box
+// states: a box that states the next one as part of itself hides nothing.
+TEST_F(HeifCrafted, ReferencesHiddenByAStatedSizeAreFollowed)
+{
+    QByteArray exif("\0\0\0\0MM\0\x2a\0\0\0\x08", 12);
+    // Properties: 1 the picture's hvcC, 2 its ispe, 3 its hvcC coded large, 4 alpha.
+    const auto base = [&] {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::hvcCProperty(large),
+                           heiffixture::alphaProperty()};
+        return file;
+    };
+    // An alpha picture, its reference after an Exif item's that hides it.
+    const auto alpha = [&](bool largeAlpha) {
+        heiffixture::File file = base();
+        file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                      {2, "hvc1", {largeAlpha ? 3 : 1, 2, 4}, picture.data, false, {}},
+                      {3, "Exif", {}, exif, false, {}}};
+        file.references = {{"cdsc", 3, {1}, true}, {"auxl", 2, {1}}};
+        return heiffixture::heicFile(file);
+    };
+    // An overlay of one picture, whose inputs are hidden likewise.
+    const auto overlay = [&](bool largeInput) {
+        heiffixture::File file = base();
+        file.items = {{1, "iovl", {2}, heiffixture::overlayDescriptor(picture.size), false, {}},
+                      {2, "hvc1", {largeInput ? 3 : 1, 2}, picture.data, false, {}},
+                      {3, "Exif", {}, exif, false, {}}};
+        file.references = {{"cdsc", 3, {1}, true}, {"dimg", 1, {2}}};
+        return heiffixture::heicFile(file);
+    };
+    // libheif finds the hidden alpha.
+    heif_context *context = heif_context_alloc();
+    const QByteArray hidden = alpha(false);
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(context, hidden.constData(), size_t(hidden.size()),
+                                                         nullptr)
+                  .code,
+              heif_error_Ok);
+    heif_image_handle *handle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context, &handle).code, heif_error_Ok);
+    EXPECT_TRUE(heif_image_handle_has_alpha_channel(handle));
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+
+    check({
+        {"a hidden alpha", alpha(false), false, QSize(64, 64)},
+        {"a hidden alpha coded large", alpha(true), false, QSize()},
+        {"an overlay's hidden input", overlay(false), false, QSize(64, 64)},
+        {"an overlay's hidden input coded large", overlay(true), false, QSize()},
+    });
+}
+
+// AV1 pictures are not decoded, whatever brand the file has: here under heic, a frame of
+// 2048 x 2048 samples stated as 64 x 64.
+TEST_F(HeifCrafted, Av1PicturesAreRefused)
+{
+    const auto av1 = [&](int side) {
+        const QString path = dir.filePath(QStringLiteral("av1-%1.avif").arg(side));
+        EXPECT_EQ(testutil::encodeAvif(pluginstest::gradientImage(side, side), path), QString());
+        return heiffixture::codedAv1Picture(readFile(path));
+    };
+    const auto file = [&](const heiffixture::CodedPicture &coded) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::av1CProperty(coded.configuration),
+                              heiffixture::ispeProperty(picture.size)};
+        crafted.items = {{1, "av01", {1, 2}, coded.data, false, {}}};
+        return heiffixture::heicFile(crafted);
+    };
+    const heiffixture::CodedPicture small = av1(64);
+    const heiffixture::CodedPicture wide = av1(2048);
+    ASSERT_EQ(small.size, QSize(64, 64));
+    ASSERT_EQ(wide.size, QSize(2048, 2048));
+    check({
+        {"an AV1 picture of the stated size", file(small), false, QSize()},
+        {"an AV1 frame far larger than stated", file(wide), false, QSize()},
+    });
+}
+
+// NAL units reach libde265 only once the pictures they code have been charged: none of a
+// picture over the budget, all of those within it.
+TEST_F(HeifCrafted, PicturesOverTheBudgetNeverReachLibde265)
+{
+    const auto passed = [](const QByteArray &data) {
+        const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
+        QImage image;
+        readWith<HeifIOHandler>(data, &image);
+        return HeifHevcDecoder::nalUnitsDecoded() - before;
+    };
+    heiffixture::CodedPicture codedLarge = picture;
+    codedLarge.configuration = large;
+    heiffixture::CodedPicture inBand = picture;
+    inBand.data = heiffixture::withParameterSets(picture, large);
+    const quint64 honest = passed(heiffixture::heicFile({picture, 0, 0, {}}));
+    EXPECT_GE(honest, quint64(heiffixture::nalUnits(picture.data).size()) + 3) << "parameter sets and data";
+    EXPECT_EQ(passed(heiffixture::heicFile({codedLarge, 0, 0, {}})), 0u);
+    EXPECT_EQ(passed(heiffixture::heicFile({inBand, 0, 0, {}})), 0u);
+    EXPECT_EQ(passed(heiffixture::heicFile({codedLarge, 2, 2, {}})), 0u);
+    // The picture goes through, its alpha coded large does not.
+    EXPECT_EQ(passed(heiffixture::heicFile({picture, 0, 0, large})), honest);
+}
+
+// Everything decoded to deliver one image draws on one budget, on whichever of libheif's
+// threads a tile is decoded; two images decoded at once each have their own.
+TEST_F(HeifCrafted, EachImageHasOneBudget)
+{
+    // Tiles coded 520 x 520 and cropped to 64 x 64: three of them fit in a small image's
+    // budget, four do not, though each one alone would.
+    heiffixture::CodedPicture tile = picture;
+    tile.configuration = heiffixture::codedAs(picture, QSize(520, 520));
+    ASSERT_FALSE(tile.configuration.isEmpty());
+    const QByteArray three = heiffixture::heicFile({tile, 3, 1, {}});
+    const QByteArray four = heiffixture::heicFile({tile, 2, 2, {}});
+    for (const QByteArray *data : {&three, &four}) {
+        const QString path =
+            dir.filePath(data == &three ? QStringLiteral("three.heic") : QStringLiteral("four.heic"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(*data), data->size());
+        out.close();
+        const Reading reading = readEveryWay(path);
+        EXPECT_TRUE(reading.canRead);
+        EXPECT_EQ(reading.size, data == &three ? QSize(192, 64) : QSize());
+        EXPECT_EQ(reading.thumbnail.isValid(), data == &three);
+        // libde265 spends some 17 bytes on each luma sample of three tiles decoded at once.
+        EXPECT_LT(reading.peak, 32 * 1024 * 1024) << reading.peak;
+    }
+
+    std::atomic<int> read{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                QImage image;
+                if (readWith<HeifIOHandler>(three, &image) && image.size() == QSize(192, 64))
+                    ++read;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(read.load(), 24);
+}
+
+// libheif's size limit bounds each side of a canvas, not its area: a canvas within it is
+// composed at whatever size the derived image's data states, so the plug-in judges canvases
+// against the image it delivers itself.
+TEST_F(HeifCrafted, TheSizeLimitBoundsCanvasSidesOnly)
+{
+    const auto grid = [&](QSize canvas) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size),
+                           heiffixture::ispeProperty(QSize(128, 128))};
+        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(2, 2, canvas), true, {}}};
+        file.references = {{"dimg", 1, {}}};
+        for (uint32_t t = 2; t <= 5; ++t) {
+            file.items.append({t, "hvc1", {1, 2}, picture.data, false, {}});
+            file.references[0].to.append(t);
+        }
+        return heiffixture::heicFile(file);
+    };
+    const auto overlay = [&](QSize canvas) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size)};
+        file.items = {{1, "iovl", {2}, heiffixture::overlayDescriptor(canvas), true, {}},
+                      {2, "hvc1", {1, 2}, picture.data, false, {}}};
+        file.references = {{"dimg", 1, {2}}};
+        return heiffixture::heicFile(file);
+    };
+    // The size libheif composes with a limit of 1000, or an invalid size when it refuses.
+    const auto composed = [](const QByteArray &data) {
+        heif_context *context = heif_context_alloc();
+        heif_context_set_maximum_image_size_limit(context, 1000);
+        QSize size;
+        heif_image_handle *handle = nullptr;
+        heif_image *image = nullptr;
+        if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()),
+                                                       nullptr)
+                    .code == heif_error_Ok &&
+            heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                    .code == heif_error_Ok)
+            size = QSize(heif_image_get_width(image, heif_channel_interleaved),
+                         heif_image_get_height(image, heif_channel_interleaved));
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+        return size;
+    };
+    EXPECT_EQ(composed(grid(QSize(999, 999))), QSize(999, 999));
+    EXPECT_EQ(composed(overlay(QSize(999, 999))), QSize(999, 999));
+    for (const QSize canvas : {QSize(1000, 64), QSize(64, 1000)}) {
+        EXPECT_FALSE(composed(grid(canvas)).isValid()) << canvas.width();
+        EXPECT_FALSE(composed(overlay(canvas)).isValid()) << canvas.width();
+    }
+    check({
+        {"a grid's canvas within the limit", grid(QSize(4000, 4000)), true, QSize()},
+        {"an overlay's canvas within the limit", overlay(QSize(4000, 4000)), true, QSize()},
     });
 }
 
@@ -783,6 +1025,115 @@ TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)
         {"64 more, each naming it 32 times", file(64, quint64(run.size())), true, QSize()},
         {"64 more, each naming all to the end 32 times", file(64, 0), true, QSize()},
     });
+}
+
+namespace {
+
+// The primary image as libheif decodes it with its own HEVC decoder, in the handler's format.
+QImage decodedByLibheif(const QByteArray &data)
+{
+    QImage result;
+    heif_context *context = heif_context_alloc();
+    heif_image_handle *handle = nullptr;
+    heif_image *image = nullptr;
+    heif_decoding_options *options = heif_decoding_options_alloc();
+    options->convert_hdr_to_8bit = 1;
+    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
+                .code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+        if (heif_decode_image(handle, &image, heif_colorspace_RGB,
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options)
+                .code == heif_error_Ok) {
+            const int width = heif_image_get_width(image, heif_channel_interleaved);
+            const int height = heif_image_get_height(image, heif_channel_interleaved);
+            int stride = 0;
+            const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+            result = QImage(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(result.scanLine(y), plane + y * stride, size_t(width) * (alpha ? 4 : 3));
+        }
+    }
+    heif_decoding_options_free(options);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return result;
+}
+
+// The largest difference of one byte of a row between two images of one size and format.
+int largestByteDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return 256;
+    const int bytes = a.width() * a.depth() / 8;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < bytes; ++x)
+            largest = std::max(largest, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+    return largest;
+}
+
+// A 16-bit ramp, with alpha when asked, for files of 10 bits.
+QImage deepImage(int width, int height, bool alpha)
+{
+    QImage image(width, height, alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y,
+                                QColor::fromRgba64(quint16(2000 + x * 60000 / width),
+                                                   quint16(60000 - y * 50000 / height),
+                                                   quint16(30000 + (x - y) * 100),
+                                                   alpha ? quint16(x * 65535 / (width - 1)) : 65535));
+    return image;
+}
+
+} // namespace
+
+// Honest files decode to the same pixels as with libheif's own decoder.
+TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
+{
+    const QByteArray opaque = encoded(pluginstest::gradientImage(64, 48), QStringLiteral("opaque.heic"));
+    const heiffixture::CodedPicture tile =
+        heiffixture::codedPicture(encoded(pluginstest::gradientImage(64, 64), QStringLiteral("tile.heic")));
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"8 bits", opaque, {64, 48}},
+        {"8 bits, a size the coded picture is cropped to",
+         encoded(pluginstest::gradientImage(65, 47), QStringLiteral("odd.heic")),
+         {65, 47}},
+        {"8 bits with alpha",
+         encoded(testutil::alphaPattern(64, 48), QStringLiteral("alpha.heic")),
+         {64, 48}},
+        {"10 bits",
+         encoded(deepImage(64, 48, false), QStringLiteral("deep.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("10")}),
+         {64, 48}},
+        {"10 bits with alpha",
+         encoded(deepImage(64, 48, true), QStringLiteral("deepalpha.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("10")}),
+         {64, 48}},
+        {"a grid", heiffixture::heicFile({tile, 2, 2, {}}), {128, 128}},
+        {"rotated",
+         encodeOriented(testutil::dngScene(QSize(64, 32)), heif_orientation_rotate_90_cw),
+         {32, 64}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.isEmpty());
+        const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
+        QImage image;
+        ASSERT_TRUE(readWith<HeifIOHandler>(c.data, &image));
+        EXPECT_GT(HeifHevcDecoder::nalUnitsDecoded(), before) << "decoded by the plug-in's decoder";
+        const QImage reference = decodedByLibheif(c.data);
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_EQ(largestByteDifference(image, reference), 0);
+    }
 }
 
 namespace {

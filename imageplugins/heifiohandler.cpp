@@ -63,9 +63,9 @@ constexpr qint64 decodedFloor = qint64(1) << 20;
 class HeifIOHandler::Private
 {
 public:
-    // Reads and parses the file once; false when it is not a readable HEIF file.
+    // Reads and parses the file, once; false when it is not a readable HEIF file.
     bool load(QIODevice *device);
-    // Decodes the loaded file's primary image.
+    // Decodes the loaded file's primary image with a context of its own.
     bool decode(QImage *image);
 
     QByteArray buffer; // libheif reads from it without copying

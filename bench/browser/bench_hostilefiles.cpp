@@ -19,6 +19,15 @@
 //   HeifPicturesPerItem: a 16384 x 16384 picture whose item holds eight coded pictures.
 //   HeifMetadataExtents: a 64 x 64 picture with 64 Exif items, each of 32 extents over one
 //     1 MiB run of the file.
+// And five more, each a 64 x 64 picture whose data sends parameter sets declaring 16384 x
+// 16384 coded samples, cropped back to 64 x 64, located by an iloc box that states
+//   HeifIlocBaseSize: a base offset of 2 bytes, which libheif does not read;
+//   HeifIlocVersion3: version 3;
+//   HeifIlocIndexVersion1: an extent index of 4 bytes in version 1, which has none;
+// or
+//   HeifHiddenAlpha: a 64 x 64 picture whose alpha picture, coded 16384 x 16384, is named by
+//     a reference that the stated size of the reference box before it takes in;
+//   HeifAv1Frame: an AV1 picture under the heic brand, a 2048 x 2048 frame stated as 64 x 64.
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "rawiohandler.h"
@@ -90,8 +99,8 @@ QByteArray overlayCanvas(int width, int height)
             image.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
     if (!image.save(png))
         return QByteArray();
-    if (QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("50"), png,
-                                                       QStringLiteral("-o"), heic}) != 0)
+    if (QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
         return QByteArray();
     QFile file(heic);
     if (!file.open(QIODevice::ReadOnly))
@@ -288,6 +297,76 @@ QByteArray metadataExtents(const heiffixture::CodedPicture &picture)
     return heiffixture::heicFile(crafted);
 }
 
+// The picture's data located by iloc boxes of that layout, its parameter sets declaring
+// 16384 x 16384 coded samples.
+QByteArray locatedAs(const heiffixture::CodedPicture &picture, const heiffixture::Locations &layout)
+{
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size)};
+    crafted.items = {
+        {1,
+         "hvc1",
+         {1, 2},
+         heiffixture::withParameterSets(picture, heiffixture::codedAs(picture, QSize(16384, 16384))),
+         false,
+         {}}};
+    crafted.locations = layout;
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray ilocBaseSize(const heiffixture::CodedPicture &picture)
+{
+    return locatedAs(picture, {1, 4, 4, 2, 0});
+}
+
+QByteArray ilocVersion3(const heiffixture::CodedPicture &picture)
+{
+    return locatedAs(picture, {3, 4, 4, 0, 4});
+}
+
+QByteArray ilocIndexVersion1(const heiffixture::CodedPicture &picture)
+{
+    return locatedAs(picture, {1, 4, 4, 0, 4});
+}
+
+QByteArray hiddenAlpha(const heiffixture::CodedPicture &picture)
+{
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size),
+                          heiffixture::hvcCProperty(heiffixture::codedAs(picture, QSize(16384, 16384))),
+                          heiffixture::alphaProperty()};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                     {2, "hvc1", {3, 2, 4}, picture.data, false, {}},
+                     {3, "Exif", {}, QByteArray("\0\0\0\0MM\0\x2a\0\0\0\x08", 12), false, {}}};
+    crafted.references = {{"cdsc", 3, {1}, true}, {"auxl", 2, {1}}};
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray av1Frame(const heiffixture::CodedPicture &picture)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString avif = dir.filePath(QStringLiteral("a.avif"));
+    QImage image(2048, 2048, QImage::Format_RGB32);
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 2048; ++x)
+            image.setPixel(x, y, qRgb(x / 8, y / 8, (x + y) / 16));
+    if (!image.save(png) || QProcess::execute(QStringLiteral("avifenc"),
+                                              {QStringLiteral("-s"), QStringLiteral("10"), png, avif}) != 0)
+        return QByteArray();
+    QFile file(avif);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const heiffixture::CodedPicture frame = heiffixture::codedAv1Picture(file.readAll());
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(frame.configuration),
+                          heiffixture::ispeProperty(picture.size)};
+    crafted.items = {{1, "av01", {1, 2}, frame.data, false, {}}};
+    return frame.data.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
+}
+
 // Reads a file made from the small picture.
 void readCrafted(benchmark::State &state, QByteArray (*make)(const heiffixture::CodedPicture &))
 {
@@ -311,6 +390,13 @@ BENCHMARK_CAPTURE(readCrafted, HeifPicturesPerItem, &picturesPerItem)
 BENCHMARK_CAPTURE(readCrafted, HeifMetadataExtents, &metadataExtents)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifIlocBaseSize, &ilocBaseSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifIlocVersion3, &ilocVersion3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifIlocIndexVersion1, &ilocIndexVersion1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifHiddenAlpha, &hiddenAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifAv1Frame, &av1Frame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -141,51 +141,22 @@ qint64 spsPictureArea(const uint8_t *nal, size_t size)
     return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
 }
 
-// The NAL units of the data libheif pushes: each after a four-byte length.
-bool splitNalUnits(const std::vector<uint8_t> &data, std::vector<std::pair<size_t, size_t>> *units)
+// The NAL units of data libheif pushes: each after a four-byte length.
+bool splitNalUnits(const uint8_t *data, size_t size, std::vector<std::pair<size_t, size_t>> *units)
 {
     size_t p = 0;
-    while (p < data.size()) {
-        if (data.size() - p < 4)
+    while (p < size) {
+        if (size - p < 4)
             return false;
         const size_t length = size_t(data[p]) << 24 | size_t(data[p + 1]) << 16 | size_t(data[p + 2]) << 8 |
                               size_t(data[p + 3]);
         p += 4;
-        if (length > data.size() - p || length > size_t(INT_MAX))
+        if (length > size - p || length > size_t(INT_MAX))
             return false;
         units->emplace_back(p, length);
         p += length;
     }
     return true;
-}
-
-// What the units declare: the largest coded picture of their sequence parameter sets (-1 when
-// one cannot be read), and how many coded pictures they hold (VCL units whose
-// first_slice_segment_in_pic_flag, the first bit after the header, is set).
-struct Declared
-{
-    qint64 largest = 0;
-    qint64 pictures = 0;
-};
-
-Declared declaredBy(const std::vector<uint8_t> &data, const std::vector<std::pair<size_t, size_t>> &units)
-{
-    Declared declared;
-    for (const auto &[at, length] : units) {
-        if (length < 2)
-            continue;
-        const uint8_t *nal = data.data() + at;
-        const int type = nal[0] >> 1 & 0x3f;
-        if (type == spsType) {
-            const qint64 area = spsPictureArea(nal, length);
-            if (area < 0)
-                return Declared{-1, 0};
-            declared.largest = std::max(declared.largest, area);
-        } else if (type < 32 && length >= 3 && (nal[2] & 0x80) != 0) {
-            ++declared.pictures;
-        }
-    }
-    return declared;
 }
 
 struct De265Deleter
@@ -239,12 +210,14 @@ heif_error toHeifImage(const de265_image *picture, heif_image **out)
     return ok();
 }
 
-// One picture's decoding: the data libheif pushes, charged to the slot's budget once all
-// of it is there.
+// One picture's decoding. libde265 decodes the units in the order they are pushed, so the
+// picture a coded picture is decoded to is at most the largest that the sequence parameter
+// sets pushed before it declare.
 struct Decoding
 {
     Slot *slot = nullptr;
-    std::vector<uint8_t> data;
+    std::unique_ptr<de265_decoder_context, De265Deleter> context;
+    qint64 largest = 0;
     bool strict = false;
 };
 
@@ -274,13 +247,61 @@ void freeDecoding(void *decoder)
     delete static_cast<Decoding *>(decoder);
 }
 
+// Charges the pictures of the data to the budget (each coded picture, a VCL unit whose
+// first_slice_segment_in_pic_flag, the first bit after the header, is set, at the largest
+// coded size declared so far; no parameter set for a picture larger than what is left),
+// and only then hands its units to libde265.
+heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
+{
+    std::vector<std::pair<size_t, size_t>> units;
+    if (!splitNalUnits(data, size, &units))
+        return failure("A NAL unit reaches past the data");
+    std::atomic<qint64> &left = decoding->slot->left;
+    constexpr qint64 bound = qint64(1) << 62;
+    qint64 cost = 0;
+    for (const auto &[at, length] : units) {
+        const uint8_t *nal = data + at;
+        const int type = length >= 2 ? nal[0] >> 1 & 0x3f : -1;
+        if (type == spsType) {
+            const qint64 area = spsPictureArea(nal, length);
+            if (area < 0)
+                return failure("A sequence parameter set cannot be read");
+            if (area > left.load())
+                return failure("Decoding the picture would cost more than the image may");
+            decoding->largest = std::max(decoding->largest, area);
+        } else if (type >= 0 && type < 32 && length >= 3 && (nal[2] & 0x80) != 0) {
+            cost = std::min(cost + decoding->largest, bound);
+        }
+    }
+    qint64 now = left.load();
+    do {
+        if (now < cost)
+            return failure("Decoding the picture would cost more than the image may");
+    } while (!left.compare_exchange_weak(now, now - cost));
+
+    if (!decoding->context) {
+        decoding->context.reset(de265_new_decoder());
+        // On one worker thread of its own libde265 decodes as fast as with libheif's own
+        // decoder, with the same resident peak (bench/browser/bench_heifdecoder.cpp).
+        if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), 1)))
+            return failure("libde265 could not start");
+    }
+    if (!decoding->context)
+        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
+    for (const auto &[at, length] : units) {
+        if (length < 2)
+            continue;
+        if (!de265_isOK(de265_push_NAL(decoding->context.get(), data + at, int(length), 0, nullptr)))
+            return failure("libde265 refused a NAL unit");
+        nalUnitsPassed.fetch_add(1, std::memory_order_relaxed);
+    }
+    return ok();
+}
+
 heif_error pushData(void *decoder, const void *data, size_t size)
 {
     try {
-        auto *decoding = static_cast<Decoding *>(decoder);
-        const auto *bytes = static_cast<const uint8_t *>(data);
-        decoding->data.insert(decoding->data.end(), bytes, bytes + size);
-        return ok();
+        return pushInto(static_cast<Decoding *>(decoder), static_cast<const uint8_t *>(data), size);
     } catch (...) {
         return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
     }
@@ -288,53 +309,24 @@ heif_error pushData(void *decoder, const void *data, size_t size)
 
 heif_error decodeInto(Decoding *decoding, heif_image **out)
 {
-    std::vector<std::pair<size_t, size_t>> units;
-    if (!splitNalUnits(decoding->data, &units))
-        return failure("A NAL unit reaches past the data");
-    // Each coded picture at the largest coded size declared, and no parameter set for a
-    // picture larger than what is left.
-    const Declared declared = declaredBy(decoding->data, units);
-    if (declared.largest < 0)
-        return failure("A sequence parameter set cannot be read");
-    std::atomic<qint64> &left = decoding->slot->left;
-    if (declared.largest > left.load())
-        return failure("Decoding the picture would cost more than the image may");
-    constexpr qint64 bound = qint64(1) << 62;
-    const qint64 cost = declared.largest == 0 || declared.pictures <= bound / declared.largest
-                            ? declared.largest * declared.pictures
-                            : bound;
-    qint64 now = left.load();
-    do {
-        if (now < cost)
-            return failure("Decoding the picture would cost more than the image may");
-    } while (!left.compare_exchange_weak(now, now - cost));
-
-    std::unique_ptr<de265_decoder_context, De265Deleter> context(de265_new_decoder());
+    de265_decoder_context *context = decoding->context.get();
     if (!context)
-        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
-    for (const auto &[at, length] : units) {
-        if (length < 2)
-            continue;
-        if (!de265_isOK(de265_push_NAL(context.get(), decoding->data.data() + at, int(length), 0, nullptr)))
-            return failure("libde265 refused a NAL unit");
-        nalUnitsPassed.fetch_add(1, std::memory_order_relaxed);
-    }
-    decoding->data = std::vector<uint8_t>();
-    if (!de265_isOK(de265_flush_data(context.get())))
+        return failure("The data holds no picture");
+    if (!de265_isOK(de265_flush_data(context)))
         return failure("libde265 refused the data");
     int more = 1;
     while (more) {
-        const de265_error error = de265_decode(context.get(), &more);
+        const de265_error error = de265_decode(context, &more);
         if (error == DE265_ERROR_WAITING_FOR_INPUT_DATA)
             break;
         if (!de265_isOK(error))
             return failure("libde265 could not decode the picture");
-        if (decoding->strict && de265_get_warning(context.get()) != DE265_OK)
+        if (decoding->strict && de265_get_warning(context) != DE265_OK)
             return failure("The picture decoded with errors");
-        if (const de265_image *picture = de265_get_next_picture(context.get()))
+        if (const de265_image *picture = de265_get_next_picture(context))
             return toHeifImage(picture, out);
     }
-    if (const de265_image *picture = de265_get_next_picture(context.get()))
+    if (const de265_image *picture = de265_get_next_picture(context))
         return toHeifImage(picture, out);
     return failure("The data holds no picture");
 }

@@ -9,7 +9,7 @@
 //   HeifCodedLarge/0: a 64 x 64 HEIC whose sequence parameter set declares 16384 x 16384
 //     coded samples, cropped back to 64 x 64 by its conformance window; /1: a 2 x 2 grid of
 //     such tiles.
-// The five files below run as readCrafted/<name>.
+// The files below run as readCrafted/<name>.
 //   HeifWrappingExtent: a 64 x 64 HEIC with alpha whose alpha picture's first extent (64-bit
 //     fields) ends before it starts, in a meta box that a second meta box follows.
 //   HeifStatedTwice: two pitm boxes, the first naming a picture coded 16384 x 16384 and

@@ -219,10 +219,13 @@ void GraphicsImageViewer::replaceImage(std::unique_ptr<QPixmap> pixmap)
 {
     if (!pixmap || pixmap->isNull())
         return;
+    const QSize previous = m_pixmap ? m_pixmap->size() : QSize();
     m_pixmap = std::shared_ptr<QPixmap>(std::move(pixmap));
     m_pixmap->setDevicePixelRatio(m_devicePixelRatio);
     pixmapItem->setPixmap(*m_pixmap);
     pixmapItem->update();
+    if (m_pixmap->size() != previous)
+        viewport()->update();
 }
 
 void GraphicsImageViewer::showAnimation(std::unique_ptr<QMovieProxy>) {}
@@ -291,9 +294,14 @@ void GraphicsImageViewer::setScale(float scale)
     if (!hasImage())
         return;
     const float clamped = float(std::max(std::min(double(scale), m_maxScale), m_minScale));
+    const bool changed = pixmapItem->scale() != double(clamped);
     pixmapItem->setScale(clamped);
     pixmapItem->setTransformationMode(currentTransformationMode());
     pixmapItem->setVisible(true);
+    // The view repaints an item's old extent only as far as it tracked it; a scale change
+    // with the scroll that follows it can leave parts of the old picture standing.
+    if (changed)
+        viewport()->update();
     emit scaleChanged(clamped);
 }
 

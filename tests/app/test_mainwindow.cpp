@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -775,3 +776,37 @@ TEST_F(MainWindowTest, DropsAddSupportedFilesOutsideTheEditor)
 
 #include "test_mainwindow.moc"
 #include "testutil.h"
+
+// Zoomed far in with the slider, then fitted with a click on the fit button: the viewer
+// shows the picture on the background, with nothing of the zoomed picture left around it.
+TEST_F(MainWindowTest, FittingAfterAZoomRepaintsAroundThePicture)
+{
+    openInEditor(QStringLiteral("fruits.jpg"));
+    auto *slider = window->findChild<QDoubleSlider *>(QStringLiteral("zoomSlider"));
+    ASSERT_TRUE(slider);
+    for (double at : {1.5, 2.5, 4.7, 6.8, 8.3, 9.1}) {
+        slider->setValue(at, false);
+        testutil::settle(30);
+    }
+    QToolButton *fit = nullptr;
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *w = bar->widgetForAction(action(QStringLiteral("IDS_MENU_FITIN"))))
+            fit = qobject_cast<QToolButton *>(w);
+    ASSERT_TRUE(fit);
+    QTest::mouseClick(fit, Qt::LeftButton);
+    testutil::settle(100);
+
+    // The window's backing store as it stands, not painted anew.
+    GraphicsImageViewer *viewer = editor()->viewers()->afterViewer();
+    ASSERT_EQ(viewer->currentScale(), 1.0);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    const double ratio = shown.width() / double(window->width());
+    const QRect picture = viewer->imageArea().adjusted(-2, -2, 2, 2);
+    int stray = 0;
+    for (int y = 0; y < viewer->viewport()->height(); ++y)
+        for (int x = 0; x < viewer->viewport()->width(); ++x) {
+            const QPoint at = viewer->viewport()->mapTo(window.get(), QPoint(x, y)) * ratio;
+            stray += !picture.contains(x, y) && shown.pixel(at) != qRgb(0x22, 0x22, 0x22);
+        }
+    EXPECT_EQ(stray, 0);
+}

@@ -58,6 +58,9 @@ std::shared_ptr<FaceKitBackend> dlibFaceKit();
 // fit loads again from fk_landmark_model_path().
 void resetDlibLandmarkModel();
 
-// Tests only: from now on each search starts at most this many worker threads, and
-// starting another throws std::bad_alloc, as when memory runs out; negative: no fault.
+// Tests only: from now on each search asks for a worker thread for every task it has,
+// whatever the machine's cores, starts at most this many, and starting another throws
+// std::bad_alloc, as when memory runs out; negative: no fault (threads by the cores).
 void setDlibThreadStartFault(int started);
+// Tests only: how many thread starts the fault has refused so far.
+int dlibThreadStartFaults();

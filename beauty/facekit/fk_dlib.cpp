@@ -105,6 +105,7 @@ std::shared_ptr<const std::vector<dlib::frontal_face_detector>> limitedDetector(
 
 // Worker threads a search starts before starting one fails (tests only); -1: none fails.
 std::atomic<int> threadStartFault{-1};
+std::atomic<int> threadStartFaults{0};
 
 // Part of a box's area inside another box.
 double coveredPart(const std::array<int32_t, 4> &box, const std::array<int32_t, 4> &by)
@@ -231,13 +232,17 @@ public:
                 }
             } workers;
             const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-            for (int i = 1; i < std::min(tasks, cores); ++i) {
+            // Under a test's fault every task asks for a thread, whatever the cores.
+            const int fault = threadStartFault;
+            const int wanted = fault >= 0 ? tasks : std::min(tasks, cores);
+            for (int i = 1; i < wanted; ++i) {
                 // No thread to be had, or no memory for one: the threads made so far and
                 // this one share the rest.
                 try {
-                    const int fault = threadStartFault;
-                    if (fault >= 0 && int(workers.threads.size()) >= fault)
+                    if (fault >= 0 && int(workers.threads.size()) >= fault) {
+                        ++threadStartFaults;
                         throw std::bad_alloc();
+                    }
                     workers.threads.emplace_back(work);
                 } catch (const std::system_error &) {
                     break;
@@ -522,4 +527,9 @@ void resetDlibLandmarkModel()
 void setDlibThreadStartFault(int started)
 {
     threadStartFault = started;
+}
+
+int dlibThreadStartFaults()
+{
+    return threadStartFaults;
 }

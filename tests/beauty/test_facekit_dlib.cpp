@@ -309,8 +309,9 @@ TEST(FaceKitDlibFinerSearch, KeepsWhatTheWholeSearchKeeps)
             EXPECT_EQ(byBand.rects.size(), 1u);
             // A band's windows lie on a grid of its own, a cell of the detector (4 pixels,
             // 5.4 in the grown box) from the whole search's at most.
-            if (!byBand.rects.empty())
+            if (!byBand.rects.empty()) {
                 EXPECT_LE(largestGap(byBand.rects[0], byWhole.rects[0]), 6);
+            }
         }
     }
 }
@@ -345,9 +346,8 @@ TEST(FaceKitDlib, SearchesAtOnceFindWhatASearchAloneFinds)
 }
 
 // Worker threads of the search that fail to start for want of memory, after none, one or
-// two have started (a search starts one fewer than the machine has cores at most): those
-// started and the calling thread share the search, which finds what it finds with every
-// thread.
+// two have started (the fault asks for a thread per task on any machine): those started
+// and the calling thread share the search, which finds what it finds with every thread.
 TEST(FaceKitDlibFinerSearch, ThreadsThatCannotStartLeaveItWhole)
 {
     struct FaultScope
@@ -361,7 +361,9 @@ TEST(FaceKitDlibFinerSearch, ThreadsThatCannotStartLeaveItWhole)
     for (const int started : {0, 1, 2}) {
         SCOPED_TRACE(started);
         setDlibThreadStartFault(started);
+        const int refused = dlibThreadStartFaults();
         const Detection found = detect(strip.record(), 2);
+        EXPECT_EQ(dlibThreadStartFaults(), refused + 1) << "the fault did not fire";
         EXPECT_EQ(found.status, FK_OK);
         EXPECT_EQ(found.rects, all.rects);
         EXPECT_EQ(found.codes, all.codes);

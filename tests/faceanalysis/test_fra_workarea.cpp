@@ -221,6 +221,7 @@ TEST(FraWorkArea, PasteProbe)
         {"clipped at the plane's right and bottom", {6, 4, 12, 9}, 6, 5, 9, 6,
          run(6, {0, 1, 2}, 9), run(4, {0, 1}, 6)},
         {"starts left of the plane", {-3, 0, 3, 2}, 6, 2, 5, 2, run(0, {0, 1, 2}, 5), run(0, {0, 1}, 2)},
+        {"starts at the plane's last column", {9, 0, 12, 2}, 3, 2, 10, 2, run(9, {0}, 10), run(0, {0, 1}, 2)},
         {"R at L pastes nothing", {3, 0, 3, 4}, 6, 4, 8, 4, run(0, {}, 8), run(0, {}, 4)},
         {"R below L pastes nothing", {5, 0, 2, 4}, 6, 4, 8, 4, run(0, {}, 8), run(0, {}, 4)},
         // clang-format on

@@ -377,34 +377,41 @@ int fb_smooth_derive(const fb_smooth_level *request, fb_smooth_params *out)
     return FB_OK;
 }
 
-int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights,
-                    const fb_smooth_level *request, fb_level *dst)
+namespace {
+
+// The parameters of a request; *run false when it smooths nothing (keep 256 or no flags).
+int derived(const fb_smooth_level *request, fb_smooth_params *params, bool *run)
 {
+    *run = false;
     if (!request)
         return FB_ERR_NULL;
     if (request->keep == 256 || request->flags == 0)
         return FB_OK;
+    const int status = fb_smooth_derive(request, params);
+    *run = status == FB_OK;
+    return status;
+}
+
+} // namespace
+
+int fb_smooth_setup(void *mem, const fb_level *src, const fb_weight_plane *weights,
+                    const fb_smooth_level *request, fb_level *dst)
+{
     fb_smooth_params params;
-    const int status = fb_smooth_derive(request, &params);
-    if (status != FB_OK)
-        return status;
-    return fb_smooth_blocks(mem, src, weights, &params, dst);
+    bool run = false;
+    const int status = derived(request, &params, &run);
+    return run ? fb_smooth_blocks(mem, src, weights, &params, dst) : status;
 }
 
 int fb_smooth_setup_grid(void *mem, fb_level *level, const fb_weight_plane *weights,
                          const fb_smooth_level *request, const fb_smooth_grid *grid)
 {
-    if (!request)
-        return FB_ERR_NULL;
-    if (request->keep == 256 || request->flags == 0)
-        return FB_OK;
-    fb_smooth_params params;
-    const int status = fb_smooth_derive(request, &params);
-    if (status != FB_OK)
-        return status;
     if (!grid)
-        return fb_smooth_blocks(mem, level, weights, &params, level);
-    return fb_smooth_grid_blocks(mem, level, weights, &params, grid);
+        return fb_smooth_setup(mem, level, weights, request, level);
+    fb_smooth_params params;
+    bool run = false;
+    const int status = derived(request, &params, &run);
+    return run ? fb_smooth_grid_blocks(mem, level, weights, &params, grid) : status;
 }
 
 int fb_smooth_blocks(void *mem, const fb_level *src, const fb_weight_plane *weights,

@@ -75,6 +75,15 @@ uint64_t hashOf(const fb_image &im)
     return h;
 }
 
+std::vector<uint8_t> recordBytes(const fb_image &im)
+{
+    std::vector<uint8_t> out;
+    for (int y = 0; y < im.height; ++y)
+        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0],
+                   im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
+    return out;
+}
+
 Face::Face(int width, int height, int s, uint32_t seed) : m_scale(s)
 {
     m_image.allocate(FB_FMT_YUYV, width, height);

@@ -29,6 +29,8 @@ inline uint8_t lumaAt(const fb_image &im, int x, int y)
     return im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x];
 }
 uint64_t hashOf(const fb_image &im);
+// The record's pixel bytes, row after row without padding.
+std::vector<uint8_t> recordBytes(const fb_image &im);
 
 // A worker holding one face over the image and a face mask of image / s, cleared.
 class Face

@@ -1,6 +1,6 @@
+#include "enginecorefixtures.h"
 #include "fb_soften.h"
 #include "fb_softenplan.h"
-#include "enginecorefixtures.h"
 #include "softenfixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,7 @@ namespace {
 
 using softenfx::Face;
 using softenfx::lumaAt;
-
-std::vector<uint8_t> recordBytes(const fb_image &im)
-{
-    std::vector<uint8_t> out;
-    for (int y = 0; y < im.height; ++y)
-        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0],
-                   im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
-    return out;
-}
+using softenfx::recordBytes;
 
 std::vector<uint8_t> maskBytes(const fb_mask &m)
 {
@@ -213,7 +205,8 @@ TEST(FbSoften, ModeWithoutChromaBitsLeavesPlanarChroma)
     for (int p = 1; p < 3; ++p)
         for (int y = 0; y < 192; ++y)
             for (int x = 0; x < 256; ++x)
-                ASSERT_EQ(at(p, x, y), before[p][size_t(y) * 256 + x]) << "plane " << p << " at " << x << ", " << y;
+                ASSERT_EQ(at(p, x, y), before[p][size_t(y) * 256 + x])
+                    << "plane " << p << " at " << x << ", " << y;
     // Every pixel of the full cells is raised, from the first column (84, four past a
     // multiple of 8) on; the last cell of each row and column ramps down.
     for (int y = 40; y < 116; ++y)

@@ -17,15 +17,7 @@ namespace {
 namespace seams {
 
 using softenfx::Face;
-
-std::vector<uint8_t> recordBytes(const fb_image &im)
-{
-    std::vector<uint8_t> out;
-    for (int y = 0; y < im.height; ++y)
-        out.insert(out.end(), im.data + ptrdiff_t(y) * im.pitch[0],
-                   im.data + ptrdiff_t(y) * im.pitch[0] + 2 * im.width);
-    return out;
-}
+using softenfx::recordBytes;
 
 void restore(const fb_image &im, const std::vector<uint8_t> &bytes)
 {

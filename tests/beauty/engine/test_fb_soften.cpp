@@ -241,6 +241,51 @@ TEST(FbSoften, SofteningSmoothsInsideTheMaskOnly)
     }
 }
 
+// Σ (chroma - mean of its 5 × 5 chroma neighbourhood)² of both chroma samples over the
+// pixel pairs of a rectangle.
+double chromaGrain(const std::vector<uint8_t> &px, int width, const fb_rect &r)
+{
+    auto C = [&](int pair, int y, int k) {
+        return double(px[size_t(y) * 2 * width + 4 * size_t(pair) + 1 + 2 * k]);
+    };
+    double e = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int pair = r.left / 2; pair < r.right / 2; ++pair)
+            for (int k = 0; k < 2; ++k) {
+                double sum = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dp = -2; dp <= 2; ++dp)
+                        sum += C(pair + dp, y + dy, k);
+                const double d = C(pair, y, k) - sum / 25;
+                e += d * d;
+            }
+    return e;
+}
+
+// Chroma follows the mask as luma does, though its plane has half the columns: the middle
+// of the face loses most of its colour grain, a corner of the region's rectangle well
+// outside the face keeps its own.
+TEST(FbSoften, ChromaIsSmoothedWhereTheMaskIs)
+{
+    Face f(1600, 1200, 8, 3);
+    const fb_image &im = f.image().record();
+    for (int y = 0; y < im.height; ++y) {
+        uint8_t *row = im.data + ptrdiff_t(y) * im.pitch[0];
+        for (int x = 0; x + 1 < im.width; x += 2) {
+            row[2 * x + 1] = uint8_t(112 + (x * 7 + y * 13) % 41 - 20);
+            row[2 * x + 3] = uint8_t(152 + (x * 11 + y * 5) % 37 - 18);
+        }
+    }
+    softenfx::drawFace(f.mask(), 100, 75, 60, 60);
+    const std::vector<uint8_t> before = recordBytes(im);
+    ASSERT_EQ(f.run(100, 0), 0);
+    const std::vector<uint8_t> after = recordBytes(im);
+    // Cells (95..105, 70..80), and (150..158, 16..24): 1.3 radii from the centre.
+    const fb_rect middle{760, 560, 840, 640}, corner{1200, 128, 1264, 192};
+    EXPECT_LT(chromaGrain(after, 1600, middle), 0.6 * chromaGrain(before, 1600, middle));
+    EXPECT_GT(chromaGrain(after, 1600, corner), 0.9 * chromaGrain(before, 1600, corner));
+}
+
 TEST(FbSoften, FeaturesKeepTheirEdgesWhileTheSkinIsSmoothed)
 {
     // Three levels at scale 8, dark bars like brows or lashes in the full mask. The

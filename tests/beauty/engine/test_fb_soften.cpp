@@ -146,6 +146,32 @@ TEST(FbSoften, WhiteningAloneRaisesLumaAndKeepsChroma)
     }
 }
 
+// A face that covers the whole picture, on even skin: the pyramid's levels reach past the
+// picture on every side, where they mirror it, and whitening raises every pixel alike, the
+// edges as much as the middle.
+TEST(FbSoften, AFaceCoveringThePictureIsWhitenedEvenlyToItsEdges)
+{
+    Face f(1280, 960, 8);
+    const fb_image &im = f.image().record();
+    for (int y = 0; y < im.height; ++y) {
+        uint8_t *row = im.data + ptrdiff_t(y) * im.pitch[0];
+        for (int x = 0; x < im.width; ++x)
+            row[2 * x] = 150;
+    }
+    fb_mask &m = f.mask();
+    for (int y = 0; y < m.height; ++y)
+        std::memset(m.data + ptrdiff_t(y) * m.pitch, 254, size_t(m.width));
+    ASSERT_EQ(f.run(0, 50), 0);
+    int low = 255, high = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            low = std::min<int>(low, softenfx::lumaAt(im, x, y));
+            high = std::max<int>(high, softenfx::lumaAt(im, x, y));
+        }
+    EXPECT_GT(low, 160);
+    EXPECT_LE(high - low, 1);
+}
+
 // A rectangle of full cells whose first column starts on a multiple of 8 pixels, on
 // bright skin (luma 144 to 160): whitening raises every pixel of its full cells, the
 // first columns included.

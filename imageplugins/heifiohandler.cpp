@@ -57,6 +57,12 @@ constexpr int maxImageSide = 16384;
 // decoded), and a small image at least this many.
 constexpr qint64 decodedPerDelivered = 4;
 constexpr qint64 decodedFloor = qint64(1) << 20;
+// The luma samples libde265 may decode for each pixel delivered, slice segments overlapping
+// (x265 with 12 slices decodes 6.5 times a picture's samples, and as much again for its alpha).
+constexpr qint64 workPerDelivered = 16;
+// How far beyond the delivered image's longer side libheif may compose or decode an image:
+// a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
+constexpr int sideMargin = 512;
 
 } // namespace
 
@@ -77,6 +83,7 @@ public:
     QSize scaledSize{-1, -1};
     // Luma samples the decoder may decode for the image, what its canvases leave.
     qint64 pictureBudget = 0;
+    qint64 workBudget = 0;
 
 private:
     bool parse(QIODevice *device);
@@ -138,6 +145,7 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     if (canvases < 0 || canvases > budget)
         return false;
     pictureBudget = budget - canvases;
+    workBudget = workPerDelivered * std::max(delivered, decodedFloor);
     size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
@@ -205,10 +213,13 @@ bool HeifIOHandler::Private::decode(QImage *image)
 
     // The file is parsed again by a context whose decodes draw on this image's budget; its
     // handle and image go before it.
-    const HeifHevcDecoder decoder(pictureBudget);
+    const HeifHevcDecoder decoder(pictureBudget, workBudget);
     if (!decoder.context())
         return false;
-    heif_context_set_maximum_image_size_limit(decoder.context(), maxImageSide);
+    // libheif refuses any image, grid or overlay canvas with a longer side before it
+    // allocates it.
+    heif_context_set_maximum_image_size_limit(
+        decoder.context(), std::min(std::max(size.width(), size.height()) + sideMargin, maxImageSide));
     heif_image_handle *primary = nullptr;
     if (heif_context_read_from_memory_without_copy(decoder.context(), buffer.constData(),
                                                    size_t(buffer.size()), nullptr)

@@ -32,8 +32,8 @@
 //   HeifMadeUpReferences/0: a 6000 x 4000 picture whose one slice is made a CRA picture
 //     naming 16 short-term reference pictures, none of which the data holds; /1: the same at
 //     4:4:4 and 12 bits.
-//   HeifSliceSegments: a 6000 x 4000 picture of one IDR slice and 10 more independent slice
-//     segments of that slice's data, at increasing addresses.
+//   HeifSliceSegments/N: a 6000 x 4000 picture of one IDR slice and N more independent slice
+//     segments of that slice's data, at addresses spread evenly.
 //   HeifDeepSamples: a 2000 x 2000 picture at 4:4:4 and 12 bits coded 4000 x 4000.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
 //     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
@@ -430,12 +430,22 @@ void HeifMadeUpReferences(benchmark::State &state)
 }
 BENCHMARK(HeifMadeUpReferences)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-QByteArray sliceSegments(const heiffixture::CodedPicture &picture)
+void HeifSliceSegments(benchmark::State &state)
 {
+    const heiffixture::CodedPicture picture = smallPicture();
     const QSize size(6000, 4000);
     // Coding tree blocks of 64 x 64 samples, as heif-enc writes them.
-    return heiffixture::restatedFile(picture, size, size, segmentsOf(10, 94 * 63));
+    const QByteArray file =
+        picture.data.isEmpty()
+            ? QByteArray()
+            : heiffixture::restatedFile(picture, size, size, segmentsOf(int(state.range(0)), 94 * 63));
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeif(state, file);
 }
+BENCHMARK(HeifSliceSegments)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 QByteArray deepSamples(const heiffixture::CodedPicture &)
 {
@@ -491,9 +501,6 @@ BENCHMARK_CAPTURE(readCrafted, HeifIlocIndexVersion1, &ilocIndexVersion1)
     ->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifHiddenAlpha, &hiddenAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifAv1Frame, &av1Frame)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(readCrafted, HeifSliceSegments, &sliceSegments)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifDeepSamples, &deepSamples)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifZeroLengthExtent, &zeroLengthExtent)
     ->Unit(benchmark::kMillisecond)

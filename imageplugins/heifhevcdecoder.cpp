@@ -451,6 +451,21 @@ heif_error toHeifImage(const de265_image *picture, heif_image **out)
             std::memcpy(plane + size_t(y) * size_t(stride), source + size_t(y) * size_t(sourceStride),
                         rowBytes);
     }
+    // The colour description of the stream, as libheif's own decoder gives it; the file's
+    // colour box, where it has one, takes its place.
+    heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
+    if (!nclx)
+        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
+    heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(de265_get_image_colour_primaries(picture)));
+    heif_nclx_color_profile_set_transfer_characteristics(
+        nclx, uint16_t(de265_get_image_transfer_characteristics(picture)));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx,
+                                                    uint16_t(de265_get_image_matrix_coefficients(picture)));
+    nclx->full_range_flag = uint8_t(de265_get_image_full_range_flag(picture) != 0);
+    error = heif_image_set_nclx_color_profile(image.get(), nclx);
+    heif_nclx_color_profile_free(nclx);
+    if (error.code != heif_error_Ok)
+        return error;
     *out = image.release();
     return ok();
 }

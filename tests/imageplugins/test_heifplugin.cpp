@@ -1020,6 +1020,26 @@ TEST_F(HeifCrafted, TheSizeLimitBoundsCanvasSidesOnly)
         {"a grid's canvas within the limit", grid(QSize(4000, 4000)), true, QSize()},
         {"an overlay's canvas within the limit", overlay(QSize(4000, 4000)), true, QSize()},
     });
+
+    // A wide image: libheif's limit on its decoding context follows the longer side, so a
+    // canvas as tall as it is wide passes it, and only its area tells.
+    const auto wide = [&](QSize canvas) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size),
+                           heiffixture::ispeProperty(QSize(64 * 32, 64))};
+        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(1, 32, canvas), true, {}}};
+        file.references = {{"dimg", 1, {}}};
+        for (uint32_t t = 2; t <= 33; ++t) {
+            file.items.append({t, "hvc1", {1, 2}, picture.data, false, {}});
+            file.references[0].to.append(t);
+        }
+        return heiffixture::heicFile(file);
+    };
+    check({
+        {"a wide grid", wide(QSize(2048, 64)), false, QSize(2048, 64)},
+        {"a wide grid's canvas as tall as it is wide", wide(QSize(2048, 2048)), true, QSize()},
+    });
 }
 
 // libheif copies the data of every metadata item while it parses a file, once for each

@@ -1022,23 +1022,23 @@ TEST_F(HeifCrafted, TheSizeLimitBoundsCanvasSidesOnly)
     });
 
     // A wide image: libheif's limit on its decoding context follows the longer side, so a
-    // canvas as tall as it is wide passes it, and only its area tells.
+    // canvas nearly as tall as it is wide passes it, and only its area tells.
     const auto wide = [&](QSize canvas) {
         heiffixture::File file;
         file.properties = {heiffixture::hvcCProperty(picture.configuration),
                            heiffixture::ispeProperty(picture.size),
-                           heiffixture::ispeProperty(QSize(64 * 32, 64))};
-        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(1, 32, canvas), true, {}}};
+                           heiffixture::ispeProperty(QSize(64 * 16, 64))};
+        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(1, 16, canvas), true, {}}};
         file.references = {{"dimg", 1, {}}};
-        for (uint32_t t = 2; t <= 33; ++t) {
+        for (uint32_t t = 2; t <= 17; ++t) {
             file.items.append({t, "hvc1", {1, 2}, picture.data, false, {}});
             file.references[0].to.append(t);
         }
         return heiffixture::heicFile(file);
     };
     check({
-        {"a wide grid", wide(QSize(2048, 64)), false, QSize(2048, 64)},
-        {"a wide grid's canvas as tall as it is wide", wide(QSize(2048, 2048)), true, QSize()},
+        {"a wide grid", wide(QSize(1024, 64)), false, QSize(1024, 64)},
+        {"a wide grid's canvas nearly as tall as it is wide", wide(QSize(1024, 1500)), true, QSize()},
     });
 }
 

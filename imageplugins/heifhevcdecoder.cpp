@@ -492,8 +492,9 @@ qint64 pictureBytes(const SequenceSet &sps)
     return bytes + blockRecordBytes * qint64(sps.width) * qint64(sps.height);
 }
 
-// The parameter sets pushed so far and the picture being decoded, as libde265 keeps them:
-// a new sequence parameter set drops the picture parameter sets that refer to its id.
+// The parameter sets pushed so far, by id, and the picture being decoded. libde265 replaces
+// a set stated again; here a set stated again must be the same, so each slice segment is read
+// with the sets libde265 reads it with.
 struct StreamState
 {
     std::map<uint64_t, SequenceSet> sequenceSets;
@@ -681,6 +682,9 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         if (length < 2)
             continue;
         const int type = nal[0] >> 1 & 0x3f;
+        // libde265 drops the units of layers above the first unread.
+        if ((nal[0] & 1) != 0 || (nal[1] >> 3) != 0)
+            continue;
         const char *refusal = nullptr;
         if (type == spsType || type == ppsType)
             refusal = readParameterSet(nal, length, type, &stream, slot.bytesLeft.load() - cost.bytes);

@@ -1473,3 +1473,33 @@ TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
     release.join();
     EXPECT_NE(waiting.context(), nullptr);
 }
+
+// libde265 drops the units of layers above the first unread; the decoder charges and judges
+// none of them. (Through the handler this file is refused by the size limit on the decoding
+// context: Debian's libheif 1.15.1 checks the coded size the parameter sets in the data
+// state, whatever their layer.)
+TEST_F(HeifCrafted, UnitsOfHigherLayersAreNotCharged)
+{
+    QByteArray layered = heiffixture::nalUnitOf(large, heiffixture::kSps);
+    ASSERT_FALSE(layered.isEmpty());
+    layered[1] = char(uint8_t(layered[1]) | 1 << 3); // nuh_layer_id 1
+    heiffixture::CodedPicture withLayer = picture;
+    withLayer.data = heiffixture::lengthPrefixed(layered) + picture.data;
+    const QByteArray data = heiffixture::heicFile({withLayer, 0, 0, {}});
+    // A small image's budget.
+    const HeifHevcDecoder decoder(1 << 20, 1 << 24);
+    ASSERT_NE(decoder.context(), nullptr);
+    heif_image_handle *handle = nullptr;
+    heif_image *image = nullptr;
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(decoder.context(), data.constData(),
+                                                         size_t(data.size()), nullptr)
+                  .code,
+              heif_error_Ok);
+    ASSERT_EQ(heif_context_get_primary_image_handle(decoder.context(), &handle).code, heif_error_Ok);
+    EXPECT_EQ(
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code,
+        heif_error_Ok);
+    EXPECT_EQ(heif_image_get_width(image, heif_channel_interleaved), 64);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+}

@@ -1256,46 +1256,48 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
     // beyond it 17 times.
     const QSize coded(960, 960);
     const QSize shown(512, 512);
-    const auto file = [&](int type, int before, int after, int longTerm, bool used) {
-        heiffixture::SliceHeader header;
-        header.type = type;
-        header.before = before;
-        header.after = after;
-        header.longTerm = longTerm;
-        header.used = used;
-        return heiffixture::restatedFile(picture, coded, shown, {header}, longTerm > 0);
-    };
     struct Type
     {
         const char *name;
         int type;
     };
     const Type types[] = {{"TRAIL_R", 1}, {"CRA", 21}, {"BLA_W_LP", 16}};
+    // The lists of the reference picture set: short-term pictures before and after the
+    // picture, long-term ones, each used by the picture or only kept for later pictures.
+    struct List
+    {
+        const char *name;
+        int before;
+        int after;
+        int longTerm;
+        bool used;
+    };
+    const List lists[] = {
+        {"short-term before, used", 16, 0, 0, true}, {"short-term after, used", 0, 16, 0, true},
+        {"short-term, kept", 16, 0, 0, false},       {"one short-term, kept", 1, 0, 0, false},
+        {"long-term, used", 0, 0, 16, true},         {"long-term, kept", 0, 0, 16, false},
+    };
+    const auto file = [&](int type, const List &list) {
+        heiffixture::SliceHeader header;
+        header.type = type;
+        header.before = list.before;
+        header.after = list.after;
+        header.longTerm = list.longTerm;
+        header.used = list.used;
+        return heiffixture::restatedFile(picture, coded, shown, {header}, list.longTerm > 0);
+    };
+    std::vector<std::string> names;
     std::vector<CraftedFile> refused;
     for (const Type &t : types) {
-        // Each stated picture the readable ones are: no reference picture at all.
-        SCOPED_TRACE(t.name);
-        const QByteArray none = file(t.type, 0, 0, 0, true);
-        ASSERT_FALSE(none.isEmpty());
-        EXPECT_GT(unitsPassed(none), 0u) << "an empty set is decoded";
-        const std::string name(t.name);
-        refused.push_back({"", file(t.type, 16, 0, 0, true), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 16, 0, true), false, QSize()});
-        refused.push_back({"", file(t.type, 16, 0, 0, false), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 0, 16, true), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 0, 16, false), false, QSize()});
-        refused.push_back({"", file(t.type, 1, 0, 0, false), false, QSize()});
+        // The same picture naming none is decoded.
+        const QByteArray none = file(t.type, {"", 0, 0, 0, true});
+        ASSERT_FALSE(none.isEmpty()) << t.name;
+        EXPECT_GT(unitsPassed(none), 0u) << t.name;
+        for (const List &list : lists) {
+            names.push_back(std::string(t.name) + ": " + list.name);
+            refused.push_back({nullptr, file(t.type, list), false, QSize()});
+        }
     }
-    static const char *const lists[] = {"short-term before, used",
-                                        "short-term after, used",
-                                        "short-term, kept for later pictures",
-                                        "long-term, used",
-                                        "long-term, kept for later pictures",
-                                        "one short-term, kept"};
-    constexpr int perType = int(sizeof(lists) / sizeof(lists[0]));
-    std::vector<std::string> names;
-    for (size_t i = 0; i < refused.size(); ++i)
-        names.push_back(std::string(types[i / perType].name) + ": " + lists[i % perType]);
     for (size_t i = 0; i < refused.size(); ++i) {
         refused[i].name = names[i].c_str();
         ASSERT_FALSE(refused[i].data.isEmpty()) << names[i];

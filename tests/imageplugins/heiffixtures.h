@@ -32,6 +32,10 @@ QByteArray nalUnitOf(const QByteArray &configuration, int type);
 // The hvcC body with its first sequence parameter set replaced by sps.
 QByteArray withSps(const QByteArray &configuration, const QByteArray &sps);
 
+// The hvcC body with its picture parameter set dividing pictures into columns x rows tiles;
+// empty when it cannot be rewritten.
+QByteArray withTiles(const QByteArray &configuration, int columns, int rows);
+
 // sps declaring coded luma samples, with a conformance window that crops them to shown
 // (at the top left). Empty when the parameter set cannot be read.
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);

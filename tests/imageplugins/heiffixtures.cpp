@@ -464,6 +464,28 @@ QByteArray withSps(const QByteArray &configuration, const QByteArray &sps)
     return withUnit(configuration, kSps, sps);
 }
 
+QByteArray withDependentSlices(const QByteArray &configuration)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    uint64_t ppsId = 0;
+    uint64_t spsId = 0;
+    uint64_t dependent = 0;
+    if (!r.ue(&ppsId) || !r.ue(&spsId) || !r.bits(1, &dependent) || dependent != 0)
+        return QByteArray();
+    w.ue(ppsId);
+    w.ue(spsId);
+    w.bits(1, 1);
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
+}
+
 QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
 {
     const QByteArray pps = nalUnitOf(configuration, kPps);
@@ -921,8 +943,19 @@ QByteArray rewrittenSlice(const QByteArray &configuration, const QByteArray &sli
     w.ue(pps);
     if (!header.first) {
         if (fields.dependentSlices)
-            w.bits(1, 0);
+            w.bits(1, header.dependent ? 1 : 0);
+        else if (header.dependent)
+            return QByteArray();
         w.bits(ceilLog2(fields.ctbs), uint64_t(header.address));
+    }
+    // A dependent segment's header ends here; what follows is read as its data.
+    if (header.dependent) {
+        uint64_t bit = 0;
+        while (r.bits(1, &bit))
+            w.bits(1, bit);
+        QByteArray nal = slice.left(2);
+        nal[0] = char((uint8_t(slice[0]) & 0x81) | header.type << 1);
+        return nalOf(nal, w.padded());
     }
     if (fields.extraBits > 0)
         w.bits(fields.extraBits, extra);

@@ -1,5 +1,8 @@
 #include "avifiohandler.h"
 
+#include "decodebudget.h"
+#include "pictureshrink.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
@@ -12,7 +15,10 @@
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -21,15 +27,148 @@ struct DecoderDeleter
     void operator()(avifDecoder *decoder) const { avifDecoderDestroy(decoder); }
 };
 
+constexpr uint32_t fourcc(const char *text)
+{
+    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+}
+
+// Big-endian unsigned of bytes bytes at at, advancing at; false past end.
+bool number(const QByteArray &data, qsizetype &at, qsizetype end, int bytes, uint64_t *value)
+{
+    if (at < 0 || end > data.size() || end - at < bytes)
+        return false;
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | uint8_t(data[at + i]);
+    at += bytes;
+    *value = v;
+    return true;
+}
+
+struct Box
+{
+    uint32_t type = 0;
+    qsizetype body = 0; // the first byte after the header
+    qsizetype end = 0;
+};
+
+// The box at at, which must end by end; false when none does.
+bool boxAt(const QByteArray &data, qsizetype at, qsizetype end, Box *box)
+{
+    const qsizetype start = at;
+    uint64_t size = 0;
+    uint64_t type = 0;
+    if (!number(data, at, end, 4, &size) || !number(data, at, end, 4, &type))
+        return false;
+    if (size == 1 && !number(data, at, end, 8, &size))
+        return false;
+    if (size == 0)
+        size = uint64_t(end - start);
+    if (size < uint64_t(at - start) || size > uint64_t(end - start))
+        return false;
+    box->type = uint32_t(type);
+    box->body = at;
+    box->end = start + qsizetype(size);
+    return true;
+}
+
+// What the file's top-level meta boxes state of the items libavif decodes for the primary
+// item: the inputs of each derived item (dimg) and the auxiliary items of each item (auxl).
+// libavif takes the items and references of every top-level meta box together.
+struct ItemReferences
+{
+    uint32_t primary = 0;
+    std::map<uint32_t, std::set<uint32_t>> inputs;      // by derived item
+    std::map<uint32_t, std::set<uint32_t>> auxiliaries; // by master item
+};
+
+void readReferences(const QByteArray &data, const Box &iref, ItemReferences *references)
+{
+    qsizetype at = iref.body;
+    uint64_t version = 0;
+    if (!number(data, at, iref.end, 4, &version))
+        return;
+    const int idBytes = (version >> 24) == 0 ? 2 : 4;
+    for (Box reference; boxAt(data, at, iref.end, &reference); at = reference.end) {
+        qsizetype field = reference.body;
+        uint64_t from = 0;
+        uint64_t count = 0;
+        if (!number(data, field, reference.end, idBytes, &from) ||
+            !number(data, field, reference.end, 2, &count))
+            continue;
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t to = 0;
+            if (!number(data, field, reference.end, idBytes, &to))
+                break;
+            if (reference.type == fourcc("dimg"))
+                references->inputs[uint32_t(from)].insert(uint32_t(to));
+            else if (reference.type == fourcc("auxl"))
+                references->auxiliaries[uint32_t(to)].insert(uint32_t(from));
+        }
+    }
+}
+
+ItemReferences itemReferences(const QByteArray &data)
+{
+    ItemReferences references;
+    Box meta;
+    for (qsizetype at = 0; boxAt(data, at, data.size(), &meta); at = meta.end) {
+        if (meta.type != fourcc("meta"))
+            continue;
+        Box child;
+        for (qsizetype next = meta.body + 4; boxAt(data, next, meta.end, &child); next = child.end) {
+            qsizetype field = child.body;
+            uint64_t version = 0;
+            uint64_t id = 0;
+            if (child.type == fourcc("pitm") && references.primary == 0 &&
+                number(data, field, child.end, 4, &version) &&
+                number(data, field, child.end, (version >> 24) == 0 ? 2 : 4, &id))
+                references.primary = uint32_t(id);
+            else if (child.type == fourcc("iref"))
+                readReferences(data, child, &references);
+        }
+    }
+    return references;
+}
+
+// The AV1 frames libavif decodes for the primary item: each input of a grid (the item itself
+// when it has none), and as many again for its alpha when it has alpha, counted as the
+// largest of its auxiliary items (an item may even be its own alpha). At least the frames
+// actually decoded, whichever of them libavif takes.
+qint64 framesDecoded(const ItemReferences &references, bool alpha)
+{
+    const auto framesOf = [&](uint32_t item) {
+        const auto inputs = references.inputs.find(item);
+        return inputs == references.inputs.end() || inputs->second.empty() ? qint64(1)
+                                                                           : qint64(inputs->second.size());
+    };
+    qint64 frames = framesOf(references.primary);
+    if (alpha) {
+        qint64 alphaFrames = 1;
+        const auto auxiliaries = references.auxiliaries.find(references.primary);
+        if (auxiliaries != references.auxiliaries.end()) {
+            for (uint32_t auxiliary : auxiliaries->second)
+                alphaFrames = std::max(alphaFrames, framesOf(auxiliary));
+        }
+        frames += alphaFrames;
+    }
+    return frames;
+}
+
 } // namespace
 
 class AvifIOHandler::Private
 {
 public:
-    // Reads and parses the file once; false when it is not a readable AVIF file.
+    // Reads and parses the file once; false when it is not a readable AVIF file or one whose
+    // decoding would cost more than it shows.
     bool load(QIODevice *device);
-    // The picture with clap, irot and imir applied.
-    QImage transformed(const QImage &decoded) const;
+    // The parsed image's crop, orientation, size and alpha; false for an empty image.
+    bool readProperties();
+    // The decoded picture's crop (clap) and orientation (irot, then imir).
+    QImage cropped(const QImage &decoded) const;
+    QImage oriented(const QImage &picture) const;
 
     QByteArray buffer; // libavif reads from it without copying
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder;
@@ -42,6 +181,30 @@ public:
     bool hasAlpha = false;
     QSize scaledSize{-1, -1};
 };
+
+bool AvifIOHandler::Private::readProperties()
+{
+    const avifImage *image = decoder->image;
+    if (!image || image->width == 0 || image->height == 0)
+        return false;
+    crop = QRect(0, 0, int(image->width), int(image->height));
+    if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
+        avifCropRect rect;
+        avifDiagnostics diagnostics;
+        if (avifCropRectConvertCleanApertureBox(&rect, &image->clap, image->width, image->height,
+                                                image->yuvFormat, &diagnostics))
+            crop = QRect(int(rect.x), int(rect.y), int(rect.width), int(rect.height)) & crop;
+        if (crop.isEmpty())
+            crop = QRect(0, 0, int(image->width), int(image->height));
+    }
+    rotation = image->transformFlags & AVIF_TRANSFORM_IROT ? image->irot.angle & 3 : 0;
+    mirror = image->transformFlags & AVIF_TRANSFORM_IMIR ? image->imir.mode & 1 : -1;
+    size = crop.size();
+    if (rotation & 1)
+        size.transpose();
+    hasAlpha = decoder->alphaPresent != 0;
+    return true;
+}
 
 bool AvifIOHandler::Private::load(QIODevice *device)
 {
@@ -61,41 +224,50 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
     decoder->maxThreads = std::max(1, std::min(QThread::idealThreadCount(), 8));
+    // Of libavif's AV1 decoders only dav1d refuses a frame larger than a limit before it
+    // decodes it; without it nothing is decoded.
+    decoder->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
     if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t *>(buffer.constData()),
                                size_t(buffer.size())) != AVIF_RESULT_OK)
         return false;
-    if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK)
+    // The first parse, within libavif's default limits, gives the size shown.
+    if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties())
         return false;
+    const QSize shown = size;
 
-    const avifImage *image = decoder->image;
-    if (!image || image->width == 0 || image->height == 0)
+    // The parse again, with the limits that what is shown allows: every item's stated size
+    // (colour, alpha, grid tiles, thumbnails) and every grid canvas within the budget of
+    // pixels and no side longer than four times the shown one's longest (at least the side
+    // of the floor's square).
+    const qint64 budget =
+        std::min(std::max(decodedPerDelivered * qint64(crop.width()) * qint64(crop.height()), decodedFloor),
+                 qint64(AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+    const qint64 side =
+        std::min(std::max(decodedPerDelivered * qint64(std::max(crop.width(), crop.height())), qint64(1024)),
+                 qint64(AVIF_DEFAULT_IMAGE_DIMENSION_LIMIT));
+    decoder->imageSizeLimit = uint32_t(budget);
+    decoder->imageDimensionLimit = uint32_t(side);
+    if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties() || size != shown)
         return false;
-    crop = QRect(0, 0, int(image->width), int(image->height));
-    if (image->transformFlags & AVIF_TRANSFORM_CLAP) {
-        avifCropRect rect;
-        avifDiagnostics diagnostics;
-        if (avifCropRectConvertCleanApertureBox(&rect, &image->clap, image->width, image->height,
-                                                image->yuvFormat, &diagnostics))
-            crop = QRect(int(rect.x), int(rect.y), int(rect.width), int(rect.height)) & crop;
-        if (crop.isEmpty())
-            crop = QRect(0, 0, int(image->width), int(image->height));
-    }
-    if (image->transformFlags & AVIF_TRANSFORM_IROT)
-        rotation = image->irot.angle & 3;
-    if (image->transformFlags & AVIF_TRANSFORM_IMIR)
-        mirror = image->imir.mode & 1;
-    size = crop.size();
-    if (rotation & 1)
-        size.transpose();
-    hasAlpha = decoder->alphaPresent != 0;
+    // The frames share the budget. libavif hands dav1d its limit when it opens a decoder for
+    // a frame, at the first decode, and dav1d refuses a larger frame before allocating it.
+    const qint64 frameLimit = budget / framesDecoded(itemReferences(buffer), hasAlpha);
+    if (frameLimit < 1)
+        return false;
+    decoder->imageSizeLimit = uint32_t(frameLimit);
     failed = false;
     loaded = true;
     return true;
 }
 
-QImage AvifIOHandler::Private::transformed(const QImage &decoded) const
+QImage AvifIOHandler::Private::cropped(const QImage &decoded) const
 {
-    QImage result = crop == decoded.rect() ? decoded : decoded.copy(crop);
+    return crop == decoded.rect() ? decoded : decoded.copy(crop);
+}
+
+QImage AvifIOHandler::Private::oriented(const QImage &picture) const
+{
+    QImage result = picture;
     if (rotation != 0)
         result = result.transformed(QTransform().rotate(-90.0 * rotation), Qt::FastTransformation);
     if (mirror == 0)
@@ -138,28 +310,39 @@ bool AvifIOHandler::read(QImage *image)
     if (!frame || !QRect(0, 0, int(frame->width), int(frame->height)).contains(d->crop))
         return false;
 
+    const QImage::Format delivered = d->hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    // A scaled read decodes to 32-bit pixels, premultiplied when there is alpha, which Qt
+    // scales without converting each one; the crop and orientation apply before and after
+    // the shrink.
+    const bool scaled = d->scaledSize.isValid() && d->scaledSize != d->size;
     QImage decoded(int(frame->width), int(frame->height),
-                   d->hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+                   !scaled       ? delivered
+                   : d->hasAlpha ? QImage::Format_ARGB32_Premultiplied
+                                 : QImage::Format_RGB32);
     if (decoded.isNull())
         return false;
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, frame);
-    rgb.format = d->hasAlpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+    if (scaled)
+        rgb.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_ARGB;
+    else
+        rgb.format = d->hasAlpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
     rgb.depth = 8;
-    rgb.alphaPremultiplied = AVIF_FALSE;
+    rgb.alphaPremultiplied = scaled && d->hasAlpha ? AVIF_TRUE : AVIF_FALSE;
     rgb.pixels = decoded.bits();
     rgb.rowBytes = uint32_t(decoded.bytesPerLine());
     if (avifImageYUVToRGB(frame, &rgb) != AVIF_RESULT_OK)
         return false;
 
-    QImage result = d->transformed(decoded);
+    QImage result = d->cropped(decoded);
+    if (scaled && !result.isNull())
+        result =
+            shrunkPicture(result, d->rotation & 1 ? d->scaledSize.transposed() : d->scaledSize, delivered);
     if (result.isNull())
         return false;
-    if (d->scaledSize.isValid() && d->scaledSize != result.size()) {
-        result = result.scaled(d->scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (result.isNull())
-            return false;
-    }
+    result = d->oriented(result);
+    if (result.isNull())
+        return false;
     *image = result;
     return true;
 }

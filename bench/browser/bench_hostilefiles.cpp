@@ -436,8 +436,9 @@ heiffixture::CodedPicture av1Tile()
     image.fill(qRgb(100, 100, 100));
     if (!image.save(png) ||
         QProcess::execute(QStringLiteral("avifenc"),
-                          {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("400"),
-                           QStringLiteral("-a"), QStringLiteral("enable-restoration=0"), png, avif}) != 0)
+                          {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-y"),
+                           QStringLiteral("400"), QStringLiteral("-a"),
+                           QStringLiteral("enable-restoration=0"), png, avif}) != 0)
         return {};
     QFile file(avif);
     if (!file.open(QIODevice::ReadOnly))
@@ -454,8 +455,8 @@ QByteArray frameLarge(bool alpha)
     if (frame.isEmpty())
         return QByteArray();
     heiffixture::File crafted;
-    crafted.properties = {heiffixture::av1CProperty(tile.configuration), heiffixture::ispeProperty(QSize(64, 64)),
-                          heiffixture::alphaProperty()};
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)), heiffixture::alphaProperty()};
     crafted.items = {{1, "av01", {1, 2}, frame, false, {}}};
     if (alpha) {
         crafted.items.append({2, "av01", {1, 2, 3}, frame, false, {}});
@@ -485,7 +486,8 @@ void AvifGridTilesLarge(benchmark::State &state)
     }
     // Properties: 1 av1C, 2 ispe of a tile, 3 ispe of the grid.
     heiffixture::File crafted;
-    crafted.properties = {heiffixture::av1CProperty(tile.configuration), heiffixture::ispeProperty(QSize(64, 64)),
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)),
                           heiffixture::ispeProperty(QSize(128, 128))};
     crafted.items = {{1, "grid", {3}, heiffixture::gridDescriptor(2, 2, QSize(128, 128)), true, {}}};
     heiffixture::Reference inputs{"dimg", 1, {}};

@@ -31,11 +31,12 @@ QByteArray makePhoto(bool avif)
     if (photo.isNull() || !photo.save(png))
         return QByteArray();
     const int status =
-        avif ? QProcess::execute(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"),
-                                                             QStringLiteral("-j"), QStringLiteral("all"),
-                                                             QStringLiteral("-y"), QStringLiteral("420"), png, out})
-             : QProcess::execute(QStringLiteral("heif-enc"),
-                                 {QStringLiteral("-q"), QStringLiteral("90"), png, QStringLiteral("-o"), out});
+        avif ? QProcess::execute(QStringLiteral("avifenc"),
+                                 {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-j"),
+                                  QStringLiteral("all"), QStringLiteral("-y"), QStringLiteral("420"), png,
+                                  out})
+             : QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), png,
+                                                              QStringLiteral("-o"), out});
     QFile file(out);
     return status == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -177,7 +177,9 @@ Sequence readSequence(const QByteArray &payload)
     s.prefix = profile << 7 | 1u << 6 | 1u << 5 | level;
     const int widthBits = int(r.bits(4)) + 1;
     const int heightBits = int(r.bits(4)) + 1;
-    s.size = QSize(int(r.bits(widthBits)) + 1, int(r.bits(heightBits)) + 1);
+    const int width = int(r.bits(widthBits)) + 1;
+    const int height = int(r.bits(heightBits)) + 1;
+    s.size = QSize(width, height);
     s.restStart = r.position();
     s.superblock128 = r.flag();
     r.bits(2); // filter intra, intra edge filter
@@ -286,8 +288,8 @@ bool writeTiles(BitWriter &w, const TileGeometry &g, int tileSb, int *tiles)
     w.bits(1, 0); // explicit tile sizes
     for (int start = 0; start < g.sbColumns; start += tileSb)
         w.ns(uint32_t(std::min(g.sbColumns - start, g.maxTileWidthSb)), uint32_t(tileSb - 1));
-    const int areaSb = g.minLog2Tiles > 0 ? (g.sbRows * g.sbColumns) >> (g.minLog2Tiles + 1)
-                                          : g.sbRows * g.sbColumns;
+    const int areaSb =
+        g.minLog2Tiles > 0 ? (g.sbRows * g.sbColumns) >> (g.minLog2Tiles + 1) : g.sbRows * g.sbColumns;
     const int maxTileHeightSb = std::max(areaSb / tileSb, 1);
     if (tileSb > maxTileHeightSb)
         return false;
@@ -379,9 +381,8 @@ QByteArray tiledFrame(const QByteArray &data, QSize size)
     qint64 deltas = signedDeltaQ(r);
     if (s.planes > 1) {
         const bool separateV = s.separateUvDeltaQ && r.flag();
-        deltas |= signedDeltaQ(r) | signedDeltaQ(r);
-        if (separateV)
-            deltas |= signedDeltaQ(r) | signedDeltaQ(r);
+        for (int i = 0; i < (separateV ? 4 : 2); ++i)
+            deltas |= signedDeltaQ(r);
     }
     if (r.flag()) // quantizer matrices
         r.bits(s.separateUvDeltaQ ? 12 : 8);

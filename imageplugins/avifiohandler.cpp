@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -311,36 +312,38 @@ bool AvifIOHandler::read(QImage *image)
         return false;
 
     const QImage::Format delivered = d->hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
-    // A scaled read decodes to 32-bit pixels, premultiplied when there is alpha, which Qt
-    // scales without converting each one; the crop and orientation apply before and after
-    // the shrink.
     const bool scaled = d->scaledSize.isValid() && d->scaledSize != d->size;
+    const QSize unturned = d->rotation & 1 ? d->scaledSize.transposed() : d->scaledSize;
+    // Where Qt shrinks by averaging, a scaled read decodes to 32-bit pixels, premultiplied when
+    // there is alpha, which it averages without converting each one, and shrinks between the
+    // crop and the orientation.
+    const bool averaged = scaled && shrinksByAveraging(d->crop.size(), unturned);
     QImage decoded(int(frame->width), int(frame->height),
-                   !scaled       ? delivered
+                   !averaged     ? delivered
                    : d->hasAlpha ? QImage::Format_ARGB32_Premultiplied
                                  : QImage::Format_RGB32);
     if (decoded.isNull())
         return false;
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, frame);
-    if (scaled)
+    if (averaged)
         rgb.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_ARGB;
     else
         rgb.format = d->hasAlpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
     rgb.depth = 8;
-    rgb.alphaPremultiplied = scaled && d->hasAlpha ? AVIF_TRUE : AVIF_FALSE;
+    rgb.alphaPremultiplied = averaged && d->hasAlpha ? AVIF_TRUE : AVIF_FALSE;
     rgb.pixels = decoded.bits();
     rgb.rowBytes = uint32_t(decoded.bytesPerLine());
     if (avifImageYUVToRGB(frame, &rgb) != AVIF_RESULT_OK)
         return false;
 
     QImage result = d->cropped(decoded);
-    if (scaled && !result.isNull())
-        result =
-            shrunkPicture(result, d->rotation & 1 ? d->scaledSize.transposed() : d->scaledSize, delivered);
-    if (result.isNull())
-        return false;
-    result = d->oriented(result);
+    if (averaged && !result.isNull())
+        result = shrunkPicture(std::move(result), unturned, delivered);
+    if (!result.isNull())
+        result = d->oriented(result);
+    if (scaled && !averaged && !result.isNull())
+        result = shrunkPicture(std::move(result), d->scaledSize, delivered);
     if (result.isNull())
         return false;
     *image = result;

@@ -241,7 +241,7 @@ bool HeifIOHandler::Private::decode(QImage *image)
         std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * size_t(channels));
 
     if (scaledSize.isValid() && scaledSize != result.size()) {
-        result = shrunkPicture(result, scaledSize, format);
+        result = shrunkPicture(std::move(result), scaledSize, format);
         if (result.isNull())
             return false;
     }

@@ -374,8 +374,9 @@ TEST_F(AvifPlugin, GridsRead)
     }
 }
 
-// A scaled read shrinks from 32-bit pixels, after the crop and before the rotation, and gives
-// the pixels and the format of the full read shrunk with Qt's smooth scaling, within a level.
+// A scaled read that Qt shrinks by averaging decodes to 32-bit pixels and shrinks them after
+// the crop and before the rotation; every scaled read gives the pixels and the format of the
+// full read shrunk with Qt's smooth scaling, within a level.
 TEST_F(AvifPlugin, ScaledReadsMatchTheFullReadShrunk)
 {
     // A camera-size photo: written as JPEG, which avifenc reads far faster than PNG.
@@ -411,6 +412,8 @@ TEST_F(AvifPlugin, ScaledReadsMatchTheFullReadShrunk)
                           QStringLiteral("10,20,200,120"), QStringLiteral("--imir"), QStringLiteral("1")})),
          {200, 120},
          {50, 30}},
+        // Shrunk to more than half, which Qt does by a filtered transform.
+        {"shrunk a little", readFile(encodedFile(opaque, QStringLiteral("e.avif"))), {300, 200}, {160, 107}},
         {"enlarged", readFile(encodedFile(opaque, QStringLiteral("e.avif"))), {300, 200}, {420, 280}},
     };
     for (const Case &c : cases) {

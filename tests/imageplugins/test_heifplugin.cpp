@@ -239,8 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HeifOrientationCase{heif_orientation_rotate_90_cw, "BRWG", {32, 64}},
                       HeifOrientationCase{heif_orientation_rotate_270_cw, "GWRB", {32, 64}}));
 
-// A scaled read shrinks from 32-bit pixels and gives the pixels and the format of the full
-// read shrunk with Qt's smooth scaling, within a level.
+// A scaled read that Qt shrinks by averaging shrinks from 32-bit pixels, converted a band at a
+// time; every scaled read gives the pixels and the format of the full read shrunk with Qt's
+// smooth scaling, within a level.
 TEST_F(HeifPlugin, ScaledReadsMatchTheFullReadShrunk)
 {
     struct Case
@@ -258,6 +259,8 @@ TEST_F(HeifPlugin, ScaledReadsMatchTheFullReadShrunk)
          pluginstest::photo(QSize(300, 200), true).convertToFormat(QImage::Format_ARGB32_Premultiplied),
          {QStringLiteral("--premultiplied-alpha")},
          {75, 50}},
+        // Shrunk to more than half, which Qt does by a filtered transform.
+        {"alpha shrunk a little", pluginstest::photo(QSize(300, 200), true), {}, {200, 133}},
         {"enlarged", pluginstest::photo(QSize(300, 200), false), {}, {420, 280}},
     };
     for (const Case &c : cases) {

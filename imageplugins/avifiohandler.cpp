@@ -74,45 +74,11 @@ bool boxAt(const QByteArray &data, qsizetype at, qsizetype end, Box *box)
     return true;
 }
 
-// What the file's top-level meta boxes state of the items libavif decodes for the primary
-// item: the inputs of each derived item (dimg) and the auxiliary items of each item (auxl).
-// libavif takes the items and references of every top-level meta box together.
-struct ItemReferences
+// Calls visit(type, from, to) for each item reference of the file's top-level meta boxes,
+// or with type pitm and from the primary item for each primary item box. libavif takes the
+// items and references of every top-level meta box together.
+template <typename Visit> void forEachReference(const QByteArray &data, Visit &&visit)
 {
-    uint32_t primary = 0;
-    std::map<uint32_t, std::set<uint32_t>> inputs;      // by derived item
-    std::map<uint32_t, std::set<uint32_t>> auxiliaries; // by master item
-};
-
-void readReferences(const QByteArray &data, const Box &iref, ItemReferences *references)
-{
-    qsizetype at = iref.body;
-    uint64_t version = 0;
-    if (!number(data, at, iref.end, 4, &version))
-        return;
-    const int idBytes = (version >> 24) == 0 ? 2 : 4;
-    for (Box reference; boxAt(data, at, iref.end, &reference); at = reference.end) {
-        qsizetype field = reference.body;
-        uint64_t from = 0;
-        uint64_t count = 0;
-        if (!number(data, field, reference.end, idBytes, &from) ||
-            !number(data, field, reference.end, 2, &count))
-            continue;
-        for (uint64_t i = 0; i < count; ++i) {
-            uint64_t to = 0;
-            if (!number(data, field, reference.end, idBytes, &to))
-                break;
-            if (reference.type == fourcc("dimg"))
-                references->inputs[uint32_t(from)].insert(uint32_t(to));
-            else if (reference.type == fourcc("auxl"))
-                references->auxiliaries[uint32_t(to)].insert(uint32_t(from));
-        }
-    }
-}
-
-ItemReferences itemReferences(const QByteArray &data)
-{
-    ItemReferences references;
     Box meta;
     for (qsizetype at = 0; boxAt(data, at, data.size(), &meta); at = meta.end) {
         if (meta.type != fourcc("meta"))
@@ -121,37 +87,64 @@ ItemReferences itemReferences(const QByteArray &data)
         for (qsizetype next = meta.body + 4; boxAt(data, next, meta.end, &child); next = child.end) {
             qsizetype field = child.body;
             uint64_t version = 0;
+            if (!number(data, field, child.end, 4, &version))
+                continue;
+            const int idBytes = (version >> 24) == 0 ? 2 : 4;
             uint64_t id = 0;
-            if (child.type == fourcc("pitm") && references.primary == 0 &&
-                number(data, field, child.end, 4, &version) &&
-                number(data, field, child.end, (version >> 24) == 0 ? 2 : 4, &id))
-                references.primary = uint32_t(id);
-            else if (child.type == fourcc("iref"))
-                readReferences(data, child, &references);
+            if (child.type == fourcc("pitm") && number(data, field, child.end, idBytes, &id))
+                visit(child.type, uint32_t(id), 0u);
+            if (child.type != fourcc("iref"))
+                continue;
+            Box reference;
+            for (qsizetype entry = field; boxAt(data, entry, child.end, &reference); entry = reference.end) {
+                qsizetype at = reference.body;
+                uint64_t from = 0;
+                uint64_t count = 0;
+                if (!number(data, at, reference.end, idBytes, &from) ||
+                    !number(data, at, reference.end, 2, &count))
+                    continue;
+                for (uint64_t to = 0; count > 0 && number(data, at, reference.end, idBytes, &to); --count)
+                    visit(reference.type, uint32_t(from), uint32_t(to));
+            }
         }
     }
-    return references;
 }
 
-// The AV1 frames libavif decodes for the primary item: each input of a grid (the item itself
-// when it has none), and as many again for its alpha when it has alpha, counted as the
-// largest of its auxiliary items (an item may even be its own alpha). At least the frames
-// actually decoded, whichever of them libavif takes.
-qint64 framesDecoded(const ItemReferences &references, bool alpha)
+// An upper bound of the AV1 frames libavif decodes for the primary item: each input of a grid
+// (dimg; the item itself when it has none), and when it has alpha as many again as the
+// largest of its auxiliary items (auxl) takes, whichever of them libavif decodes (an item may
+// even be its own alpha). -1 for a file with more auxiliary items than any real one has.
+qint64 framesDecoded(const QByteArray &data, bool alpha)
 {
-    const auto framesOf = [&](uint32_t item) {
-        const auto inputs = references.inputs.find(item);
-        return inputs == references.inputs.end() || inputs->second.empty() ? qint64(1)
-                                                                           : qint64(inputs->second.size());
-    };
-    qint64 frames = framesOf(references.primary);
+    constexpr size_t maxAuxiliaries = 16;
+    uint32_t primary = 0;
+    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
+        if (type == fourcc("pitm") && primary == 0)
+            primary = from;
+    });
+    qint64 inputs = 0;
+    std::set<uint32_t> auxiliaries;
+    bool tooMany = false;
+    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t to) {
+        if (type == fourcc("dimg") && from == primary)
+            ++inputs;
+        else if (type == fourcc("auxl") && to == primary && !tooMany) {
+            auxiliaries.insert(from);
+            tooMany = auxiliaries.size() > maxAuxiliaries;
+        }
+    });
+    if (tooMany)
+        return -1;
+    std::map<uint32_t, qint64> auxiliaryInputs;
+    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
+        if (type == fourcc("dimg") && auxiliaries.count(from))
+            ++auxiliaryInputs[from];
+    });
+    qint64 frames = std::max<qint64>(inputs, 1);
     if (alpha) {
         qint64 alphaFrames = 1;
-        const auto auxiliaries = references.auxiliaries.find(references.primary);
-        if (auxiliaries != references.auxiliaries.end()) {
-            for (uint32_t auxiliary : auxiliaries->second)
-                alphaFrames = std::max(alphaFrames, framesOf(auxiliary));
-        }
+        for (const auto &[item, count] : auxiliaryInputs)
+            alphaFrames = std::max(alphaFrames, count);
         frames += alphaFrames;
     }
     return frames;
@@ -252,7 +245,8 @@ bool AvifIOHandler::Private::load(QIODevice *device)
         return false;
     // The frames share the budget. libavif hands dav1d its limit when it opens a decoder for
     // a frame, at the first decode, and dav1d refuses a larger frame before allocating it.
-    const qint64 frameLimit = budget / framesDecoded(itemReferences(buffer), hasAlpha);
+    const qint64 frames = framesDecoded(buffer, hasAlpha);
+    const qint64 frameLimit = frames > 0 ? budget / frames : 0;
     if (frameLimit < 1)
         return false;
     decoder->imageSizeLimit = uint32_t(frameLimit);

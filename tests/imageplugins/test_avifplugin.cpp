@@ -239,7 +239,8 @@ protected:
     }
 
     // Properties: 1 the tile's av1C, 2 ispe 64 x 64, 3 auxC alpha, 4 ispe 128 x 128, 5 the
-    // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture.
+    // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture,
+    // 9 ispe 2048 x 256.
     heiffixture::File file(const QList<heiffixture::Item> &items,
                            const QList<heiffixture::Reference> &references = {})
     {
@@ -251,7 +252,8 @@ protected:
                               heiffixture::av1CProperty(small.configuration),
                               heiffixture::ispeProperty(QSize(512, 512)),
                               heiffixture::ispeProperty(QSize(4096, 4096)),
-                              clapProperty(QSize(64, 64))};
+                              clapProperty(QSize(64, 64)),
+                              heiffixture::ispeProperty(QSize(2048, 256))};
         crafted.items = items;
         crafted.references = references;
         return crafted;
@@ -334,6 +336,8 @@ TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
         // Each within the budget, together not.
         {"grid tiles coded 768 x 768", grid(frame({768, 768}), {1, 2}), QSize()},
         {"alpha coded 1024 x 1024", withAlpha(frame({1024, 1024}), {1, 2, 3}), QSize()},
+        // Within the budget, but wider than four times the picture shown and 1024.
+        {"64 x 64 crop of a 2048 x 256 frame", picture(frame({2048, 256}), {1, 9, 8}), QSize()},
         // The colour grid is decoded first.
         {"alpha grid tiles coded 256 x 768", grid(small.data, {5, 2}, frame({256, 768}), {1, 2}), QSize(),
          16 * 1024 * 1024},

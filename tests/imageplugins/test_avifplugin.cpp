@@ -240,7 +240,7 @@ protected:
 
     // Properties: 1 the tile's av1C, 2 ispe 64 x 64, 3 auxC alpha, 4 ispe 128 x 128, 5 the
     // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture,
-    // 9 ispe 2048 x 256.
+    // 9 ispe 2048 x 256, 10 ispe 768 x 768.
     heiffixture::File file(const QList<heiffixture::Item> &items,
                            const QList<heiffixture::Reference> &references = {})
     {
@@ -253,7 +253,8 @@ protected:
                               heiffixture::ispeProperty(QSize(512, 512)),
                               heiffixture::ispeProperty(QSize(4096, 4096)),
                               clapProperty(QSize(64, 64)),
-                              heiffixture::ispeProperty(QSize(2048, 256))};
+                              heiffixture::ispeProperty(QSize(2048, 256)),
+                              heiffixture::ispeProperty(QSize(768, 768))};
         crafted.items = items;
         crafted.references = references;
         return crafted;
@@ -336,6 +337,8 @@ TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
         // Each within the budget, together not.
         {"grid tiles coded 768 x 768", grid(frame({768, 768}), {1, 2}), QSize()},
         {"alpha coded 1024 x 1024", withAlpha(frame({1024, 1024}), {1, 2, 3}), QSize()},
+        // Above the floor: four times 768 x 768 is less than 1792 x 1792.
+        {"768 x 768 picture coded 1792 x 1792", picture(frame({1792, 1792}), {1, 10}), QSize()},
         // Within the budget, but wider than four times the picture shown and 1024.
         {"64 x 64 crop of a 2048 x 256 frame", picture(frame({2048, 256}), {1, 9, 8}), QSize()},
         // The colour grid is decoded first.
@@ -343,6 +346,7 @@ TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
          16 * 1024 * 1024},
         // The same layouts coded as stated.
         {"frame as stated", picture(frame({512, 512}), {1, 6}), QSize(512, 512)},
+        {"768 x 768 frame as stated", picture(frame({768, 768}), {1, 10}), QSize(768, 768)},
         {"64 x 64 crop of a 512 x 512 frame", picture(frame({512, 512}), {1, 6, 8}), QSize(64, 64)},
         {"picture with alpha", withAlpha(small.data, {5, 2, 3}), QSize(64, 64)},
         {"grid", grid(small.data, {5, 2}), QSize(128, 128)},

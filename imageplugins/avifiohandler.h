@@ -4,10 +4,12 @@
 
 #include <memory>
 
-// Reads the first image of an AVIF file with libavif. The file's crop (clap), rotation (irot)
-// and mirroring (imir) are applied here, in that order, so the handler offers no
-// transformation for Qt to apply again, and Size is the size after them. The whole file is
-// held in memory from the first opening until the handler is destroyed.
+// Reads the first image of an AVIF file with libavif and dav1d. The file's crop (clap),
+// rotation (irot) and mirroring (imir) are applied here, in that order, so the handler offers
+// no transformation for Qt to apply again, and Size is the size after them. The whole file is
+// held in memory from the first opening until the handler is destroyed. The AV1 frames decoded
+// for the image share a budget of pixels set by the size it shows; a file that goes past it
+// is not read.
 class AvifIOHandler : public QImageIOHandler
 {
 public:

@@ -1,7 +1,9 @@
 #include "heifiohandler.h"
 
+#include "decodebudget.h"
 #include "heifboxreader.h"
 #include "heifhevcdecoder.h"
+#include "pictureshrink.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -52,11 +54,6 @@ bool isHevcBrand(const uint8_t *data, int size)
 // The longest side libheif may decode or compose; larger files are refused.
 constexpr int maxImageSide = 16384;
 
-// Decoding may touch this many pixels, coded pictures and canvases together, for each pixel
-// delivered (a grid's tiles overhang its canvas a little, a crop delivers less than is
-// decoded), and a small image at least this many.
-constexpr qint64 decodedPerDelivered = 4;
-constexpr qint64 decodedFloor = qint64(1) << 20;
 // The luma samples libde265 may decode for each pixel delivered, slice segments overlapping
 // (x265 with 12 slices decodes 6.5 times a picture's samples, and as much again for its alpha).
 constexpr qint64 workPerDelivered = 16;
@@ -257,7 +254,7 @@ bool HeifIOHandler::Private::decode(QImage *image)
         std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * size_t(channels));
 
     if (scaledSize.isValid() && scaledSize != result.size()) {
-        result = result.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        result = shrunkPicture(std::move(result), scaledSize, format);
         if (result.isNull())
             return false;
     }

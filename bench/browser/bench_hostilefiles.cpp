@@ -39,6 +39,13 @@
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
 //     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
 //     16383.
+// AVIF files whose AV1 frames are 256 x 256 tiles of an avifenc picture repeated, read with
+// the AVIF handler:
+//   AvifFrameLarge/0: a 64 x 64 AVIF whose frame is 16384 x 16384; /1: the same with an
+//     alpha item coded the same way.
+//   AvifGridTilesLarge: a 128 x 128 grid of four 64 x 64 tiles, each coded 8192 x 8192.
+#include "av1fixtures.h"
+#include "avifiohandler.h"
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "rawiohandler.h"
@@ -524,6 +531,101 @@ BENCHMARK_CAPTURE(readCrafted, HeifDeepSamples, &deepSamples)->Unit(benchmark::k
 BENCHMARK_CAPTURE(readCrafted, HeifZeroLengthExtent, &zeroLengthExtent)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Reads file with the AVIF handler, as readHeif does with the HEIF handler.
+void readAvif(benchmark::State &state, const QByteArray &file)
+{
+    const double before = peakResidentMB();
+    bool read = false;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        AvifIOHandler handler;
+        handler.setDevice(&buffer);
+        QImage image;
+        read = handler.read(&image);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fileKB"] = double(file.size()) / 1024.0;
+    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    state.counters["read"] = read ? 1 : 0;
+}
+
+// A 256 x 256 flat monochrome avifenc picture, in one tile and without loop restoration, as
+// av1fixture::tiledFrame takes it; empty on failure.
+heiffixture::CodedPicture av1Tile()
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString avif = dir.filePath(QStringLiteral("a.avif"));
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(qRgb(100, 100, 100));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("avifenc"),
+                          {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-y"),
+                           QStringLiteral("400"), QStringLiteral("-a"),
+                           QStringLiteral("enable-restoration=0"), png, avif}) != 0)
+        return {};
+    QFile file(avif);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return heiffixture::codedAv1Picture(file.readAll());
+}
+
+// A 64 x 64 picture coded as a 16384 x 16384 frame, with an alpha picture coded the same way
+// when alpha is set.
+QByteArray frameLarge(bool alpha)
+{
+    const heiffixture::CodedPicture tile = av1Tile();
+    const QByteArray frame = av1fixture::tiledFrame(tile.data, QSize(16384, 16384));
+    if (frame.isEmpty())
+        return QByteArray();
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)), heiffixture::alphaProperty()};
+    crafted.items = {{1, "av01", {1, 2}, frame, false, {}}};
+    if (alpha) {
+        crafted.items.append({2, "av01", {1, 2, 3}, frame, false, {}});
+        crafted.references = {{"auxl", 2, {1}}};
+    }
+    return av1fixture::avifFile(crafted);
+}
+
+void AvifFrameLarge(benchmark::State &state)
+{
+    const QByteArray file = frameLarge(state.range(0) != 0);
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readAvif(state, file);
+}
+BENCHMARK(AvifFrameLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifGridTilesLarge(benchmark::State &state)
+{
+    const heiffixture::CodedPicture tile = av1Tile();
+    const QByteArray frame = av1fixture::tiledFrame(tile.data, QSize(8192, 8192));
+    if (frame.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    // Properties: 1 av1C, 2 ispe of a tile, 3 ispe of the grid.
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)),
+                          heiffixture::ispeProperty(QSize(128, 128))};
+    crafted.items = {{1, "grid", {3}, heiffixture::gridDescriptor(2, 2, QSize(128, 128)), true, {}}};
+    heiffixture::Reference inputs{"dimg", 1, {}};
+    for (uint32_t id = 2; id < 6; ++id) {
+        crafted.items.append({id, "av01", {1, 2}, frame, false, {}});
+        inputs.to.append(id);
+    }
+    crafted.references = {inputs};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifGridTilesLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,7 @@
+#include "av1fixtures.h"
 #include "avifiohandler.h"
 #include "dngwriter.h"
+#include "heiffixtures.h"
 #include "imagefixtures.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
@@ -7,6 +9,7 @@
 #include "testutil.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -181,3 +184,252 @@ INSTANTIATE_TEST_SUITE_P(
                           "WGWG",
                           {32, 32}}),
     [](const ::testing::TestParamInfo<AvifTransformCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A clean aperture of size at the centre of the picture.
+QByteArray clapProperty(QSize size)
+{
+    QByteArray body;
+    for (uint32_t value : {uint32_t(size.width()), 1u, uint32_t(size.height()), 1u, 0u, 1u, 0u, 1u})
+        for (int shift : {24, 16, 8, 0})
+            body.append(char(value >> shift));
+    QByteArray box;
+    for (int shift : {24, 16, 8, 0})
+        box.append(char((body.size() + 8) >> shift));
+    return box + "clap" + body;
+}
+
+// A crafted file and what becomes of it: read at size, or refused (an invalid size) within
+// peak, by default the small peak of the HEIF tests.
+struct AvifCraftedFile
+{
+    const char *name;
+    heiffixture::File file;
+    QSize size;
+    qint64 peak = 8 * 1024 * 1024;
+};
+
+} // namespace
+
+class AvifCrafted : public AvifPlugin
+{
+protected:
+    void SetUp() override
+    {
+        AvifPlugin::SetUp();
+        QImage flat(256, 256, QImage::Format_RGB32);
+        flat.fill(qRgb(100, 100, 100));
+        const QStringList monochrome{QStringLiteral("-y"), QStringLiteral("400")};
+        tile = heiffixture::codedAv1Picture(readFile(encodedFile(
+            flat, QStringLiteral("tile.avif"),
+            monochrome + QStringList{QStringLiteral("-a"), QStringLiteral("enable-restoration=0")})));
+        small = heiffixture::codedAv1Picture(readFile(
+            encodedFile(pluginstest::gradientImage(64, 64), QStringLiteral("small.avif"), monochrome)));
+        ASSERT_EQ(tile.size, QSize(256, 256));
+        ASSERT_EQ(small.size, QSize(64, 64));
+    }
+
+    // The flat tile repeated over a frame of that size.
+    QByteArray frame(QSize size)
+    {
+        const QByteArray data = av1fixture::tiledFrame(tile.data, size);
+        EXPECT_EQ(av1fixture::frameSize(data), size);
+        return data;
+    }
+
+    // Properties: 1 the tile's av1C, 2 ispe 64 x 64, 3 auxC alpha, 4 ispe 128 x 128, 5 the
+    // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture,
+    // 9 ispe 2048 x 256, 10 ispe 768 x 768.
+    heiffixture::File file(const QList<heiffixture::Item> &items,
+                           const QList<heiffixture::Reference> &references = {})
+    {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                              heiffixture::ispeProperty(QSize(64, 64)),
+                              heiffixture::alphaProperty(),
+                              heiffixture::ispeProperty(QSize(128, 128)),
+                              heiffixture::av1CProperty(small.configuration),
+                              heiffixture::ispeProperty(QSize(512, 512)),
+                              heiffixture::ispeProperty(QSize(4096, 4096)),
+                              clapProperty(QSize(64, 64)),
+                              heiffixture::ispeProperty(QSize(2048, 256)),
+                              heiffixture::ispeProperty(QSize(768, 768))};
+        crafted.items = items;
+        crafted.references = references;
+        return crafted;
+    }
+    heiffixture::File picture(const QByteArray &data, const QList<int> &properties)
+    {
+        return file({{1, "av01", properties, data, false, {}}});
+    }
+    // A small picture whose alpha picture is data.
+    heiffixture::File withAlpha(const QByteArray &data, const QList<int> &properties)
+    {
+        return file({{1, "av01", {5, 2}, small.data, false, {}}, {2, "av01", properties, data, false, {}}},
+                    {{"auxl", 2, {1}}});
+    }
+    // A 128 x 128 grid of four tiles of data; with an alpha grid of four tiles of alphaData
+    // when that is given.
+    heiffixture::File grid(const QByteArray &data, const QList<int> &properties,
+                           const QByteArray &alphaData = {}, const QList<int> &alphaProperties = {})
+    {
+        QList<heiffixture::Item> items;
+        QList<heiffixture::Reference> references;
+        const auto addGrid = [&](uint32_t id, const QList<int> &gridProperties, const QByteArray &tileData,
+                                 const QList<int> &tileProperties) {
+            items.append(
+                {id, "grid", gridProperties, heiffixture::gridDescriptor(2, 2, QSize(128, 128)), true, {}});
+            heiffixture::Reference inputs{"dimg", id, {}};
+            for (uint32_t tile = id + 1; tile < id + 5; ++tile) {
+                items.append({tile, "av01", tileProperties, tileData, false, {}});
+                inputs.to.append(tile);
+            }
+            references.append(inputs);
+        };
+        addGrid(1, {4}, data, properties);
+        if (!alphaData.isEmpty()) {
+            addGrid(6, {4, 3}, alphaData, alphaProperties);
+            references.append({"auxl", 6, {1}});
+        }
+        return file(items, references);
+    }
+
+    // Each file through Qt's reader and the browser's thumbnail; a refused one within its peak
+    // whatever its frames code (a readable one holds a dav1d decoder with its threads for each
+    // frame).
+    void check(const std::vector<AvifCraftedFile> &files)
+    {
+        for (const AvifCraftedFile &crafted : files) {
+            SCOPED_TRACE(crafted.name);
+            const QByteArray data = av1fixture::avifFile(crafted.file);
+            const QString path = dir.filePath(QStringLiteral("crafted-%1.avif").arg(&crafted - files.data()));
+            {
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                ASSERT_EQ(out.write(data), data.size());
+            }
+            const pluginstest::Reading reading = pluginstest::readEveryWay(path);
+            EXPECT_TRUE(reading.canRead);
+            EXPECT_EQ(reading.size, crafted.size);
+            EXPECT_EQ(reading.thumbnail.isValid(), crafted.size.isValid());
+            if (!crafted.size.isValid()) {
+                EXPECT_LT(reading.peak, crafted.peak) << reading.peak;
+            }
+        }
+    }
+
+    heiffixture::CodedPicture tile;  // 256 x 256, flat grey, monochrome
+    heiffixture::CodedPicture small; // 64 x 64, monochrome
+};
+
+// dav1d decodes whatever frame the data codes, however small the picture the file states; the
+// frames decoded for a picture, colour and alpha, each tile of a grid, may cost four times
+// what is shown together (a small picture about a million pixels), and a larger one is refused
+// before it is decoded.
+TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
+{
+    check({
+        {"frame coded 16384 x 16384", picture(frame({16384, 16384}), {1, 2}), QSize()},
+        {"alpha coded 16384 x 16384", withAlpha(frame({16384, 16384}), {1, 2, 3}), QSize()},
+        {"grid tiles coded 4096 x 4096", grid(frame({4096, 4096}), {1, 2}), QSize()},
+        {"64 x 64 crop of a 4096 x 4096 frame", picture(frame({4096, 4096}), {1, 7, 8}), QSize()},
+        // Each within the budget, together not.
+        {"grid tiles coded 768 x 768", grid(frame({768, 768}), {1, 2}), QSize()},
+        {"alpha coded 1024 x 1024", withAlpha(frame({1024, 1024}), {1, 2, 3}), QSize()},
+        // Above the floor: four times 768 x 768 is less than 1792 x 1792.
+        {"768 x 768 picture coded 1792 x 1792", picture(frame({1792, 1792}), {1, 10}), QSize()},
+        // Within the budget, but wider than four times the picture shown and 1024.
+        {"64 x 64 crop of a 2048 x 256 frame", picture(frame({2048, 256}), {1, 9, 8}), QSize()},
+        // The colour grid is decoded first.
+        {"alpha grid tiles coded 256 x 768", grid(small.data, {5, 2}, frame({256, 768}), {1, 2}), QSize(),
+         16 * 1024 * 1024},
+        // The same layouts coded as stated.
+        {"frame as stated", picture(frame({512, 512}), {1, 6}), QSize(512, 512)},
+        {"768 x 768 frame as stated", picture(frame({768, 768}), {1, 10}), QSize(768, 768)},
+        {"64 x 64 crop of a 512 x 512 frame", picture(frame({512, 512}), {1, 6, 8}), QSize(64, 64)},
+        {"picture with alpha", withAlpha(small.data, {5, 2, 3}), QSize(64, 64)},
+        {"grid", grid(small.data, {5, 2}), QSize(128, 128)},
+        {"grid with an alpha grid", grid(small.data, {5, 2}, small.data, {5, 2}), QSize(128, 128)},
+    });
+}
+
+// The repeated tiles make a frame that decodes to the tile's picture everywhere.
+TEST_F(AvifCrafted, TiledFrameDecodesToItsTile)
+{
+    QImage image;
+    ASSERT_TRUE(readWith<AvifIOHandler>(av1fixture::avifFile(picture(frame({768, 512}), {1, 6})), &image));
+    ASSERT_EQ(image.size(), QSize(512, 512)); // libavif scales the frame to what ispe states
+    QImage grey(image.size(), QImage::Format_RGB32);
+    grey.fill(qRgb(100, 100, 100));
+    EXPECT_LE(testutil::maxChannelDifference(image.convertToFormat(QImage::Format_RGB32), grey), 2);
+}
+
+// Grids as avifenc writes them, with and without an alpha grid, read whole: the frame budget
+// is shared by every tile of both.
+TEST_F(AvifPlugin, GridsRead)
+{
+    const QStringList grid{QStringLiteral("-g"), QStringLiteral("2x2")};
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        const QImage source = pluginstest::photo(QSize(256, 192), alpha);
+        QImage image;
+        ASSERT_TRUE(readWith<AvifIOHandler>(
+            readFile(encodedFile(source, QStringLiteral("grid%1.avif").arg(alpha), grid)), &image));
+        EXPECT_EQ(image.size(), source.size());
+        EXPECT_EQ(image.hasAlphaChannel(), alpha);
+        EXPECT_LE(testutil::maxChannelDifference(image, source), 40);
+    }
+}
+
+// A scaled read that Qt shrinks by averaging decodes to 32-bit pixels and shrinks them after
+// the crop and before the rotation; every scaled read gives the pixels and the format of the
+// full read shrunk with Qt's smooth scaling, within a level.
+TEST_F(AvifPlugin, ScaledReadsMatchTheFullReadShrunk)
+{
+    // A camera-size photo: written as JPEG, which avifenc reads far faster than PNG.
+    const QString jpeg = dir.filePath(QStringLiteral("camera.jpg"));
+    ASSERT_TRUE(pluginstest::photo(QSize(4032, 3024), false).save(jpeg, "JPEG", 90));
+    const QString camera = dir.filePath(QStringLiteral("camera.avif"));
+    ASSERT_EQ(
+        testutil::runTool(QStringLiteral("avifenc"),
+                          {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-j"),
+                           QStringLiteral("2"), QStringLiteral("-y"), QStringLiteral("420"), jpeg, camera}),
+        QString());
+    const QImage opaque = pluginstest::photo(QSize(300, 200), false);
+    const QImage alpha = pluginstest::photo(QSize(300, 200), true);
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+        QSize full;
+        QSize scaled;
+    };
+    const Case cases[] = {
+        {"camera size", readFile(camera), {4032, 3024}, {160, 120}},
+        {"alpha", readFile(encodedFile(alpha, QStringLiteral("a.avif"))), {300, 200}, {75, 50}},
+        {"turned",
+         readFile(
+             encodedFile(opaque, QStringLiteral("t.avif"), {QStringLiteral("--irot"), QStringLiteral("1")})),
+         {200, 300},
+         {50, 75}},
+        {"cropped and mirrored",
+         readFile(
+             encodedFile(alpha, QStringLiteral("c.avif"),
+                         {QStringLiteral("-y"), QStringLiteral("444"), QStringLiteral("--crop"),
+                          QStringLiteral("10,20,200,120"), QStringLiteral("--imir"), QStringLiteral("1")})),
+         {200, 120},
+         {50, 30}},
+        // Shrunk to more than half, which Qt does by a filtered transform.
+        {"shrunk a little", readFile(encodedFile(opaque, QStringLiteral("e.avif"))), {300, 200}, {160, 107}},
+        {"enlarged", readFile(encodedFile(opaque, QStringLiteral("e.avif"))), {300, 200}, {420, 280}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSize full;
+        const int difference = pluginstest::scaledReadDifference<AvifIOHandler>(c.data, c.scaled, &full);
+        EXPECT_EQ(full, c.full);
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, 1);
+    }
+}

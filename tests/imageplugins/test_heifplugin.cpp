@@ -28,15 +28,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
-// The sanitizer's allocation hooks; GCC ships no header that declares them.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
-                                                         void (*)(const volatile void *));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void *pointer);
-#else
-#include <sys/resource.h>
 #endif
 
+using pluginstest::PeakAllocation;
+using pluginstest::readEveryWay;
 using pluginstest::readFile;
+using pluginstest::Reading;
 using pluginstest::readWith;
 
 namespace {
@@ -243,6 +240,39 @@ INSTANTIATE_TEST_SUITE_P(
                       HeifOrientationCase{heif_orientation_rotate_90_cw, "BRWG", {32, 64}},
                       HeifOrientationCase{heif_orientation_rotate_270_cw, "GWRB", {32, 64}}));
 
+// A scaled read that Qt shrinks by averaging shrinks from 32-bit pixels, converted a band at a
+// time; every scaled read gives the pixels and the format of the full read shrunk with Qt's
+// smooth scaling, within a level.
+TEST_F(HeifPlugin, ScaledReadsMatchTheFullReadShrunk)
+{
+    struct Case
+    {
+        const char *name;
+        QImage source;
+        QStringList arguments;
+        QSize scaled;
+    };
+    const Case cases[] = {
+        {"opaque", pluginstest::photo(QSize(900, 600), false), {}, {160, 107}},
+        {"alpha", pluginstest::photo(QSize(300, 200), true), {}, {75, 50}},
+        // Stored and delivered premultiplied, which Qt scales as it is.
+        {"premultiplied alpha",
+         pluginstest::photo(QSize(300, 200), true).convertToFormat(QImage::Format_ARGB32_Premultiplied),
+         {QStringLiteral("--premultiplied-alpha")},
+         {75, 50}},
+        // Shrunk to more than half, which Qt does by a filtered transform.
+        {"alpha shrunk a little", pluginstest::photo(QSize(300, 200), true), {}, {200, 133}},
+        {"enlarged", pluginstest::photo(QSize(300, 200), false), {}, {420, 280}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = encoded(c.source, QStringLiteral("%1.heic").arg(&c - cases), c.arguments);
+        const int difference = pluginstest::scaledReadDifference<HeifIOHandler>(data, c.scaled);
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, 1);
+    }
+}
+
 TEST_F(HeifPlugin, ExifOrientationIsNotAppliedOnTop)
 {
     // heif-enc copies a JPEG's Exif block, orientation 6 included, without rotation
@@ -260,67 +290,6 @@ TEST_F(HeifPlugin, ExifOrientationIsNotAppliedOnTop)
 }
 
 namespace {
-
-// The rise of the bytes held on the heap while a function runs, at its highest.
-class PeakAllocation
-{
-public:
-    template <typename Function> static qint64 during(Function &&function)
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
-        EXPECT_TRUE(installed);
-        held() = 0;
-        highest() = 0;
-        tracking() = true;
-        function();
-        tracking() = false;
-        return highest();
-#else
-        // Without the sanitizer's hooks: the rise of the peak resident size, which shows
-        // a large allocation once it is touched.
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        function();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        return qint64(after.ru_maxrss - before.ru_maxrss) * 1024;
-#endif
-    }
-
-private:
-#if defined(__SANITIZE_ADDRESS__)
-    static std::atomic<bool> &tracking()
-    {
-        static std::atomic<bool> on{false};
-        return on;
-    }
-    static std::atomic<qint64> &held()
-    {
-        static std::atomic<qint64> bytes{0};
-        return bytes;
-    }
-    static std::atomic<qint64> &highest()
-    {
-        static std::atomic<qint64> bytes{0};
-        return bytes;
-    }
-    static void onMalloc(const volatile void *, size_t size)
-    {
-        if (!tracking())
-            return;
-        const qint64 now = held() += qint64(size);
-        qint64 seen = highest();
-        while (now > seen && !highest().compare_exchange_weak(seen, now)) {
-        }
-    }
-    static void onFree(const volatile void *pointer)
-    {
-        if (tracking())
-            held() -= qint64(__sanitizer_get_allocated_size(pointer));
-    }
-#endif
-};
 
 void putU16(QByteArray &data, int at, int value)
 {
@@ -470,29 +439,6 @@ TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
 }
 
 namespace {
-
-// How a file fares through Qt's reader (its content test and a read) and the browser's
-// thumbnail, with the highest rise of the heap while it does.
-struct Reading
-{
-    bool canRead = false;
-    QSize size;      // of the image read; invalid when none was
-    QSize thumbnail; // likewise
-    qint64 peak = 0;
-};
-
-Reading readEveryWay(const QString &path)
-{
-    Reading reading;
-    reading.peak = PeakAllocation::during([&] {
-        reading.canRead = QImageReader(path).canRead();
-        const QImage image = QImageReader(path).read();
-        reading.size = image.isNull() ? QSize() : image.size();
-        const QImage thumbnail = IQImageFileItem(path).thumbnail({120, 120});
-        reading.thumbnail = thumbnail.isNull() ? QSize() : thumbnail.size();
-    });
-    return reading;
-}
 
 // A crafted file and what becomes of it: refused by the content test, or let through and
 // read at size, or let through and failing to decode (an invalid size).

@@ -1,0 +1,30 @@
+#pragma once
+
+// AV1 frames far larger than the data that codes them, made from the frame of a small
+// avifenc picture without encoding anything: the picture's one tile is repeated across a
+// frame of another size, which declares up to 64 x 64 tiles of the picture's size. Each
+// tile decodes on its own, so the large frame is a real one, as costly to decode as any
+// frame of its size.
+
+#include "heiffixtures.h"
+
+#include <QByteArray>
+#include <QSize>
+
+namespace av1fixture {
+
+// The OBUs of data (an AV1 item's data as avifenc writes it: a temporal delimiter, the
+// sequence header and one frame) rewritten as a frame of size made of copies of the picture.
+// The picture must be square, a still picture with the reduced sequence header, in one tile,
+// without loop restoration, segmentation, superres or film grain (avifenc
+// -a enable-restoration=0 writes one), and size's sides multiples of its side, at most 64
+// times it. Empty when data is not of that kind.
+QByteArray tiledFrame(const QByteArray &data, QSize size);
+
+// The file heiffixture::heicFile makes of file, under the avif brand.
+QByteArray avifFile(const heiffixture::File &file);
+
+// The frame size that the sequence header of data declares; invalid when there is none.
+QSize frameSize(const QByteArray &data);
+
+} // namespace av1fixture

@@ -310,7 +310,7 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    uint8_t *plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
     const int channels = hasAlpha ? 4 : 3;
     // A picture of another size than the one reported is not the file's image.
     if (!plane || QSize(width, height) != shown || stride < width * channels ||
@@ -320,11 +320,16 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     const QImage::Format format = !hasAlpha       ? QImage::Format_RGB888
                                   : premultiplied ? QImage::Format_RGBA8888_Premultiplied
                                                   : QImage::Format_RGBA8888;
-    QImage result(width, height, format);
-    if (result.isNull())
+    // The image keeps libheif's pixels rather than a copy of them (a copy costs a large part
+    // of a camera-size decode) and releases them with its last copy, on whichever thread.
+    heif_image *pixels = decoded.release();
+    const QImage result(
+        plane, width, height, stride, format,
+        [](void *image) { heif_image_release(static_cast<heif_image *>(image)); }, pixels);
+    if (result.isNull()) {
+        heif_image_release(pixels);
         return false;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * size_t(channels));
+    }
     *picture = result;
     return true;
 }

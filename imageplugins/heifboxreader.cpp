@@ -165,16 +165,16 @@ void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
     }
 }
 
-// The bytes an extent names in the file (method 0) or in idat (method 1), with length 0 for
-// all to their end; false when any of it lies outside them.
+// The bytes an extent names in the file (method 0) or in idat (method 1); a length of 0
+// names none. False when any of it lies outside them, or it starts at their end or beyond.
 bool HeifBoxReader::rangeOf(uint64_t method, uint64_t offset, uint64_t length, Range *range) const
 {
     const size_t base = method == 0 ? 0 : m_idat;
     const size_t size = method == 0 ? m_size : m_idatSize;
-    if (offset >= size || (length != 0 && length > size - offset))
+    if (offset >= size || length > size - offset)
         return false;
     range->first = base + size_t(offset);
-    range->second = base + (length == 0 ? size : size_t(offset + length));
+    range->second = base + size_t(offset + length);
     return true;
 }
 
@@ -244,31 +244,47 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
     }
 }
 
-// The canvas a grid or overlay states at the start of its data.
+// The canvas a grid or overlay states at the start of its data, all of its extents joined.
 bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height,
                              uint64_t *tiles) const
 {
     const auto location = m_locations.find(item);
-    if (location == m_locations.end() || location->second.empty())
+    if (location == m_locations.end())
         return false;
-    size_t p = location->second[0].first;
-    const size_t end = location->second[0].second;
+    // A descriptor takes at most 20 bytes.
+    std::vector<uint8_t> head;
+    for (const Range &range : location->second) {
+        for (size_t p = range.first; p < range.second && head.size() < 20; ++p)
+            head.push_back(m_data[p]);
+    }
+    size_t p = 0;
+    const auto read = [&](size_t bytes, uint64_t *value) {
+        if (head.size() - p < bytes)
+            return false;
+        uint64_t v = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            v = v << 8 | head[p + i];
+        p += bytes;
+        *value = v;
+        return true;
+    };
     uint64_t version = 0;
     uint64_t flags = 0;
+    if (!read(1, &version) || !read(1, &flags))
+        return false;
     if (grid) {
         uint64_t rows = 0;
         uint64_t columns = 0;
-        if (!number(p, end, 1, &version) || !number(p, end, 1, &flags) || !number(p, end, 1, &rows) ||
-            !number(p, end, 1, &columns))
+        if (!read(1, &rows) || !read(1, &columns))
             return false;
         *tiles = (rows + 1) * (columns + 1);
     } else {
-        if (!number(p, end, 1, &version) || !number(p, end, 1, &flags))
+        uint64_t fill = 0;
+        if (!read(8, &fill))
             return false;
-        p += 8; // the fill colour
     }
-    const int field = (flags & 1) ? 4 : 2;
-    return number(p, end, field, width) && number(p, end, field, height);
+    const size_t field = (flags & 1) ? 4 : 2;
+    return read(field, width) && read(field, height);
 }
 
 // The canvases of an item, the items it is derived from and, at every level, its auxiliary

@@ -6,13 +6,17 @@
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
+#include <QtDebug>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -36,10 +40,12 @@ heif_error failure(const char *message)
     return heif_error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
 }
 
-// The budget of one context's decodes, in luma samples.
+// The budgets of one context's decodes: bytes libde265 may allocate, luma samples it may
+// decode.
 struct Slot
 {
-    std::atomic<qint64> left{0};
+    std::atomic<qint64> bytesLeft{0};
+    std::atomic<qint64> workLeft{0};
     bool taken = false; // guarded by slotMutex
 };
 
@@ -96,54 +102,293 @@ private:
 };
 
 constexpr int spsType = 33;
+constexpr int ppsType = 34;
 
 // Luma samples of a picture that is decoded on several threads.
 constexpr qint64 largePicture = qint64(1) << 20;
 
-// Luma samples of the coded picture a sequence parameter set (two-byte header first)
-// declares, conformance window included, or -1 when it cannot be read.
-qint64 spsPictureArea(const uint8_t *nal, size_t size)
+// The RBSP of a NAL unit: its bytes after the two-byte header without emulation-prevention
+// bytes, at most limit of them.
+std::vector<uint8_t> rbspOf(const uint8_t *nal, size_t size, size_t limit)
 {
-    // The fields up to the picture size fit in far fewer bytes than this.
-    const size_t end = std::min<size_t>(size, 256);
     std::vector<uint8_t> rbsp;
-    rbsp.reserve(end);
+    rbsp.reserve(std::min(size, limit));
     int zeros = 0;
-    for (size_t i = 2; i < end; ++i) {
+    for (size_t i = 2; i < size && rbsp.size() < limit; ++i) {
         if (zeros >= 2 && nal[i] == 3) {
-            zeros = 0; // an emulation-prevention byte
+            zeros = 0;
             continue;
         }
         zeros = nal[i] == 0 ? zeros + 1 : 0;
         rbsp.push_back(nal[i]);
     }
+    return rbsp;
+}
+
+int ceilLog2(uint64_t value)
+{
+    int bits = 0;
+    while ((uint64_t(1) << bits) < value)
+        ++bits;
+    return bits;
+}
+
+// A short-term reference picture set: the POC deltas before and after the picture.
+struct ReferenceSet
+{
+    std::vector<int> before;
+    std::vector<int> after;
+    size_t size() const { return before.size() + after.size(); }
+};
+
+constexpr size_t maxReferences = 16;
+
+// st_ref_pic_set(index) as libde265 reads it, predicted sets derived from the set they name.
+bool readReferenceSet(BitReader &r, size_t index, const std::vector<ReferenceSet> &sets, bool inSlice,
+                      ReferenceSet *out)
+{
+    uint64_t predicted = 0;
+    if (index != 0 && !r.bits(1, &predicted))
+        return false;
+    if (!predicted) {
+        uint64_t negatives = 0;
+        uint64_t positives = 0;
+        if (!r.ue(&negatives) || !r.ue(&positives) || negatives > maxReferences || positives > maxReferences)
+            return false;
+        int poc = 0;
+        for (int side = 0; side < 2; ++side) {
+            poc = 0;
+            for (uint64_t i = 0; i < (side == 0 ? negatives : positives); ++i) {
+                uint64_t delta = 0;
+                uint64_t used = 0;
+                if (!r.ue(&delta) || !r.bits(1, &used) || delta >= (1u << 16))
+                    return false;
+                poc += side == 0 ? -int(delta + 1) : int(delta + 1);
+                (side == 0 ? out->before : out->after).push_back(poc);
+            }
+        }
+        return true;
+    }
+    uint64_t deltaIndex = 0;
+    if (inSlice && (!r.ue(&deltaIndex) || deltaIndex >= index))
+        return false;
+    const ReferenceSet &source = sets[index - size_t(deltaIndex) - 1];
+    uint64_t sign = 0;
+    uint64_t magnitude = 0;
+    if (!r.bits(1, &sign) || !r.ue(&magnitude) || magnitude >= (1u << 16))
+        return false;
+    const int deltaRps = sign ? -int(magnitude + 1) : int(magnitude + 1);
+    // One flag for each picture of the source set, then one for the source picture itself.
+    std::vector<bool> useDelta(source.size() + 1);
+    for (size_t j = 0; j <= source.size(); ++j) {
+        uint64_t used = 0;
+        uint64_t use = 1;
+        if (!r.bits(1, &used) || (!used && !r.bits(1, &use)))
+            return false;
+        useDelta[j] = use != 0;
+    }
+    const size_t negatives = source.before.size();
+    const auto add = [](std::vector<int> &list, int poc) {
+        if (list.size() >= maxReferences)
+            return false;
+        list.push_back(poc);
+        return true;
+    };
+    for (size_t j = source.after.size(); j-- > 0;) {
+        const int poc = source.after[j] + deltaRps;
+        if (poc < 0 && useDelta[negatives + j] && !add(out->before, poc))
+            return false;
+    }
+    if (deltaRps < 0 && useDelta[source.size()] && !add(out->before, deltaRps))
+        return false;
+    for (size_t j = 0; j < negatives; ++j) {
+        const int poc = source.before[j] + deltaRps;
+        if (poc < 0 && useDelta[j] && !add(out->before, poc))
+            return false;
+    }
+    for (size_t j = negatives; j-- > 0;) {
+        const int poc = source.before[j] + deltaRps;
+        if (poc > 0 && useDelta[j] && !add(out->after, poc))
+            return false;
+    }
+    if (deltaRps > 0 && useDelta[source.size()] && !add(out->after, deltaRps))
+        return false;
+    for (size_t j = 0; j < source.after.size(); ++j) {
+        const int poc = source.after[j] + deltaRps;
+        if (poc > 0 && useDelta[negatives + j] && !add(out->after, poc))
+            return false;
+    }
+    return true;
+}
+
+// What decoding a picture of a sequence parameter set costs, and what its slice headers are
+// read with.
+struct SequenceSet
+{
+    std::vector<uint8_t> bytes; // the whole NAL unit, to tell a restatement from a change
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t chroma = 1;
+    bool separatePlanes = false;
+    uint64_t lumaBits = 8;
+    uint64_t chromaBits = 8;
+    uint64_t pocBits = 4;
+    int ctbLog2 = 4;
+    uint64_t ctbs = 1; // coding tree blocks of a picture
+    std::vector<ReferenceSet> referenceSets;
+    bool longTermPresent = false;
+    uint64_t longTermInSps = 0;
+};
+
+struct PictureSet
+{
+    std::vector<uint8_t> bytes;
+    uint64_t sequenceSet = 0;
+    bool dependentSlices = false;
+    bool outputFlag = false;
+    uint64_t extraBits = 0;
+    // Slice segments then follow the tiles, not the rows: one may be decoded from any of its
+    // blocks to the picture's end.
+    bool tiles = false;
+};
+
+bool skipScalingLists(BitReader &r)
+{
+    for (int sizeId = 0; sizeId < 4; ++sizeId) {
+        for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
+            uint64_t explicitList = 0;
+            uint64_t value = 0;
+            if (!r.bits(1, &explicitList))
+                return false;
+            if (!explicitList) {
+                if (!r.ue(&value))
+                    return false;
+                continue;
+            }
+            const int coefficients = sizeId == 0 ? 16 : 64;
+            if (sizeId > 1 && !r.ue(&value)) // the DC coefficient, se(v)
+                return false;
+            for (int i = 0; i < coefficients; ++i) {
+                if (!r.ue(&value))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A sequence parameter set as libde265 reads it, as far as the fields above; false when it
+// cannot be read or libde265 would refuse it.
+bool readSequenceSet(const uint8_t *nal, size_t size, uint64_t *id, SequenceSet *sps)
+{
+    const std::vector<uint8_t> rbsp = rbspOf(nal, size, size);
     BitReader r(rbsp);
     uint64_t subLayers = 0;
-    if (!r.skip(4) || !r.bits(3, &subLayers) || !r.skip(1) || !r.skip(96)) // to the general level
-        return -1;
+    if (!r.skip(4) || !r.bits(3, &subLayers) || subLayers > 6 || !r.skip(1) || !r.skip(96))
+        return false;
     bool profilePresent[8] = {};
     bool levelPresent[8] = {};
     for (uint64_t i = 0; i < subLayers; ++i) {
         uint64_t profile = 0;
         uint64_t level = 0;
         if (!r.bits(1, &profile) || !r.bits(1, &level))
-            return -1;
+            return false;
         profilePresent[i] = profile != 0;
         levelPresent[i] = level != 0;
     }
     if (subLayers > 0 && !r.skip(2 * (8 - subLayers)))
-        return -1;
+        return false;
     for (uint64_t i = 0; i < subLayers; ++i) {
         if ((profilePresent[i] && !r.skip(88)) || (levelPresent[i] && !r.skip(8)))
-            return -1;
+            return false;
     }
-    uint64_t id = 0;
-    uint64_t chroma = 0;
-    uint64_t width = 0;
-    uint64_t height = 0;
-    if (!r.ue(&id) || !r.ue(&chroma) || (chroma == 3 && !r.skip(1)) || !r.ue(&width) || !r.ue(&height))
-        return -1;
-    return qint64(std::min<uint64_t>(width, 1u << 30)) * qint64(std::min<uint64_t>(height, 1u << 30));
+    uint64_t flag = 0;
+    uint64_t value = 0;
+    if (!r.ue(id) || *id >= 16 || !r.ue(&sps->chroma) || sps->chroma > 3)
+        return false;
+    if (sps->chroma == 3) {
+        if (!r.bits(1, &flag))
+            return false;
+        sps->separatePlanes = flag != 0;
+    }
+    if (!r.ue(&sps->width) || !r.ue(&sps->height) || sps->width == 0 || sps->height == 0 ||
+        sps->width > (1u << 16) || sps->height > (1u << 16) || !r.bits(1, &flag))
+        return false;
+    for (int i = 0; flag && i < 4; ++i) {
+        if (!r.ue(&value))
+            return false;
+    }
+    if (!r.ue(&sps->lumaBits) || !r.ue(&sps->chromaBits) || !r.ue(&sps->pocBits))
+        return false;
+    sps->lumaBits += 8;
+    sps->chromaBits += 8;
+    sps->pocBits += 4;
+    if (sps->lumaBits > 16 || sps->chromaBits > 16 || sps->pocBits > 16 || !r.bits(1, &flag))
+        return false;
+    for (uint64_t i = flag ? 0 : subLayers; i <= subLayers; ++i) {
+        if (!r.ue(&value) || value + 1 > maxReferences || !r.ue(&value) || !r.ue(&value))
+            return false;
+    }
+    uint64_t minCb = 0;
+    uint64_t cbRange = 0;
+    uint64_t minTb = 0;
+    uint64_t tbRange = 0;
+    if (!r.ue(&minCb) || !r.ue(&cbRange) || !r.ue(&minTb) || !r.ue(&tbRange) || !r.ue(&value) ||
+        !r.ue(&value) || minCb + 3 + cbRange > 6 || minTb + 2 + tbRange > 5)
+        return false;
+    sps->ctbLog2 = int(minCb + 3 + cbRange);
+    if (sps->ctbLog2 < 4) // libde265 decodes nothing with smaller blocks
+        return false;
+    if (!r.bits(1, &flag))
+        return false;
+    if (flag && (!r.bits(1, &flag) || (flag && !skipScalingLists(r))))
+        return false;
+    if (!r.skip(2) || !r.bits(1, &flag))
+        return false;
+    if (flag && (!r.skip(8) || !r.ue(&value) || !r.ue(&value) || !r.skip(1)))
+        return false;
+    uint64_t sets = 0;
+    if (!r.ue(&sets) || sets > 64)
+        return false;
+    sps->referenceSets.resize(size_t(sets));
+    for (size_t i = 0; i < sets; ++i) {
+        if (!readReferenceSet(r, i, sps->referenceSets, false, &sps->referenceSets[i]))
+            return false;
+    }
+    if (!r.bits(1, &flag))
+        return false;
+    sps->longTermPresent = flag != 0;
+    if (sps->longTermPresent) {
+        if (!r.ue(&sps->longTermInSps) || sps->longTermInSps > 32)
+            return false;
+    }
+    const uint64_t ctbSide = uint64_t(1) << sps->ctbLog2;
+    sps->ctbs = ((sps->width + ctbSide - 1) / ctbSide) * ((sps->height + ctbSide - 1) / ctbSide);
+    sps->bytes.assign(nal, nal + size);
+    return true;
+}
+
+// The fields of a picture parameter set that slice headers are read with.
+bool readPictureSet(const uint8_t *nal, size_t size, uint64_t *id, PictureSet *pps)
+{
+    const std::vector<uint8_t> rbsp = rbspOf(nal, size, 64);
+    BitReader r(rbsp);
+    uint64_t dependent = 0;
+    uint64_t output = 0;
+    uint64_t flag = 0;
+    uint64_t value = 0;
+    if (!r.ue(id) || *id >= 64 || !r.ue(&pps->sequenceSet) || pps->sequenceSet >= 16 ||
+        !r.bits(1, &dependent) || !r.bits(1, &output) || !r.bits(3, &pps->extraBits))
+        return false;
+    pps->dependentSlices = dependent != 0;
+    pps->outputFlag = output != 0;
+    // On to the tiles flag; a signed value takes as many bits as an unsigned one.
+    if (!r.skip(2) || !r.ue(&value) || !r.ue(&value) || !r.ue(&value) || !r.skip(2) || !r.bits(1, &flag) ||
+        (flag && !r.ue(&value)) || !r.ue(&value) || !r.ue(&value) || !r.skip(4) || !r.bits(1, &flag))
+        return false;
+    pps->tiles = flag != 0;
+    pps->bytes.assign(nal, nal + size);
+    return true;
 }
 
 // The NAL units of data libheif pushes: each after a four-byte length.
@@ -215,16 +460,176 @@ heif_error toHeifImage(const de265_image *picture, heif_image **out)
     return ok();
 }
 
-// One picture's decoding. libde265 decodes the units in the order they are pushed, so the
-// picture a coded picture is decoded to is at most the largest that the sequence parameter
-// sets pushed before it declare.
+// Bytes libde265 allocates for each luma sample of a picture besides its planes: the
+// prediction, motion, transform and deblocking records of its blocks and the state of its
+// coding tree blocks.
+constexpr qint64 blockRecordBytes = 2;
+
+// The bytes libde265 allocates for a picture of the sequence parameter set: each plane at
+// its coded size, its rows padded to 16 samples, at one byte a sample up to 8 bits and two
+// above, and the records of its blocks.
+qint64 pictureBytes(const SequenceSet &sps)
+{
+    const auto padded = [](uint64_t width) { return qint64((width + 15) / 16 * 16); };
+    const qint64 lumaBytes = sps.lumaBits > 8 ? 2 : 1;
+    const qint64 chromaBytes = sps.chromaBits > 8 ? 2 : 1;
+    qint64 bytes = padded(sps.width) * qint64(sps.height) * lumaBytes + 16;
+    if (sps.chroma != 0) {
+        const uint64_t subWidth = sps.chroma == 3 ? 1 : 2;
+        const uint64_t subHeight = sps.chroma == 1 ? 2 : 1;
+        bytes += 2 * (padded(sps.width / subWidth) * qint64(sps.height / subHeight) * chromaBytes + 16);
+    }
+    return bytes + blockRecordBytes * qint64(sps.width) * qint64(sps.height);
+}
+
+// The parameter sets pushed so far and the picture being decoded, as libde265 keeps them:
+// a new sequence parameter set drops the picture parameter sets that refer to its id.
+struct StreamState
+{
+    std::map<uint64_t, SequenceSet> sequenceSets;
+    std::map<uint64_t, PictureSet> pictureSets;
+    const SequenceSet *picture = nullptr; // of the picture whose slice segments follow
+    uint64_t lastAddress = 0;             // of its last slice segment
+};
+
+// What the units of one push cost, in bytes allocated and in luma samples decoded.
+struct Cost
+{
+    qint64 bytes = 0;
+    qint64 work = 0;
+};
+
+constexpr qint64 costBound = qint64(1) << 62;
+
+// Reads a slice segment header as far as its reference picture set, and charges what
+// libde265 does with the segment: a first segment allocates a picture, every independent
+// segment is decoded from its address to the picture's end. A picture that names reference
+// pictures is refused: an image is decoded alone, so libde265 would make up each of them.
+const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *state, Cost *cost)
+{
+    // The fields up to the reference picture set fit in far fewer bytes than this.
+    const std::vector<uint8_t> rbsp = rbspOf(nal, size, 1024);
+    BitReader r(rbsp);
+    uint64_t first = 0;
+    uint64_t ppsId = 0;
+    const bool randomAccess = type >= 16 && type <= 23;
+    if (!r.bits(1, &first) || (randomAccess && !r.skip(1)) || !r.ue(&ppsId))
+        return "A slice segment header cannot be read";
+    const auto pps = state->pictureSets.find(ppsId);
+    if (pps == state->pictureSets.end())
+        return "A slice segment names a parameter set that was not sent";
+    const auto found = state->sequenceSets.find(pps->second.sequenceSet);
+    if (found == state->sequenceSets.end())
+        return "A slice segment names a parameter set that was not sent";
+    const SequenceSet &sps = found->second;
+    uint64_t dependent = 0;
+    uint64_t address = 0;
+    if (!first) {
+        if ((pps->second.dependentSlices && !r.bits(1, &dependent)) || !r.bits(ceilLog2(sps.ctbs), &address))
+            return "A slice segment header cannot be read";
+        if (!state->picture || state->picture != &sps || address >= sps.ctbs ||
+            (!pps->second.tiles && address <= state->lastAddress))
+            return "A slice segment does not follow the one before it";
+        state->lastAddress = address;
+        if (dependent)
+            return nullptr;
+    }
+    uint64_t sliceType = 0;
+    if (!r.skip(size_t(pps->second.extraBits)) || !r.ue(&sliceType) || sliceType > 2 ||
+        (pps->second.outputFlag && !r.skip(1)) || (sps.separatePlanes && !r.skip(2)))
+        return "A slice segment header cannot be read";
+    const bool idr = type == 19 || type == 20;
+    if (!idr) {
+        uint64_t fromSps = 0;
+        size_t references = 0;
+        if (!r.skip(size_t(sps.pocBits)) || !r.bits(1, &fromSps))
+            return "A slice segment header cannot be read";
+        if (!fromSps) {
+            ReferenceSet set;
+            if (!readReferenceSet(r, sps.referenceSets.size(), sps.referenceSets, true, &set))
+                return "A slice segment header cannot be read";
+            references = set.size();
+        } else {
+            uint64_t index = 0;
+            if (!r.bits(ceilLog2(sps.referenceSets.size()), &index) || index >= sps.referenceSets.size())
+                return "A slice segment header cannot be read";
+            references = sps.referenceSets[size_t(index)].size();
+        }
+        if (sps.longTermPresent) {
+            uint64_t inSps = 0;
+            uint64_t inHeader = 0;
+            if ((sps.longTermInSps > 0 && !r.ue(&inSps)) || !r.ue(&inHeader))
+                return "A slice segment header cannot be read";
+            references += size_t(std::min<uint64_t>(inSps + inHeader, maxReferences + 1));
+        }
+        if (references > 0)
+            return "A picture names reference pictures, which an image does not have";
+    }
+    if (first) {
+        state->picture = &sps;
+        state->lastAddress = 0;
+        cost->bytes = std::min(cost->bytes + pictureBytes(sps), costBound);
+    }
+    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
+    const uint64_t decoded = pps->second.tiles ? sps.ctbs : sps.ctbs - address;
+    cost->work = std::min(cost->work + qint64(decoded) * ctbArea, costBound);
+    return nullptr;
+}
+
+// Reads a parameter set into the state; a set restated with other contents is refused, so
+// that the set libde265 keeps is the one read here whichever of the two it accepts.
+const char *readParameterSet(const uint8_t *nal, size_t size, int type, StreamState *state, qint64 left)
+{
+    uint64_t id = 0;
+    if (type == spsType) {
+        SequenceSet sps;
+        if (!readSequenceSet(nal, size, &id, &sps))
+            return "A sequence parameter set cannot be read";
+        if (pictureBytes(sps) > left)
+            return "Decoding the picture would cost more than the image may";
+        const auto known = state->sequenceSets.find(id);
+        if (known != state->sequenceSets.end()) {
+            if (known->second.bytes != sps.bytes)
+                return "A parameter set is restated with other contents";
+            return nullptr;
+        }
+        state->sequenceSets.emplace(id, std::move(sps));
+    } else {
+        PictureSet pps;
+        if (!readPictureSet(nal, size, &id, &pps))
+            return "A picture parameter set cannot be read";
+        if (state->sequenceSets.find(pps.sequenceSet) == state->sequenceSets.end())
+            return "A picture parameter set names a sequence parameter set that was not sent";
+        const auto known = state->pictureSets.find(id);
+        if (known != state->pictureSets.end()) {
+            if (known->second.bytes != pps.bytes)
+                return "A parameter set is restated with other contents";
+            return nullptr;
+        }
+        state->pictureSets.emplace(id, std::move(pps));
+    }
+    return nullptr;
+}
+
+// One picture's decoding, which draws on its slot's budgets.
 struct Decoding
 {
     Slot *slot = nullptr;
     std::unique_ptr<de265_decoder_context, De265Deleter> context;
-    qint64 largest = 0;
+    StreamState stream;
     bool strict = false;
 };
+
+// Takes cost from left when all of it is there.
+bool draw(std::atomic<qint64> &left, qint64 cost)
+{
+    qint64 now = left.load();
+    do {
+        if (now < cost)
+            return false;
+    } while (!left.compare_exchange_weak(now, now - cost));
+    return true;
+}
 
 heif_error newDecoding(int slot, void **decoder)
 {
@@ -252,44 +657,44 @@ void freeDecoding(void *decoder)
     delete static_cast<Decoding *>(decoder);
 }
 
-// Charges the pictures of the data to the budget (each coded picture, a VCL unit whose
-// first_slice_segment_in_pic_flag, the first bit after the header, is set, at the largest
-// coded size declared so far; no parameter set for a picture larger than what is left),
-// and only then hands its units to libde265.
+// Charges what the data's pictures cost, and only then hands its units to libde265.
 heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
 {
     std::vector<std::pair<size_t, size_t>> units;
     if (!splitNalUnits(data, size, &units))
         return failure("A NAL unit reaches past the data");
-    std::atomic<qint64> &left = decoding->slot->left;
-    constexpr qint64 bound = qint64(1) << 62;
-    qint64 cost = 0;
+    Slot &slot = *decoding->slot;
+    StreamState &stream = decoding->stream;
+    Cost cost;
     for (const auto &[at, length] : units) {
         const uint8_t *nal = data + at;
-        const int type = length >= 2 ? nal[0] >> 1 & 0x3f : -1;
-        if (type == spsType) {
-            const qint64 area = spsPictureArea(nal, length);
-            if (area < 0)
-                return failure("A sequence parameter set cannot be read");
-            if (area > left.load())
-                return failure("Decoding the picture would cost more than the image may");
-            decoding->largest = std::max(decoding->largest, area);
-        } else if (type >= 0 && type < 32 && length >= 3 && (nal[2] & 0x80) != 0) {
-            cost = std::min(cost + decoding->largest, bound);
-        }
+        if (length < 2)
+            continue;
+        const int type = nal[0] >> 1 & 0x3f;
+        const char *refusal = nullptr;
+        if (type == spsType || type == ppsType)
+            refusal = readParameterSet(nal, length, type, &stream, slot.bytesLeft.load() - cost.bytes);
+        else if (type < 32)
+            refusal = chargeSlice(nal, length, type, &stream, &cost);
+        if (refusal)
+            return failure(refusal);
     }
-    qint64 now = left.load();
-    do {
-        if (now < cost)
-            return failure("Decoding the picture would cost more than the image may");
-    } while (!left.compare_exchange_weak(now, now - cost));
+    if (!draw(slot.bytesLeft, cost.bytes))
+        return failure("Decoding the picture would cost more than the image may");
+    if (!draw(slot.workLeft, cost.work)) {
+        slot.bytesLeft.fetch_add(cost.bytes);
+        return failure("Decoding the picture would take longer than the image may");
+    }
 
     if (!decoding->context) {
         decoding->context.reset(de265_new_decoder());
         // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
         // a tiled one on as many worker threads as it has; a small picture, such as a grid's
         // tile, gains nothing from more than one (bench/browser/bench_heifdecoder.cpp).
-        const int threads = decoding->largest >= largePicture ? HeifHevcDecoder::threadCount() : 1;
+        const SequenceSet *picture = stream.picture;
+        const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
+                                ? HeifHevcDecoder::threadCount()
+                                : 1;
         if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), threads)))
             return failure("libde265 could not start");
     }
@@ -420,7 +825,7 @@ const heif_decoder_plugin av1Refusal{3,
 
 } // namespace
 
-HeifHevcDecoder::HeifHevcDecoder(qint64 budget)
+HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
 {
     {
         std::unique_lock<std::mutex> lock(slotMutex);
@@ -428,10 +833,17 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget)
             return std::find_if(decoderSlots.begin(), decoderSlots.end(),
                                 [](const Slot &slot) { return !slot.taken; });
         };
-        slotReleased.wait(lock, [&] { return freeSlot() != decoderSlots.end(); });
+        if (!slotReleased.wait_for(lock, std::chrono::milliseconds(maxWaitMs),
+                                   [&] { return freeSlot() != decoderSlots.end(); })) {
+            qWarning("HEIF: all %d decoders are in use; the image is not read", maxConcurrent);
+            return;
+        }
         const auto found = freeSlot();
         found->taken = true;
-        found->left = std::max<qint64>(budget, 0);
+        // A picture of 8-bit 4:2:0 samples costs 1.5 bytes a sample and its block records.
+        found->bytesLeft =
+            std::min(std::max<qint64>(budget, 0), costBound / 4) * (3 + 2 * blockRecordBytes) / 2;
+        found->workLeft = std::max<qint64>(work, 0);
         m_slot = int(found - decoderSlots.begin());
     }
     m_context = heif_context_alloc();
@@ -446,6 +858,8 @@ HeifHevcDecoder::~HeifHevcDecoder()
 {
     if (m_context)
         heif_context_free(m_context);
+    if (m_slot < 0)
+        return;
     {
         std::lock_guard<std::mutex> lock(slotMutex);
         decoderSlots[size_t(m_slot)].taken = false;

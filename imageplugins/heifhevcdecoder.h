@@ -5,32 +5,42 @@
 struct heif_context;
 
 // A libheif context whose HEVC pictures are decoded by libde265 through this decoder, and
-// the budget of luma samples that decoding one image from it may spend. Every picture
-// libheif decodes with the context, on whichever thread (grid tiles, alpha and other
-// auxiliary pictures, overlay inputs), draws on the same budget: before any NAL unit of a
-// picture's data reaches libde265, every coded picture in it is charged the full coded
-// size its sequence parameter sets declare, and data that would go past the budget is
-// refused as a decoding error. AV1 pictures are refused outright.
+// the budgets that decoding one image from it may spend. Every picture libheif decodes with
+// the context, on whichever thread (grid tiles, alpha and other auxiliary pictures, overlay
+// inputs), draws on the same budgets, charged before any NAL unit of a picture's data
+// reaches libde265:
+// - memory: each coded picture at the bytes libde265 allocates for it, at the coded size,
+//   chroma format and bit depths its sequence parameter set declares;
+// - work: each independent slice segment at the luma samples from its address to the
+//   picture's end, which libde265 decodes however little data the segment holds.
+// Data that would go past either is refused as a decoding error, as is a picture that
+// names reference pictures (an image is decoded alone, and libde265 would make up each
+// one), slice segments out of order and parameter sets restated with other contents. AV1
+// pictures are refused outright.
 //
 // libheif hands a decoder nothing that tells one context from another, so each context is
-// given a decoder of its own from a fixed set; a new one waits while all are in use.
+// given a decoder of its own from a fixed set; a new one waits a little while all are in
+// use, and then has no context.
 class HeifHevcDecoder
 {
 public:
-    explicit HeifHevcDecoder(qint64 budget);
+    // budget: luma samples of 8-bit 4:2:0 pictures, which the memory budget holds in bytes;
+    // work: luma samples.
+    HeifHevcDecoder(qint64 budget, qint64 work);
     ~HeifHevcDecoder();
     HeifHevcDecoder(const HeifHevcDecoder &) = delete;
     HeifHevcDecoder &operator=(const HeifHevcDecoder &) = delete;
 
-    // Null when libheif could not make one. Every handle taken from it must be released
-    // before this object is destroyed.
+    // Null when libheif could not make one or every decoder stayed in use. Every handle
+    // taken from it must be released before this object is destroyed.
     heif_context *context() const { return m_context; }
 
     // NAL units handed to libde265 by every decoder of the process so far.
     static quint64 nalUnitsDecoded();
 
-    // Contexts that may decode at the same time.
-    static constexpr int maxConcurrent = 32;
+    // Contexts that may decode at the same time, and how long a new one waits for a decoder.
+    static constexpr int maxConcurrent = 256;
+    static constexpr int maxWaitMs = 2000;
 
     // Threads one decode may run on: libheif's for the tiles of a grid, libde265's for the
     // rows or tiles of one large picture. The machine's cores, at most maxThreads.

@@ -59,14 +59,29 @@ constexpr int maxImageSide = 16384;
 // decoded), and a small image at least this many.
 constexpr qint64 decodedPerDelivered = 4;
 constexpr qint64 decodedFloor = qint64(1) << 20;
+// The luma samples libde265 may decode for each pixel delivered, slice segments overlapping
+// (x265 with 12 slices decodes 6.5 times a picture's samples, and as much again for its alpha).
+constexpr qint64 workPerDelivered = 16;
+// How far beyond the delivered image's longer side libheif may compose or decode an image:
+// a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
+constexpr int sideMargin = 512;
 
-// The least side limit for the pictures and canvases of a thumbnail: the floor's area.
-constexpr int thumbnailSideFloor = 1024;
-
-// What decoding an image that shows shown may spend, pictures and canvases together.
+// What decoding an image that shows shown may spend: luma samples of its pictures and
+// canvases together, luma samples libde265 decodes, and the longest side libheif may
+// compose or decode.
 qint64 budgetFor(QSize shown)
 {
     return std::max(decodedPerDelivered * qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+}
+
+qint64 workFor(QSize shown)
+{
+    return workPerDelivered * std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+}
+
+int sideLimitFor(QSize shown)
+{
+    return std::min(std::max(shown.width(), shown.height()) + sideMargin, maxImageSide);
 }
 
 // Whether a picture of size a has the aspect of one of size b, to within the two pixels a
@@ -107,6 +122,8 @@ public:
     QSize scaledSize{-1, -1};
     // Luma samples the decoder may decode for the image, what its canvases leave.
     qint64 pictureBudget = 0;
+    // Luma samples libde265 may decode for the image.
+    qint64 workBudget = 0;
     std::vector<Thumbnail> thumbnails;
 
 private:
@@ -173,6 +190,7 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     if (canvases < 0 || canvases > budget)
         return false;
     pictureBudget = budget - canvases;
+    workBudget = workFor(stated);
     size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
@@ -273,12 +291,15 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
                                            QImage *picture)
 {
     const QSize shown = thumbnail ? thumbnail->size : size;
-    // The file is parsed again by a context whose decodes draw on this picture's budget; its
+    // The file is parsed again by a context whose decodes draw on this picture's budgets; its
     // handles and image go before it.
-    const HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget);
+    const HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget,
+                                  thumbnail ? workFor(shown) : workBudget);
     if (!decoder.context())
         return false;
-    heif_context_set_maximum_image_size_limit(decoder.context(), maxImageSide);
+    // libheif refuses any image, grid or overlay canvas with a longer side before it
+    // allocates it: the primary image's while it parses the file.
+    heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(size));
     heif_context_set_max_decoding_threads(decoder.context(), HeifHevcDecoder::threadCount());
     heif_image_handle *primary = nullptr;
     if (heif_context_read_from_memory_without_copy(decoder.context(), buffer.constData(),
@@ -292,11 +313,8 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
         if (heif_image_handle_get_thumbnail(primary, thumbnail->id, &found).code != heif_error_Ok || !found)
             return false;
         handle.reset(found);
-        // The file's images are parsed within the primary image's limit; the thumbnail's coded
-        // pictures and canvases are bounded by its own size (libheif codes a picture smaller
-        // than 64 pixels at 64, and a small picture may spend what the floor allows).
-        heif_context_set_maximum_image_size_limit(
-            decoder.context(), std::max(2 * std::max(shown.width(), shown.height()), thumbnailSideFloor));
+        // The thumbnail's own while it is decoded.
+        heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(shown));
     }
 
     heif_image *decodedRaw = nullptr;

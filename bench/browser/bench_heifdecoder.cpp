@@ -1,6 +1,7 @@
-// A 24-megapixel HEIC (building.jpg enlarged to 6000 x 4000, heif-enc -q 90) decoded to
-// interleaved RGB by libheif, with the HEIF plug-in's decoder (/1) and with libheif's own
-// libde265 decoder (/0), in one run: the time of one decode and the highest rise of the
+// A 24-megapixel HEIC (building.jpg enlarged to 6000 x 4000, heif-enc -q 90, coded as one
+// slice (/x/1) or as eight (-p x265:slices=8, /x/8)) decoded to interleaved RGB by libheif,
+// with the HEIF plug-in's decoder (/1/x) and with libheif's own libde265 decoder (/0/x), in
+// one run: the time of one decode and the highest rise of the
 // resident peak over a decode ("peakRiseMiB"). Run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=N to alternate them.
 #include "benchmemory.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-QByteArray makePhoto()
+QByteArray makePhoto(int slices)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("photo.png"));
@@ -34,16 +35,21 @@ QByteArray makePhoto()
                              .convertToFormat(QImage::Format_RGB888);
     if (photo.isNull() || !photo.save(png) ||
         QProcess::execute(QStringLiteral("heif-enc"),
-                          {QStringLiteral("-q"), QStringLiteral("90"), png, QStringLiteral("-o"), heic}) != 0)
+                          {QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-p"),
+                           QStringLiteral("x265:slices=%1").arg(slices), png, QStringLiteral("-o"), heic}) !=
+            0)
         return QByteArray();
     QFile file(heic);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QByteArray &photo()
+const QByteArray &photo(int slices)
 {
-    static const QByteArray data = makePhoto();
-    return data;
+    static const QByteArray single = makePhoto(1);
+    if (slices == 1)
+        return single;
+    static const QByteArray several = makePhoto(8);
+    return several;
 }
 
 // Decodes the primary image with context; false on failure.
@@ -68,7 +74,7 @@ bool decodeWith(heif_context *context, const QByteArray &file)
 
 void BM_Decode24MP(benchmark::State &state)
 {
-    const QByteArray &file = photo();
+    const QByteArray &file = photo(int(state.range(1)));
     if (file.isEmpty()) {
         state.SkipWithError("the photo could not be encoded");
         return;
@@ -83,7 +89,7 @@ void BM_Decode24MP(benchmark::State &state)
         bool ok = false;
         if (own) {
             // The handler's budget for a 24-megapixel image.
-            const HeifHevcDecoder decoder(4 * 6000 * 4000);
+            const HeifHevcDecoder decoder(4 * 6000 * 4000, 16 * 6000 * 4000);
             ok = decoder.context() && decodeWith(decoder.context(), file);
         } else {
             heif_context *context = heif_context_alloc();
@@ -101,7 +107,11 @@ void BM_Decode24MP(benchmark::State &state)
     state.counters["fileMiB"] = double(file.size()) / 1048576.0;
     state.counters["peakRiseMiB"] = peak;
 }
-BENCHMARK(BM_Decode24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_Decode24MP)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 } // namespace
 

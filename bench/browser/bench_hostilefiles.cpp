@@ -28,12 +28,23 @@
 //   HeifHiddenAlpha: a 64 x 64 picture whose alpha picture, coded 16384 x 16384, is named by
 //     a reference that the stated size of the reference box before it takes in;
 //   HeifAv1Frame: an AV1 picture under the heic brand, a 2048 x 2048 frame stated as 64 x 64.
+// And four on pictures stated at their full coded size:
+//   HeifMadeUpReferences/0: a 6000 x 4000 picture whose one slice is made a CRA picture
+//     naming 16 short-term reference pictures, none of which the data holds; /1: the same at
+//     4:4:4 and 12 bits.
+//   HeifSliceSegments/N: a 6000 x 4000 picture of one IDR slice and N more independent slice
+//     segments of that slice's data, at addresses spread evenly.
+//   HeifDeepSamples: a 2000 x 2000 picture at 4:4:4 and 12 bits coded 4000 x 4000.
+//   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
+//     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
+//     16383.
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "rawiohandler.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -367,6 +378,99 @@ QByteArray av1Frame(const heiffixture::CodedPicture &picture)
     return frame.data.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
 }
 
+// The 64 x 64 coded picture of a heif-enc file of 12-bit 4:4:4 samples; empty on failure.
+heiffixture::CodedPicture deepPicture()
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(64, 64, QImage::Format_RGBX64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 1000), quint16(y * 1000), 30000, 65535));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"),
+                           QStringLiteral("chroma=444"), png, QStringLiteral("-o"), heic}) != 0)
+        return {};
+    QFile file(heic);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return heiffixture::codedPicture(file.readAll());
+}
+
+// One IDR slice and segments more copies of it as further independent segments, at
+// increasing addresses of a picture of ctbs coding tree blocks.
+QList<heiffixture::SliceHeader> segmentsOf(int segments, int ctbs)
+{
+    QList<heiffixture::SliceHeader> headers{{}};
+    for (int s = 1; s <= segments; ++s) {
+        heiffixture::SliceHeader more;
+        more.first = false;
+        more.address = s * (ctbs / (segments + 1));
+        headers.append(more);
+    }
+    return headers;
+}
+
+void HeifMadeUpReferences(benchmark::State &state)
+{
+    const heiffixture::CodedPicture picture = state.range(0) != 0 ? deepPicture() : smallPicture();
+    heiffixture::SliceHeader cra;
+    cra.type = 21;
+    cra.before = 16;
+    const QSize size(6000, 4000);
+    const QByteArray file =
+        picture.data.isEmpty() ? QByteArray() : heiffixture::restatedFile(picture, size, size, {cra});
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeif(state, file);
+}
+BENCHMARK(HeifMadeUpReferences)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifSliceSegments(benchmark::State &state)
+{
+    const heiffixture::CodedPicture picture = smallPicture();
+    const QSize size(6000, 4000);
+    // Coding tree blocks of 64 x 64 samples, as heif-enc writes them.
+    const QByteArray file =
+        picture.data.isEmpty()
+            ? QByteArray()
+            : heiffixture::restatedFile(picture, size, size, segmentsOf(int(state.range(0)), 94 * 63));
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeif(state, file);
+}
+BENCHMARK(HeifSliceSegments)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+QByteArray deepSamples(const heiffixture::CodedPicture &)
+{
+    const heiffixture::CodedPicture deep = deepPicture();
+    return deep.data.isEmpty() ? QByteArray()
+                               : heiffixture::restatedFile(deep, QSize(4000, 4000), QSize(2000, 2000), {{}});
+}
+
+QByteArray zeroLengthExtent(const heiffixture::CodedPicture &picture)
+{
+    const QByteArray decoy = heiffixture::overlayDescriptor(QSize(256, 256));
+    const QByteArray real = heiffixture::overlayDescriptor(QSize(16383, 16383));
+    const quint64 at = quint64(picture.data.size()); // after the picture's data
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size),
+                          heiffixture::ispeProperty(QSize(256, 256))};
+    crafted.items = {
+        {1, "iovl", {3}, {}, false, {{at, 0}, {at + quint64(decoy.size()), quint64(real.size())}}},
+        {2, "hvc1", {1, 2}, picture.data, false, {}},
+        {3, "zzzz", {}, decoy + real, false, {}}};
+    crafted.references = {{"dimg", 1, {2}}};
+    return heiffixture::heicFile(crafted);
+}
+
 // Reads a file made from the small picture.
 void readCrafted(benchmark::State &state, QByteArray (*make)(const heiffixture::CodedPicture &))
 {
@@ -397,6 +501,10 @@ BENCHMARK_CAPTURE(readCrafted, HeifIlocIndexVersion1, &ilocIndexVersion1)
     ->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifHiddenAlpha, &hiddenAlpha)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(readCrafted, HeifAv1Frame, &av1Frame)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifDeepSamples, &deepSamples)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(readCrafted, HeifZeroLengthExtent, &zeroLengthExtent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

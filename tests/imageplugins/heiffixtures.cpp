@@ -103,6 +103,12 @@ public:
         bits(length, 0);
         bits(length + 1, code);
     }
+    // Zeros to the byte's end.
+    std::vector<uint8_t> padded()
+    {
+        m_bit = 0;
+        return m_bytes;
+    }
     // The stop bit and zeros to the byte's end.
     std::vector<uint8_t> finished()
     {
@@ -151,6 +157,7 @@ QByteArray nalOf(const QByteArray &header, const std::vector<uint8_t> &rbsp)
 struct SpsPrefix
 {
     bool valid = false;
+    uint64_t subLayers = 0;
     uint64_t chroma = 0;
     uint64_t width = 0;
     uint64_t height = 0;
@@ -176,6 +183,7 @@ SpsPrefix readPrefix(BitReader &r, BitWriter *out)
     uint64_t subLayers = 0;
     if (!copy(4, &v) || !copy(3, &subLayers) || !copy(1, &v))
         return prefix;
+    prefix.subLayers = subLayers;
     for (int i = 0; i < 96; i += 32)
         if (!copy(32, &v))
             return prefix;
@@ -294,6 +302,125 @@ CodedPicture codedPictureOf(const QByteArray &file, const char *configurationTyp
     if (picture.configuration.isEmpty() || picture.data.isEmpty() || !picture.size.isValid())
         return CodedPicture();
     return picture;
+}
+
+// Reads the fields of an SPS after its picture size up to its long-term flag, which is left
+// unread, copying what it reads into out when given, and the fields slice headers are
+// written with into fields. Sets predicted from other sets are not read.
+bool readToLongTermFlag(BitReader &r, BitWriter *out, const SpsPrefix &prefix, SliceFields *fields,
+                        bool fullBuffer = false)
+{
+    auto copy = [&](int count, uint64_t *value) {
+        if (!r.bits(count, value))
+            return false;
+        if (out)
+            out->bits(count, *value);
+        return true;
+    };
+    auto copyUe = [&](uint64_t *value) {
+        if (!r.ue(value))
+            return false;
+        if (out)
+            out->ue(*value);
+        return true;
+    };
+    uint64_t v = 0;
+    uint64_t flag = 0;
+    if (!copy(1, &flag))
+        return false;
+    for (int i = 0; flag && i < 4; ++i)
+        if (!copyUe(&v))
+            return false;
+    uint64_t pocBits = 0;
+    if (!copyUe(&v) || !copyUe(&v) || !copyUe(&pocBits) || !copy(1, &flag))
+        return false;
+    for (uint64_t i = flag ? 0 : prefix.subLayers; i <= prefix.subLayers; ++i) {
+        // The decoded picture buffer, written as 16 pictures when asked.
+        if (!r.ue(&v))
+            return false;
+        if (out)
+            out->ue(fullBuffer ? 15 : v);
+        if (!copyUe(&v) || !copyUe(&v))
+            return false;
+    }
+    uint64_t minCb = 0;
+    uint64_t cbRange = 0;
+    if (!copyUe(&minCb) || !copyUe(&cbRange))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!copyUe(&v))
+            return false;
+    if (!copy(1, &flag))
+        return false;
+    if (flag) {
+        if (!copy(1, &flag))
+            return false;
+        for (int sizeId = 0; flag && sizeId < 4; ++sizeId) {
+            for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
+                uint64_t explicitList = 0;
+                if (!copy(1, &explicitList))
+                    return false;
+                // A signed value takes as many bits as an unsigned one.
+                const int values = !explicitList ? 1 : (sizeId == 0 ? 16 : 64) + (sizeId > 1 ? 1 : 0);
+                for (int i = 0; i < values; ++i)
+                    if (!copyUe(&v))
+                        return false;
+            }
+        }
+    }
+    if (!copy(2, &v) || !copy(1, &flag))
+        return false;
+    if (flag && (!copy(8, &v) || !copyUe(&v) || !copyUe(&v) || !copy(1, &v)))
+        return false;
+    uint64_t sets = 0;
+    if (!copyUe(&sets))
+        return false;
+    for (uint64_t i = 0; i < sets; ++i) {
+        uint64_t predicted = 0;
+        if (i > 0 && !copy(1, &predicted))
+            return false;
+        uint64_t negatives = 0;
+        uint64_t positives = 0;
+        if (predicted || !copyUe(&negatives) || !copyUe(&positives))
+            return false;
+        for (uint64_t k = 0; k < negatives + positives; ++k)
+            if (!copyUe(&v) || !copy(1, &v))
+                return false;
+    }
+    const uint64_t ctb = uint64_t(1) << (minCb + 3 + cbRange);
+    fields->pocBits = int(pocBits + 4);
+    fields->shortTermSets = int(sets);
+    fields->ctbs = int(((prefix.width + ctb - 1) / ctb) * ((prefix.height + ctb - 1) / ctb));
+    return true;
+}
+
+// The fields after the long-term flag that a slice header depends on.
+bool readLongTermAndMvp(BitReader &r, int pocBits, SliceFields *fields)
+{
+    uint64_t flag = 0;
+    uint64_t v = 0;
+    if (!r.bits(1, &flag))
+        return false;
+    fields->longTerm = flag != 0;
+    uint64_t inSps = 0;
+    if (flag && !r.ue(&inSps))
+        return false;
+    for (uint64_t i = 0; i < inSps; ++i)
+        if (!r.bits(pocBits, &v) || !r.bits(1, &v))
+            return false;
+    fields->longTermInSps = int(inSps);
+    if (!r.bits(1, &flag))
+        return false;
+    fields->temporalMvp = flag != 0;
+    return true;
+}
+
+int ceilLog2(int value)
+{
+    int bits = 0;
+    while ((1 << bits) < value)
+        ++bits;
+    return bits;
 }
 
 } // namespace
@@ -662,6 +789,154 @@ QByteArray heicFile(const File &file)
     };
     const quint64 mdatBody = quint64(ftyp.size() + meta(0).size()) + 8;
     return ftyp + meta(mdatBody) + box("mdat", mdat);
+}
+
+SliceFields sliceFields(const QByteArray &configuration)
+{
+    SliceFields fields;
+    const QByteArray sps = nalUnitOf(configuration, kSps);
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (sps.isEmpty() || pps.isEmpty())
+        return fields;
+    BitReader r(rbspOf(sps));
+    const SpsPrefix prefix = readPrefix(r, nullptr);
+    fields.chroma = int(prefix.chroma);
+    if (!prefix.valid || !readToLongTermFlag(r, nullptr, prefix, &fields) ||
+        !readLongTermAndMvp(r, fields.pocBits, &fields))
+        return fields;
+    BitReader p(rbspOf(pps));
+    uint64_t v = 0;
+    uint64_t dependent = 0;
+    uint64_t output = 0;
+    uint64_t extra = 0;
+    if (!p.ue(&v) || !p.ue(&v) || !p.bits(1, &dependent) || !p.bits(1, &output) || !p.bits(3, &extra))
+        return fields;
+    fields.dependentSlices = dependent != 0;
+    fields.outputFlag = output != 0;
+    fields.extraBits = int(extra);
+    fields.valid = true;
+    return fields;
+}
+
+QByteArray withReferencePictures(const QByteArray &configuration, bool longTerm)
+{
+    const QByteArray sps = nalUnitOf(configuration, kSps);
+    if (sps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(sps));
+    BitWriter w;
+    const SpsPrefix prefix = readPrefix(r, &w);
+    SliceFields fields;
+    uint64_t flag = 0;
+    if (!prefix.valid)
+        return QByteArray();
+    w.ue(prefix.width);
+    w.ue(prefix.height);
+    if (!readToLongTermFlag(r, &w, prefix, &fields, true) || !r.bits(1, &flag) || flag != 0)
+        return QByteArray();
+    w.bits(1, longTerm ? 1 : 0);
+    if (longTerm)
+        w.ue(0); // no long-term pictures listed in the set itself
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withSps(configuration, nalOf(sps.left(2), w.finished()));
+}
+
+QByteArray rewrittenSlice(const QByteArray &configuration, const QByteArray &slice, const SliceHeader &header)
+{
+    const SliceFields fields = sliceFields(configuration);
+    const int type = slice.isEmpty() ? -1 : uint8_t(slice[0]) >> 1 & 0x3f;
+    if (!fields.valid || (type != 19 && type != 20) || slice.size() < 3)
+        return QByteArray();
+    // The IDR slice's own header up to where a picture order count would follow.
+    BitReader r(rbspOf(slice));
+    uint64_t first = 0;
+    uint64_t noOutput = 0;
+    uint64_t pps = 0;
+    uint64_t extra = 0;
+    uint64_t sliceType = 0;
+    uint64_t output = 0;
+    if (!r.bits(1, &first) || first != 1 || !r.bits(1, &noOutput) || !r.ue(&pps) ||
+        (fields.extraBits > 0 && !r.bits(fields.extraBits, &extra)) || !r.ue(&sliceType) ||
+        (fields.outputFlag && !r.bits(1, &output)))
+        return QByteArray();
+    BitWriter w;
+    w.bits(1, header.first ? 1 : 0);
+    if (header.type >= 16 && header.type <= 23)
+        w.bits(1, noOutput);
+    w.ue(pps);
+    if (!header.first) {
+        if (fields.dependentSlices)
+            w.bits(1, 0);
+        w.bits(ceilLog2(fields.ctbs), uint64_t(header.address));
+    }
+    if (fields.extraBits > 0)
+        w.bits(fields.extraBits, extra);
+    w.ue(sliceType);
+    if (fields.outputFlag)
+        w.bits(1, output);
+    if (header.type != 19 && header.type != 20) {
+        w.bits(fields.pocBits, 0);
+        w.bits(1, 0); // the set is in the header
+        if (fields.shortTermSets > 0)
+            w.bits(1, 0); // not predicted
+        w.ue(uint64_t(header.before));
+        w.ue(uint64_t(header.after));
+        for (int i = 0; i < header.before + header.after; ++i) {
+            w.ue(0);
+            w.bits(1, header.used ? 1 : 0);
+        }
+        if (fields.longTerm) {
+            if (fields.longTermInSps > 0)
+                w.ue(0);
+            w.ue(uint64_t(header.longTerm));
+            for (int i = 0; i < header.longTerm; ++i) {
+                w.bits(fields.pocBits, uint64_t(i + 1));
+                w.bits(1, header.used ? 1 : 0);
+                w.bits(1, 0); // no most significant bits
+            }
+        } else if (header.longTerm > 0) {
+            return QByteArray();
+        }
+        if (fields.temporalMvp)
+            w.bits(1, 0);
+    }
+    // The rest of the header and the data as they stand; the final byte is padded with zeros.
+    uint64_t bit = 0;
+    while (r.bits(1, &bit))
+        w.bits(1, bit);
+    const std::vector<uint8_t> rbsp = w.padded();
+    QByteArray nal = slice.left(2);
+    nal[0] = char((uint8_t(slice[0]) & 0x81) | header.type << 1);
+    return nalOf(nal, rbsp);
+}
+
+QByteArray restatedFile(const CodedPicture &picture, QSize coded, QSize shown,
+                        const QList<SliceHeader> &slices, bool longTerm)
+{
+    QByteArray configuration = withReferencePictures(picture.configuration, longTerm);
+    configuration = withSps(configuration, resizedSps(nalUnitOf(configuration, kSps), coded, shown));
+    if (configuration.isEmpty())
+        return QByteArray();
+    QByteArray data;
+    for (const QByteArray &nal : nalUnits(picture.data)) {
+        if (!isType(nal, 19) && !isType(nal, 20)) {
+            data += lengthPrefixed(nal);
+            continue;
+        }
+        for (const SliceHeader &header : slices) {
+            const QByteArray slice = rewrittenSlice(configuration, nal, header);
+            if (slice.isEmpty())
+                return QByteArray();
+            data += lengthPrefixed(slice);
+        }
+    }
+    File file;
+    file.properties = {hvcCProperty(configuration), ispeProperty(shown)};
+    file.items = {{1, "hvc1", {1, 2}, data, false, {}}};
+    return heicFile(file);
 }
 
 } // namespace heiffixture

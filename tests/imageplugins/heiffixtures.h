@@ -66,6 +66,50 @@ QByteArray withParameterSets(const CodedPicture &picture, const QByteArray &conf
 QList<QByteArray> nalUnits(const QByteArray &data);
 // The hvcC body with one more array, holding these NAL units.
 QByteArray withArray(const QByteArray &configuration, const QList<QByteArray> &nals);
+// The fields of a picture's parameter sets (the first of each in an hvcC body) that its
+// slice segment headers are written with.
+struct SliceFields
+{
+    bool valid = false;
+    int chroma = 0;
+    int pocBits = 0;       // of a picture order count
+    int shortTermSets = 0; // in the sequence parameter set
+    bool longTerm = false; // long-term reference pictures allowed
+    int longTermInSps = 0;
+    bool temporalMvp = false;
+    int ctbs = 0; // coding tree blocks of a picture
+    bool dependentSlices = false;
+    bool outputFlag = false;
+    int extraBits = 0;
+};
+SliceFields sliceFields(const QByteArray &configuration);
+// The hvcC body with its sequence parameter set keeping 16 decoded pictures, and allowing
+// long-term reference pictures when asked; empty when it cannot be rewritten.
+QByteArray withReferencePictures(const QByteArray &configuration, bool longTerm);
+
+// A slice segment header to write in place of an IDR picture's own.
+struct SliceHeader
+{
+    int type = 19; // NAL unit type
+    bool first = true;
+    int address = 0; // of a segment that is not the first
+    // Reference pictures the header names (not in an IDR picture): short-term ones before
+    // and after the picture, long-term ones; used by the picture itself or only kept for
+    // later ones.
+    int before = 0;
+    int after = 0;
+    int longTerm = 0;
+    bool used = true;
+};
+// The IDR slice segment (a NAL unit with its header) with that header, the rest of its own
+// header and its data following as they stand; empty on failure.
+QByteArray rewrittenSlice(const QByteArray &configuration, const QByteArray &slice,
+                          const SliceHeader &header);
+// A file of the picture coded at coded and shown at shown (its sequence parameter set
+// keeping 16 decoded pictures, and allowing long-term ones when asked), its IDR slice
+// replaced by one copy for each header, in their order; empty on failure.
+QByteArray restatedFile(const CodedPicture &picture, QSize coded, QSize shown,
+                        const QList<SliceHeader> &slices, bool longTerm = false);
 // The first box of that type among the boxes of data (a whole file), header included;
 // empty when there is none.
 QByteArray topLevelBox(const QByteArray &data, const char *type);

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -984,11 +985,36 @@ TEST_F(HeifCrafted, TheSizeLimitBoundsCanvasSidesOnly)
         heif_context_free(context);
         return size;
     };
+    // A grid within an identity or an overlay: the derived image inside is bounded too.
+    const auto nested = [&](const char *outer, QSize canvas) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size),
+                           heiffixture::ispeProperty(QSize(128, 128))};
+        const bool overlaid = std::strcmp(outer, "iovl") == 0;
+        file.items = {{1,
+                       outer,
+                       {3},
+                       overlaid ? heiffixture::overlayDescriptor(QSize(128, 128)) : QByteArray(),
+                       true,
+                       {}},
+                      {2, "grid", {3}, heiffixture::gridDescriptor(2, 2, canvas), true, {}}};
+        file.references = {{"dimg", 1, {2}}, {"dimg", 2, {}}};
+        for (uint32_t t = 3; t <= 6; ++t) {
+            file.items.append({t, "hvc1", {1, 2}, picture.data, false, {}});
+            file.references[1].to.append(t);
+        }
+        return heiffixture::heicFile(file);
+    };
     EXPECT_EQ(composed(grid(QSize(999, 999))), QSize(999, 999));
     EXPECT_EQ(composed(overlay(QSize(999, 999))), QSize(999, 999));
+    EXPECT_EQ(composed(nested("iden", QSize(999, 999))), QSize(999, 999));
+    EXPECT_EQ(composed(nested("iovl", QSize(999, 999))), QSize(128, 128));
     for (const QSize canvas : {QSize(1000, 64), QSize(64, 1000)}) {
         EXPECT_FALSE(composed(grid(canvas)).isValid()) << canvas.width();
         EXPECT_FALSE(composed(overlay(canvas)).isValid()) << canvas.width();
+        EXPECT_FALSE(composed(nested("iden", canvas)).isValid()) << canvas.width();
+        EXPECT_FALSE(composed(nested("iovl", canvas)).isValid()) << canvas.width();
     }
     check({
         {"a grid's canvas within the limit", grid(QSize(4000, 4000)), true, QSize()},
@@ -1004,8 +1030,8 @@ TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)
     QByteArray run("\0\0\0\0MM\0\x2a\0\0\0\x08", 12);
     run.append(QByteArray(65536 - run.size(), '\0'));
     const quint64 runAt = quint64(picture.data.size()); // after the picture's data
-    // The picture, one Exif item holding the run, and more Exif items each naming it (or
-    // all from it to the file's end, with length 0) with 32 extents.
+    // The picture, one Exif item holding the run, and more Exif items each naming it with 32
+    // extents (of length 0, which name nothing).
     const auto file = [&](int more, quint64 length) {
         heiffixture::File crafted;
         crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
@@ -1023,7 +1049,7 @@ TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)
     check({
         {"one Exif item", file(0, 0), false, QSize(64, 64)},
         {"64 more, each naming it 32 times", file(64, quint64(run.size())), true, QSize()},
-        {"64 more, each naming all to the end 32 times", file(64, 0), true, QSize()},
+        {"64 more, each of 32 empty extents", file(64, 0), false, QSize(64, 64)},
     });
 }
 
@@ -1169,4 +1195,253 @@ TEST_F(HeifPlugin, ExceptionsWithinReadingReportTheFileUnreadable)
     QImage image;
     EXPECT_FALSE(handler.read(&image));
     EXPECT_TRUE(image.isNull());
+}
+
+namespace {
+
+// NAL units handed to libde265 while data is read once.
+quint64 unitsPassed(const QByteArray &data)
+{
+    const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
+    QImage image;
+    readWith<HeifIOHandler>(data, &image);
+    return HeifHevcDecoder::nalUnitsDecoded() - before;
+}
+
+// Slice segment NAL units of an item's coded data.
+int sliceSegments(const QByteArray &data)
+{
+    int slices = 0;
+    for (const QByteArray &nal : heiffixture::nalUnits(data))
+        slices += !nal.isEmpty() && (uint8_t(nal[0]) >> 1 & 0x3f) < 32;
+    return slices;
+}
+
+} // namespace
+
+// libde265 makes up every reference picture a picture names that the stream does not hold,
+// at the full coded size and uncharged; an image is decoded alone, so a picture naming any
+// is refused before libde265 sees it, whatever its type and the list naming it.
+TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
+{
+    // Shown 512 x 512 and coded 960 x 960: within what a small image may cost once, far
+    // beyond it 17 times.
+    const QSize coded(960, 960);
+    const QSize shown(512, 512);
+    const auto file = [&](int type, int before, int after, int longTerm, bool used) {
+        heiffixture::SliceHeader header;
+        header.type = type;
+        header.before = before;
+        header.after = after;
+        header.longTerm = longTerm;
+        header.used = used;
+        return heiffixture::restatedFile(picture, coded, shown, {header}, longTerm > 0);
+    };
+    struct Type
+    {
+        const char *name;
+        int type;
+    };
+    const Type types[] = {{"TRAIL_R", 1}, {"CRA", 21}, {"BLA_W_LP", 16}};
+    std::vector<CraftedFile> refused;
+    for (const Type &t : types) {
+        // Each stated picture the readable ones are: no reference picture at all.
+        SCOPED_TRACE(t.name);
+        const QByteArray none = file(t.type, 0, 0, 0, true);
+        ASSERT_FALSE(none.isEmpty());
+        EXPECT_GT(unitsPassed(none), 0u) << "an empty set is decoded";
+        const std::string name(t.name);
+        refused.push_back({"", file(t.type, 16, 0, 0, true), false, QSize()});
+        refused.push_back({"", file(t.type, 0, 16, 0, true), false, QSize()});
+        refused.push_back({"", file(t.type, 16, 0, 0, false), false, QSize()});
+        refused.push_back({"", file(t.type, 0, 0, 16, true), false, QSize()});
+        refused.push_back({"", file(t.type, 0, 0, 16, false), false, QSize()});
+        refused.push_back({"", file(t.type, 1, 0, 0, false), false, QSize()});
+    }
+    static const char *const lists[] = {"short-term before, used",
+                                        "short-term after, used",
+                                        "short-term, kept for later pictures",
+                                        "long-term, used",
+                                        "long-term, kept for later pictures",
+                                        "one short-term, kept"};
+    constexpr int perType = int(sizeof(lists) / sizeof(lists[0]));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < refused.size(); ++i)
+        names.push_back(std::string(types[i / perType].name) + ": " + lists[i % perType]);
+    for (size_t i = 0; i < refused.size(); ++i) {
+        refused[i].name = names[i].c_str();
+        ASSERT_FALSE(refused[i].data.isEmpty()) << names[i];
+        EXPECT_EQ(unitsPassed(refused[i].data), 0u) << names[i];
+    }
+    check(refused);
+    // An IDR picture states no reference pictures.
+    EXPECT_GT(unitsPassed(heiffixture::restatedFile(picture, coded, shown, {{}})), 0u);
+}
+
+// libde265 decodes each independent slice segment from its address to the picture's end,
+// however little data it holds: each is charged for that, segments out of order are refused.
+TEST_F(HeifCrafted, SliceSegmentsAreChargedToThePictureEnd)
+{
+    // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64.
+    const QSize size(1024, 1024);
+    const heiffixture::SliceFields fields = heiffixture::sliceFields(heiffixture::codedAs(picture, size));
+    ASSERT_TRUE(fields.valid);
+    ASSERT_EQ(fields.ctbs, 256);
+    const auto segments = [&](const QList<int> &addresses, bool first = true) {
+        QList<heiffixture::SliceHeader> headers;
+        if (first)
+            headers.append(heiffixture::SliceHeader{});
+        for (int address : addresses) {
+            heiffixture::SliceHeader more;
+            more.first = false;
+            more.address = address;
+            headers.append(more);
+        }
+        return heiffixture::restatedFile(picture, size, size, headers);
+    };
+    const auto evenly = [](int count) {
+        QList<int> addresses;
+        for (int s = 1; s <= count; ++s)
+            addresses.append(s * 256 / (count + 1));
+        return addresses;
+    };
+    // Decoded within 16 times the picture's samples: 16 segments spread evenly take 8.5
+    // pictures' worth, 32 take 16.5.
+    for (const QList<int> &addresses : {QList<int>{128}, QList<int>{1, 2, 255}, evenly(16)}) {
+        const QByteArray data = segments(addresses);
+        ASSERT_FALSE(data.isEmpty());
+        EXPECT_GT(unitsPassed(data), 0u) << addresses.size();
+    }
+    const std::vector<CraftedFile> files = {
+        {"32 segments spread evenly", segments(evenly(32)), false, QSize()},
+        {"a segment at every block", segments(evenly(255)), false, QSize()},
+        {"a segment at the address of the one before", segments({64, 64}), false, QSize()},
+        {"a segment before the one before", segments({128, 64}), false, QSize()},
+        {"segments without a first", segments({64, 128}, false), false, QSize()},
+    };
+    for (const CraftedFile &file : files) {
+        ASSERT_FALSE(file.data.isEmpty()) << file.name;
+        EXPECT_EQ(unitsPassed(file.data), 0u) << file.name;
+    }
+    check(files);
+}
+
+// Honest pictures of several slices, as heif-enc writes them, read as libheif's own decoder
+// reads them.
+TEST_F(HeifPlugin, MultiSlicePicturesRead)
+{
+    const QImage source = pluginstest::gradientImage(256, 192);
+    for (int slices : {4, 8, 12}) {
+        SCOPED_TRACE(slices);
+        // Coding tree blocks of 16 x 16: 12 rows.
+        const QByteArray data = encoded(source, QStringLiteral("slices.heic"),
+                                        {QStringLiteral("-p"), QStringLiteral("x265:ctu=16"),
+                                         QStringLiteral("-p"), QStringLiteral("x265:slices=%1").arg(slices)});
+        const heiffixture::CodedPicture coded = heiffixture::codedPicture(data);
+        ASSERT_EQ(sliceSegments(coded.data), slices);
+        QImage image;
+        ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
+        EXPECT_EQ(image.size(), source.size());
+        EXPECT_EQ(largestByteDifference(image, decodedByLibheif(data)), 0);
+    }
+}
+
+// Each picture is charged the bytes libde265 allocates for it: samples above 8 bits take
+// two bytes, 4:4:4 chroma planes the full size.
+TEST_F(HeifCrafted, DeepSamplesAreChargedTheirBytes)
+{
+    const auto deep = [&](bool alpha, bool full) {
+        QStringList options{QStringLiteral("-b"), QStringLiteral("12")};
+        if (full)
+            options << QStringLiteral("-p") << QStringLiteral("chroma=444");
+        return heiffixture::codedPicture(
+            encoded(deepImage(64, 64, alpha), QStringLiteral("deep.heic"), options));
+    };
+    const heiffixture::CodedPicture full = deep(false, true);
+    const heiffixture::CodedPicture subsampled = deep(false, false);
+    ASSERT_EQ(full.size, QSize(64, 64));
+    ASSERT_EQ(subsampled.size, QSize(64, 64));
+    // 960 x 960 luma samples, shown 512 x 512, fit a small image's budget at 8 bits 4:2:0; at
+    // 12 bits they take 1.4 times as many bytes at 4:2:0 and 2.3 times at 4:4:4.
+    const QSize coded(960, 960);
+    const QSize shown(512, 512);
+    check({
+        {"12 bits, 4:4:4", heiffixture::restatedFile(full, coded, shown, {{}}), false, QSize()},
+        {"12 bits, 4:2:0", heiffixture::restatedFile(subsampled, coded, shown, {{}}), false, QSize()},
+        {"12 bits, 4:4:4, coded at its size", heiffixture::restatedFile(full, full.size, full.size, {{}}),
+         false, QSize(64, 64)},
+    });
+    EXPECT_GT(unitsPassed(heiffixture::restatedFile(picture, coded, shown, {{}})), 0u) << "8 bits, 4:2:0";
+}
+
+// libheif reads an extent of length 0 as no bytes and joins all of an item's extents: a
+// descriptor behind an empty extent is the one it composes.
+TEST_F(HeifCrafted, CanvasesAreReadFromAllExtentsJoined)
+{
+    const auto overlay = [&](QSize decoyCanvas, QSize canvas) {
+        const QByteArray decoy = heiffixture::overlayDescriptor(decoyCanvas);
+        const QByteArray real = heiffixture::overlayDescriptor(canvas);
+        const quint64 at = quint64(picture.data.size());
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size),
+                           heiffixture::ispeProperty(QSize(256, 256))};
+        file.items = {
+            {1, "iovl", {3}, {}, false, {{at, 0}, {at + quint64(decoy.size()), quint64(real.size())}}},
+            {2, "hvc1", {1, 2}, picture.data, false, {}},
+            {3, "zzzz", {}, decoy + real, false, {}}};
+        file.references = {{"dimg", 1, {2}}};
+        return heiffixture::heicFile(file);
+    };
+    const auto grid = [&](QSize canvas) {
+        // The descriptor split over two extents with an empty one between them.
+        const QByteArray descriptor = heiffixture::gridDescriptor(1, 1, canvas);
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::ispeProperty(QSize(64, 64))};
+        const quint64 at = quint64(picture.data.size());
+        file.items = {
+            {1, "grid", {3}, {}, false, {{at, 3}, {at + 3, 0}, {at + 3, quint64(descriptor.size() - 3)}}},
+            {2, "hvc1", {1, 2}, picture.data, false, {}},
+            {3, "zzzz", {}, descriptor, false, {}}};
+        file.references = {{"dimg", 1, {2}}};
+        return heiffixture::heicFile(file);
+    };
+    // The picture's own data behind an empty extent.
+    heiffixture::File split;
+    split.properties = {heiffixture::hvcCProperty(picture.configuration),
+                        heiffixture::ispeProperty(picture.size)};
+    split.items = {{1, "hvc1", {1, 2}, {}, false, {{0, 0}, {0, quint64(picture.data.size())}}},
+                   {2, "zzzz", {}, picture.data, false, {}}};
+    check({
+        {"an overlay of its stated size", overlay(QSize(16383, 16383), QSize(256, 256)), false,
+         QSize(256, 256)},
+        {"an overlay's canvas behind an empty extent", overlay(QSize(256, 256), QSize(16383, 16383)), true,
+         QSize()},
+        {"a grid of its stated size", grid(QSize(64, 64)), false, QSize(64, 64)},
+        {"a grid's canvas split by an empty extent", grid(QSize(16000, 16000)), true, QSize()},
+        {"a picture behind an empty extent", heiffixture::heicFile(split), false, QSize(64, 64)},
+    });
+}
+
+// A read waits for a decoder a bounded time and then fails, whatever the other reads do.
+TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
+{
+    const QByteArray data = encoded(pluginstest::gradientImage(64, 48), QStringLiteral("wait.heic"));
+    std::vector<std::unique_ptr<HeifHevcDecoder>> held;
+    for (int i = 0; i < HeifHevcDecoder::maxConcurrent; ++i) {
+        held.push_back(std::make_unique<HeifHevcDecoder>(1 << 20, 1 << 24));
+        ASSERT_NE(held.back()->context(), nullptr);
+    }
+    QImage image;
+    EXPECT_FALSE(readWith<HeifIOHandler>(data, &image));
+    // One released, the same read goes through; a decoder freed while a read waits is taken.
+    held.pop_back();
+    EXPECT_TRUE(readWith<HeifIOHandler>(data, &image));
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    held.push_back(std::make_unique<HeifHevcDecoder>(1 << 20, 1 << 24));
+    std::thread release([&] { held.pop_back(); });
+    const HeifHevcDecoder waiting(1 << 20, 1 << 24);
+    release.join();
+    EXPECT_NE(waiting.context(), nullptr);
 }

@@ -283,7 +283,7 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         return heiffixture::heicFile(crafted);
     };
     // Within the primary image's budget and size limit, beyond the thumbnail's: its budget
-    // (four times 640 x 480) and its size limit (twice its longer side).
+    // (four times 640 x 480) and its size limit (its longer side and a margin of 512).
     const auto codedAs = [&](QSize coded) {
         heiffixture::CodedPicture large = thumbnail;
         large.configuration = heiffixture::codedAs(thumbnail, coded);
@@ -302,8 +302,8 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
     };
     const Case cases[] = {
         {"a thumbnail that serves", file({thumbnail, thumbnail.size}), Quadrant::Green, true},
-        {"coded larger than its budget", file({codedAs({1200, 1200}), thumbnail.size}), Quadrant::Red, false},
-        {"coded wider than its size limit", file({codedAs({2400, 480}), thumbnail.size}), Quadrant::Red,
+        {"coded larger than its budget", file({codedAs({1150, 1150}), thumbnail.size}), Quadrant::Red, false},
+        {"coded wider than its size limit", file({codedAs({1400, 480}), thumbnail.size}), Quadrant::Red,
          false},
         {"its data cut short", file({cutShort, thumbnail.size}), Quadrant::Red, false},
         {"a stated size the decoded picture does not have", file({thumbnail, {638, 478}}), Quadrant::Red,

@@ -690,7 +690,7 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         decoding->context.reset(de265_new_decoder());
         // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
         // a tiled one on as many worker threads as it has; a small picture, such as a grid's
-        // tile, gains nothing from more than one (bench/browser/bench_heifdecoder.cpp).
+        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp).
         const SequenceSet *picture = stream.picture;
         const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
                                 ? HeifHevcDecoder::threadCount()

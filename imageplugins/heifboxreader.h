@@ -13,9 +13,10 @@
 // and the canvases of the derived images (grids, overlays) that libheif composes, which it
 // takes from the file without checking them against the size it reports (libheif's own size
 // limit bounds the sides of a canvas, not its area). The boxes are read as libheif 1.15 reads
-// them: an item's data is all of its extents joined, an extent of length 0 holding nothing; where the meta
-// box states a box or an entry twice, the first (the first pitm, iinf, iref, iloc and idat, the first infe
-// and iloc entry of an item); of two meta boxes libheif takes the last, and such a file is not sound.
+// them: an item's data is all of its extents joined, an extent of length 0 holding nothing;
+// where the meta box states a box or an entry twice, the first (the first pitm, iinf, iref,
+// iloc and idat, the first infe and iloc entry of an item); of two meta boxes libheif takes
+// the last, and such a file is not sound.
 class HeifBoxReader
 {
 public:

@@ -456,6 +456,21 @@ heif_error toHeifImage(const de265_image *picture, heif_image **out)
             std::memcpy(plane + size_t(y) * size_t(stride), source + size_t(y) * size_t(sourceStride),
                         rowBytes);
     }
+    // The colour description of the stream, as libheif's own decoder gives it; the file's
+    // colour box, where it has one, takes its place.
+    heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
+    if (!nclx)
+        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
+    heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(de265_get_image_colour_primaries(picture)));
+    heif_nclx_color_profile_set_transfer_characteristics(
+        nclx, uint16_t(de265_get_image_transfer_characteristics(picture)));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx,
+                                                    uint16_t(de265_get_image_matrix_coefficients(picture)));
+    nclx->full_range_flag = uint8_t(de265_get_image_full_range_flag(picture) != 0);
+    error = heif_image_set_nclx_color_profile(image.get(), nclx);
+    heif_nclx_color_profile_free(nclx);
+    if (error.code != heif_error_Ok)
+        return error;
     *out = image.release();
     return ok();
 }
@@ -482,8 +497,9 @@ qint64 pictureBytes(const SequenceSet &sps)
     return bytes + blockRecordBytes * qint64(sps.width) * qint64(sps.height);
 }
 
-// The parameter sets pushed so far and the picture being decoded, as libde265 keeps them:
-// a new sequence parameter set drops the picture parameter sets that refer to its id.
+// The parameter sets pushed so far, by id, and the picture being decoded. libde265 replaces
+// a set stated again; here a set stated again must be the same, so each slice segment is read
+// with the sets libde265 reads it with.
 struct StreamState
 {
     std::map<uint64_t, SequenceSet> sequenceSets;
@@ -671,6 +687,9 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         if (length < 2)
             continue;
         const int type = nal[0] >> 1 & 0x3f;
+        // libde265 drops the units of layers above the first unread.
+        if ((nal[0] & 1) != 0 || (nal[1] >> 3) != 0)
+            continue;
         const char *refusal = nullptr;
         if (type == spsType || type == ppsType)
             refusal = readParameterSet(nal, length, type, &stream, slot.bytesLeft.load() - cost.bytes);

@@ -119,7 +119,8 @@ public:
     bool hasAlpha = false;
     bool premultiplied = false;
     QSize scaledSize{-1, -1};
-    // Luma samples the decoder may decode for the image, what its canvases leave.
+    // What the decoder may spend on the image's pictures: the luma samples of 8-bit 4:2:0
+    // pictures its canvases leave, held as the bytes they take; the luma samples it may decode.
     qint64 pictureBudget = 0;
     // Luma samples libde265 may decode for the image.
     qint64 workBudget = 0;

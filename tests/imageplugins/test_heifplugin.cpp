@@ -1020,6 +1020,26 @@ TEST_F(HeifCrafted, TheSizeLimitBoundsCanvasSidesOnly)
         {"a grid's canvas within the limit", grid(QSize(4000, 4000)), true, QSize()},
         {"an overlay's canvas within the limit", overlay(QSize(4000, 4000)), true, QSize()},
     });
+
+    // A wide image: libheif's limit on its decoding context follows the longer side, so a
+    // canvas nearly as tall as it is wide passes it, and only its area tells.
+    const auto wide = [&](QSize canvas) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size),
+                           heiffixture::ispeProperty(QSize(64 * 16, 64))};
+        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(1, 16, canvas), true, {}}};
+        file.references = {{"dimg", 1, {}}};
+        for (uint32_t t = 2; t <= 17; ++t) {
+            file.items.append({t, "hvc1", {1, 2}, picture.data, false, {}});
+            file.references[0].to.append(t);
+        }
+        return heiffixture::heicFile(file);
+    };
+    check({
+        {"a wide grid", wide(QSize(1024, 64)), false, QSize(1024, 64)},
+        {"a wide grid's canvas nearly as tall as it is wide", wide(QSize(1024, 1500)), true, QSize()},
+    });
 }
 
 // libheif copies the data of every metadata item while it parses a file, once for each
@@ -1144,6 +1164,17 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
          encoded(deepImage(64, 48, true), QStringLiteral("deepalpha.heic"),
                  {QStringLiteral("-b"), QStringLiteral("10")}),
          {64, 48}},
+        {"10 bits, 4:4:4",
+         encoded(deepImage(64, 48, false), QStringLiteral("deepfull.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("10"), QStringLiteral("-p"),
+                  QStringLiteral("chroma=444")}),
+         {64, 48}},
+        // Above the small images' floor: the planes and the alpha's take most of the budget.
+        {"10 bits, 4:4:4 with alpha",
+         encoded(deepImage(640, 480, true), QStringLiteral("deepfullalpha.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("10"), QStringLiteral("-p"),
+                  QStringLiteral("chroma=444")}),
+         {640, 480}},
         {"a grid", heiffixture::heicFile({tile, 2, 2, {}}), {128, 128}},
         // A wavefront stream, as x265 writes it, large enough for libde265's worker threads.
         {"a megapixel", encoded(pluginstest::gradientImage(1024, 1024), QStringLiteral("mega.heic")),
@@ -1228,46 +1259,48 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
     // beyond it 17 times.
     const QSize coded(960, 960);
     const QSize shown(512, 512);
-    const auto file = [&](int type, int before, int after, int longTerm, bool used) {
-        heiffixture::SliceHeader header;
-        header.type = type;
-        header.before = before;
-        header.after = after;
-        header.longTerm = longTerm;
-        header.used = used;
-        return heiffixture::restatedFile(picture, coded, shown, {header}, longTerm > 0);
-    };
     struct Type
     {
         const char *name;
         int type;
     };
     const Type types[] = {{"TRAIL_R", 1}, {"CRA", 21}, {"BLA_W_LP", 16}};
+    // The lists of the reference picture set: short-term pictures before and after the
+    // picture, long-term ones, each used by the picture or only kept for later pictures.
+    struct List
+    {
+        const char *name;
+        int before;
+        int after;
+        int longTerm;
+        bool used;
+    };
+    const List lists[] = {
+        {"short-term before, used", 16, 0, 0, true}, {"short-term after, used", 0, 16, 0, true},
+        {"short-term, kept", 16, 0, 0, false},       {"one short-term, kept", 1, 0, 0, false},
+        {"long-term, used", 0, 0, 16, true},         {"long-term, kept", 0, 0, 16, false},
+    };
+    const auto file = [&](int type, const List &list) {
+        heiffixture::SliceHeader header;
+        header.type = type;
+        header.before = list.before;
+        header.after = list.after;
+        header.longTerm = list.longTerm;
+        header.used = list.used;
+        return heiffixture::restatedFile(picture, coded, shown, {header}, list.longTerm > 0);
+    };
+    std::vector<std::string> names;
     std::vector<CraftedFile> refused;
     for (const Type &t : types) {
-        // Each stated picture the readable ones are: no reference picture at all.
-        SCOPED_TRACE(t.name);
-        const QByteArray none = file(t.type, 0, 0, 0, true);
-        ASSERT_FALSE(none.isEmpty());
-        EXPECT_GT(unitsPassed(none), 0u) << "an empty set is decoded";
-        const std::string name(t.name);
-        refused.push_back({"", file(t.type, 16, 0, 0, true), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 16, 0, true), false, QSize()});
-        refused.push_back({"", file(t.type, 16, 0, 0, false), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 0, 16, true), false, QSize()});
-        refused.push_back({"", file(t.type, 0, 0, 16, false), false, QSize()});
-        refused.push_back({"", file(t.type, 1, 0, 0, false), false, QSize()});
+        // The same picture naming none is decoded.
+        const QByteArray none = file(t.type, {"", 0, 0, 0, true});
+        ASSERT_FALSE(none.isEmpty()) << t.name;
+        EXPECT_GT(unitsPassed(none), 0u) << t.name;
+        for (const List &list : lists) {
+            names.push_back(std::string(t.name) + ": " + list.name);
+            refused.push_back({nullptr, file(t.type, list), false, QSize()});
+        }
     }
-    static const char *const lists[] = {"short-term before, used",
-                                        "short-term after, used",
-                                        "short-term, kept for later pictures",
-                                        "long-term, used",
-                                        "long-term, kept for later pictures",
-                                        "one short-term, kept"};
-    constexpr int perType = int(sizeof(lists) / sizeof(lists[0]));
-    std::vector<std::string> names;
-    for (size_t i = 0; i < refused.size(); ++i)
-        names.push_back(std::string(types[i / perType].name) + ": " + lists[i % perType]);
     for (size_t i = 0; i < refused.size(); ++i) {
         refused[i].name = names[i].c_str();
         ASSERT_FALSE(refused[i].data.isEmpty()) << names[i];
@@ -1444,4 +1477,34 @@ TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
     const HeifHevcDecoder waiting(1 << 20, 1 << 24);
     release.join();
     EXPECT_NE(waiting.context(), nullptr);
+}
+
+// libde265 drops the units of layers above the first unread; the decoder charges and judges
+// none of them. (Through the handler this file is refused by the size limit on the decoding
+// context: Debian's libheif 1.15.1 checks the coded size the parameter sets in the data
+// state, whatever their layer.)
+TEST_F(HeifCrafted, UnitsOfHigherLayersAreNotCharged)
+{
+    QByteArray layered = heiffixture::nalUnitOf(large, heiffixture::kSps);
+    ASSERT_FALSE(layered.isEmpty());
+    layered[1] = char(uint8_t(layered[1]) | 1 << 3); // nuh_layer_id 1
+    heiffixture::CodedPicture withLayer = picture;
+    withLayer.data = heiffixture::lengthPrefixed(layered) + picture.data;
+    const QByteArray data = heiffixture::heicFile({withLayer, 0, 0, {}});
+    // A small image's budget.
+    const HeifHevcDecoder decoder(1 << 20, 1 << 24);
+    ASSERT_NE(decoder.context(), nullptr);
+    heif_image_handle *handle = nullptr;
+    heif_image *image = nullptr;
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(decoder.context(), data.constData(),
+                                                         size_t(data.size()), nullptr)
+                  .code,
+              heif_error_Ok);
+    ASSERT_EQ(heif_context_get_primary_image_handle(decoder.context(), &handle).code, heif_error_Ok);
+    EXPECT_EQ(
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code,
+        heif_error_Ok);
+    EXPECT_EQ(heif_image_get_width(image, heif_channel_interleaved), 64);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
 }

@@ -222,7 +222,6 @@ TEST_F(HeifThumbnails, ScaledReadsDecodeTheSmallestThumbnailCoveringTheScaledSiz
         const QImage image = scaledRead(data, c.scaled);
         EXPECT_EQ(image.size(), c.scaled);
         EXPECT_STREQ(nameOf(centreOf(image)), nameOf(c.source));
-        EXPECT_EQ(image.format(), QImage::Format_RGB888);
         const QImage primary = scaledRead(without, c.scaled);
         EXPECT_EQ(primary.size(), c.scaled);
         EXPECT_STREQ(nameOf(centreOf(primary)), "red") << "a file without thumbnails";

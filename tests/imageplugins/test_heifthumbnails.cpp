@@ -232,6 +232,14 @@ TEST_F(HeifThumbnails, ScaledReadsDecodeTheSmallestThumbnailCoveringTheScaledSiz
     EXPECT_EQ(full.size(), size);
     EXPECT_STREQ(nameOf(centreOf(full)), "red");
 
+    // libheif rounds a thumbnail's sides down to even numbers: of a 96 x 64 picture the
+    // thumbnail in a square of 32 is 32 x 20, not 32 x 21.
+    const QByteArray rounded = encodeWithThumbnails(flat({96, 64}, red), heif_orientation_normal,
+                                                    {{flat({96, 64}, green), 32, heif_orientation_normal}});
+    ASSERT_FALSE(rounded.isEmpty());
+    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 16}))), "green");
+    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 21}))), "red");
+
     // The browser's thumbnail and its reader's stated size, which it scales from.
     const QString path = written(QStringLiteral("thumbnails.heic"), data);
     EXPECT_EQ(QImageReader(path).size(), size);
@@ -259,6 +267,8 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         QSize stated;       // of the thumbnail's ispe
         bool alpha = false; // both images with an alpha picture, or the primary image alone
         bool thumbnailAlpha = false;
+        bool premultiplied = false; // the alpha of the primary image, of the thumbnail
+        bool thumbnailPremultiplied = false;
     };
     // Items: 1 the primary image, 2 the thumbnail, 3 and 4 their alpha pictures (the colour
     // picture's data again).
@@ -279,6 +289,10 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
             crafted.items.append({4, "hvc1", {3, 4, 5}, p.thumbnail.data, false, {}});
             crafted.references.append({"auxl", 4, {2}});
         }
+        if (p.premultiplied)
+            crafted.references.append({"prem", 1, {3}});
+        if (p.thumbnailPremultiplied)
+            crafted.references.append({"prem", 2, {4}});
         return heiffixture::heicFile(crafted);
     };
     // Within the primary image's budget and size limit, beyond the thumbnail's: its budget
@@ -312,6 +326,10 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
          false},
         {"with alpha, of a picture with alpha", file({thumbnail, thumbnail.size, true, true}),
          Quadrant::Green, true},
+        {"with alpha, of a picture with premultiplied alpha",
+         file({thumbnail, thumbnail.size, true, true, true, false}), Quadrant::Red, false},
+        {"with premultiplied alpha, of such a picture",
+         file({thumbnail, thumbnail.size, true, true, true, true}), Quadrant::Green, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

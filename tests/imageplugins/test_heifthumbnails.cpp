@@ -232,13 +232,13 @@ TEST_F(HeifThumbnails, ScaledReadsDecodeTheSmallestThumbnailCoveringTheScaledSiz
     EXPECT_EQ(full.size(), size);
     EXPECT_STREQ(nameOf(centreOf(full)), "red");
 
-    // libheif rounds a thumbnail's sides down to even numbers: of a 96 x 64 picture the
-    // thumbnail in a square of 32 is 32 x 20, not 32 x 21.
-    const QByteArray rounded = encodeWithThumbnails(flat({96, 64}, red), heif_orientation_normal,
-                                                    {{flat({96, 64}, green), 32, heif_orientation_normal}});
+    // libheif rounds a thumbnail's shorter side down to an even number: of a 150 x 64
+    // panorama the thumbnail in a square of 32 is 32 x 12, not 32 x 13.65.
+    const QByteArray rounded = encodeWithThumbnails(flat({150, 64}, red), heif_orientation_normal,
+                                                    {{flat({150, 64}, green), 32, heif_orientation_normal}});
     ASSERT_FALSE(rounded.isEmpty());
-    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 16}))), "green");
-    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 21}))), "red");
+    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 10}))), "green");
+    EXPECT_STREQ(nameOf(centreOf(scaledRead(rounded, {24, 13}))), "red");
 
     // The browser's thumbnail and its reader's stated size, which it scales from.
     const QString path = written(QStringLiteral("thumbnails.heic"), data);

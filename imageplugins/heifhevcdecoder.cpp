@@ -518,8 +518,8 @@ struct Cost
 constexpr qint64 costBound = qint64(1) << 62;
 
 // Reads a slice segment header as far as its reference picture set, and charges what
-// libde265 does with the segment: a first segment allocates a picture, every independent
-// segment is decoded from its address to the picture's end. A picture that names reference
+// libde265 does with the segment: a first segment allocates a picture, every segment is
+// decoded from its address to the picture's end. A picture that names reference
 // pictures is refused: an image is decoded alone, so libde265 would make up each of them.
 const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *state, Cost *cost)
 {
@@ -547,8 +547,15 @@ const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *
             (!pps->second.tiles && address <= state->lastAddress))
             return "A slice segment does not follow the one before it";
         state->lastAddress = address;
-        if (dependent)
-            return nullptr;
+    }
+    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
+    const uint64_t decoded = pps->second.tiles ? sps.ctbs : sps.ctbs - address;
+    const qint64 work = qint64(decoded) * ctbArea;
+    // A dependent segment goes on with the state of the one before it, and is decoded to the
+    // picture's end all the same.
+    if (dependent) {
+        cost->work = std::min(cost->work + work, costBound);
+        return nullptr;
     }
     uint64_t sliceType = 0;
     if (!r.skip(size_t(pps->second.extraBits)) || !r.ue(&sliceType) || sliceType > 2 ||
@@ -586,9 +593,7 @@ const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *
         state->lastAddress = 0;
         cost->bytes = std::min(cost->bytes + pictureBytes(sps), costBound);
     }
-    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
-    const uint64_t decoded = pps->second.tiles ? sps.ctbs : sps.ctbs - address;
-    cost->work = std::min(cost->work + qint64(decoded) * ctbArea, costBound);
+    cost->work = std::min(cost->work + work, costBound);
     return nullptr;
 }
 

@@ -11,7 +11,7 @@ struct heif_context;
 // reaches libde265:
 // - memory: each coded picture at the bytes libde265 allocates for it, at the coded size,
 //   chroma format and bit depths its sequence parameter set declares;
-// - work: each independent slice segment at the luma samples from its address to the
+// - work: each slice segment at the luma samples from its address to the
 //   picture's end, which libde265 decodes however little data the segment holds.
 // Data that would go past either is refused as a decoding error, as is a picture that
 // names reference pictures (an image is decoded alone, and libde265 would make up each

@@ -34,6 +34,7 @@
 //     4:4:4 and 12 bits.
 //   HeifSliceSegments/N: a 6000 x 4000 picture of one IDR slice and N more independent slice
 //     segments of that slice's data, at addresses spread evenly.
+//   HeifDependentSegments: the same with 100 dependent slice segments.
 //   HeifDeepSamples: a 2000 x 2000 picture at 4:4:4 and 12 bits coded 4000 x 4000.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
 //     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
@@ -399,14 +400,15 @@ heiffixture::CodedPicture deepPicture()
     return heiffixture::codedPicture(file.readAll());
 }
 
-// One IDR slice and segments more copies of it as further independent segments, at
+// One IDR slice and segments more copies of it as further segments, independent or not, at
 // increasing addresses of a picture of ctbs coding tree blocks.
-QList<heiffixture::SliceHeader> segmentsOf(int segments, int ctbs)
+QList<heiffixture::SliceHeader> segmentsOf(int segments, int ctbs, bool dependent = false)
 {
     QList<heiffixture::SliceHeader> headers{{}};
     for (int s = 1; s <= segments; ++s) {
         heiffixture::SliceHeader more;
         more.first = false;
+        more.dependent = dependent;
         more.address = s * (ctbs / (segments + 1));
         headers.append(more);
     }
@@ -446,6 +448,23 @@ void HeifSliceSegments(benchmark::State &state)
     readHeif(state, file);
 }
 BENCHMARK(HeifSliceSegments)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void HeifDependentSegments(benchmark::State &state)
+{
+    heiffixture::CodedPicture picture = smallPicture();
+    picture.configuration = heiffixture::withDependentSlices(picture.configuration);
+    const QSize size(6000, 4000);
+    const QByteArray file =
+        picture.configuration.isEmpty()
+            ? QByteArray()
+            : heiffixture::restatedFile(picture, size, size, segmentsOf(100, 94 * 63, true));
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeif(state, file);
+}
+BENCHMARK(HeifDependentSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 QByteArray deepSamples(const heiffixture::CodedPicture &)
 {

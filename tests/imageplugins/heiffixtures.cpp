@@ -445,17 +445,91 @@ QByteArray nalUnitOf(const QByteArray &configuration, int type)
     return QByteArray();
 }
 
-QByteArray withSps(const QByteArray &configuration, const QByteArray &sps)
+// The hvcC body with its first NAL unit of that type replaced by nal.
+static QByteArray withUnit(const QByteArray &configuration, int type, const QByteArray &nal)
 {
     for (int field : nalFields(configuration)) {
         const int length = readU16(configuration, field);
-        if (!isSps(configuration.mid(field + 2, length)))
+        if (!isType(configuration.mid(field + 2, length), type))
             continue;
         QByteArray out = configuration.left(field);
-        putU16(out, int(sps.size()));
-        return out + sps + configuration.mid(field + 2 + length);
+        putU16(out, int(nal.size()));
+        return out + nal + configuration.mid(field + 2 + length);
     }
     return QByteArray();
+}
+
+QByteArray withSps(const QByteArray &configuration, const QByteArray &sps)
+{
+    return withUnit(configuration, kSps, sps);
+}
+
+QByteArray withDependentSlices(const QByteArray &configuration)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    uint64_t ppsId = 0;
+    uint64_t spsId = 0;
+    uint64_t dependent = 0;
+    if (!r.ue(&ppsId) || !r.ue(&spsId) || !r.bits(1, &dependent) || dependent != 0)
+        return QByteArray();
+    w.ue(ppsId);
+    w.ue(spsId);
+    w.bits(1, 1);
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
+}
+
+QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    auto copy = [&](int count) {
+        uint64_t value = 0;
+        if (!r.bits(count, &value))
+            return false;
+        w.bits(count, value);
+        return true;
+    };
+    auto copyUe = [&](uint64_t *value) {
+        if (!r.ue(value))
+            return false;
+        w.ue(*value);
+        return true;
+    };
+    uint64_t v = 0;
+    uint64_t qpDelta = 0;
+    // To the tiles flag; a signed value takes as many bits as an unsigned one.
+    if (!copyUe(&v) || !copyUe(&v) || !copy(7) || !copyUe(&v) || !copyUe(&v) || !copyUe(&v) || !copy(2) ||
+        !r.bits(1, &qpDelta))
+        return QByteArray();
+    w.bits(1, qpDelta);
+    if ((qpDelta && !copyUe(&v)) || !copyUe(&v) || !copyUe(&v) || !copy(4))
+        return QByteArray();
+    uint64_t tiles = 0;
+    if (!r.bits(1, &tiles) || tiles != 0)
+        return QByteArray();
+    w.bits(1, 1);
+    if (!copy(1)) // entropy coding sync
+        return QByteArray();
+    w.ue(uint64_t(columns - 1));
+    w.ue(uint64_t(rows - 1));
+    w.bits(1, 1); // spaced evenly
+    w.bits(1, 1); // filtered across tiles
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
@@ -869,8 +943,19 @@ QByteArray rewrittenSlice(const QByteArray &configuration, const QByteArray &sli
     w.ue(pps);
     if (!header.first) {
         if (fields.dependentSlices)
-            w.bits(1, 0);
+            w.bits(1, header.dependent ? 1 : 0);
+        else if (header.dependent)
+            return QByteArray();
         w.bits(ceilLog2(fields.ctbs), uint64_t(header.address));
+    }
+    // A dependent segment's header ends here; what follows is read as its data.
+    if (header.dependent) {
+        uint64_t bit = 0;
+        while (r.bits(1, &bit))
+            w.bits(1, bit);
+        QByteArray nal = slice.left(2);
+        nal[0] = char((uint8_t(slice[0]) & 0x81) | header.type << 1);
+        return nalOf(nal, w.padded());
     }
     if (fields.extraBits > 0)
         w.bits(fields.extraBits, extra);

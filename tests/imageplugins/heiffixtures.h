@@ -32,6 +32,13 @@ QByteArray nalUnitOf(const QByteArray &configuration, int type);
 // The hvcC body with its first sequence parameter set replaced by sps.
 QByteArray withSps(const QByteArray &configuration, const QByteArray &sps);
 
+// The hvcC body with its picture parameter set allowing dependent slice segments; empty
+// when it cannot be rewritten.
+QByteArray withDependentSlices(const QByteArray &configuration);
+// The hvcC body with its picture parameter set dividing pictures into columns x rows tiles;
+// empty when it cannot be rewritten.
+QByteArray withTiles(const QByteArray &configuration, int columns, int rows);
+
 // sps declaring coded luma samples, with a conformance window that crops them to shown
 // (at the top left). Empty when the parameter set cannot be read.
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);
@@ -93,6 +100,7 @@ struct SliceHeader
     int type = 19; // NAL unit type
     bool first = true;
     int address = 0; // of a segment that is not the first
+    bool dependent = false;
     // Reference pictures the header names (not in an IDR picture): short-term ones before
     // and after the picture, long-term ones; used by the picture itself or only kept for
     // later ones.

@@ -1357,6 +1357,45 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedToThePictureEnd)
         EXPECT_EQ(unitsPassed(file.data), 0u) << file.name;
     }
     check(files);
+
+    // In 2 x 2 tiles segments follow the tiles, not the rows, and one may be decoded from any
+    // block to the picture's end: each is charged the whole picture.
+    heiffixture::CodedPicture tiled = picture;
+    tiled.configuration = heiffixture::withTiles(picture.configuration, 2, 2);
+    ASSERT_FALSE(tiled.configuration.isEmpty());
+    const auto tiledSegments = [&](const QList<int> &addresses) {
+        QList<heiffixture::SliceHeader> headers{{}};
+        for (int address : addresses) {
+            heiffixture::SliceHeader more;
+            more.first = false;
+            more.address = address;
+            headers.append(more);
+        }
+        return heiffixture::restatedFile(tiled, size, size, headers);
+    };
+    EXPECT_GT(unitsPassed(tiledSegments({16, 8, 136})), 0u)
+        << "the first tile's second row, then the next tiles";
+    EXPECT_EQ(unitsPassed(tiledSegments(evenly(16))), 0u) << "17 pictures' worth";
+
+    // A dependent segment goes on with the one before it, and libde265 decodes it to the
+    // picture's end as well: it is charged as the others are.
+    heiffixture::CodedPicture dependable = picture;
+    dependable.configuration = heiffixture::withDependentSlices(picture.configuration);
+    ASSERT_FALSE(dependable.configuration.isEmpty());
+    const auto dependentSegments = [&](const QList<int> &addresses) {
+        QList<heiffixture::SliceHeader> headers{{}};
+        for (int address : addresses) {
+            heiffixture::SliceHeader more;
+            more.first = false;
+            more.dependent = true;
+            more.address = address;
+            headers.append(more);
+        }
+        return heiffixture::restatedFile(dependable, size, size, headers);
+    };
+    EXPECT_GT(unitsPassed(dependentSegments(evenly(16))), 0u) << "16 dependent segments";
+    EXPECT_EQ(unitsPassed(dependentSegments(evenly(255))), 0u) << "a dependent segment at every block";
+    EXPECT_EQ(unitsPassed(dependentSegments({128, 64})), 0u) << "a dependent segment before the one before";
 }
 
 // Honest pictures of several slices, as heif-enc writes them, read as libheif's own decoder

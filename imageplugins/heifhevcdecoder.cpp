@@ -1,5 +1,7 @@
 #include "heifhevcdecoder.h"
 
+#include <QThread>
+
 #include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -101,6 +103,9 @@ private:
 
 constexpr int spsType = 33;
 constexpr int ppsType = 34;
+
+// Luma samples of a picture that is decoded on several threads.
+constexpr qint64 largePicture = qint64(1) << 20;
 
 // The RBSP of a NAL unit: its bytes after the two-byte header without emulation-prevention
 // bytes, at most limit of them.
@@ -707,9 +712,14 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
 
     if (!decoding->context) {
         decoding->context.reset(de265_new_decoder());
-        // On one worker thread of its own libde265 decodes as fast as with libheif's own
-        // decoder, with the same resident peak (bench/browser/bench_heifdecoder.cpp).
-        if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), 1)))
+        // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
+        // a tiled one on as many worker threads as it has; a small picture, such as a grid's
+        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp).
+        const SequenceSet *picture = stream.picture;
+        const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
+                                ? HeifHevcDecoder::threadCount()
+                                : 1;
+        if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), threads)))
             return failure("libde265 could not start");
     }
     if (!decoding->context)
@@ -879,6 +889,11 @@ HeifHevcDecoder::~HeifHevcDecoder()
         decoderSlots[size_t(m_slot)].taken = false;
     }
     slotReleased.notify_one();
+}
+
+int HeifHevcDecoder::threadCount()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
 }
 
 quint64 HeifHevcDecoder::nalUnitsDecoded()

@@ -42,6 +42,11 @@ public:
     static constexpr int maxConcurrent = 256;
     static constexpr int maxWaitMs = 2000;
 
+    // Threads one decode may run on: libheif's for the tiles of a grid, libde265's for the
+    // rows or tiles of one large picture. The machine's cores, at most maxThreads.
+    static int threadCount();
+    static constexpr int maxThreads = 8;
+
 private:
     int m_slot = -1;
     heif_context *m_context = nullptr;

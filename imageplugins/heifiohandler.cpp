@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,14 +62,51 @@ constexpr qint64 workPerDelivered = 16;
 // a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
 constexpr int sideMargin = 512;
 
+// What decoding an image that shows shown may spend: luma samples of its pictures and
+// canvases together, luma samples libde265 decodes, and the longest side libheif may
+// compose or decode.
+qint64 budgetFor(QSize shown)
+{
+    return std::max(decodedPerDelivered * qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+}
+
+qint64 workFor(QSize shown)
+{
+    return workPerDelivered * std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+}
+
+int sideLimitFor(QSize shown)
+{
+    return std::min(std::max(shown.width(), shown.height()) + sideMargin, maxImageSide);
+}
+
+// Whether a picture of size a has the aspect of one of size b, to within the two pixels a
+// side of a scaled-down copy may lose to rounding (heif-enc rounds thumbnails to even sides).
+bool hasAspectOf(QSize a, QSize b)
+{
+    const qint64 skew = qint64(a.width()) * b.height() - qint64(a.height()) * b.width();
+    return std::abs(skew) <= 2 * qint64(std::max(b.width(), b.height()));
+}
+
 } // namespace
 
 class HeifIOHandler::Private
 {
 public:
+    // A thumbnail of the primary image that a scaled read may decode instead. libheif applies
+    // its rotation, mirroring and crop as it does the primary image's, so its size is as
+    // shown; only thumbnails of the primary image's aspect and alpha are kept.
+    struct Thumbnail
+    {
+        heif_item_id id = 0;
+        QSize size;
+    };
+
     // Reads and parses the file, once; false when it is not a readable HEIF file.
     bool load(QIODevice *device);
-    // Decodes the loaded file's primary image with a context of its own.
+    // Decodes the loaded file's image: for a scaled read the smallest thumbnail at least as
+    // large as the scaled size both ways when there is one and it decodes, else the primary
+    // image; then brings it to the scaled size.
     bool decode(QImage *image);
 
     QByteArray buffer; // libheif reads from it without copying
@@ -81,10 +119,17 @@ public:
     // What the decoder may spend on the image's pictures: the luma samples of 8-bit 4:2:0
     // pictures its canvases leave, held as the bytes they take; the luma samples it may decode.
     qint64 pictureBudget = 0;
+    // Luma samples libde265 may decode for the image.
     qint64 workBudget = 0;
+    std::vector<Thumbnail> thumbnails;
 
 private:
     bool parse(QIODevice *device);
+    void findThumbnails(const heif_image_handle *primary);
+    const Thumbnail *thumbnailCovering(QSize scaled) const;
+    // Decodes the thumbnail, or the primary image for none, at its own size, with a context
+    // and a budget of its own.
+    bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, QImage *picture);
 };
 
 bool HeifIOHandler::Private::load(QIODevice *device)
@@ -137,17 +182,54 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
         return false;
     // What decoding costs must stay within a small multiple of what it delivers: the canvases
     // libheif composes, judged here, and the coded pictures, charged by the decoder.
-    const qint64 delivered = qint64(stated.width()) * qint64(stated.height());
-    const qint64 budget = std::max(decodedPerDelivered * delivered, decodedFloor);
+    const qint64 budget = budgetFor(stated);
     const qint64 canvases = boxes.primaryCanvasArea();
     if (canvases < 0 || canvases > budget)
         return false;
     pictureBudget = budget - canvases;
-    workBudget = workPerDelivered * std::max(delivered, decodedFloor);
+    workBudget = workFor(stated);
     size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+    findThumbnails(primary);
     return true;
+}
+
+void HeifIOHandler::Private::findThumbnails(const heif_image_handle *primary)
+{
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0)
+        return;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    ids.resize(size_t(std::clamp(listed, 0, count)));
+    for (const heif_item_id id : ids) {
+        heif_image_handle *found = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &found).code != heif_error_Ok || !found)
+            continue;
+        const std::unique_ptr<heif_image_handle, HandleDeleter> thumbnail(found);
+        const QSize shown(heif_image_handle_get_width(found), heif_image_handle_get_height(found));
+        const bool alpha = heif_image_handle_has_alpha_channel(found) != 0;
+        // Another aspect would be a turned or cropped picture, another alpha another format.
+        if (shown.isEmpty() || !hasAspectOf(shown, size) || alpha != hasAlpha ||
+            (alpha && (heif_image_handle_is_premultiplied_alpha(found) != 0) != premultiplied))
+            continue;
+        thumbnails.push_back({id, shown});
+    }
+}
+
+const HeifIOHandler::Private::Thumbnail *HeifIOHandler::Private::thumbnailCovering(QSize scaled) const
+{
+    const Thumbnail *smallest = nullptr;
+    if (scaled.isEmpty())
+        return smallest;
+    for (const Thumbnail &thumbnail : thumbnails) {
+        if (thumbnail.size.width() >= scaled.width() && thumbnail.size.height() >= scaled.height() &&
+            (!smallest || qint64(thumbnail.size.width()) * thumbnail.size.height() <
+                              qint64(smallest->size.width()) * smallest->size.height()))
+            smallest = &thumbnail;
+    }
+    return smallest;
 }
 
 HeifIOHandler::HeifIOHandler() : d(std::make_unique<Private>()) {}
@@ -202,34 +284,40 @@ bool HeifIOHandler::read(QImage *image)
     }
 }
 
-bool HeifIOHandler::Private::decode(QImage *image)
+bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
+                                           QImage *picture)
 {
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-    if (!options)
-        return false;
-    options->convert_hdr_to_8bit = 1;
-
-    // The file is parsed again by a context whose decodes draw on this image's budget; its
-    // handle and image go before it.
-    const HeifHevcDecoder decoder(pictureBudget, workBudget);
+    const QSize shown = thumbnail ? thumbnail->size : size;
+    // The file is parsed again by a context whose decodes draw on this picture's budgets; its
+    // handles and image go before it.
+    const HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget,
+                                  thumbnail ? workFor(shown) : workBudget);
     if (!decoder.context())
         return false;
     // libheif refuses any image, grid or overlay canvas with a longer side before it
-    // allocates it.
-    heif_context_set_maximum_image_size_limit(
-        decoder.context(), std::min(std::max(size.width(), size.height()) + sideMargin, maxImageSide));
+    // allocates it: the primary image's while it parses the file.
+    heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(size));
+    heif_context_set_max_decoding_threads(decoder.context(), HeifHevcDecoder::threadCount());
     heif_image_handle *primary = nullptr;
     if (heif_context_read_from_memory_without_copy(decoder.context(), buffer.constData(),
                                                    size_t(buffer.size()), nullptr)
                 .code != heif_error_Ok ||
         heif_context_get_primary_image_handle(decoder.context(), &primary).code != heif_error_Ok || !primary)
         return false;
-    const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+    std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+    if (thumbnail) {
+        heif_image_handle *found = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, thumbnail->id, &found).code != heif_error_Ok || !found)
+            return false;
+        handle.reset(found);
+        // The thumbnail's own while it is decoded.
+        heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(shown));
+    }
 
     heif_image *decodedRaw = nullptr;
-    const heif_error error = heif_decode_image(
-        handle.get(), &decodedRaw, heif_colorspace_RGB,
-        hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    const heif_error error =
+        heif_decode_image(handle.get(), &decodedRaw, heif_colorspace_RGB,
+                          hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
     std::unique_ptr<heif_image, ImageDeleter> decoded(decodedRaw);
     if (error.code != heif_error_Ok || !decoded)
         return false;
@@ -237,23 +325,47 @@ bool HeifIOHandler::Private::decode(QImage *image)
     const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    uint8_t *plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
     const int channels = hasAlpha ? 4 : 3;
     // A picture of another size than the one reported is not the file's image.
-    if (!plane || QSize(width, height) != size || stride < width * channels ||
+    if (!plane || QSize(width, height) != shown || stride < width * channels ||
         heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return false;
 
     const QImage::Format format = !hasAlpha       ? QImage::Format_RGB888
                                   : premultiplied ? QImage::Format_RGBA8888_Premultiplied
                                                   : QImage::Format_RGBA8888;
-    QImage result(width, height, format);
-    if (result.isNull())
+    // The image keeps libheif's pixels rather than a copy of them (a copy costs a large part
+    // of a camera-size decode) and releases them with its last copy, on whichever thread.
+    heif_image *pixels = decoded.release();
+    const QImage result(
+        plane, width, height, stride, format,
+        [](void *image) { heif_image_release(static_cast<heif_image *>(image)); }, pixels);
+    if (result.isNull()) {
+        heif_image_release(pixels);
         return false;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * size_t(channels));
+    }
+    *picture = result;
+    return true;
+}
+
+bool HeifIOHandler::Private::decode(QImage *image)
+{
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    if (!options)
+        return false;
+    options->convert_hdr_to_8bit = 1;
+
+    // A thumbnail that fails to decode or costs more than its own budget leaves the primary
+    // image, which has its own.
+    QImage result;
+    const Thumbnail *thumbnail = scaledSize.isValid() ? thumbnailCovering(scaledSize) : nullptr;
+    if (!(thumbnail && decodePicture(thumbnail, options.get(), &result)) &&
+        !decodePicture(nullptr, options.get(), &result))
+        return false;
 
     if (scaledSize.isValid() && scaledSize != result.size()) {
+        const QImage::Format format = result.format();
         result = shrunkPicture(std::move(result), scaledSize, format);
         if (result.isNull())
             return false;

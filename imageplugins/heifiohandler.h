@@ -4,10 +4,12 @@
 
 #include <memory>
 
-// Reads the primary image of a HEIF/HEIC file with libheif. libheif applies the file's
-// rotation, mirroring and crop while decoding, so the handler offers no transformation for
-// Qt to apply again, and Size is the size after them. The whole file is held in memory from
-// the first opening until the handler is destroyed.
+// Reads the primary image of a HEIF/HEIC file with libheif; a scaled read decodes the
+// smallest of its stored thumbnails that is at least the scaled size both ways instead, when
+// there is one. libheif applies the file's rotation, mirroring and crop while decoding, so
+// the handler offers no transformation for Qt to apply again, and Size is the size after
+// them. The whole file is held in memory from the first opening until the handler is
+// destroyed.
 class HeifIOHandler : public QImageIOHandler
 {
 public:

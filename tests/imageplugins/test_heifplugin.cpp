@@ -1122,6 +1122,9 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
                   QStringLiteral("chroma=444")}),
          {640, 480}},
         {"a grid", heiffixture::heicFile({tile, 2, 2, {}}), {128, 128}},
+        // A wavefront stream, as x265 writes it, large enough for libde265's worker threads.
+        {"a megapixel", encoded(pluginstest::gradientImage(1024, 1024), QStringLiteral("mega.heic")),
+         {1024, 1024}},
         {"rotated",
          encodeOriented(testutil::dngScene(QSize(64, 32)), heif_orientation_rotate_90_cw),
          {32, 64}},

@@ -1,6 +1,7 @@
 #include "enginecorefixtures.h"
 #include "fb_soften.h"
 #include "fb_softenplan.h"
+#include "fb_softenregion.h"
 #include "softenfixtures.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ double detailEnergy9(const std::vector<uint8_t> &px, int width, const fb_rect &r
     return e;
 }
 
-// Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels.
+// Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels, and by the
+// border in which the change fades out (at most that of the rectangle's level count).
 fb_rect touchedArea(const fb_mask &m, int s)
 {
     fb_rect r{m.width, m.height, 0, 0};
@@ -84,7 +86,10 @@ fb_rect touchedArea(const fb_mask &m, int s)
                 r.right = std::max(r.right, x + 1);
                 r.bottom = std::max(r.bottom, y + 1);
             }
-    return fb_rect{(r.left - 1) * s, (r.top - 1) * s, (r.right + 1) * s, (r.bottom + 1) * s};
+    const int64_t area = int64_t(s) * s * (r.right - r.left + 2) * (r.bottom - r.top + 2);
+    const int fade = fb_soften_fade_width(s, fb_soften_level_count(area));
+    return fb_rect{(r.left - 1) * s - fade, (r.top - 1) * s - fade, (r.right + 1) * s + fade,
+                   (r.bottom + 1) * s + fade};
 }
 
 // Index of the first byte that differs outside the area, or -1.
@@ -194,6 +199,48 @@ TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
             const size_t i = size_t(y) * 2 * 640 + 2 * x;
             ASSERT_GT(after[i], before[i]) << x << ", " << y;
         }
+}
+
+// The pass stops on a rectangle around the region: the change must reach zero before
+// it, not end in a step there. A region with hard edges on even skin, whitened: across
+// every side of the region the change rises over at least a cell, never by more than
+// twice its mean slope over one cell from one pixel to the next, and the pixels of the outermost
+// rows and columns the pass stores keep their source values.
+TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
+{
+    for (const SoftenScene sc : {SoftenScene{640, 480, 4}, SoftenScene{2048, 1536, 16}}) {
+        Face f(sc.width, sc.height, sc.s);
+        fb_image im = f.image().record();
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = uint8_t(140 + (x + y) % 8);
+        fb_mask &m = f.mask();
+        const int left = m.width / 3, top = m.height / 3, right = 2 * m.width / 3, bottom = 2 * m.height / 3;
+        for (int y = top; y < bottom; ++y)
+            std::memset(m.data + ptrdiff_t(y) * m.pitch + left, 254, size_t(right - left));
+        const std::vector<uint8_t> before = recordBytes(im);
+        ASSERT_EQ(f.run(0, 60), 0);
+        const std::vector<uint8_t> after = recordBytes(im);
+        const auto change = [&](int x, int y) {
+            const size_t i = size_t(y) * 2 * sc.width + 2 * size_t(x);
+            return int(after[i]) - int(before[i]);
+        };
+        const int full = change((left + right) / 2 * sc.s, (top + bottom) / 2 * sc.s);
+        ASSERT_GT(full, 16) << sc.s;
+        int steepest = 0;
+        for (int y = 1; y < sc.height; ++y)
+            for (int x = 1; x < sc.width; ++x)
+                steepest = std::max({steepest, std::abs(change(x, y) - change(x - 1, y)),
+                                     std::abs(change(x, y) - change(x, y - 1))});
+        EXPECT_LE(steepest, 2 * full / sc.s + 1)
+            << "scale " << sc.s << ": a step of " << steepest << " in a change of " << full;
+        const fb_rect area = touchedArea(m, sc.s);
+        EXPECT_EQ(firstChangeOutside(before, after, sc.width, area), -1) << sc.s;
+        for (int x = area.left; x < area.right; ++x)
+            ASSERT_EQ(change(x, area.top), 0) << x << " on the first row, scale " << sc.s;
+        for (int y = area.top; y < area.bottom; ++y)
+            ASSERT_EQ(change(area.left, y), 0) << y << " in the first column, scale " << sc.s;
+    }
 }
 
 // A mode without chroma bits works on luma alone whatever the layout: the chroma

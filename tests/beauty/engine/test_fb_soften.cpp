@@ -243,6 +243,46 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
     }
 }
 
+// The gain of the middle luma detail levels applies to the whole rectangle the pass works
+// on, not only to the mask: a strong edge in a gap between two parts of one region, far
+// from any mask cell, gets a halo, darker on its dark side and brighter on its bright one,
+// while flat picture around it stays as it was.
+TEST(FbSoften, SofteningLeavesAHaloAtAnEdgeOutsideTheMask)
+{
+    Face f(1280, 960, 8);
+    fb_image im = f.image().record();
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = x < 400 ? 90 : 170;
+    fb_mask &m = f.mask();
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memset(m.data + ptrdiff_t(y) * m.pitch + x0, 254, size_t(x1 - x0));
+    };
+    fill(20, 20, 40, 60); // cells, 8 pixels each: the edge at column 50 lies in the gap
+    fill(60, 20, 80, 60);
+    fill(40, 56, 60, 60);
+    const std::vector<uint8_t> before = recordBytes(im);
+    ASSERT_EQ(f.run(83, 0), 0);
+    const std::vector<uint8_t> after = recordBytes(im);
+    int darkest = 0, brightest = 0;
+    double far = 0;
+    for (int y = 200; y < 400; ++y) {
+        const auto change = [&](int x) {
+            const size_t i = size_t(y) * 2 * 1280 + 2 * size_t(x);
+            return int(after[i]) - int(before[i]);
+        };
+        for (int x = 380; x < 400; ++x)
+            darkest = std::min(darkest, change(x));
+        for (int x = 400; x < 420; ++x)
+            brightest = std::max(brightest, change(x));
+        far += change(345) + change(455);
+    }
+    EXPECT_LT(darkest, -5);
+    EXPECT_GT(brightest, 5);
+    EXPECT_LT(std::abs(far / 400), 1.0);
+}
+
 // A mode without chroma bits works on luma alone whatever the layout: the chroma
 // planes of a 4:4:4 picture come back as they went in, and its luma bands start on
 // multiples of 4 pixels, so all of the region's luma is whitened.

@@ -247,7 +247,7 @@ private:
     BlockHolder m_kept[3];
     fb_level m_keptLevel[3] = {};
     // Source samples of the band's stored rows where the change fades, per plane: the
-    // side columns of every row, then the middle columns of the rows that fade.
+    // fading side columns of every row, then the other columns of the rows that fade.
     BlockHolder m_fadeSource[3];
 };
 
@@ -290,9 +290,9 @@ bool RegionPass::shape()
     // that the region's own samples and blocks stay where they were; a side that reaches
     // the image's edge does not fade.
     const int reach = fb_soften_fade_width(m_s, m_Lmax);
-    const int step = std::max(16, 1 << (m_Lmax - 1));
-    m_ox0 = m_x0 - std::min(reach, m_x0 / step * step);
-    m_oy0 = m_y0 - std::min(reach, m_y0 / step * step);
+    const int stepX = std::max(8, 1 << (m_Lmax - 1)), stepY = std::max(16, 1 << (m_Lmax - 1));
+    m_ox0 = m_x0 - std::min(reach, m_x0 / stepX * stepX);
+    m_oy0 = m_y0 - std::min(reach, m_y0 / stepY * stepY);
     m_ox1 = std::max(m_x1, std::min(m_x1 + reach, W));
     m_oy1 = std::max(m_y1, std::min(m_y1 + reach, H));
     m_fade[0] = m_ox0 > 0;
@@ -584,11 +584,12 @@ int RegionPass::keepFadeSource(const fb_pyramid &pyr, int b)
         const PlaneShape &ps = m_planes[p];
         const fb_level &l = pyr.plane[p].levels[0];
         const int left = m_fade[0] ? ps.x - ps.ox : 0, right = m_fade[2] ? ps.ox + ps.ow - ps.x - ps.w : 0;
+        const int middle = ps.ow - left - right;
         const int top = r.storeTop / ps.ry, bottom = r.storeBottom / ps.ry;
         int fading = 0;
         for (int y = top; y < bottom; ++y)
             fading += fadeWeight(p, y, true) < 256;
-        const int64_t bytes = int64_t(bottom - top) * (left + right) + int64_t(fading) * ps.w;
+        const int64_t bytes = int64_t(bottom - top) * (left + right) + int64_t(fading) * middle;
         if (!m_fadeSource[p].reset(m_mem, int(bytes)))
             return FB_ERR_MEMORY;
         uint8_t *out = static_cast<uint8_t *>(m_fadeSource[p].data);
@@ -597,13 +598,13 @@ int RegionPass::keepFadeSource(const fb_pyramid &pyr, int b)
         };
         for (int y = top; y < bottom && out; ++y) {
             std::memcpy(out, sample(ps.ox, y), size_t(left));
-            std::memcpy(out + left, sample(ps.x + ps.w, y), size_t(right));
+            std::memcpy(out + left, sample(ps.ox + left + middle, y), size_t(right));
             out += left + right;
         }
         for (int y = top; y < bottom && out; ++y)
             if (fadeWeight(p, y, true) < 256) {
-                std::memcpy(out, sample(ps.x, y), size_t(ps.w));
-                out += ps.w;
+                std::memcpy(out, sample(ps.ox + left, y), size_t(middle));
+                out += middle;
             }
     }
     return FB_OK;
@@ -618,6 +619,7 @@ void RegionPass::fadeOut(fb_pyramid &pyr, int b)
         const PlaneShape &ps = m_planes[p];
         fb_level &l = pyr.plane[p].levels[0];
         const int left = m_fade[0] ? ps.x - ps.ox : 0, right = m_fade[2] ? ps.ox + ps.ow - ps.x - ps.w : 0;
+        const int middle = ps.ow - left - right;
         const int top = r.storeTop / ps.ry, bottom = r.storeBottom / ps.ry;
         const uint8_t *sides = static_cast<const uint8_t *>(m_fadeSource[p].data);
         if (!sides)
@@ -634,10 +636,10 @@ void RegionPass::fadeOut(fb_pyramid &pyr, int b)
         for (int y = top; y < bottom; ++y, sides += left + right) {
             const int shareY = fadeWeight(p, y, true);
             fade(ps.ox, ps.ox + left, y, shareY, sides);
-            fade(ps.x + ps.w, ps.x + ps.w + right, y, shareY, sides + left);
+            fade(ps.ox + left + middle, ps.ox + ps.ow, y, shareY, sides + left);
             if (shareY < 256) {
-                fade(ps.x, ps.x + ps.w, y, shareY, middles);
-                middles += ps.w;
+                fade(ps.ox + left, ps.ox + left + middle, y, shareY, middles);
+                middles += middle;
             }
         }
     }

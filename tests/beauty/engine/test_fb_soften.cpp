@@ -204,22 +204,33 @@ TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
 // The pass stops on a rectangle around the region: the change must reach zero before
 // it, not end in a step there. A region with hard edges on even skin, whitened: across
 // every side of the region the change rises over at least a cell, never by more than
-// twice its mean slope over one cell from one pixel to the next, and the pixels of the outermost
-// rows and columns the pass stores keep their source values.
+// twice its mean slope over one cell from one pixel to the next, and the pixels of the
+// outermost rows and columns the pass stores keep their source values. Near the picture's
+// left edge the pass runs to that edge, and its top still fades out over every column, also
+// where softening changes every pixel of the rectangle.
 TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
 {
-    for (const SoftenScene sc : {SoftenScene{640, 480, 4}, SoftenScene{2048, 1536, 16}}) {
+    struct Scene
+    {
+        int width, height, s;
+        bool atLeftEdge;
+    };
+    for (const Scene sc : {Scene{640, 480, 4, false}, Scene{2048, 1536, 16, false}, Scene{640, 480, 4, true}}) {
         Face f(sc.width, sc.height, sc.s);
         fb_image im = f.image().record();
         for (int y = 0; y < im.height; ++y)
             for (int x = 0; x < im.width; ++x)
-                im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = uint8_t(140 + (x + y) % 8);
+                im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] =
+                    uint8_t(sc.atLeftEdge ? 120 + (7 * x + 13 * y) % 41 : 140 + (x + y) % 8);
         fb_mask &m = f.mask();
-        const int left = m.width / 3, top = m.height / 3, right = 2 * m.width / 3, bottom = 2 * m.height / 3;
+        // At the edge the region is large enough for three levels, whose middle one softening
+        // amplifies over the whole rectangle.
+        const int left = sc.atLeftEdge ? 2 : m.width / 3, top = sc.atLeftEdge ? m.height / 4 : m.height / 3,
+                  right = 2 * m.width / 3, bottom = sc.atLeftEdge ? m.height - 10 : 2 * m.height / 3;
         for (int y = top; y < bottom; ++y)
             std::memset(m.data + ptrdiff_t(y) * m.pitch + left, 254, size_t(right - left));
         const std::vector<uint8_t> before = recordBytes(im);
-        ASSERT_EQ(f.run(0, 60), 0);
+        ASSERT_EQ(f.run(sc.atLeftEdge ? 83 : 0, 60), 0);
         const std::vector<uint8_t> after = recordBytes(im);
         const auto change = [&](int x, int y) {
             const size_t i = size_t(y) * 2 * sc.width + 2 * size_t(x);
@@ -232,14 +243,26 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
             for (int x = 1; x < sc.width; ++x)
                 steepest = std::max({steepest, std::abs(change(x, y) - change(x - 1, y)),
                                      std::abs(change(x, y) - change(x, y - 1))});
-        EXPECT_LE(steepest, 2 * full / sc.s + 1)
-            << "scale " << sc.s << ": a step of " << steepest << " in a change of " << full;
+        if (!sc.atLeftEdge) // softening changes the texture pixel by pixel
+            EXPECT_LE(steepest, 2 * full / sc.s + 1)
+                << "scale " << sc.s << ": a step of " << steepest << " in a change of " << full;
         const fb_rect area = touchedArea(m, sc.s);
         EXPECT_EQ(firstChangeOutside(before, after, sc.width, area), -1) << sc.s;
-        for (int x = area.left; x < area.right; ++x)
+        for (int x = std::max(0, area.left); x < area.right; ++x)
             ASSERT_EQ(change(x, area.top), 0) << x << " on the first row, scale " << sc.s;
-        for (int y = area.top; y < area.bottom; ++y)
-            ASSERT_EQ(change(area.left, y), 0) << y << " in the first column, scale " << sc.s;
+        if (sc.atLeftEdge) {
+            const int64_t rectangle = int64_t(sc.s) * sc.s * (right - left + 2) * (bottom - top + 2);
+            const int first = top * sc.s - fb_soften_fade_width(sc.s, fb_soften_level_count(rectangle));
+            for (int x = 0; x < area.right; ++x)
+                ASSERT_EQ(change(x, first), 0) << x << " on the first row of the fading border";
+            int changedBeside = 0;
+            for (int x = 0; x < left * sc.s; ++x)
+                changedBeside += change(x, top * sc.s - 2) != 0;
+            EXPECT_GT(changedBeside, 0);
+        } else {
+            for (int y = area.top; y < area.bottom; ++y)
+                ASSERT_EQ(change(area.left, y), 0) << y << " in the first column, scale " << sc.s;
+        }
     }
 }
 

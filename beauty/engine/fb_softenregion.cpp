@@ -150,17 +150,18 @@ struct PlaneShape
 {
     int rx = 1, ry = 1; // image pixels per level-0 sample
     int levels = 0;
-    int shared = 0;                 // the first level built for the whole region
-    int x = 0, y = 0, w = 0, h = 0; // level-0 window of the region
+    int shared = 0;                     // the first level built for the whole region
+    int x = 0, y = 0, w = 0, h = 0;     // level-0 window of the region
     int ox = 0, oy = 0, ow = 0, oh = 0; // level-0 window of the pyramids
-    int imageW = 0, imageH = 0;     // level-0 plane size
-    int margins[4] = {};            // level-0 margins (left, top, right, bottom)
+    int imageW = 0, imageH = 0;         // level-0 plane size
+    int margins[4] = {};                // level-0 margins (left, top, right, bottom)
 
     int windowY(int i) const { return y >> i; }
     // The region's block grid on a level-i buffer whose window is the pyramids', every row.
     fb_smooth_grid grid(int i, const fb_level &l) const
     {
-        return fb_smooth_grid{w >> i, h >> i, (x >> i) - l.context_x, (y >> i) - l.context_y, INT_MIN, INT_MAX};
+        const int gx = (x >> i) - l.context_x, gy = (y >> i) - l.context_y;
+        return fb_smooth_grid{w >> i, h >> i, gx, gy, INT_MIN, INT_MAX};
     }
     // The level-i buffer seen with the region's window as its window.
     fb_level regionView(int i, const fb_level &l) const
@@ -626,7 +627,8 @@ void RegionPass::fadeOut(fb_pyramid &pyr, int b)
             continue;
         const uint8_t *middles = sides + ptrdiff_t(bottom - top) * (left + right);
         const auto fade = [&](int x0, int x1, int y, int shareY, const uint8_t *source) {
-            uint8_t *row = l.data + ptrdiff_t(y - l.context_y + l.top) * l.pitch + (x0 - l.context_x + l.left);
+            uint8_t *row =
+                l.data + ptrdiff_t(y - l.context_y + l.top) * l.pitch + (x0 - l.context_x + l.left);
             for (int x = x0; x < x1; ++x, ++row, ++source) {
                 const int share = std::min(shareY, fadeWeight(p, x, false));
                 const int change = int(*row) - int(*source);
@@ -683,7 +685,8 @@ int RegionPass::runBand(int b)
         if (b + 1 < m_count && (status = keepSourceRows(band.pyramid, b)) != FB_OK)
             return status;
     }
-    if ((m_fade[0] || m_fade[1] || m_fade[2] || m_fade[3]) && (status = keepFadeSource(band.pyramid, b)) != FB_OK)
+    if ((m_fade[0] || m_fade[1] || m_fade[2] || m_fade[3]) &&
+        (status = keepFadeSource(band.pyramid, b)) != FB_OK)
         return status;
     status = fb_pyramid_build_all(m_mem, &band.pyramid);
     if (status != FB_OK)

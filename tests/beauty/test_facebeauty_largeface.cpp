@@ -213,7 +213,8 @@ Framed makeFramed(int width, int height, int faceWidth, const cv::Scalar &wall =
     cv::Mat big;
     cv::resize(small(crop), big, cv::Size(int(crop.width * f), int(crop.height * f)), 0, 0, cv::INTER_CUBIC);
     cv::Mat canvas(height, width, CV_8UC3, wall);
-    const int ox = width / 2 - int((r.center().x() - crop.x) * f), oy = height / 2 - int((r.center().y() - crop.y) * f);
+    const int ox = width / 2 - int((r.center().x() - crop.x) * f),
+              oy = height / 2 - int((r.center().y() - crop.y) * f);
     const cv::Rect placed = cv::Rect(ox, oy, big.cols, big.rows) & cv::Rect(0, 0, width, height);
     const int blend = big.cols / 6;
     for (int y = 0; y < height; ++y) {
@@ -266,8 +267,9 @@ LineChange lineChange(const ColourYuyv &before, const ColourYuyv &after, bool ro
     const int lines = rows ? before.record.height : before.record.width;
     const int along = rows ? before.record.width : before.record.height;
     const int stretches = (along - kStretch) / (kStretch / 2) + 1;
-    LineChange out{std::vector<double>(size_t(lines), 0.0),
-                   std::vector<std::vector<double>>(size_t(lines), std::vector<double>(size_t(stretches), 0.0))};
+    LineChange out{
+        std::vector<double>(size_t(lines), 0.0),
+        std::vector<std::vector<double>>(size_t(lines), std::vector<double>(size_t(stretches), 0.0))};
     std::vector<int> previous(size_t(along), 0), current(size_t(along), 0);
     for (int i = 0; i < lines; ++i) {
         long sum = 0;
@@ -379,9 +381,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, FaceCleanTightFace,
 // outline on either side, from the eyes to the chin. A tan wall keeps its brightness within
 // 3 levels. A wall of the face's own colour is taken for skin where the face-region analysis
 // looks, a quarter of the face box's width beside it: its patch on the left is whitened as
-// much as the face, in both framings alike; the face mask follows the face's size. The mask has at most 32,768 cells at any picture size, so the framing,
-// not the resolution, decides how many cells the face spans: 1500 × 1000 gives the cell
-// counts of 24 MP.
+// much as the face, in both framings alike; the face mask follows the face's size. The mask
+// has at most 32,768 cells at any picture size, so the framing, not the resolution, decides
+// how many cells the face spans: 1500 × 1000 gives the cell counts of 24 MP.
 TEST(FaceCleanFraming, SkinWhitenOnTheWallBesideTheFaceFollowsTheFace)
 {
     requireLandmarkModel();
@@ -392,7 +394,8 @@ TEST(FaceCleanFraming, SkinWhitenOnTheWallBesideTheFaceFollowsTheFace)
             ASSERT_TRUE(framed.image) << "no face in the sample photo";
             const ColourYuyv &src = *framed.image;
             const QRect &r = framed.face;
-            const Fit outline = fit(&src.record, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, 1);
+            const Fit outline =
+                fit(&src.record, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, 1);
             ASSERT_EQ(outline.status, 0);
             int outlineLeft = src.record.width, outlineRight = 0;
             for (int k = 0; k <= 18; ++k) {

@@ -215,7 +215,8 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
         int width, height, s;
         bool atLeftEdge;
     };
-    for (const Scene sc : {Scene{640, 480, 4, false}, Scene{2048, 1536, 16, false}, Scene{640, 480, 4, true}}) {
+    for (const Scene sc :
+         {Scene{640, 480, 4, false}, Scene{2048, 1536, 16, false}, Scene{640, 480, 4, true}}) {
         Face f(sc.width, sc.height, sc.s);
         fb_image im = f.image().record();
         for (int y = 0; y < im.height; ++y)
@@ -243,9 +244,10 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
             for (int x = 1; x < sc.width; ++x)
                 steepest = std::max({steepest, std::abs(change(x, y) - change(x - 1, y)),
                                      std::abs(change(x, y) - change(x, y - 1))});
-        if (!sc.atLeftEdge) // softening changes the texture pixel by pixel
+        if (!sc.atLeftEdge) { // softening changes the texture pixel by pixel
             EXPECT_LE(steepest, 2 * full / sc.s + 1)
                 << "scale " << sc.s << ": a step of " << steepest << " in a change of " << full;
+        }
         const fb_rect area = touchedArea(m, sc.s);
         EXPECT_EQ(firstChangeOutside(before, after, sc.width, area), -1) << sc.s;
         for (int x = std::max(0, area.left); x < area.right; ++x)

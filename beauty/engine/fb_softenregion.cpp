@@ -128,17 +128,46 @@ void fillWeights(fb_weight_plane &wp, const fb_mask *band, const fb_level &G, in
     }
 }
 
-// Plane p of the pyramid one window over the region would have.
+// The level seen with the given content (its level-i origin and size) as its window: the
+// rest of the buffer becomes margin.
+fb_level contentView(const fb_level &l, int x, int y, int w, int h)
+{
+    fb_level v = l;
+    const int dx = x - l.context_x, dy = y - l.context_y;
+    v.left += dx;
+    v.top += dy;
+    v.context_x = x;
+    v.context_y = y;
+    v.right = v.width - v.left - w;
+    v.bottom = v.height - v.top - h;
+    return v;
+}
+
+// Plane p of the region's pyramids. The block grids, the weight plane and the whitening
+// follow the region's window; the pyramids cover the wider window around it, in whose
+// added rows and columns the change fades out.
 struct PlaneShape
 {
     int rx = 1, ry = 1; // image pixels per level-0 sample
     int levels = 0;
-    int shared = 0;                 // the first level built for the whole region
-    int x = 0, y = 0, w = 0, h = 0; // level-0 window
-    int imageW = 0, imageH = 0;     // level-0 plane size
-    int margins[4] = {};            // level-0 margins (left, top, right, bottom)
+    int shared = 0;                     // the first level built for the whole region
+    int x = 0, y = 0, w = 0, h = 0;     // level-0 window of the region
+    int ox = 0, oy = 0, ow = 0, oh = 0; // level-0 window of the pyramids
+    int imageW = 0, imageH = 0;         // level-0 plane size
+    int margins[4] = {};                // level-0 margins (left, top, right, bottom)
 
     int windowY(int i) const { return y >> i; }
+    // The region's block grid on a level-i buffer whose window is the pyramids', every row.
+    fb_smooth_grid grid(int i, const fb_level &l) const
+    {
+        const int gx = (x >> i) - l.context_x, gy = (y >> i) - l.context_y;
+        return fb_smooth_grid{w >> i, h >> i, gx, gy, INT_MIN, INT_MAX};
+    }
+    // The level-i buffer seen with the region's window as its window.
+    fb_level regionView(int i, const fb_level &l) const
+    {
+        return contentView(l, x >> i, y >> i, w >> i, h >> i);
+    }
     // Image size and margins of level i, as the pyramid's set-up halves them.
     void levelOf(int i, int *iw, int *ih, int32_t m[4]) const
     {
@@ -190,6 +219,9 @@ private:
     int smoothLevel(int p, int i, fb_plane_pyramid &pp, const fb_smooth_grid *grid);
     int keepSourceRows(const fb_pyramid &pyr, int b);
     void restoreSourceRows(fb_pyramid &pyr, int b);
+    int fadeWeight(int p, int x, bool across) const;
+    int keepFadeSource(const fb_pyramid &pyr, int b);
+    void fadeOut(fb_pyramid &pyr, int b);
 
     void *m_mem;
     fb_image *m_dst;
@@ -203,7 +235,9 @@ private:
     uint32_t m_format = 0;
     int m_L = 0, m_C = 0, m_P = 1, m_Lmax = 0;
     fb_mask m_view{}; // the region plane with the bands' union
-    int m_x0 = 0, m_x1 = 0, m_y0 = 0, m_y1 = 0;
+    int m_x0 = 0, m_x1 = 0, m_y0 = 0, m_y1 = 0;     // the region's window
+    int m_ox0 = 0, m_ox1 = 0, m_oy0 = 0, m_oy1 = 0; // the pyramids' window around it
+    bool m_fade[4] = {};                            // left, top, right, bottom fade out
     PlaneShape m_planes[3];
     std::vector<BandRows> m_rows;
     PyramidHolder m_shared[3]; // one single-plane pyramid per plane
@@ -213,6 +247,9 @@ private:
     // Source samples of rows a later band reads above its own, per plane.
     BlockHolder m_kept[3];
     fb_level m_keptLevel[3] = {};
+    // Source samples of the band's stored rows where the change fades, per plane: the
+    // fading side columns of every row, then the other columns of the rows that fade.
+    BlockHolder m_fadeSource[3];
 };
 
 bool RegionPass::shape()
@@ -248,6 +285,21 @@ bool RegionPass::shape()
     m_y1 = std::min(m_y1, H);
     if (m_x0 >= m_x1 || m_y0 >= m_y1 || m_view.left >= m_view.right || m_view.top >= m_view.bottom)
         return false;
+    // The coarse levels' change reaches past the mask, and the detail gain covers the whole
+    // window: the pyramids take a band more on each side, where the change fades to zero.
+    // It grows by whole steps of the coarsest level's grid and of the format's groups, so
+    // that the region's own samples and blocks stay where they were; a side that reaches
+    // the image's edge does not fade.
+    const int reach = fb_soften_fade_width(m_s, m_Lmax);
+    const int stepX = std::max(8, 1 << (m_Lmax - 1)), stepY = std::max(16, 1 << (m_Lmax - 1));
+    m_ox0 = m_x0 - std::min(reach, m_x0 / stepX * stepX);
+    m_oy0 = m_y0 - std::min(reach, m_y0 / stepY * stepY);
+    m_ox1 = std::max(m_x1, std::min(m_x1 + reach, W));
+    m_oy1 = std::max(m_y1, std::min(m_y1 + reach, H));
+    m_fade[0] = m_ox0 > 0;
+    m_fade[1] = m_oy0 > 0;
+    m_fade[2] = m_ox1 < W;
+    m_fade[3] = m_oy1 < H;
 
     const int cls = fb_format_chroma_class(m_format);
     const int32_t margin = 8 << (m_Lmax - 1);
@@ -274,6 +326,10 @@ bool RegionPass::shape()
         ps.y = m_y0 / ps.ry;
         ps.w = (m_x1 - m_x0) / ps.rx;
         ps.h = (m_y1 - m_y0) / ps.ry;
+        ps.ox = m_ox0 / ps.rx;
+        ps.oy = m_oy0 / ps.ry;
+        ps.ow = (m_ox1 - m_ox0) / ps.rx;
+        ps.oh = (m_oy1 - m_oy0) / ps.ry;
     }
     return true;
 }
@@ -283,8 +339,8 @@ void RegionPass::planBands()
     m_rows.assign(size_t(m_count), BandRows{});
     for (int b = 0; b < m_count; ++b) {
         BandRows &r = m_rows[size_t(b)];
-        r.storeTop = b == 0 ? m_y0 : std::max(m_y0, std::min(m_y1, m_bands[b].top * m_s));
-        r.storeBottom = b + 1 < m_count ? std::max(m_y0, std::min(m_y1, m_bands[b + 1].top * m_s)) : m_y1;
+        r.storeTop = b == 0 ? m_oy0 : std::max(m_y0, std::min(m_y1, m_bands[b].top * m_s));
+        r.storeBottom = b + 1 < m_count ? std::max(m_y0, std::min(m_y1, m_bands[b + 1].top * m_s)) : m_oy1;
         int top = r.storeTop, bottom = r.storeBottom;
         for (int p = 0; p < m_P; ++p) {
             const PlaneShape &ps = m_planes[p];
@@ -306,9 +362,9 @@ void RegionPass::planBands()
         }
         // The window starts a multiple of 16 rows below the region's, so that its levels
         // keep the region's sample rows.
-        top = std::max(m_y0, top);
-        r.windowTop = m_y0 + (top - m_y0) / 16 * 16;
-        r.windowBottom = std::min(m_y1, std::max(bottom, r.storeBottom));
+        top = std::max(m_oy0, top);
+        r.windowTop = m_oy0 + (top - m_oy0) / 16 * 16;
+        r.windowBottom = std::min(m_oy1, std::max(bottom, r.storeBottom));
     }
 }
 
@@ -322,7 +378,7 @@ int RegionPass::buildShared()
         int iw, ih;
         int32_t m[4];
         ps.levelOf(k, &iw, &ih, m);
-        const int32_t window[2] = {ps.w >> k, ps.h >> k};
+        const int32_t window[2] = {ps.ow >> k, ps.oh >> k};
         const int32_t detail[4] = {8, 8, 8, 8};
         m_shared[p].mem = m_mem;
         fb_pyramid &pyr = m_shared[p].pyramid;
@@ -330,14 +386,14 @@ int RegionPass::buildShared()
             fb_pyramid_create(m_mem, &pyr, pyramidFormat, iw, ih, window, m, detail, ps.levels - k, 0, 1);
         if (status != FB_OK)
             return status;
-        fb_pyramid_set_roi(&pyr, ps.x >> k, ps.y >> k, ps.w >> k, ps.h >> k, iw, ih);
+        fb_pyramid_set_roi(&pyr, ps.ox >> k, ps.oy >> k, ps.ow >> k, ps.oh >> k, iw, ih);
     }
 
     // Strips of the rows the shared levels need, reduced to the shared level.
     const int reach = (8 << (m_Lmax - 1)) + kStripMargin;
-    const int sx0 = std::max(0, m_x0 - reach), sx1 = std::min(W, m_x1 + reach);
-    const int sy0 = std::max(0, m_y0 - reach) / kStripAlign * kStripAlign;
-    const int sy1 = std::min(H, m_y1 + reach);
+    const int sx0 = std::max(0, m_ox0 - reach), sx1 = std::min(W, m_ox1 + reach);
+    const int sy0 = std::max(0, m_oy0 - reach) / kStripAlign * kStripAlign;
+    const int sy1 = std::min(H, m_oy1 + reach);
     const int32_t own[4] = {kStripMargin, kStripMargin, kStripMargin, kStripMargin};
     const int32_t detail[4] = {8, 8, 8, 8};
     const int lumaLevels = m_planes[0].shared + 1;
@@ -392,7 +448,8 @@ int RegionPass::buildShared()
 }
 
 // Steps a-g of one level of plane p: weights, detail gain, reconstruction and smoothing
-// of level i of pp (whose level 0 is level `base` of the plane's whole pyramid).
+// of level i of pp (whose level 0 is level `base` of the plane's whole pyramid): a band's
+// level on its grid, or a shared level (grid null) on the region's.
 int RegionPass::smoothLevel(int p, int i, fb_plane_pyramid &pp, const fb_smooth_grid *grid)
 {
     const PlaneShape &ps = m_planes[p];
@@ -416,7 +473,7 @@ int RegionPass::smoothLevel(int p, int i, fb_plane_pyramid &pp, const fb_smooth_
     m_weights.plane.rx = std::max(1, rx);
     m_weights.plane.ry = std::max(1, lumaHeight0 > 0 ? (ps.h * s / lumaHeight0) >> i : 0);
     const fb_plane_pyramid &luma = m_shared[0].pyramid.plane[0];
-    const fb_level &G = luma.levels[luma.count - 1];
+    const fb_level G = m_planes[0].regionView(m_L - 1, luma.levels[luma.count - 1]);
     const int st = std::max(1, s >> (m_L - 1));
     if (flags)
         fillWeights(m_weights.plane, &m_view, G, st, gains[i]);
@@ -425,6 +482,10 @@ int RegionPass::smoothLevel(int p, int i, fb_plane_pyramid &pp, const fb_smooth_
                       pp.details[j].pitch, FB_SAMPLE_S8, pp.details[j].width, pp.details[j].height,
                       detailGains[i]);
     fb_smooth_level request{keep, p, i, flags, coarsest ? nullptr : &pp.levels[j + 1]};
+    // A shared level smooths the region's blocks of the wider buffer.
+    const fb_smooth_grid own = ps.grid(i, pp.levels[j]);
+    if (!grid)
+        grid = &own;
     int status;
     if (isLuma || coarsest) {
         if (!coarsest)
@@ -443,8 +504,10 @@ int RegionPass::smoothShared()
 {
     fb_plane_pyramid &luma = m_shared[0].pyramid.plane[0];
     const int st = std::max(1, m_s >> (m_L - 1));
-    if (m_plan->whitenAmount > 0)
-        fb_whiten_base(&luma.levels[luma.count - 1], &m_view, st, m_plan->whitenAmount);
+    if (m_plan->whitenAmount > 0) {
+        fb_level G = m_planes[0].regionView(m_L - 1, luma.levels[luma.count - 1]);
+        fb_whiten_base(&G, &m_view, st, m_plan->whitenAmount);
+    }
     m_weights.mem = m_mem;
     int status = fb_weight_plane_alloc(m_mem, &m_weights.plane, m_view.right - m_view.left,
                                        m_view.bottom - m_view.top);
@@ -500,6 +563,90 @@ void RegionPass::restoreSourceRows(fb_pyramid &pyr, int b)
     }
 }
 
+// Share of the change kept at level-0 sample x (a column when `across` is false, else a
+// row) of plane p, in 1/256: all of it inside the region's window, falling to 0 at the
+// wider window's last sample on a side that fades.
+int RegionPass::fadeWeight(int p, int x, bool across) const
+{
+    const PlaneShape &ps = m_planes[p];
+    const int a0 = across ? ps.oy : ps.ox, a1 = a0 + (across ? ps.oh : ps.ow);
+    const int c0 = across ? ps.y : ps.x, c1 = c0 + (across ? ps.h : ps.w);
+    if (x < c0 && m_fade[across ? 1 : 0])
+        return 256 * (x - a0) / (c0 - a0);
+    if (x >= c1 && m_fade[across ? 3 : 2])
+        return 256 * std::max(0, a1 - 1 - x) / (a1 - c1);
+    return 256;
+}
+
+int RegionPass::keepFadeSource(const fb_pyramid &pyr, int b)
+{
+    const BandRows &r = m_rows[size_t(b)];
+    for (int p = 0; p < std::min(m_P, pyr.planes); ++p) {
+        const PlaneShape &ps = m_planes[p];
+        const fb_level &l = pyr.plane[p].levels[0];
+        const int left = m_fade[0] ? ps.x - ps.ox : 0, right = m_fade[2] ? ps.ox + ps.ow - ps.x - ps.w : 0;
+        const int middle = ps.ow - left - right;
+        const int top = r.storeTop / ps.ry, bottom = r.storeBottom / ps.ry;
+        int fading = 0;
+        for (int y = top; y < bottom; ++y)
+            fading += fadeWeight(p, y, true) < 256;
+        const int64_t bytes = int64_t(bottom - top) * (left + right) + int64_t(fading) * middle;
+        if (!m_fadeSource[p].reset(m_mem, int(bytes)))
+            return FB_ERR_MEMORY;
+        uint8_t *out = static_cast<uint8_t *>(m_fadeSource[p].data);
+        const auto sample = [&](int x, int y) {
+            return l.data + ptrdiff_t(y - l.context_y + l.top) * l.pitch + (x - l.context_x + l.left);
+        };
+        for (int y = top; y < bottom && out; ++y) {
+            std::memcpy(out, sample(ps.ox, y), size_t(left));
+            std::memcpy(out + left, sample(ps.ox + left + middle, y), size_t(right));
+            out += left + right;
+        }
+        for (int y = top; y < bottom && out; ++y)
+            if (fadeWeight(p, y, true) < 256) {
+                std::memcpy(out, sample(ps.ox + left, y), size_t(middle));
+                out += middle;
+            }
+    }
+    return FB_OK;
+}
+
+// Level 0 of every plane over the band's stored rows becomes source + share × change
+// where the share is below 1.
+void RegionPass::fadeOut(fb_pyramid &pyr, int b)
+{
+    const BandRows &r = m_rows[size_t(b)];
+    for (int p = 0; p < std::min(m_P, pyr.planes); ++p) {
+        const PlaneShape &ps = m_planes[p];
+        fb_level &l = pyr.plane[p].levels[0];
+        const int left = m_fade[0] ? ps.x - ps.ox : 0, right = m_fade[2] ? ps.ox + ps.ow - ps.x - ps.w : 0;
+        const int middle = ps.ow - left - right;
+        const int top = r.storeTop / ps.ry, bottom = r.storeBottom / ps.ry;
+        const uint8_t *sides = static_cast<const uint8_t *>(m_fadeSource[p].data);
+        if (!sides)
+            continue;
+        const uint8_t *middles = sides + ptrdiff_t(bottom - top) * (left + right);
+        const auto fade = [&](int x0, int x1, int y, int shareY, const uint8_t *source) {
+            uint8_t *row =
+                l.data + ptrdiff_t(y - l.context_y + l.top) * l.pitch + (x0 - l.context_x + l.left);
+            for (int x = x0; x < x1; ++x, ++row, ++source) {
+                const int share = std::min(shareY, fadeWeight(p, x, false));
+                const int change = int(*row) - int(*source);
+                *row = uint8_t(*source + ((change * share + 128) >> 8));
+            }
+        };
+        for (int y = top; y < bottom; ++y, sides += left + right) {
+            const int shareY = fadeWeight(p, y, true);
+            fade(ps.ox, ps.ox + left, y, shareY, sides);
+            fade(ps.ox + left + middle, ps.ox + ps.ow, y, shareY, sides + left);
+            if (shareY < 256) {
+                fade(ps.ox + left, ps.ox + left + middle, y, shareY, middles);
+                middles += middle;
+            }
+        }
+    }
+}
+
 int RegionPass::runBand(int b)
 {
     const BandRows &r = m_rows[size_t(b)];
@@ -517,19 +664,19 @@ int RegionPass::runBand(int b)
         int tallest = 0;
         for (const BandRows &rows : m_rows)
             tallest = std::max(tallest, rows.windowBottom - rows.windowTop);
-        const int32_t largest[2] = {m_x1 - m_x0, tallest};
+        const int32_t largest[2] = {m_ox1 - m_ox0, tallest};
         band.mem = m_mem;
         status = fb_pyramid_create(m_mem, &band.pyramid, m_format & ~0xF000u, W, H, largest, own, detail,
                                    lumaLevels, chromaLevels, 1);
         if (status != FB_OK)
             return status;
     }
-    const int32_t window[2] = {m_x1 - m_x0, r.windowBottom - r.windowTop};
+    const int32_t window[2] = {m_ox1 - m_ox0, r.windowBottom - r.windowTop};
     status = fb_pyramid_reshape(m_mem, &band.pyramid, m_format & ~0xF000u, W, H, window, own, detail,
                                 lumaLevels, chromaLevels, 1);
     if (status != FB_OK)
         return status;
-    fb_pyramid_set_roi(&band.pyramid, m_x0, r.windowTop, m_x1 - m_x0, r.windowBottom - r.windowTop, W, H);
+    fb_pyramid_set_roi(&band.pyramid, m_ox0, r.windowTop, m_ox1 - m_ox0, r.windowBottom - r.windowTop, W, H);
     fb_image source = *m_src;
     fb_pyramid_load_image(&band.pyramid, &source, 1);
     if (m_inPlace) {
@@ -538,6 +685,9 @@ int RegionPass::runBand(int b)
         if (b + 1 < m_count && (status = keepSourceRows(band.pyramid, b)) != FB_OK)
             return status;
     }
+    if ((m_fade[0] || m_fade[1] || m_fade[2] || m_fade[3]) &&
+        (status = keepFadeSource(band.pyramid, b)) != FB_OK)
+        return status;
     status = fb_pyramid_build_all(m_mem, &band.pyramid);
     if (status != FB_OK)
         return status;
@@ -561,6 +711,8 @@ int RegionPass::runBand(int b)
                 return status;
         }
     }
+    if (m_fade[0] || m_fade[1] || m_fade[2] || m_fade[3])
+        fadeOut(band.pyramid, b);
     // Only the band's own rows go back.
     for (int p = 0; p < std::min(m_P, band.pyramid.planes); ++p) {
         const PlaneShape &ps = m_planes[p];
@@ -592,6 +744,11 @@ int RegionPass::run()
 }
 
 } // namespace
+
+int fb_soften_fade_width(int s, int levels)
+{
+    return std::max({16, 2 * s, 4 << std::max(0, std::min(5, levels - 1))});
+}
 
 int fb_soften_region(void *mem, fb_image *dst, const fb_image *src, const fb_mask *region,
                      const fb_rect *bands, int count, int s, const fb_soften_plan *plan)

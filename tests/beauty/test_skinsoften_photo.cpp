@@ -7,6 +7,8 @@
 #include "fb_locate.h"
 #include "fb_prepare.h"
 #include "fb_soften.h"
+#include "fb_softenplan.h"
+#include "fb_softenregion.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -67,8 +69,8 @@ SkinFigures skinFigures(const std::vector<uint8_t> &px, int pitch, int width, in
     return f;
 }
 
-// The mask's non-zero cells grown by one cell, in pixels; the first changed pixel
-// outside it as "x,y", or "".
+// The mask's non-zero cells grown by one cell and by the border in which the change
+// fades out, in pixels; the first changed pixel outside it as "x,y", or "".
 std::string changeOutsideMask(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, int pitch,
                               int width, int height, const fb_mask &mask, int s)
 {
@@ -81,7 +83,10 @@ std::string changeOutsideMask(const std::vector<uint8_t> &a, const std::vector<u
                 right = std::max(right, x + 1);
                 bottom = std::max(bottom, y + 1);
             }
-    const int x0 = (left - 1) * s, y0 = (top - 1) * s, x1 = (right + 1) * s, y1 = (bottom + 1) * s;
+    const int64_t area = int64_t(s) * s * (right - left + 2) * (bottom - top + 2);
+    const int fade = fb_soften_fade_width(s, fb_soften_level_count(area));
+    const int x0 = (left - 1) * s - fade, y0 = (top - 1) * s - fade, x1 = (right + 1) * s + fade,
+              y1 = (bottom + 1) * s + fade;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < 2 * width; ++x)
             if ((x / 2 < x0 || x / 2 >= x1 || y < y0 || y >= y1) &&

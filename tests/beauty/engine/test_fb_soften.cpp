@@ -1,6 +1,7 @@
 #include "enginecorefixtures.h"
 #include "fb_soften.h"
 #include "fb_softenplan.h"
+#include "fb_softenregion.h"
 #include "softenfixtures.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ double detailEnergy9(const std::vector<uint8_t> &px, int width, const fb_rect &r
     return e;
 }
 
-// Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels.
+// Bounding rectangle of the mask's non-zero cells grown by one cell, in pixels, and by the
+// border in which the change fades out (at most that of the rectangle's level count).
 fb_rect touchedArea(const fb_mask &m, int s)
 {
     fb_rect r{m.width, m.height, 0, 0};
@@ -84,7 +86,10 @@ fb_rect touchedArea(const fb_mask &m, int s)
                 r.right = std::max(r.right, x + 1);
                 r.bottom = std::max(r.bottom, y + 1);
             }
-    return fb_rect{(r.left - 1) * s, (r.top - 1) * s, (r.right + 1) * s, (r.bottom + 1) * s};
+    const int64_t area = int64_t(s) * s * (r.right - r.left + 2) * (r.bottom - r.top + 2);
+    const int fade = fb_soften_fade_width(s, fb_soften_level_count(area));
+    return fb_rect{(r.left - 1) * s - fade, (r.top - 1) * s - fade, (r.right + 1) * s + fade,
+                   (r.bottom + 1) * s + fade};
 }
 
 // Index of the first byte that differs outside the area, or -1.
@@ -194,6 +199,113 @@ TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
             const size_t i = size_t(y) * 2 * 640 + 2 * x;
             ASSERT_GT(after[i], before[i]) << x << ", " << y;
         }
+}
+
+// The pass stops on a rectangle around the region: the change must reach zero before
+// it, not end in a step there. A region with hard edges on even skin, whitened: across
+// every side of the region the change rises over at least a cell, never by more than
+// twice its mean slope over one cell from one pixel to the next, and the pixels of the
+// outermost rows and columns the pass stores keep their source values. Near the picture's
+// left edge the pass runs to that edge, and its top still fades out over every column, also
+// where softening changes every pixel of the rectangle.
+TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
+{
+    struct Scene
+    {
+        int width, height, s;
+        bool atLeftEdge;
+    };
+    for (const Scene sc :
+         {Scene{640, 480, 4, false}, Scene{2048, 1536, 16, false}, Scene{640, 480, 4, true}}) {
+        Face f(sc.width, sc.height, sc.s);
+        fb_image im = f.image().record();
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] =
+                    uint8_t(sc.atLeftEdge ? 120 + (7 * x + 13 * y) % 41 : 140 + (x + y) % 8);
+        fb_mask &m = f.mask();
+        // At the edge the region is large enough for three levels, whose middle one softening
+        // amplifies over the whole rectangle.
+        const int left = sc.atLeftEdge ? 2 : m.width / 3, top = sc.atLeftEdge ? m.height / 4 : m.height / 3,
+                  right = 2 * m.width / 3, bottom = sc.atLeftEdge ? m.height - 10 : 2 * m.height / 3;
+        for (int y = top; y < bottom; ++y)
+            std::memset(m.data + ptrdiff_t(y) * m.pitch + left, 254, size_t(right - left));
+        const std::vector<uint8_t> before = recordBytes(im);
+        ASSERT_EQ(f.run(sc.atLeftEdge ? 83 : 0, 60), 0);
+        const std::vector<uint8_t> after = recordBytes(im);
+        const auto change = [&](int x, int y) {
+            const size_t i = size_t(y) * 2 * sc.width + 2 * size_t(x);
+            return int(after[i]) - int(before[i]);
+        };
+        const int full = change((left + right) / 2 * sc.s, (top + bottom) / 2 * sc.s);
+        ASSERT_GT(full, 16) << sc.s;
+        int steepest = 0;
+        for (int y = 1; y < sc.height; ++y)
+            for (int x = 1; x < sc.width; ++x)
+                steepest = std::max({steepest, std::abs(change(x, y) - change(x - 1, y)),
+                                     std::abs(change(x, y) - change(x, y - 1))});
+        if (!sc.atLeftEdge) { // softening changes the texture pixel by pixel
+            EXPECT_LE(steepest, 2 * full / sc.s + 1)
+                << "scale " << sc.s << ": a step of " << steepest << " in a change of " << full;
+        }
+        const fb_rect area = touchedArea(m, sc.s);
+        EXPECT_EQ(firstChangeOutside(before, after, sc.width, area), -1) << sc.s;
+        for (int x = std::max(0, area.left); x < area.right; ++x)
+            ASSERT_EQ(change(x, area.top), 0) << x << " on the first row, scale " << sc.s;
+        if (sc.atLeftEdge) {
+            const int64_t rectangle = int64_t(sc.s) * sc.s * (right - left + 2) * (bottom - top + 2);
+            const int first = top * sc.s - fb_soften_fade_width(sc.s, fb_soften_level_count(rectangle));
+            for (int x = 0; x < area.right; ++x)
+                ASSERT_EQ(change(x, first), 0) << x << " on the first row of the fading border";
+            int changedBeside = 0;
+            for (int x = 0; x < left * sc.s; ++x)
+                changedBeside += change(x, top * sc.s - 2) != 0;
+            EXPECT_GT(changedBeside, 0);
+        } else {
+            for (int y = area.top; y < area.bottom; ++y)
+                ASSERT_EQ(change(area.left, y), 0) << y << " in the first column, scale " << sc.s;
+        }
+    }
+}
+
+// The gain of the middle luma detail levels applies to the whole rectangle the pass works
+// on, not only to the mask: a strong edge in a gap between two parts of one region, far
+// from any mask cell, gets a halo, darker on its dark side and brighter on its bright one,
+// while flat picture around it stays as it was.
+TEST(FbSoften, SofteningLeavesAHaloAtAnEdgeOutsideTheMask)
+{
+    Face f(1280, 960, 8);
+    fb_image im = f.image().record();
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            im.data[ptrdiff_t(y) * im.pitch[0] + 2 * x] = x < 400 ? 90 : 170;
+    fb_mask &m = f.mask();
+    const auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memset(m.data + ptrdiff_t(y) * m.pitch + x0, 254, size_t(x1 - x0));
+    };
+    fill(20, 20, 40, 60); // cells, 8 pixels each: the edge at column 50 lies in the gap
+    fill(60, 20, 80, 60);
+    fill(40, 56, 60, 60);
+    const std::vector<uint8_t> before = recordBytes(im);
+    ASSERT_EQ(f.run(83, 0), 0);
+    const std::vector<uint8_t> after = recordBytes(im);
+    int darkest = 0, brightest = 0;
+    double far = 0;
+    for (int y = 200; y < 400; ++y) {
+        const auto change = [&](int x) {
+            const size_t i = size_t(y) * 2 * 1280 + 2 * size_t(x);
+            return int(after[i]) - int(before[i]);
+        };
+        for (int x = 380; x < 400; ++x)
+            darkest = std::min(darkest, change(x));
+        for (int x = 400; x < 420; ++x)
+            brightest = std::max(brightest, change(x));
+        far += change(345) + change(455);
+    }
+    EXPECT_LT(darkest, -5);
+    EXPECT_GT(brightest, 5);
+    EXPECT_LT(std::abs(far / 400), 1.0);
 }
 
 // A mode without chroma bits works on luma alone whatever the layout: the chroma

@@ -4,6 +4,8 @@
 // image's corner.
 #include "facepanelfixture.h"
 #include "iqfacemaskframe.h"
+#include "fb_softenplan.h"
+#include "fb_softenregion.h"
 #include "fk_status.h"
 #include "iqface.h"
 #include "scriptedfacekit.h"
@@ -151,8 +153,8 @@ std::vector<QImage> eachRowAtFull(FaceRig &rig)
 
 // Where the beauty pass may write for a face (its square rectangle) of a width x height
 // image: the analysis rectangle of the face-region mask, a face length towards the chin
-// and 0.6 of it towards the top of the head, grown by the mask's final blur (8 samples)
-// and one more sample of the reduced mask.
+// and 0.6 of it towards the top of the head, grown by the mask's final blur (8 samples),
+// one more sample of the reduced mask and the border over which the change fades out.
 QRect workArea(const QRect &face, QSize image)
 {
     int scale = 2;
@@ -160,7 +162,9 @@ QRect workArea(const QRect &face, QSize image)
         scale *= 2;
     const int length = face.width();
     const int blur = 9 * scale;
-    return face.adjusted(-blur, -length * 6 / 10 - blur, blur, length + blur);
+    const QRect area = face.adjusted(-blur, -length * 6 / 10 - blur, blur, length + blur);
+    const int fade = fb_soften_fade_width(scale, fb_soften_level_count(int64_t(area.width()) * area.height()));
+    return area.adjusted(-fade, -fade, fade, fade);
 }
 
 TEST(FaceCleanOnAPortrait, EveryRowChangesTheFaceAndNothingFarOutsideIt)

@@ -46,6 +46,7 @@ struct Slot
 {
     std::atomic<qint64> bytesLeft{0};
     std::atomic<qint64> workLeft{0};
+    std::atomic<bool> monochrome{false};
     bool taken = false; // guarded by slotMutex
 };
 
@@ -743,6 +744,13 @@ heif_error pushData(void *decoder, const void *data, size_t size)
     }
 }
 
+heif_error delivered(Decoding *decoding, const de265_image *picture, heif_image **out)
+{
+    if (de265_get_chroma_format(picture) == de265_chroma_mono)
+        decoding->slot->monochrome = true;
+    return toHeifImage(picture, out);
+}
+
 heif_error decodeInto(Decoding *decoding, heif_image **out)
 {
     de265_decoder_context *context = decoding->context.get();
@@ -760,10 +768,10 @@ heif_error decodeInto(Decoding *decoding, heif_image **out)
         if (decoding->strict && de265_get_warning(context) != DE265_OK)
             return failure("The picture decoded with errors");
         if (const de265_image *picture = de265_get_next_picture(context))
-            return toHeifImage(picture, out);
+            return delivered(decoding, picture, out);
     }
     if (const de265_image *picture = de265_get_next_picture(context))
-        return toHeifImage(picture, out);
+        return delivered(decoding, picture, out);
     return failure("The data holds no picture");
 }
 
@@ -868,6 +876,7 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
         found->bytesLeft =
             std::min(std::max<qint64>(budget, 0), costBound / 4) * (3 + 2 * blockRecordBytes) / 2;
         found->workLeft = std::max<qint64>(work, 0);
+        found->monochrome = false;
         m_slot = int(found - decoderSlots.begin());
     }
     m_context = heif_context_alloc();
@@ -894,6 +903,11 @@ HeifHevcDecoder::~HeifHevcDecoder()
 int HeifHevcDecoder::threadCount()
 {
     return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
+}
+
+bool HeifHevcDecoder::deliveredMonochrome() const
+{
+    return m_slot >= 0 && decoderSlots[size_t(m_slot)].monochrome.load();
 }
 
 quint64 HeifHevcDecoder::nalUnitsDecoded()

@@ -35,6 +35,11 @@ public:
     // taken from it must be released before this object is destroyed.
     heif_context *context() const { return m_context; }
 
+    // Whether a picture decoded with the context so far was monochrome. libheif keeps such
+    // a picture's samples until it brings them to the layout asked for, by a path of its own
+    // for each layout.
+    bool deliveredMonochrome() const;
+
     // NAL units handed to libde265 by every decoder of the process so far.
     static quint64 nalUnitsDecoded();
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,6 +89,73 @@ bool hasAspectOf(QSize a, QSize b)
     return std::abs(skew) <= 2 * qint64(std::max(b.width(), b.height()));
 }
 
+// Pixels from which interleaving a picture is worth threads of its own.
+constexpr qint64 threadedPixels = qint64(1) << 20;
+
+// Runs work(first, end) over bands of rows [0, rows), on up to threads threads.
+template <typename Work> void forRowBands(int rows, int threads, const Work &work)
+{
+    const int bands = std::max(1, std::min(threads, rows));
+    const auto band = [&](int i) {
+        work(int(qint64(rows) * i / bands), int(qint64(rows) * (i + 1) / bands));
+    };
+    std::vector<std::thread> helpers;
+    int started = 1;
+    try {
+        helpers.reserve(size_t(bands - 1));
+        for (; started < bands; ++started)
+            helpers.emplace_back(band, started);
+    } catch (...) {
+        // The bands no thread took are run here.
+    }
+    for (int i = started; i < bands; ++i)
+        band(i);
+    band(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// The 8-bit R, G and B planes of a decoded image as one RGB888 picture; null when the
+// image has other planes. libheif interleaves its planes on the calling thread into memory
+// it clears first; this writes each row once, on several threads for a large picture.
+QImage interleavedPicture(const heif_image *planar, QSize shown)
+{
+    if (heif_image_get_colorspace(planar) != heif_colorspace_RGB ||
+        heif_image_get_chroma_format(planar) != heif_chroma_444 ||
+        heif_image_has_channel(planar, heif_channel_Alpha))
+        return QImage();
+    const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    const uint8_t *planes[3] = {};
+    int strides[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        planes[c] = heif_image_get_plane_readonly(planar, channels[c], &strides[c]);
+        if (!planes[c] || heif_image_get_bits_per_pixel_range(planar, channels[c]) != 8 ||
+            heif_image_get_width(planar, channels[c]) != shown.width() ||
+            heif_image_get_height(planar, channels[c]) != shown.height() || strides[c] < shown.width())
+            return QImage();
+    }
+    QImage picture(shown, QImage::Format_RGB888);
+    if (picture.isNull())
+        return picture;
+    const int width = shown.width();
+    const auto interleave = [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uint8_t *r = planes[0] + qint64(y) * strides[0];
+            const uint8_t *g = planes[1] + qint64(y) * strides[1];
+            const uint8_t *b = planes[2] + qint64(y) * strides[2];
+            uchar *out = picture.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                out[3 * x] = r[x];
+                out[3 * x + 1] = g[x];
+                out[3 * x + 2] = b[x];
+            }
+        }
+    };
+    const bool large = qint64(width) * shown.height() >= threadedPixels;
+    forRowBands(shown.height(), large ? HeifHevcDecoder::threadCount() : 1, interleave);
+    return picture;
+}
+
 } // namespace
 
 class HeifIOHandler::Private
@@ -130,6 +198,10 @@ private:
     // Decodes the thumbnail, or the primary image for none, at its own size, with a context
     // and a budget of its own.
     bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, QImage *picture);
+    // The same, asking libheif for R, G and B planes of an 8-bit colour image without alpha
+    // when planar; *monochrome tells a picture that must be asked for again without.
+    bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, bool planar,
+                       QImage *picture, bool *monochrome);
 };
 
 bool HeifIOHandler::Private::load(QIODevice *device)
@@ -287,6 +359,14 @@ bool HeifIOHandler::read(QImage *image)
 bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
                                            QImage *picture)
 {
+    bool monochrome = false;
+    return decodePicture(thumbnail, options, !hasAlpha, picture, &monochrome) ||
+           (monochrome && decodePicture(thumbnail, options, false, picture, &monochrome));
+}
+
+bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
+                                           bool planar, QImage *picture, bool *monochrome)
+{
     const QSize shown = thumbnail ? thumbnail->size : size;
     // The file is parsed again by a context whose decodes draw on this picture's budgets; its
     // handles and image go before it.
@@ -312,6 +392,28 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
         handle.reset(found);
         // The thumbnail's own while it is decoded.
         heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(shown));
+    }
+
+    // An 8-bit colour image without alpha is asked for as libheif composes it, R, G and B
+    // planes, and interleaved here. A monochrome picture goes another way to those planes
+    // than to interleaved samples; it is decoded again, with a budget of its own.
+    if (planar && heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
+        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
+        heif_image *planesRaw = nullptr;
+        const heif_error error =
+            heif_decode_image(handle.get(), &planesRaw, heif_colorspace_RGB, heif_chroma_444, options);
+        const std::unique_ptr<heif_image, ImageDeleter> planes(planesRaw);
+        if (error.code != heif_error_Ok || !planes)
+            return false;
+        if (decoder.deliveredMonochrome()) {
+            *monochrome = true;
+            return false;
+        }
+        QImage result = interleavedPicture(planes.get(), shown);
+        if (result.isNull())
+            return false;
+        *picture = std::move(result);
+        return true;
     }
 
     heif_image *decodedRaw = nullptr;

@@ -156,9 +156,9 @@ void RawSubDirectoryFlood(benchmark::State &state)
 }
 BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Reads file with the HEIF handler in each iteration; the file's size, the rise of the
-// peak resident memory and whether it was read as counters.
-void readHeif(benchmark::State &state, const QByteArray &file)
+// Reads file with a Handler in each iteration; the file's size, the rise of the peak
+// resident memory and whether it was read as counters.
+template <typename Handler> void readWith(benchmark::State &state, const QByteArray &file)
 {
     const double before = peakResidentMB();
     bool read = false;
@@ -166,7 +166,7 @@ void readHeif(benchmark::State &state, const QByteArray &file)
         QBuffer buffer;
         buffer.setData(file);
         buffer.open(QIODevice::ReadOnly);
-        HeifIOHandler handler;
+        Handler handler;
         handler.setDevice(&buffer);
         QImage image;
         read = handler.read(&image);
@@ -175,6 +175,11 @@ void readHeif(benchmark::State &state, const QByteArray &file)
     state.counters["fileKB"] = double(file.size()) / 1024.0;
     state.counters["peakRiseMB"] = peakResidentMB() - before;
     state.counters["read"] = read ? 1 : 0;
+}
+
+void readHeif(benchmark::State &state, const QByteArray &file)
+{
+    readWith<HeifIOHandler>(state, file);
 }
 
 void HeifOverlayCanvas(benchmark::State &state)
@@ -532,24 +537,9 @@ BENCHMARK_CAPTURE(readCrafted, HeifZeroLengthExtent, &zeroLengthExtent)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Reads file with the AVIF handler, as readHeif does with the HEIF handler.
 void readAvif(benchmark::State &state, const QByteArray &file)
 {
-    const double before = peakResidentMB();
-    bool read = false;
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(file);
-        buffer.open(QIODevice::ReadOnly);
-        AvifIOHandler handler;
-        handler.setDevice(&buffer);
-        QImage image;
-        read = handler.read(&image);
-        benchmark::DoNotOptimize(image);
-    }
-    state.counters["fileKB"] = double(file.size()) / 1024.0;
-    state.counters["peakRiseMB"] = peakResidentMB() - before;
-    state.counters["read"] = read ? 1 : 0;
+    readWith<AvifIOHandler>(state, file);
 }
 
 // A 256 x 256 flat monochrome avifenc picture, in one tile and without loop restoration, as

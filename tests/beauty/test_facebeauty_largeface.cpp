@@ -35,17 +35,23 @@ struct Portrait
     QRect face;
 };
 
+// The rectangle of the one face the kit's detector finds in picture; empty for none or more.
+QRect faceOf(const cv::Mat &picture)
+{
+    const ColourYuyv image(picture);
+    const auto found = detectFacesInOffscreen(&image.record);
+    return found.size() == 1 ? found[0]->rect : QRect();
+}
+
 // The face of the sample photo, scaled so that it is about three quarters of the
 // picture's height, with seeded grain of about ±6 levels.
 Portrait makePortrait()
 {
     Portrait out;
     const cv::Mat small = photo("messi5.jpg");
-    const ColourYuyv smallImage(small);
-    const auto found = detectFacesInOffscreen(&smallImage.record);
-    if (found.size() != 1)
+    const QRect r = faceOf(small);
+    if (r.isEmpty())
         return out;
-    const QRect r = found[0]->rect;
     const double scale = 0.75 * kHeight / r.height();
     const int cropW = int(kWidth / scale), cropH = int(kHeight / scale);
     const cv::Rect crop = cv::Rect(r.center().x() - cropW / 2, r.center().y() - cropH / 2, cropW, cropH) &
@@ -201,11 +207,9 @@ Framed makeFramed(int width, int height, int faceWidth, const cv::Scalar &wall =
 {
     Framed out;
     const cv::Mat small = photo("messi5.jpg");
-    const ColourYuyv smallImage(small);
-    const auto found = detectFacesInOffscreen(&smallImage.record);
-    if (found.size() != 1)
+    const QRect r = faceOf(small);
+    if (r.isEmpty())
         return out;
-    const QRect r = found[0]->rect;
     const double f = double(faceWidth) / r.width();
     const cv::Rect crop = cv::Rect(r.center().x() - r.width() * 11 / 20, r.center().y() - int(height / f / 2),
                                    r.width() * 11 / 10, int(height / f)) &

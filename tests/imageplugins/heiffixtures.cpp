@@ -153,6 +153,26 @@ QByteArray nalOf(const QByteArray &header, const std::vector<uint8_t> &rbsp)
     return nal;
 }
 
+// Reads count bits into value, writing them to out when given.
+bool copyBits(BitReader &r, BitWriter *out, int count, uint64_t *value)
+{
+    if (!r.bits(count, value))
+        return false;
+    if (out)
+        out->bits(count, *value);
+    return true;
+}
+
+// Reads an Exp-Golomb number into value, writing it to out when given.
+bool copyUeBits(BitReader &r, BitWriter *out, uint64_t *value)
+{
+    if (!r.ue(value))
+        return false;
+    if (out)
+        out->ue(*value);
+    return true;
+}
+
 // Reads an SPS to its picture size, copying what it reads into out when given.
 struct SpsPrefix
 {
@@ -165,20 +185,8 @@ struct SpsPrefix
 SpsPrefix readPrefix(BitReader &r, BitWriter *out)
 {
     SpsPrefix prefix;
-    auto copy = [&](int count, uint64_t *value) {
-        if (!r.bits(count, value))
-            return false;
-        if (out)
-            out->bits(count, *value);
-        return true;
-    };
-    auto copyUe = [&](uint64_t *value) {
-        if (!r.ue(value))
-            return false;
-        if (out)
-            out->ue(*value);
-        return true;
-    };
+    auto copy = [&](int count, uint64_t *value) { return copyBits(r, out, count, value); };
+    auto copyUe = [&](uint64_t *value) { return copyUeBits(r, out, value); };
     uint64_t v = 0;
     uint64_t subLayers = 0;
     if (!copy(4, &v) || !copy(3, &subLayers) || !copy(1, &v))
@@ -310,20 +318,8 @@ CodedPicture codedPictureOf(const QByteArray &file, const char *configurationTyp
 bool readToLongTermFlag(BitReader &r, BitWriter *out, const SpsPrefix &prefix, SliceFields *fields,
                         bool fullBuffer = false)
 {
-    auto copy = [&](int count, uint64_t *value) {
-        if (!r.bits(count, value))
-            return false;
-        if (out)
-            out->bits(count, *value);
-        return true;
-    };
-    auto copyUe = [&](uint64_t *value) {
-        if (!r.ue(value))
-            return false;
-        if (out)
-            out->ue(*value);
-        return true;
-    };
+    auto copy = [&](int count, uint64_t *value) { return copyBits(r, out, count, value); };
+    auto copyUe = [&](uint64_t *value) { return copyUeBits(r, out, value); };
     uint64_t v = 0;
     uint64_t flag = 0;
     if (!copy(1, &flag))

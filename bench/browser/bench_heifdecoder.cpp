@@ -5,6 +5,7 @@
 // resident peak over a decode ("peakRiseMiB"). Run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=N to alternate them.
 #include "benchmemory.h"
+#include "heifreference.h"
 #include "heifhevcdecoder.h"
 
 #include <QByteArray>
@@ -55,21 +56,7 @@ const QByteArray &photo(int slices)
 // Decodes the primary image with context; false on failure.
 bool decodeWith(heif_context *context, const QByteArray &file)
 {
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    heif_decoding_options *options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    const bool ok =
-        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options).code ==
-            heif_error_Ok &&
-        heif_image_get_width(image, heif_channel_interleaved) == 6000;
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_decoding_options_free(options);
-    return ok;
+    return decodeWithContext(context, file, 6000);
 }
 
 void BM_Decode24MP(benchmark::State &state)

@@ -17,6 +17,7 @@
 // Run under taskset -c 0-3 for four cores; the plug-in takes its thread count from the
 // cores the process may use.
 #include "benchmemory.h"
+#include "heifreference.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
 #include "iqbrowserframe.h"
@@ -244,20 +245,7 @@ BENCHMARK(BM_ScaledRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRe
 bool decodeByLibheif(const QByteArray &file)
 {
     heif_context *context = heif_context_alloc();
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    heif_decoding_options *options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    const bool ok =
-        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options).code ==
-            heif_error_Ok &&
-        heif_image_get_width(image, heif_channel_interleaved) == photoSize.width();
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_decoding_options_free(options);
+    const bool ok = decodeWithContext(context, file, photoSize.width());
     heif_context_free(context);
     return ok;
 }

@@ -207,16 +207,19 @@ TEST(FbSoften, WhiteningReachesTheFirstColumnsOfTheRegion)
 // twice its mean slope over one cell from one pixel to the next, and the pixels of the
 // outermost rows and columns the pass stores keep their source values. Near the picture's
 // left edge the pass runs to that edge, and its top still fades out over every column, also
-// where softening changes every pixel of the rectangle.
+// where softening changes every pixel of the rectangle. A region running to the picture's
+// bottom still fades out at its sides.
 TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
 {
     struct Scene
     {
         int width, height, s;
         bool atLeftEdge;
+        bool atBottomEdge;
     };
     for (const Scene sc :
-         {Scene{640, 480, 4, false}, Scene{2048, 1536, 16, false}, Scene{640, 480, 4, true}}) {
+         {Scene{640, 480, 4, false, false}, Scene{2048, 1536, 16, false, false}, Scene{640, 480, 4, true, false},
+          Scene{640, 480, 4, false, true}}) {
         Face f(sc.width, sc.height, sc.s);
         fb_image im = f.image().record();
         for (int y = 0; y < im.height; ++y)
@@ -227,7 +230,8 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
         // At the edge the region is large enough for three levels, whose middle one softening
         // amplifies over the whole rectangle.
         const int left = sc.atLeftEdge ? 2 : m.width / 3, top = sc.atLeftEdge ? m.height / 4 : m.height / 3,
-                  right = 2 * m.width / 3, bottom = sc.atLeftEdge ? m.height - 10 : 2 * m.height / 3;
+                  right = 2 * m.width / 3,
+                  bottom = sc.atBottomEdge ? m.height : sc.atLeftEdge ? m.height - 10 : 2 * m.height / 3;
         for (int y = top; y < bottom; ++y)
             std::memset(m.data + ptrdiff_t(y) * m.pitch + left, 254, size_t(right - left));
         const std::vector<uint8_t> before = recordBytes(im);
@@ -262,8 +266,10 @@ TEST(FbSoften, TheChangeEndsWithoutAStepAroundTheRegion)
                 changedBeside += change(x, top * sc.s - 2) != 0;
             EXPECT_GT(changedBeside, 0);
         } else {
-            for (int y = area.top; y < area.bottom; ++y)
+            for (int y = area.top; y < std::min(area.bottom, sc.height); ++y) {
                 ASSERT_EQ(change(area.left, y), 0) << y << " in the first column, scale " << sc.s;
+                ASSERT_EQ(change(area.right - 1, y), 0) << y << " in the last column, scale " << sc.s;
+            }
         }
     }
 }

@@ -253,13 +253,18 @@ TEST_F(HeifThumbnails, ScaledReadsDecodeTheSmallestThumbnailCoveringTheScaledSiz
 // or costs more than its own size allows is passed over for the primary image.
 TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
 {
-    // A primary image whose budget would cover the thumbnails coded large below.
-    const heiffixture::CodedPicture primary = codedFlat({1024, 768}, red);
+    // A primary image whose budget would cover the thumbnails coded large below; the
+    // thumbnail has a quarter of its area, the most a thumbnail that is used may have.
+    const heiffixture::CodedPicture primary = codedFlat({1280, 960}, red);
     const heiffixture::CodedPicture thumbnail = codedFlat({640, 480}, green);
     const heiffixture::CodedPicture square = codedFlat({480, 480}, green);
+    const heiffixture::CodedPicture primarySized = codedFlat({1280, 960}, green);
+    const heiffixture::CodedPicture larger = codedFlat({642, 482}, green);
     ASSERT_FALSE(primary.data.isEmpty());
     ASSERT_FALSE(thumbnail.data.isEmpty());
     ASSERT_FALSE(square.data.isEmpty());
+    ASSERT_FALSE(primarySized.data.isEmpty());
+    ASSERT_FALSE(larger.data.isEmpty());
 
     struct Pictures
     {
@@ -321,6 +326,11 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         {"its data cut short", file({cutShort, thumbnail.size}), Quadrant::Red, false},
         {"a stated size the decoded picture does not have", file({thumbnail, {638, 478}}), Quadrant::Red,
          true},
+        // Of more than a quarter of the primary image's area, even by a little: not decoded,
+        // nor is one as large as the primary image, whose failure would double the read.
+        {"larger than a quarter of the primary image", file({larger, larger.size}), Quadrant::Red, false},
+        {"as large as the primary image, its decoded picture another size", file({primarySized, {1278, 958}}),
+         Quadrant::Red, false},
         {"another aspect", file({square, square.size}), Quadrant::Red, false},
         {"opaque, of a picture with alpha", file({thumbnail, thumbnail.size, true, false}), Quadrant::Red,
          false},

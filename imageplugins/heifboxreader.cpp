@@ -111,7 +111,8 @@ void HeifBoxReader::readMeta(size_t at, size_t end)
         }
     }
     bool seen[5] = {};
-    const uint32_t kinds[5] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc"), fourcc("iprp")};
+    const uint32_t kinds[5] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc"),
+                               fourcc("iprp")};
     while (readBox(at, end, &box)) {
         const auto kind = std::find(std::begin(kinds), std::end(kinds), box.type);
         at = box.end;
@@ -323,8 +324,7 @@ void HeifBoxReader::readAssociations(size_t p, size_t end)
         uint64_t associations = 0;
         if (!number(p, end, version < 1 ? 2 : 4, &id) || !number(p, end, 1, &associations))
             return;
-        if (++m_associationEntries > Limits::items ||
-            associations > uint64_t(Limits::associationsPerItem)) {
+        if (++m_associationEntries > Limits::items || associations > uint64_t(Limits::associationsPerItem)) {
             m_unsound = true;
             return;
         }
@@ -451,8 +451,8 @@ bool HeifBoxReader::isMonochrome(uint32_t item) const
 }
 
 // The canvas a grid or overlay states at the start of its data, all of its extents joined.
-bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height,
-                             uint64_t *rows, uint64_t *columns) const
+bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *rows,
+                             uint64_t *columns) const
 {
     const auto location = m_locations.find(item);
     if (location == m_locations.end())
@@ -516,7 +516,8 @@ bool HeifBoxReader::tilesFit(const std::vector<uint32_t> &tiles, uint64_t rows, 
     const auto fits = [](uint64_t count, uint64_t side, uint64_t canvasSide) {
         return count > 0 && side > 0 && (count - 1) * side < canvasSide && canvasSide <= count * side;
     };
-    return !tiles.empty() && fits(columns, tile.width, canvas.width) && fits(rows, tile.height, canvas.height);
+    return !tiles.empty() && fits(columns, tile.width, canvas.width) &&
+           fits(rows, tile.height, canvas.height);
 }
 
 // The canvases of an item, the items it is derived from and, at every level, its auxiliary

@@ -137,7 +137,7 @@ private:
     std::map<uint32_t, std::vector<uint32_t>> m_auxiliaries; // by master
     std::map<uint32_t, int> m_thumbnails;                    // how many, by master
     std::map<uint32_t, std::vector<Range>> m_locations;
-    std::vector<Box> m_properties;                          // ipco's children, from index 1
-    std::map<uint32_t, std::vector<uint32_t>> m_associated; // property indices, by item
+    std::vector<Box> m_properties;                            // ipco's children, from index 1
+    std::map<uint32_t, std::vector<uint32_t>> m_associated;   // property indices, by item
     std::map<std::tuple<uint32_t, int, int>, qint64> m_areas; // by item, depth, transforms applied
 };

@@ -920,7 +920,9 @@ void HeifHevcDecoder::setBudgets(qint64 budget, qint64 work)
 
 qint64 HeifHevcDecoder::budgetLeft() const
 {
-    return m_slot < 0 ? 0 : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0) * 2 / bytesPerSample2;
+    return m_slot < 0
+               ? 0
+               : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0) * 2 / bytesPerSample2;
 }
 
 qint64 HeifHevcDecoder::workLeft() const

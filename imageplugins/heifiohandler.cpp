@@ -282,7 +282,8 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     if (heif_context_get_primary_image_ID(decoder->context(), &primaryId).code != heif_error_Ok ||
         primaryId != boxes.primary())
         return false;
-    const QSize stated(heif_image_handle_get_width(primary.get()), heif_image_handle_get_height(primary.get()));
+    const QSize stated(heif_image_handle_get_width(primary.get()),
+                       heif_image_handle_get_height(primary.get()));
     if (stated.width() <= 0 || stated.height() <= 0)
         return false;
     // What decoding costs must stay within a small multiple of what it delivers: the canvases
@@ -401,7 +402,8 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     heif_image_handle *handle = primary.get();
     if (thumbnail) {
         heif_image_handle *found = nullptr;
-        if (heif_image_handle_get_thumbnail(primary.get(), thumbnail->id, &found).code != heif_error_Ok || !found)
+        if (heif_image_handle_get_thumbnail(primary.get(), thumbnail->id, &found).code != heif_error_Ok ||
+            !found)
             return false;
         thumbnailHandle.reset(found);
         handle = found;
@@ -414,7 +416,8 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     // planes, and interleaved here. A monochrome picture goes another way to those planes
     // than to interleaved samples, so it is asked for interleaved from the start; one whose
     // hvcC does not tell it is decoded again, on what is left of the same budgets.
-    const bool coloured = !(thumbnail ? thumbnail->monochrome : monochrome) && !decoder->deliveredMonochrome();
+    const bool coloured =
+        !(thumbnail ? thumbnail->monochrome : monochrome) && !decoder->deliveredMonochrome();
     if (!hasAlpha && coloured && heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
         heif_image_handle_get_chroma_bits_per_pixel(handle) == 8) {
         heif_image *planesRaw = nullptr;
@@ -485,8 +488,8 @@ bool HeifIOHandler::Private::decode(QImage *image)
     qint64 spent = 0;
     qint64 worked = 0;
     if (thumbnail) {
-        const qint64 budget = std::min(budgetFor(thumbnail->size), pictureBudget / thumbnailShare) -
-                              thumbnail->canvases;
+        const qint64 budget =
+            std::min(budgetFor(thumbnail->size), pictureBudget / thumbnailShare) - thumbnail->canvases;
         const qint64 work = std::min(workFor(thumbnail->size), workBudget / thumbnailShare);
         if (budget > 0) {
             decoder->setBudgets(budget, work);

@@ -242,7 +242,8 @@ TEST_F(HeifCounts, CountsPastTheLimitsAreRefusedBeforeLibheifParses)
         heiffixture::File file = pictureFile();
         while (file.moreMetaBoxes.size() + 5 < children)
             file.moreMetaBoxes.append(heiffixture::plainBox("free", {}));
-        add(children > Limits::childrenPerBox ? "children of meta past the limit" : "children of meta at the limit",
+        add(children > Limits::childrenPerBox ? "children of meta past the limit"
+                                              : "children of meta at the limit",
             file, children > Limits::childrenPerBox ? refused : read);
         add(children > Limits::childrenPerBox ? "boxes of the file past the limit"
                                               : "boxes of the file at the limit",
@@ -257,7 +258,8 @@ TEST_F(HeifCounts, CountsPastTheLimitsAreRefusedBeforeLibheifParses)
 // and a picture is turned, mirrored and cropped at most once on its way to the image.
 TEST_F(HeifCounts, CropsAndTurnsCostAtMostOnePass)
 {
-    const heiffixture::CodedPicture large = coded(pluginstest::gradientImage(256, 256), QStringLiteral("l.heic"));
+    const heiffixture::CodedPicture large =
+        coded(pluginstest::gradientImage(256, 256), QStringLiteral("l.heic"));
     ASSERT_EQ(large.size, QSize(256, 256));
     // Properties: 1 hvcC, 2 ispe, 3 auxC alpha, 4 the clap asked for, 5 irot, 6 imir, 7 another
     // irot, 8 a clap of one pixel.
@@ -338,7 +340,8 @@ TEST_F(HeifCounts, GridTilesOverhangTheirCanvasByLessThanATile)
 TEST_F(HeifCounts, PhoneGridsRead)
 {
     const QSize canvas(4032, 3024);
-    const heiffixture::CodedPicture tile = coded(pluginstest::gradientImage(512, 512), QStringLiteral("t.heic"));
+    const heiffixture::CodedPicture tile =
+        coded(pluginstest::gradientImage(512, 512), QStringLiteral("t.heic"));
     const heiffixture::CodedPicture small =
         coded(pluginstest::gradientImage(320, 240), QStringLiteral("s.heic"));
     QImage flatGrey(canvas, QImage::Format_Grayscale8);
@@ -350,10 +353,14 @@ TEST_F(HeifCounts, PhoneGridsRead)
     // Properties: 1 hvcC of a tile, 2 ispe of a tile, 3 ispe of the canvas, 4 auxC alpha, 5 hvcC
     // of the small picture, 6 its ispe, 7 auxC depth, 8 irot, 9 hvcC of the alpha picture.
     heiffixture::File file;
-    file.properties = {heiffixture::hvcCProperty(tile.configuration), heiffixture::ispeProperty(tile.size),
-                       heiffixture::ispeProperty(canvas),                heiffixture::alphaProperty(),
-                       heiffixture::hvcCProperty(small.configuration), heiffixture::ispeProperty(small.size),
-                       heiffixture::depthProperty(),                     heiffixture::irotProperty(0),
+    file.properties = {heiffixture::hvcCProperty(tile.configuration),
+                       heiffixture::ispeProperty(tile.size),
+                       heiffixture::ispeProperty(canvas),
+                       heiffixture::alphaProperty(),
+                       heiffixture::hvcCProperty(small.configuration),
+                       heiffixture::ispeProperty(small.size),
+                       heiffixture::depthProperty(),
+                       heiffixture::irotProperty(0),
                        heiffixture::hvcCProperty(alpha.configuration)};
     file.items = {{1, "grid", {3, 8}, heiffixture::gridDescriptor(6, 8, canvas), true, {}},
                   {2, "hvc1", {9, 3, 4}, alpha.data, false, {}},
@@ -361,7 +368,7 @@ TEST_F(HeifCounts, PhoneGridsRead)
                   {4, "hvc1", {5, 6, 4}, small.data, false, {}},
                   {5, "hvc1", {5, 6, 7}, small.data, false, {}},
                   {6, "Exif", {}, QByteArray("\0\0\0\0MM\0\x2a\0\0\0\x08", 12), false, {}}};
-    file.references = {{"dimg", 1, {}}, {"auxl", 2, {1}}, {"thmb", 3, {1}},
+    file.references = {{"dimg", 1, {}},  {"auxl", 2, {1}}, {"thmb", 3, {1}},
                        {"auxl", 4, {3}}, {"auxl", 5, {1}}, {"cdsc", 6, {1}}};
     for (uint32_t id = 10; id < 10 + 48; ++id) {
         file.items.append({id, "hvc1", {1, 2}, tile.data, false, {}});
@@ -376,7 +383,9 @@ TEST_F(HeifCounts, PhoneGridsRead)
     EXPECT_EQ(image, libheifPicture(data));
     // A scaled read decodes the thumbnail and its alpha alone.
     QImage scaled;
-    const quint64 units = unitsDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(data, &scaled, {160, 120})); });
+    const quint64 units = unitsDuring([&] {
+        ASSERT_TRUE(readWith<HeifIOHandler>(data, &scaled, {160, 120}));
+    });
     EXPECT_EQ(scaled.size(), QSize(160, 120));
     EXPECT_LE(units, 2 * (quint64(heiffixture::nalUnits(small.data).size()) + 3));
     EXPECT_GT(units, 0u);
@@ -386,8 +395,9 @@ TEST_F(HeifCounts, PhoneGridsRead)
 // libheif gives.
 TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
 {
-    const QByteArray grey = encoded(pluginstest::gradientImage(64, 48).convertToFormat(QImage::Format_Grayscale8),
-                                    QStringLiteral("grey.heic"));
+    const QByteArray grey =
+        encoded(pluginstest::gradientImage(64, 48).convertToFormat(QImage::Format_Grayscale8),
+                QStringLiteral("grey.heic"));
     const QByteArray colour = encoded(pluginstest::gradientImage(64, 48), QStringLiteral("colour.heic"));
     ASSERT_FALSE(grey.isEmpty());
     ASSERT_FALSE(colour.isEmpty());
@@ -402,9 +412,10 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
                           .code,
                       heif_error_Ok);
             EXPECT_EQ(heif_context_get_primary_image_handle(decoder.context(), &handle).code, heif_error_Ok);
-            EXPECT_EQ(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-                          .code,
-                      heif_error_Ok);
+            EXPECT_EQ(
+                heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                    .code,
+                heif_error_Ok);
         });
         heif_image_release(image);
         heif_image_handle_release(handle);
@@ -418,7 +429,10 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
         EXPECT_EQ(unitsDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(*data, &image)); }), expected);
         EXPECT_EQ(image, libheifPicture(*data));
         QImage scaled;
-        EXPECT_EQ(unitsDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(*data, &scaled, {32, 24})); }), expected);
+        EXPECT_EQ(unitsDuring([&] {
+                      ASSERT_TRUE(readWith<HeifIOHandler>(*data, &scaled, {32, 24}));
+                  }),
+                  expected);
         EXPECT_EQ(scaled.size(), QSize(32, 24));
     }
 }

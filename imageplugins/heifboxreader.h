@@ -25,11 +25,12 @@ class HeifBoxReader
 {
 public:
     // What the meta box may state. Each count is far above what an honest file states: a
-    // 12-megapixel phone picture as a grid of 48 tiles with a thumbnail, an alpha and a depth
-    // picture (grids of their own) and Exif and XMP items has about 160 items, 10 properties
-    // and 60 references. libheif 1.15's parse goes over every item's iloc list, references
-    // and property associations for each item, so 1000 items cost it about a million steps
-    // (tens of milliseconds); later libheif releases refuse files past the same counts.
+    // 12-megapixel phone picture as a grid of 48 tiles with a thumbnail, alpha and depth
+    // pictures and Exif has about 60 items (twice that with an alpha grid), 10 properties,
+    // 3 of them for one item, and 6 references naming 53 items. libheif 1.15's parse copies
+    // the whole iloc list and goes over every reference and property association for each
+    // item, so 1000 items cost it about a million steps (tens of milliseconds); later libheif
+    // releases refuse files past the same item, extent and child counts by default.
     struct Limits
     {
         // infe, iloc and ipma entries, each: later libheif's default item limit.

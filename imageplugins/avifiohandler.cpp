@@ -1,5 +1,7 @@
 #include "avifiohandler.h"
 
+#include "av1sample.h"
+#include "avifboxreader.h"
 #include "decodebudget.h"
 #include "pictureshrink.h"
 
@@ -27,128 +29,6 @@ struct DecoderDeleter
 {
     void operator()(avifDecoder *decoder) const { avifDecoderDestroy(decoder); }
 };
-
-constexpr uint32_t fourcc(const char *text)
-{
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
-}
-
-// Big-endian unsigned of bytes bytes at at, advancing at; false past end.
-bool number(const QByteArray &data, qsizetype &at, qsizetype end, int bytes, uint64_t *value)
-{
-    if (at < 0 || end > data.size() || end - at < bytes)
-        return false;
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | uint8_t(data[at + i]);
-    at += bytes;
-    *value = v;
-    return true;
-}
-
-struct Box
-{
-    uint32_t type = 0;
-    qsizetype body = 0; // the first byte after the header
-    qsizetype end = 0;
-};
-
-// The box at at, which must end by end; false when none does.
-bool boxAt(const QByteArray &data, qsizetype at, qsizetype end, Box *box)
-{
-    const qsizetype start = at;
-    uint64_t size = 0;
-    uint64_t type = 0;
-    if (!number(data, at, end, 4, &size) || !number(data, at, end, 4, &type))
-        return false;
-    if (size == 1 && !number(data, at, end, 8, &size))
-        return false;
-    if (size == 0)
-        size = uint64_t(end - start);
-    if (size < uint64_t(at - start) || size > uint64_t(end - start))
-        return false;
-    box->type = uint32_t(type);
-    box->body = at;
-    box->end = start + qsizetype(size);
-    return true;
-}
-
-// Calls visit(type, from, to) for each item reference of the file's top-level meta boxes,
-// or with type pitm and from the primary item for each primary item box. libavif takes the
-// items and references of every top-level meta box together.
-template <typename Visit> void forEachReference(const QByteArray &data, Visit &&visit)
-{
-    Box meta;
-    for (qsizetype at = 0; boxAt(data, at, data.size(), &meta); at = meta.end) {
-        if (meta.type != fourcc("meta"))
-            continue;
-        Box child;
-        for (qsizetype next = meta.body + 4; boxAt(data, next, meta.end, &child); next = child.end) {
-            qsizetype field = child.body;
-            uint64_t version = 0;
-            if (!number(data, field, child.end, 4, &version))
-                continue;
-            const int idBytes = (version >> 24) == 0 ? 2 : 4;
-            uint64_t id = 0;
-            if (child.type == fourcc("pitm") && number(data, field, child.end, idBytes, &id))
-                visit(child.type, uint32_t(id), 0u);
-            if (child.type != fourcc("iref"))
-                continue;
-            Box reference;
-            for (qsizetype entry = field; boxAt(data, entry, child.end, &reference); entry = reference.end) {
-                qsizetype at = reference.body;
-                uint64_t from = 0;
-                uint64_t count = 0;
-                if (!number(data, at, reference.end, idBytes, &from) ||
-                    !number(data, at, reference.end, 2, &count))
-                    continue;
-                for (uint64_t to = 0; count > 0 && number(data, at, reference.end, idBytes, &to); --count)
-                    visit(reference.type, uint32_t(from), uint32_t(to));
-            }
-        }
-    }
-}
-
-// An upper bound of the AV1 frames libavif decodes for the primary item: each input of a grid
-// (dimg; the item itself when it has none), and when it has alpha as many again as the
-// largest of its auxiliary items (auxl) takes, whichever of them libavif decodes (an item may
-// even be its own alpha). -1 for a file with more auxiliary items than any real one has.
-qint64 framesDecoded(const QByteArray &data, bool alpha)
-{
-    constexpr size_t maxAuxiliaries = 16;
-    uint32_t primary = 0;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
-        if (type == fourcc("pitm") && primary == 0)
-            primary = from;
-    });
-    qint64 inputs = 0;
-    std::set<uint32_t> auxiliaries;
-    bool tooMany = false;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t to) {
-        if (type == fourcc("dimg") && from == primary)
-            ++inputs;
-        else if (type == fourcc("auxl") && to == primary && !tooMany) {
-            auxiliaries.insert(from);
-            tooMany = auxiliaries.size() > maxAuxiliaries;
-        }
-    });
-    if (tooMany)
-        return -1;
-    std::map<uint32_t, qint64> auxiliaryInputs;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
-        if (type == fourcc("dimg") && auxiliaries.count(from))
-            ++auxiliaryInputs[from];
-    });
-    qint64 frames = std::max<qint64>(inputs, 1);
-    if (alpha) {
-        qint64 alphaFrames = 1;
-        for (const auto &[item, count] : auxiliaryInputs)
-            alphaFrames = std::max(alphaFrames, count);
-        frames += alphaFrames;
-    }
-    return frames;
-}
 
 } // namespace
 
@@ -210,6 +90,10 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     buffer = device->readAll();
     if (buffer.isEmpty())
         return false;
+    // What libavif will hand dav1d, read before libavif parses anything.
+    const AvifBoxReader layout(buffer);
+    if (!layout.isReadable())
+        return false;
     decoder.reset(avifDecoderCreate());
     if (!decoder)
         return false;
@@ -217,17 +101,22 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     decoder->strictFlags = AVIF_STRICT_DISABLED;
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
-    decoder->maxThreads = std::max(1, std::min(QThread::idealThreadCount(), 8));
     // Of libavif's AV1 decoders only dav1d refuses a frame larger than a limit before it
     // decodes it; without it nothing is decoded.
     decoder->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
+    // The source the layout was read for; libavif counts a track's samples against
+    // imageCountLimit before it makes a record for any.
+    decoder->requestedSource = layout.fromTracks() ? AVIF_DECODER_SOURCE_TRACKS : AVIF_DECODER_SOURCE_PRIMARY_ITEM;
+    decoder->imageCountLimit = uint32_t(std::clamp<qint64>(buffer.size() / Limits::bytesPerSample, 1,
+                                                           AVIF_DEFAULT_IMAGE_COUNT_LIMIT));
     if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t *>(buffer.constData()),
                                size_t(buffer.size())) != AVIF_RESULT_OK)
         return false;
-    // The first parse, within libavif's default limits, gives the size shown.
+    // The first parse, within libavif's default size limits, gives the size shown.
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties())
         return false;
     const QSize shown = size;
+    const qint64 canvas = qint64(decoder->image->width) * decoder->image->height;
 
     // The parse again, with the limits that what is shown allows: every item's stated size
     // (colour, alpha, grid tiles, thumbnails) and every grid canvas within the budget of
@@ -243,13 +132,43 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     decoder->imageDimensionLimit = uint32_t(side);
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties() || size != shown)
         return false;
-    // The frames share the budget. libavif hands dav1d its limit when it opens a decoder for
-    // a frame, at the first decode, and dav1d refuses a larger frame before allocating it.
-    const qint64 frames = framesDecoded(buffer, hasAlpha);
-    const qint64 frameLimit = frames > 0 ? budget / frames : 0;
-    if (frameLimit < 1)
+
+    // Every sample decoded: one frame in each layer, the layer libavif takes among them, no
+    // frame larger in bytes than its item states. The frames of the colour image and of the
+    // largest alpha image libavif could take share the budget.
+    qint64 frameLimit = 0;
+    qint64 colourPixels = 0;
+    std::map<uint32_t, qint64> alphaPixels;
+    for (const AvifBoxReader::Decode &decode : layout.decodes()) {
+        const Av1Sample sample(decode.data, decode.operatingPoint);
+        if (!sample.isValid() || sample.mostFramesInALayer() > Limits::framesPerLayer ||
+            !sample.hasLayer(decode.layer >= 0 ? decode.layer : sample.topLayer()))
+            return false;
+        const qint64 own = qint64(decode.size.width()) * decode.size.height();
+        const int stated =
+            decode.statedBytesPerFourPixels > 0 ? decode.statedBytesPerFourPixels : sample.bytesPerFourPixels();
+        const qint64 ownBytes = own * stated;
+        const QSize largest = sample.largestFrame();
+        if (qint64(largest.width()) * largest.height() * sample.bytesPerFourPixels() > ownBytes)
+            return false;
+        // dav1d's limit counts pixels: the most that fit the item's bytes at the real format.
+        frameLimit = std::max(frameLimit, ownBytes / sample.bytesPerFourPixels());
+        (decode.alpha ? alphaPixels[decode.alphaOf] : colourPixels) += own * sample.frames();
+    }
+    qint64 alpha = 0;
+    for (const auto &[item, pixels] : alphaPixels)
+        alpha = std::max(alpha, pixels);
+    if (colourPixels + alpha > budget || frameLimit < 1)
         return false;
-    decoder->imageSizeLimit = uint32_t(frameLimit);
+    const qint64 tiles = std::max<qint64>(Limits::tilesFloor, canvas / Limits::tileArea);
+    if (layout.colourDecoders() > tiles || layout.alphaDecoders() > tiles)
+        return false;
+    // libavif hands dav1d its limit and thread count when it opens a decoder for a frame, at
+    // the first decode, and dav1d refuses a larger frame before allocating it.
+    decoder->imageSizeLimit = uint32_t(std::min(frameLimit, budget));
+    const int decoders = layout.colourDecoders() + layout.alphaDecoders();
+    decoder->maxThreads = std::clamp(Limits::workerThreads / std::max(decoders, 1), 1,
+                                     std::min(std::max(1, QThread::idealThreadCount()), Limits::threadsPerDecoder));
     failed = false;
     loaded = true;
     return true;

@@ -240,7 +240,7 @@ protected:
 
     // Properties: 1 the tile's av1C, 2 ispe 64 x 64, 3 auxC alpha, 4 ispe 128 x 128, 5 the
     // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture,
-    // 9 ispe 2048 x 256, 10 ispe 768 x 768.
+    // 9 ispe 2048 x 256, 10 ispe 768 x 768, 11 ispe 768 x 512.
     heiffixture::File file(const QList<heiffixture::Item> &items,
                            const QList<heiffixture::Reference> &references = {})
     {
@@ -254,7 +254,8 @@ protected:
                               heiffixture::ispeProperty(QSize(4096, 4096)),
                               clapProperty(QSize(64, 64)),
                               heiffixture::ispeProperty(QSize(2048, 256)),
-                              heiffixture::ispeProperty(QSize(768, 768))};
+                              heiffixture::ispeProperty(QSize(768, 768)),
+                              heiffixture::ispeProperty(QSize(768, 512))};
         crafted.items = items;
         crafted.references = references;
         return crafted;
@@ -358,8 +359,8 @@ TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
 TEST_F(AvifCrafted, TiledFrameDecodesToItsTile)
 {
     QImage image;
-    ASSERT_TRUE(readWith<AvifIOHandler>(av1fixture::avifFile(picture(frame({768, 512}), {1, 6})), &image));
-    ASSERT_EQ(image.size(), QSize(512, 512)); // libavif scales the frame to what ispe states
+    ASSERT_TRUE(readWith<AvifIOHandler>(av1fixture::avifFile(picture(frame({768, 512}), {1, 11})), &image));
+    ASSERT_EQ(image.size(), QSize(768, 512));
     QImage grey(image.size(), QImage::Format_RGB32);
     grey.fill(qRgb(100, 100, 100));
     EXPECT_LE(testutil::maxChannelDifference(image.convertToFormat(QImage::Format_RGB32), grey), 2);

@@ -17,11 +17,13 @@
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,10 @@ public:
     // The decoded picture's crop (clap) and orientation (irot, then imir).
     QImage cropped(const QImage &decoded) const;
     QImage oriented(const QImage &picture) const;
+    // The crop of frame converted to RGB32 a band of rows at a time, each shrunk across at
+    // once, then shrunk down the columns to size: no full-size picture is made. Null for a
+    // crop that does not start on a chroma sample.
+    QImage shrunkInBands(const avifImage *frame, QSize size) const;
 
     QByteArray buffer; // libavif reads from it without copying
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder;
@@ -191,6 +197,61 @@ QImage AvifIOHandler::Private::oriented(const QImage &picture) const
     return result;
 }
 
+QImage AvifIOHandler::Private::shrunkInBands(const avifImage *frame, QSize size) const
+{
+    avifPixelFormatInfo info;
+    avifGetPixelFormatInfo(frame->yuvFormat, &info);
+    const int shiftX = info.monochrome ? 0 : int(info.chromaShiftX);
+    const int shiftY = info.monochrome ? 0 : int(info.chromaShiftY);
+    if ((crop.x() >> shiftX << shiftX) != crop.x() || (crop.y() >> shiftY << shiftY) != crop.y())
+        return QImage();
+    // Rows converted at a time, and the rows and columns converted on each side of them:
+    // libavif upsamples chroma bilinearly from the neighbouring chroma samples, so each pixel
+    // is converted as the full read converts it.
+    constexpr int bandRows = 64;
+    constexpr int margin = 2;
+    const int left = std::max(0, crop.x() - margin);
+    const int right = std::min(int(frame->width), crop.x() + crop.width() + margin);
+    QImage across(size.width(), crop.height(), QImage::Format_RGB32);
+    QImage band(right - left, bandRows + 2 * margin, QImage::Format_RGB32);
+    if (across.isNull() || band.isNull())
+        return QImage();
+    for (int top = 0; top < crop.height(); top += bandRows) {
+        const int rows = std::min(bandRows, crop.height() - top);
+        const int first = std::max(0, crop.y() + top - margin);
+        const int last = std::min(int(frame->height), crop.y() + top + rows + margin);
+        // A view of the frame's rows [first, last) and columns [left, right); both start on a
+        // chroma sample.
+        avifImage view = *frame;
+        view.width = uint32_t(right - left);
+        view.height = uint32_t(last - first);
+        view.alphaPlane = nullptr;
+        for (int plane = 0; plane < (info.monochrome ? 1 : 3); ++plane) {
+            const int sx = plane == 0 ? 0 : shiftX;
+            const int sy = plane == 0 ? 0 : shiftY;
+            view.yuvPlanes[plane] = frame->yuvPlanes[plane] + size_t(first >> sy) * frame->yuvRowBytes[plane] +
+                                    size_t(left >> sx) * (avifImageUsesU16(frame) ? 2 : 1);
+        }
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, &view);
+        rgb.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_ARGB;
+        rgb.depth = 8;
+        rgb.ignoreAlpha = AVIF_TRUE;
+        rgb.pixels = band.bits();
+        rgb.rowBytes = uint32_t(band.bytesPerLine());
+        if (avifImageYUVToRGB(&view, &rgb) != AVIF_RESULT_OK)
+            return QImage();
+        const QImage part = QImage(band.constScanLine(crop.y() + top - first) + size_t(crop.x() - left) * 4,
+                                   crop.width(), rows, band.bytesPerLine(), QImage::Format_RGB32)
+                                .scaled(size.width(), rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (part.isNull())
+            return QImage();
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(across.scanLine(top + y), part.constScanLine(y), size_t(size.width()) * 4);
+    }
+    return across.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 AvifIOHandler::AvifIOHandler() : d(std::make_unique<Private>()) {}
 
 AvifIOHandler::~AvifIOHandler() = default;
@@ -231,6 +292,17 @@ bool AvifIOHandler::read(QImage *image)
     // there is alpha, which it averages without converting each one, and shrinks between the
     // crop and the orientation.
     const bool averaged = scaled && shrinksByAveraging(d->crop.size(), unturned);
+    // An opaque picture is converted and shrunk in bands.
+    if (averaged && !d->hasAlpha) {
+        QImage planes = d->shrunkInBands(frame, unturned);
+        if (!planes.isNull()) {
+            QImage result = d->oriented(shrunkPicture(std::move(planes), unturned, delivered));
+            if (result.isNull())
+                return false;
+            *image = result;
+            return true;
+        }
+    }
     QImage decoded(int(frame->width), int(frame->height),
                    !averaged     ? delivered
                    : d->hasAlpha ? QImage::Format_ARGB32_Premultiplied

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -88,7 +90,7 @@ Av1Sample::Av1Sample(const QByteArray &data, int operatingPoint)
         }
         if (length > uint64_t(size - next))
             return;
-        const QByteArray payload = data.mid(next, qsizetype(length));
+        const qint64 payload = next;
         at = next + qint64(length);
 
         const bool skipped = type != kSequenceHeader && type != kTemporalDelimiter && extension &&
@@ -97,7 +99,7 @@ Av1Sample::Av1Sample(const QByteArray &data, int operatingPoint)
         if (skipped)
             continue;
         if (type == kSequenceHeader) {
-            if (!readSequenceHeader(payload, operatingPoint))
+            if (!readSequenceHeader(data.mid(payload, qsizetype(length)), operatingPoint))
                 return;
             sequenceSeen = true;
         } else if (type == kFrame || type == kFrameHeader || type == kRedundantFrameHeader) {
@@ -106,7 +108,7 @@ Av1Sample::Av1Sample(const QByteArray &data, int operatingPoint)
             // show_existing_frame leads the header of all but reduced still pictures; such a
             // frame shows one decoded before and decodes nothing.
             const bool showsExisting =
-                type == kFrameHeader && !m_reduced && !payload.isEmpty() && (uint8_t(payload[0]) & 0x80);
+                type == kFrameHeader && !m_reduced && length > 0 && (bytes[payload] & 0x80);
             if (!showsExisting)
                 ++m_framesByLayer[spatialId];
         }

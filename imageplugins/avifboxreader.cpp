@@ -16,8 +16,8 @@ constexpr size_t visualSampleEntryBytes = 78;
 
 } // namespace
 
-AvifBoxReader::AvifBoxReader(const QByteArray &file)
-    : m_file(file), m_data(reinterpret_cast<const uint8_t *>(file.constData())), m_size(size_t(file.size()))
+AvifBoxReader::AvifBoxReader(const QByteArray &file, int maxAlphaItems)
+    : m_file(file), m_maxAlphaItems(maxAlphaItems), m_data(reinterpret_cast<const uint8_t *>(file.constData())), m_size(size_t(file.size()))
 {
     // The top-level boxes, until libavif has what the brands ask for: a meta box for avif, a
     // moov box for avis. Of each it reads the first (a second fails its parse).
@@ -331,17 +331,30 @@ const AvifBoxReader::Property *AvifBoxReader::property(const Item &item, const c
     return nullptr;
 }
 
-bool AvifBoxReader::itemData(const Item &item, QByteArray *data) const
+bool AvifBoxReader::extentsOf(const Item &item, std::vector<std::pair<size_t, size_t>> *extents) const
 {
-    data->clear();
     const size_t origin = item.inIdat ? m_idat : 0;
     const size_t limit = item.inIdat ? m_idatSize : m_size;
+    size_t total = 0;
     for (const auto &[offset, length] : item.extents) {
         if (offset > limit || length > limit - offset)
             return false;
-        data->append(m_file.constData() + origin + offset, qsizetype(length));
+        if (length > 0)
+            extents->emplace_back(origin + size_t(offset), size_t(length));
+        total += size_t(length);
     }
-    return !data->isEmpty();
+    return total > 0;
+}
+
+QByteArray AvifBoxReader::dataOf(const Decode &decode) const
+{
+    if (decode.extents.size() == 1)
+        return QByteArray::fromRawData(m_file.constData() + decode.extents[0].first,
+                                       qsizetype(decode.extents[0].second));
+    QByteArray data;
+    for (const auto &[start, length] : decode.extents)
+        data.append(m_file.constData() + start, qsizetype(length));
+    return data;
 }
 
 bool AvifBoxReader::addItem(uint32_t id, bool alpha, uint32_t alphaOf, QSize fallback, int *decoders)
@@ -366,7 +379,7 @@ bool AvifBoxReader::addItem(uint32_t id, bool alpha, uint32_t alphaOf, QSize fal
     if (item.type != fourcc("av01"))
         return false;
     Decode decode;
-    if (!itemData(item, &decode.data))
+    if (!extentsOf(item, &decode.extents))
         return false;
     decode.alpha = alpha;
     decode.alphaOf = alphaOf;
@@ -409,6 +422,7 @@ void AvifBoxReader::readItems()
     if (!addItem(m_primary, false, 0, colourSize, &m_colourDecoders))
         return;
     // Every alpha item of the colour item that libavif could take.
+    int alphaItems = 0;
     for (uint32_t id : m_itemOrder) {
         const Item &item = m_items[id];
         const Property *auxC = property(item, "auxC");
@@ -420,7 +434,7 @@ void AvifBoxReader::readItems()
             !urn.startsWith("urn:mpeg:hevc:2015:auxid:1"))
             continue;
         int decoders = 0;
-        if (!addItem(id, true, id, colourSize, &decoders))
+        if (++alphaItems > m_maxAlphaItems || !addItem(id, true, id, colourSize, &decoders))
             return;
         m_alphaDecoders = std::max(m_alphaDecoders, decoders);
     }
@@ -444,7 +458,7 @@ void AvifBoxReader::readTracks()
             track->size.isEmpty())
             return;
         Decode decode;
-        decode.data = m_file.mid(qsizetype(track->firstChunk), qsizetype(track->firstSampleSize));
+        decode.extents.emplace_back(size_t(track->firstChunk), size_t(track->firstSampleSize));
         decode.size = track->size;
         decode.statedBytesPerFourPixels = track->statedBytesPerFourPixels;
         decode.alpha = track != &*colour;

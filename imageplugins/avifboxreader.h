@@ -13,15 +13,17 @@
 // decoder it opens (one for the picture or each tile of a grid, and as many again for the
 // alpha picture) the data of the sample decoded, the size the file states for it, and how
 // the file says it is coded. Where libavif could take one of several alpha items, each of
-// them is listed. Reads nothing that libavif would not find.
+// them is listed, up to maxAlphaItems of them. Reads nothing that libavif would not find,
+// and copies no data.
 class AvifBoxReader
 {
 public:
-    explicit AvifBoxReader(const QByteArray &file);
+    AvifBoxReader(const QByteArray &file, int maxAlphaItems);
 
     struct Decode
     {
-        QByteArray data; // all extents joined, or the track's first sample
+        // Where its data lies in the file: the item's extents, or the track's first sample.
+        std::vector<std::pair<size_t, size_t>> extents; // start, length
         QSize size;      // ispe (the colour item's for an alpha item without one), or tkhd's
         // Bytes for four pixels of the format av1C states (16-bit samples above 8 bits); 0
         // without an av1C box.
@@ -32,8 +34,11 @@ public:
         uint32_t alphaOf = 0; // for an alpha decode, the alpha item (or track) it belongs to
     };
 
-    // Whether the data of every decode was found within the file.
+    // Whether the data of every decode was found within the file, and no more alpha items
+    // than maxAlphaItems.
     bool isReadable() const { return m_readable; }
+    // The data of a decode, all its extents joined (a copy only for more than one).
+    QByteArray dataOf(const Decode &decode) const;
     bool fromTracks() const { return m_tracks; }
     const std::vector<Decode> &decodes() const { return m_decodes; }
     // Decoders libavif opens for the colour image, and at most for the alpha image.
@@ -84,7 +89,7 @@ private:
     void readSampleTable(const Box &stbl, Track *track);
     static int bytesPerFourPixels(const uint8_t *av1C, size_t size);
     const Property *property(const Item &item, const char *type) const;
-    bool itemData(const Item &item, QByteArray *data) const;
+    bool extentsOf(const Item &item, std::vector<std::pair<size_t, size_t>> *extents) const;
     // Appends the decodes of an item (its tiles for a grid); false when the item cannot be
     // read. fallback is the size of an item without ispe.
     bool addItem(uint32_t id, bool alpha, uint32_t alphaOf, QSize fallback, int *decoders);
@@ -92,6 +97,7 @@ private:
     void readTracks();
 
     const QByteArray &m_file;
+    const int m_maxAlphaItems;
     const uint8_t *m_data;
     size_t m_size;
     bool m_readable = false;

@@ -97,7 +97,7 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     if (buffer.isEmpty())
         return false;
     // What libavif will hand dav1d, read before libavif parses anything.
-    const AvifBoxReader layout(buffer);
+    const AvifBoxReader layout(buffer, Limits::alphaItems);
     if (!layout.isReadable())
         return false;
     decoder.reset(avifDecoderCreate());
@@ -142,11 +142,14 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     // Every sample decoded: one frame in each layer, the layer libavif takes among them, no
     // frame larger in bytes than its item states. The frames of the colour image and of the
     // largest alpha image libavif could take share the budget.
+    const qint64 tiles = std::max<qint64>(Limits::tilesFloor, canvas / Limits::tileArea);
+    if (layout.colourDecoders() > tiles || layout.alphaDecoders() > tiles)
+        return false;
     qint64 frameLimit = 0;
     qint64 colourPixels = 0;
     std::map<uint32_t, qint64> alphaPixels;
     for (const AvifBoxReader::Decode &decode : layout.decodes()) {
-        const Av1Sample sample(decode.data, decode.operatingPoint);
+        const Av1Sample sample(layout.dataOf(decode), decode.operatingPoint);
         if (!sample.isValid() || sample.mostFramesInALayer() > Limits::framesPerLayer ||
             !sample.hasLayer(decode.layer >= 0 ? decode.layer : sample.topLayer()))
             return false;
@@ -165,9 +168,6 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     for (const auto &[item, pixels] : alphaPixels)
         alpha = std::max(alpha, pixels);
     if (colourPixels + alpha > budget || frameLimit < 1)
-        return false;
-    const qint64 tiles = std::max<qint64>(Limits::tilesFloor, canvas / Limits::tileArea);
-    if (layout.colourDecoders() > tiles || layout.alphaDecoders() > tiles)
         return false;
     // libavif hands dav1d its limit and thread count when it opens a decoder for a frame, at
     // the first decode, and dav1d refuses a larger frame before allocating it.

@@ -24,6 +24,9 @@ public:
         // is read; its imageCountLimit is set to the file's bytes over this. A real sample
         // has bytes of its own, at least an OBU header and a byte of frame header.
         static constexpr qint64 bytesPerSample = 2;
+        // What libavif decodes is read first: of a picture's alpha items that libavif could
+        // take, at most this many (a real picture has one).
+        static constexpr int alphaItems = 16;
         // dav1d decodes every frame of a sample before the one libavif takes. A still picture
         // codes one frame in each spatial layer.
         static constexpr int framesPerLayer = 1;

@@ -339,14 +339,18 @@ protected:
         return data;
     }
     // A grid of columns x rows items of data on the canvas that property canvas states.
+    // With shared set, every tile's extent names the first tile's data.
     heiffixture::File manyTiles(int columns, int rows, const QByteArray &data, const QList<int> &properties,
-                                QSize canvas, int canvasProperty)
+                                QSize canvas, int canvasProperty, bool shared = false)
     {
         QList<heiffixture::Item> items{
             {1, "grid", {canvasProperty}, heiffixture::gridDescriptor(rows, columns, canvas), true, {}}};
         heiffixture::Reference inputs{"dimg", 1, {}};
         for (uint32_t id = 2; id < uint32_t(columns * rows + 2); ++id) {
-            items.append({id, "av01", properties, data, false, {}});
+            if (shared && id > 2)
+                items.append({id, "av01", properties, {}, false, {{0, quint64(data.size())}}});
+            else
+                items.append({id, "av01", properties, data, false, {}});
             inputs.to.append(id);
         }
         return file(items, {inputs});
@@ -436,11 +440,16 @@ TEST_F(AvifCrafted, FramesLargerThanTheirItemAreRefused)
 }
 
 // libavif opens a dav1d decoder for every tile and keeps all of them open: a grid of more
-// tiles than its canvas holds of a phone's is refused before any is opened.
+// tiles than its canvas holds of a phone's is refused before any is opened. Tiles may share
+// their data, as libavif writes identical tiles.
 TEST_F(AvifCrafted, GridsOfManySmallTilesAreRefused)
 {
     check({
         {"512 x 512 grid of 64 tiles of 64 x 64", manyTiles(8, 8, small.data, {5, 2}, {512, 512}, 6), QSize()},
+        {"64 tiles naming one tile's data", manyTiles(8, 8, small.data, {5, 2}, {512, 512}, 6, true), QSize()},
+        {"16 tiles naming one tile's data", manyTiles(4, 4, small.data, {5, 2}, {256, 256}, 12, true),
+         QSize(256, 256)},
+        {"16 tiles of their own", manyTiles(4, 4, small.data, {5, 2}, {256, 256}, 12), QSize(256, 256)},
         {"1024 x 1024 grid of 16 tiles of 256 x 256", manyTiles(4, 4, tile.data, {1, 12}, {1024, 1024}, 15),
          QSize(1024, 1024), 8 * 1024 * 1024},
     });
@@ -464,6 +473,25 @@ TEST_F(AvifCrafted, SequencesStatingMoreSamplesThanTheirBytesAreRefused)
     check({
         {"500,000 samples in 5000 chunks over the same 100", {}, QSize(), 8 * 1024 * 1024, restated},
         {"three frames as avifenc writes them", {}, QSize(64, 64), 8 * 1024 * 1024, sequence},
+    });
+}
+
+// Every alpha item that libavif could take for the picture is read before decoding; a real
+// picture has one, and one with more than AvifIOHandler::Limits::alphaItems is refused.
+TEST_F(AvifCrafted, PicturesWithManyAlphaItemsAreRefused)
+{
+    const auto alphas = [&](int count) {
+        QList<heiffixture::Item> items{{1, "av01", {5, 2}, small.data, false, {}}};
+        QList<heiffixture::Reference> references;
+        for (uint32_t id = 2; id < uint32_t(count + 2); ++id) {
+            items.append({id, "av01", {5, 2, 3}, small.data, false, {}});
+            references.append({"auxl", id, {1}});
+        }
+        return file(items, references);
+    };
+    check({
+        {"17 alpha items", alphas(AvifIOHandler::Limits::alphaItems + 1), QSize()},
+        {"two alpha items", alphas(2), QSize(64, 64)},
     });
 }
 

@@ -54,6 +54,16 @@
 //   AvifFrameLarge/0: a 64 x 64 AVIF whose frame is 16384 x 16384; /1: the same with an
 //     alpha item coded the same way.
 //   AvifGridTilesLarge: a 128 x 128 grid of four 64 x 64 tiles, each coded 8192 x 8192.
+//   AvifSequenceSamples: an image sequence of three 64 x 64 frames with alpha from avifenc, its
+//     colour and alpha tracks restated as 2,592,000 samples each (libavif's default limit), in
+//     12,960 chunks that all point at the same 200 samples.
+//   AvifHiddenFrames/0: a 1024 x 1024 picture whose sample holds 4000 hidden key frames of its
+//     size before the shown one; /1: 4000 frames of spatial layer 0 sent as frame headers and
+//     tile groups, under an operating point of layers 0 and 1 (dav1d holds each back for a
+//     layer 1 frame that never comes).
+//   AvifManyTiles/0: a valid 1024 x 1024 grid of 256 tiles of 64 x 64, each an item of its
+//     own naming the same data; /1: a 6000 x 4000 grid of 5922 such tiles.
+//   AvifDeepFrame: a 6000 x 4000 picture coded as one flat 9728 x 9728 10-bit 4:4:4 frame.
 #include "av1fixtures.h"
 #include "avifiohandler.h"
 #include "heiffixtures.h"
@@ -765,6 +775,127 @@ void AvifGridTilesLarge(benchmark::State &state)
     readAvif(state, av1fixture::avifFile(crafted));
 }
 BENCHMARK(AvifGridTilesLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A flat avifenc picture of side x side, in one tile and without loop restoration, with these
+// more arguments; empty on failure.
+heiffixture::CodedPicture flatAv1(int side, const QStringList &arguments, QByteArray *file = nullptr)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString avif = dir.filePath(QStringLiteral("a.avif"));
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(qRgb(100, 100, 100));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("avifenc"),
+                          QStringList{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-a"),
+                                      QStringLiteral("enable-restoration=0")} +
+                              arguments + QStringList{png, avif}) != 0)
+        return {};
+    QFile out(avif);
+    if (!out.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = out.readAll();
+    if (file)
+        *file = data;
+    return heiffixture::codedAv1Picture(data);
+}
+
+void AvifSequenceSamples(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QStringList frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(qRgba(40 * i, 100, 200 - 40 * i, 100 + 50 * i));
+        frames << dir.filePath(QStringLiteral("f%1.png").arg(i));
+        if (!image.save(frames.last())) {
+            state.SkipWithError("the frames could not be written");
+            return;
+        }
+    }
+    const QString avif = dir.filePath(QStringLiteral("s.avif"));
+    QFile file(avif);
+    if (QProcess::execute(QStringLiteral("avifenc"), QStringList{QStringLiteral("-s"), QStringLiteral("10")} +
+                                                         frames + QStringList{avif}) != 0 ||
+        !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("avifenc failed");
+        return;
+    }
+    const QByteArray restated = av1fixture::restatedSequence(file.readAll(), 12960, 200);
+    if (restated.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readAvif(state, restated);
+}
+BENCHMARK(AvifSequenceSamples)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifHiddenFrames(benchmark::State &state)
+{
+    const bool layers = state.range(0) != 0;
+    const heiffixture::CodedPicture tile = av1Tile();
+    QList<av1fixture::Frame> frames;
+    for (int i = 0; i < 4000; ++i)
+        frames.append(layers ? av1fixture::Frame{true, 0, true} : av1fixture::Frame{false});
+    if (!layers)
+        frames.append(av1fixture::Frame{true});
+    const QByteArray data = av1fixture::tiledFrames(tile.data, QSize(1024, 1024), frames, layers ? 0x301 : 0);
+    if (data.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(1024, 1024))};
+    crafted.items = {{1, "av01", {1, 2}, data, false, {}}};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifHiddenFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifManyTiles(benchmark::State &state)
+{
+    const QSize canvas = state.range(0) ? QSize(6000, 4000) : QSize(1024, 1024);
+    const int columns = (canvas.width() + 63) / 64;
+    const int rows = (canvas.height() + 63) / 64;
+    const heiffixture::CodedPicture tile = flatAv1(64, {QStringLiteral("-y"), QStringLiteral("400")});
+    if (tile.data.isEmpty()) {
+        state.SkipWithError("avifenc failed");
+        return;
+    }
+    // Properties: 1 av1C, 2 ispe of a tile, 3 ispe of the grid.
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)), heiffixture::ispeProperty(canvas)};
+    crafted.items = {{1, "grid", {3}, heiffixture::gridDescriptor(rows, columns, canvas), true, {}}};
+    heiffixture::Reference inputs{"dimg", 1, {}};
+    // Every tile's extent names the data of the first.
+    const quint64 length = quint64(tile.data.size());
+    for (uint32_t id = 2; id < uint32_t(columns * rows + 2); ++id) {
+        crafted.items.append(
+            {id, "av01", {1, 2}, id == 2 ? tile.data : QByteArray(), false, id == 2 ? QList<QPair<quint64, quint64>>{} : QList<QPair<quint64, quint64>>{{0, length}}});
+        inputs.to.append(id);
+    }
+    crafted.references = {inputs};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifManyTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifDeepFrame(benchmark::State &state)
+{
+    const heiffixture::CodedPicture tile =
+        flatAv1(256, {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("444")});
+    const QByteArray frame = av1fixture::tiledFrame(tile.data, QSize(9728, 9728));
+    if (frame.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(6000, 4000))};
+    crafted.items = {{1, "av01", {1, 2}, frame, false, {}}};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifDeepFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

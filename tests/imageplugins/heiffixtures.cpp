@@ -669,6 +669,49 @@ QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segme
     return nalOf(header, rbsp);
 }
 
+QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray &slice)
+{
+    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
+    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
+    const auto bytes = [](const QByteArray &nal) { return reinterpret_cast<const uint8_t *>(nal.constData()); };
+    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
+    HevcHeaderReader::SequenceSet sps;
+    HevcHeaderReader::PictureSet pps;
+    uint64_t id = 0;
+    const HevcHeaderReader reader;
+    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps))
+        return QByteArray();
+    sequenceSets.emplace(id, sps);
+    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps) ||
+        pps.headerExtension)
+        return QByteArray();
+    pictureSets.emplace(id, pps);
+    std::vector<HevcHeaderReader::Field> fields;
+    const HevcHeaderReader tracing(&fields);
+    HevcHeaderReader::SliceSegment segment;
+    if (tracing.readSliceSegment(bytes(slice), size_t(slice.size()), sequenceSets, pictureSets, nullptr,
+                                 &segment) != HevcHeaderReader::SliceResult::Read ||
+        segment.entryPoints == 0)
+        return QByteArray();
+    size_t at = 0;
+    for (const HevcHeaderReader::Field &field : fields) {
+        if (field.name == "num_entry_point_offsets")
+            at = field.bit - 16; // in the RBSP
+    }
+    BitReader r(rbspOf(slice));
+    BitWriter w;
+    uint64_t bit = 0;
+    for (size_t i = 0; i < at && r.bits(1, &bit); ++i)
+        w.bits(1, bit);
+    w.ue(0);
+    w.bits(1, 1);
+    std::vector<uint8_t> rbsp = w.padded();
+    const std::vector<uint8_t> original = rbspOf(slice);
+    rbsp.insert(rbsp.end(), original.begin() + qsizetype(segment.dataByte), original.end());
+    return nalOf(slice.left(2), rbsp);
+}
+
 CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments)
 {
     CodedPicture picture;

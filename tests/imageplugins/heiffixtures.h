@@ -91,6 +91,11 @@ QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segme
 CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments);
 QByteArray zeroSegmentsFile(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments);
 
+// A slice segment (a NAL unit of a picture of configuration) with its entry points left out:
+// num_entry_point_offsets 0, its data as it stands. Empty when it has none, or a header
+// extension, or cannot be read.
+QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray &slice);
+
 // The picture's hvcC body with its sequence parameter set declaring coded luma samples,
 // cropped back to the picture's size; empty on failure.
 QByteArray codedAs(const CodedPicture &picture, QSize coded);

@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <libde265/de265.h>
 #include <libheif/heif.h>
 
 #include <gtest/gtest.h>
@@ -1441,6 +1442,87 @@ TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreRefusedInEveryFormat)
         EXPECT_TRUE(readWith<HeifIOHandler>(once, &image, QSize(160, 120)));
         EXPECT_EQ(image.size(), QSize(160, 120));
     }
+}
+
+namespace {
+
+// The luma plane libde265 decodes from the parameter sets of configuration and the NAL units
+// of data, on that many worker threads (none: on the calling thread alone); null on failure.
+QImage lumaOf(const QByteArray &configuration, const QList<QByteArray> &data, int threads)
+{
+    de265_decoder_context *context = de265_new_decoder();
+    if (!context)
+        return QImage();
+    if (threads > 0)
+        de265_start_worker_threads(context, threads);
+    QList<QByteArray> units;
+    for (int type : {32, heiffixture::kSps, heiffixture::kPps})
+        units.append(heiffixture::nalUnitOf(configuration, type));
+    units += data;
+    for (const QByteArray &nal : units)
+        de265_push_NAL(context, nal.constData(), int(nal.size()), 0, nullptr);
+    de265_flush_data(context);
+    // libde265 goes on reporting more to do while a picture waits to be taken.
+    const de265_image *picture = nullptr;
+    int more = 1;
+    while (!picture && more && de265_isOK(de265_decode(context, &more)))
+        picture = de265_get_next_picture(context);
+    if (!picture)
+        picture = de265_get_next_picture(context);
+    QImage luma;
+    if (picture) {
+        int stride = 0;
+        const uint8_t *plane = de265_get_image_plane(picture, 0, &stride);
+        luma = QImage(de265_get_image_width(picture, 0), de265_get_image_height(picture, 0),
+                      QImage::Format_Grayscale8);
+        for (int y = 0; plane && y < luma.height(); ++y)
+            std::memcpy(luma.scanLine(y), plane + qint64(y) * stride, size_t(luma.width()));
+    }
+    de265_free_decoder(context);
+    return luma;
+}
+
+// Pixels of rows [first, end) that differ between two luma planes of one size.
+int differingPixels(const QImage &a, const QImage &b, int first, int end)
+{
+    int differing = 0;
+    for (int y = first; y < end; ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    return differing;
+}
+
+} // namespace
+
+// The decoder charges a wavefront segment only to the end of the rows its entry points name:
+// libde265 on worker threads, as the decoder runs it, decodes each entry point's row as a
+// task that ends with the row, even where the data goes on coding the rows below. On the
+// calling thread alone it would decode them.
+TEST_F(HeifPlugin, WavefrontSegmentsEndWithTheirEntryPoints)
+{
+    // 256 x 256 in blocks of 16 x 16: one slice of 16 rows, with 15 entry points.
+    const heiffixture::CodedPicture coded = heiffixture::codedPicture(
+        encoded(pluginstest::gradientImage(256, 256), QStringLiteral("rows.heic"),
+                {QStringLiteral("-p"), QStringLiteral("x265:ctu=16")}));
+    const QList<QByteArray> units = heiffixture::nalUnits(coded.data);
+    QList<QByteArray> slices;
+    QList<QByteArray> cut;
+    for (const QByteArray &nal : units) {
+        if (nal.isEmpty() || (uint8_t(nal[0]) >> 1 & 0x3f) >= 32)
+            continue;
+        slices.append(nal);
+        cut.append(heiffixture::withoutEntryPoints(coded.configuration, nal));
+        ASSERT_FALSE(cut.back().isEmpty());
+    }
+    ASSERT_EQ(slices.size(), 1);
+    const QImage whole = lumaOf(coded.configuration, slices, 1);
+    ASSERT_EQ(whole.size(), QSize(256, 256));
+    const QImage firstRow = lumaOf(coded.configuration, cut, 1);
+    ASSERT_EQ(firstRow.size(), QSize(256, 256));
+    // The first row of blocks, but for the lines the filters of its lower edge reach.
+    EXPECT_EQ(differingPixels(firstRow, whole, 0, 12), 0);
+    EXPECT_GT(differingPixels(firstRow, whole, 32, 256), 256 * 224 / 2);
+    EXPECT_EQ(differingPixels(lumaOf(coded.configuration, cut, 0), whole, 0, 256), 0);
 }
 
 // Honest pictures of several slices, as heif-enc writes them, read as libheif's own decoder

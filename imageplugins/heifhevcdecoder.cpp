@@ -197,7 +197,7 @@ constexpr qint64 costBound = qint64(1) << 62;
 // it holds (CABAC decoding zeros never ends a segment). The decoder always runs libde265 with
 // worker threads, so it decodes each substream of a wavefront or tiled picture as a task of
 // its own that ends with the substream's row or tile: a segment reaches no further than its
-// entry points name (HeifCrafted.WavefrontSegmentsEndWithTheirEntryPoints shows it). Without
+// entry points name (HeifPlugin.WavefrontSegmentsEndWithTheirEntryPoints shows it). Without
 // them, or with both (which libde265 then does not decode), a segment reaches to the
 // picture's end.
 uint64_t reachOf(const SequenceSet &sps, const PictureSet &pps, const SliceSegment &slice)
@@ -220,9 +220,11 @@ uint64_t reachOf(const SequenceSet &sps, const PictureSet &pps, const SliceSegme
     const size_t tiles = tileColumns * (rows.size() - 1);
     const size_t tile = row * tileColumns + column;
     const auto tileSize = [&](size_t t) {
-        return (columns[t % tileColumns + 1] - columns[t % tileColumns]) * (rows[t / tileColumns + 1] - rows[t / tileColumns]);
+        return (columns[t % tileColumns + 1] - columns[t % tileColumns]) *
+               (rows[t / tileColumns + 1] - rows[t / tileColumns]);
     };
-    uint64_t reach = tileSize(tile) - ((y - rows[row]) * (columns[column + 1] - columns[column]) + x - columns[column]);
+    uint64_t reach =
+        tileSize(tile) - ((y - rows[row]) * (columns[column + 1] - columns[column]) + x - columns[column]);
     for (size_t t = tile + 1; t < tiles && t <= tile + slice.entryPoints; ++t)
         reach += tileSize(t);
     return reach;
@@ -387,7 +389,9 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         decoding->context.reset(de265_new_decoder());
         // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
         // a tiled one on as many worker threads as it has; a small picture, such as a grid's
-        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp).
+        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp). Never
+        // none: on the calling thread alone it would decode a segment past its entry points,
+        // further than reachOf charges.
         const SequenceSet *picture = stream.picture;
         const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
                                 ? HeifHevcDecoder::threadCount()

@@ -76,7 +76,8 @@ qint64 budgetFor(QSize shown)
 
 qint64 workFor(QSize shown)
 {
-    return workHalvesPerDelivered * std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor) / 2;
+    const qint64 pixels = std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+    return workHalvesPerDelivered * pixels / 2;
 }
 
 int sideLimitFor(QSize shown)

@@ -13,7 +13,8 @@ using ReferenceSet = HevcHeaderReader::ReferenceSet;
 class BitReader
 {
 public:
-    BitReader(const std::vector<uint8_t> &bytes, std::vector<Field> *trace) : m_bytes(bytes), m_trace(trace) {}
+    BitReader(const std::vector<uint8_t> &bytes, std::vector<Field> *trace) : m_bytes(bytes), m_trace(trace)
+    {}
 
     bool skip(size_t count)
     {
@@ -145,7 +146,8 @@ bool readReferenceSet(BitReader &r, size_t index, const std::vector<ReferenceSet
             for (uint64_t i = 0; i < (side == 0 ? negatives : positives); ++i) {
                 uint64_t delta = 0;
                 bool used = false;
-                if (!r.ue(deltaName, &delta, int(i)) || !r.flag(usedName, &used, int(i)) || delta >= maxPocDelta)
+                if (!r.ue(deltaName, &delta, int(i)) || !r.flag(usedName, &used, int(i)) ||
+                    delta >= maxPocDelta)
                     return false;
                 poc += side == 0 ? -int(delta + 1) : int(delta + 1);
                 (side == 0 ? out->before : out->after).push_back(poc);
@@ -168,7 +170,8 @@ bool readReferenceSet(BitReader &r, size_t index, const std::vector<ReferenceSet
     for (size_t j = 0; j <= source.size(); ++j) {
         bool used = false;
         bool use = true;
-        if (!r.flag("used_by_curr_pic_flag", &used, int(j)) || (!used && !r.flag("use_delta_flag", &use, int(j))))
+        if (!r.flag("used_by_curr_pic_flag", &used, int(j)) ||
+            (!used && !r.flag("use_delta_flag", &use, int(j))))
             return false;
         useDelta[j] = use;
     }
@@ -222,12 +225,13 @@ bool readScalingLists(BitReader &r)
                 continue;
             }
             int64_t value = 0;
-            if (sizeId > 1 &&
-                (!r.se("scaling_list_dc_coef_minus8", &value, sizeId - 2, matrixId) || value < -7 || value > 247))
+            if (sizeId > 1 && (!r.se("scaling_list_dc_coef_minus8", &value, sizeId - 2, matrixId) ||
+                               value < -7 || value > 247))
                 return false;
             const int coefficients = sizeId == 0 ? 16 : 64;
             for (int i = 0; i < coefficients; ++i) {
-                if (!r.se("scaling_list_delta_coeff", &value, sizeId, matrixId, i) || value < -128 || value > 127)
+                if (!r.se("scaling_list_delta_coeff", &value, sizeId, matrixId, i) || value < -128 ||
+                    value > 127)
                     return false;
             }
         }
@@ -282,16 +286,17 @@ bool HevcHeaderReader::readSequenceSet(const uint8_t *nal, size_t size, uint64_t
     uint64_t subLayers = 0;
     bool flag = false;
     if (!r.u(4, "sps_video_parameter_set_id", &value) || !r.u(3, "sps_max_sub_layers_minus1", &subLayers) ||
-        subLayers > 6 || !r.flag("sps_temporal_id_nesting_flag", &flag) || !skipProfileTierLevel(r, subLayers))
+        subLayers > 6 || !r.flag("sps_temporal_id_nesting_flag", &flag) ||
+        !skipProfileTierLevel(r, subLayers))
         return false;
     if (!r.ue("sps_seq_parameter_set_id", id) || *id >= 16 || !r.ue("chroma_format_idc", &sps->chroma) ||
         sps->chroma > 3)
         return false;
     if (sps->chroma == 3 && !r.flag("separate_colour_plane_flag", &sps->separatePlanes))
         return false;
-    if (!r.ue("pic_width_in_luma_samples", &sps->width) || !r.ue("pic_height_in_luma_samples", &sps->height) ||
-        sps->width == 0 || sps->height == 0 || sps->width > (1u << 16) || sps->height > (1u << 16) ||
-        !r.flag("conformance_window_flag", &flag))
+    if (!r.ue("pic_width_in_luma_samples", &sps->width) ||
+        !r.ue("pic_height_in_luma_samples", &sps->height) || sps->width == 0 || sps->height == 0 ||
+        sps->width > (1u << 16) || sps->height > (1u << 16) || !r.flag("conformance_window_flag", &flag))
         return false;
     if (flag) {
         uint64_t offsets[4] = {};
@@ -307,7 +312,8 @@ bool HevcHeaderReader::readSequenceSet(const uint8_t *nal, size_t size, uint64_t
         sps->cropTop = offsets[2] * subHeight;
         sps->cropBottom = offsets[3] * subHeight;
     }
-    if (!r.ue("bit_depth_luma_minus8", &sps->lumaBits) || !r.ue("bit_depth_chroma_minus8", &sps->chromaBits) ||
+    if (!r.ue("bit_depth_luma_minus8", &sps->lumaBits) ||
+        !r.ue("bit_depth_chroma_minus8", &sps->chromaBits) ||
         !r.ue("log2_max_pic_order_cnt_lsb_minus4", &sps->pocBits))
         return false;
     sps->lumaBits += 8;
@@ -330,8 +336,9 @@ bool HevcHeaderReader::readSequenceSet(const uint8_t *nal, size_t size, uint64_t
         !r.ue("log2_diff_max_min_luma_coding_block_size", &cbRange) ||
         !r.ue("log2_min_luma_transform_block_size_minus2", &minTb) ||
         !r.ue("log2_diff_max_min_luma_transform_block_size", &tbRange) ||
-        !r.ue("max_transform_hierarchy_depth_inter", &value) || !r.ue("max_transform_hierarchy_depth_intra", &value) ||
-        minCb + 3 + cbRange > 6 || minTb + 2 + tbRange > 5)
+        !r.ue("max_transform_hierarchy_depth_inter", &value) ||
+        !r.ue("max_transform_hierarchy_depth_intra", &value) || minCb + 3 + cbRange > 6 ||
+        minTb + 2 + tbRange > 5)
         return false;
     sps->minCbLog2 = int(minCb + 3);
     sps->ctbLog2 = int(minCb + 3 + cbRange);
@@ -339,7 +346,8 @@ bool HevcHeaderReader::readSequenceSet(const uint8_t *nal, size_t size, uint64_t
         return false;
     if (!r.flag("scaling_list_enabled_flag", &sps->scalingLists))
         return false;
-    if (sps->scalingLists && (!r.flag("sps_scaling_list_data_present_flag", &flag) || (flag && !readScalingLists(r))))
+    if (sps->scalingLists &&
+        (!r.flag("sps_scaling_list_data_present_flag", &flag) || (flag && !readScalingLists(r))))
         return false;
     if (!r.flag("amp_enabled_flag", &flag) ||
         !r.flag("sample_adaptive_offset_enabled_flag", &sps->sampleAdaptiveOffset) ||
@@ -393,8 +401,9 @@ bool HevcHeaderReader::readPictureSet(const uint8_t *nal, size_t size,
         !r.ue("pps_seq_parameter_set_id", &pps->sequenceSet) || pps->sequenceSet >= 16 ||
         !r.flag("dependent_slice_segments_enabled_flag", &pps->dependentSlices) ||
         !r.flag("output_flag_present_flag", &pps->outputFlag) ||
-        !r.u(3, "num_extra_slice_header_bits", &pps->extraBits) || !r.flag("sign_data_hiding_enabled_flag", &flag) ||
-        !r.flag("cabac_init_present_flag", &flag) || !r.ue("num_ref_idx_l0_default_active_minus1", &value) ||
+        !r.u(3, "num_extra_slice_header_bits", &pps->extraBits) ||
+        !r.flag("sign_data_hiding_enabled_flag", &flag) || !r.flag("cabac_init_present_flag", &flag) ||
+        !r.ue("num_ref_idx_l0_default_active_minus1", &value) ||
         !r.ue("num_ref_idx_l1_default_active_minus1", &value))
         return false;
     const auto found = sequenceSets.find(pps->sequenceSet);
@@ -420,8 +429,9 @@ bool HevcHeaderReader::readPictureSet(const uint8_t *nal, size_t size,
     if (pps->tiles) {
         bool uniform = true;
         // libde265 takes at most 10 x 10 tiles.
-        if (!r.ue("num_tile_columns_minus1", &columns) || columns + 1 > 10 || !r.ue("num_tile_rows_minus1", &rows) ||
-            rows + 1 > 10 || !r.flag("uniform_spacing_flag", &uniform))
+        if (!r.ue("num_tile_columns_minus1", &columns) || columns + 1 > 10 ||
+            !r.ue("num_tile_rows_minus1", &rows) || rows + 1 > 10 ||
+            !r.flag("uniform_spacing_flag", &uniform))
             return false;
         ++columns;
         ++rows;
@@ -458,24 +468,24 @@ bool HevcHeaderReader::readPictureSet(const uint8_t *nal, size_t size,
     if (!r.flag("pps_loop_filter_across_slices_enabled_flag", &pps->loopFilterAcrossSlices) ||
         !r.flag("deblocking_filter_control_present_flag", &deblockingControl))
         return false;
-    if (deblockingControl &&
-        (!r.flag("deblocking_filter_override_enabled_flag", &pps->deblockingOverride) ||
-         !r.flag("pps_deblocking_filter_disabled_flag", &pps->deblockingDisabled) ||
-         (!pps->deblockingDisabled &&
-          (!r.se("pps_beta_offset_div2", &signedValue) || !r.se("pps_tc_offset_div2", &signedValue)))))
+    if (deblockingControl && (!r.flag("deblocking_filter_override_enabled_flag", &pps->deblockingOverride) ||
+                              !r.flag("pps_deblocking_filter_disabled_flag", &pps->deblockingDisabled) ||
+                              (!pps->deblockingDisabled && (!r.se("pps_beta_offset_div2", &signedValue) ||
+                                                            !r.se("pps_tc_offset_div2", &signedValue)))))
         return false;
     // libde265 takes lists only where the sequence parameter set enables them.
-    if (!r.flag("pps_scaling_list_data_present_flag", &flag) || (flag && (!sps.scalingLists || !readScalingLists(r))))
+    if (!r.flag("pps_scaling_list_data_present_flag", &flag) ||
+        (flag && (!sps.scalingLists || !readScalingLists(r))))
         return false;
-    if (!r.flag("lists_modification_present_flag", &flag) || !r.ue("log2_parallel_merge_level_minus2", &value) ||
-        value > uint64_t(sps.ctbLog2 - 2) ||
+    if (!r.flag("lists_modification_present_flag", &flag) ||
+        !r.ue("log2_parallel_merge_level_minus2", &value) || value > uint64_t(sps.ctbLog2 - 2) ||
         !r.flag("slice_segment_header_extension_present_flag", &pps->headerExtension) ||
         !r.flag("pps_extension_present_flag", &flag))
         return false;
     pps->bytes.assign(nal, nal + size);
     bool range = false;
-    if (flag && (!r.flag("pps_range_extension_flag", &range) || !r.flag("pps_multilayer_extension_flag", &flag) ||
-                 !r.u(6, "pps_extension_6bits", &value)))
+    if (flag && (!r.flag("pps_range_extension_flag", &range) ||
+                 !r.flag("pps_multilayer_extension_flag", &flag) || !r.u(6, "pps_extension_6bits", &value)))
         return false;
     if (!range)
         return true;
@@ -486,7 +496,8 @@ bool HevcHeaderReader::readPictureSet(const uint8_t *nal, size_t size,
         return false;
     if (pps->chromaQpOffsetList) {
         uint64_t length = 0;
-        if (!r.ue("diff_cu_chroma_qp_offset_depth", &value) || value > uint64_t(sps.ctbLog2 - sps.minCbLog2) ||
+        if (!r.ue("diff_cu_chroma_qp_offset_depth", &value) ||
+            value > uint64_t(sps.ctbLog2 - sps.minCbLog2) ||
             !r.ue("chroma_qp_offset_list_len_minus1", &length) || length > 5)
             return false;
         for (uint64_t i = 0; i <= length; ++i) {
@@ -500,11 +511,11 @@ bool HevcHeaderReader::readPictureSet(const uint8_t *nal, size_t size,
            r.ue("log2_sao_offset_scale_chroma", &value) && value <= above10(sps.chromaBits);
 }
 
-HevcHeaderReader::SliceResult HevcHeaderReader::readSliceSegment(const uint8_t *nal, size_t size,
-                                                                 const std::map<uint64_t, SequenceSet> &sequenceSets,
-                                                                 const std::map<uint64_t, PictureSet> &pictureSets,
-                                                                 const SliceSegment *independent,
-                                                                 SliceSegment *slice) const
+HevcHeaderReader::SliceResult
+HevcHeaderReader::readSliceSegment(const uint8_t *nal, size_t size,
+                                   const std::map<uint64_t, SequenceSet> &sequenceSets,
+                                   const std::map<uint64_t, PictureSet> &pictureSets,
+                                   const SliceSegment *independent, SliceSegment *slice) const
 {
     if (size < 2)
         return SliceResult::Unreadable;

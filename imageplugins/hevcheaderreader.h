@@ -89,17 +89,18 @@ public:
         bool dependent = false;
         uint64_t address = 0; // of its first coding tree block, in raster scan
         uint64_t pictureSet = 0;
-        int64_t qp = 26; // SliceQpY; a dependent segment's is its independent segment's
+        int64_t qp = 26;          // SliceQpY; a dependent segment's is its independent segment's
         uint64_t entryPoints = 0; // num_entry_point_offsets
-        size_t dataByte = 0; // where the slice data starts in the RBSP after the NAL header
+        size_t dataByte = 0;      // where the slice data starts in the RBSP after the NAL header
     };
 
-    enum class SliceResult {
+    enum class SliceResult
+    {
         Read,
-        Unreadable,    // cannot be read, or libde265 would not read it
-        UnknownSet,    // names a parameter set that was not sent
-        References,    // names reference pictures
-        NotIntra,      // a P or B slice
+        Unreadable, // cannot be read, or libde265 would not read it
+        UnknownSet, // names a parameter set that was not sent
+        References, // names reference pictures
+        NotIntra,   // a P or B slice
     };
 
     // Fields read go to trace when given.
@@ -111,7 +112,8 @@ public:
     bool readPictureSet(const uint8_t *nal, size_t size, const std::map<uint64_t, SequenceSet> &sequenceSets,
                         uint64_t *id, PictureSet *pps) const;
     // A dependent segment takes the fields of the independent one before it, independent.
-    SliceResult readSliceSegment(const uint8_t *nal, size_t size, const std::map<uint64_t, SequenceSet> &sequenceSets,
+    SliceResult readSliceSegment(const uint8_t *nal, size_t size,
+                                 const std::map<uint64_t, SequenceSet> &sequenceSets,
                                  const std::map<uint64_t, PictureSet> &pictureSets,
                                  const SliceSegment *independent, SliceSegment *slice) const;
 

@@ -532,8 +532,9 @@ void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled
 void HeifZeroSegmentsQp0(benchmark::State &state)
 {
     const int format = int(state.range(0));
-    const heiffixture::CodedPicture picture =
-        format == 0 ? smallPicture() : format == 1 ? deepPicture() : greyPicture();
+    const heiffixture::CodedPicture picture = format == 0   ? smallPicture()
+                                              : format == 1 ? deepPicture()
+                                                            : greyPicture();
     // Blocks of 64 x 64: 94 x 63.
     const QSize size(6000, 4000);
     QList<heiffixture::ZeroSegment> segments;
@@ -547,9 +548,9 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
         segments.append(segment);
     }
     const QByteArray file =
-        picture.data.isEmpty()
-            ? QByteArray()
-            : heiffixture::zeroSegmentsFile(heiffixture::withWavefront(picture.configuration, true), size, segments);
+        picture.data.isEmpty() ? QByteArray()
+                               : heiffixture::zeroSegmentsFile(
+                                     heiffixture::withWavefront(picture.configuration, true), size, segments);
     if (file.isEmpty()) {
         state.SkipWithError("the file could not be made");
         return;
@@ -582,7 +583,8 @@ void HeifCroppedFar(benchmark::State &state)
     cropped.size = QSize(6000, 4000);
     cropped.configuration = heiffixture::withSps(
         large.configuration,
-        heiffixture::resizedSps(heiffixture::nalUnitOf(large.configuration, heiffixture::kSps), coded, cropped.size));
+        heiffixture::resizedSps(heiffixture::nalUnitOf(large.configuration, heiffixture::kSps), coded,
+                                cropped.size));
     readHeif(state, heiffixture::heicFile({cropped, 0, 0, {}}));
 }
 BENCHMARK(HeifCroppedFar)->Unit(benchmark::kMillisecond)->Iterations(1);

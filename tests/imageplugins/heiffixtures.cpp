@@ -571,8 +571,8 @@ QByteArray withWavefront(const QByteArray &configuration, bool on)
 CodedPicture statedAs(const CodedPicture &picture, QSize size)
 {
     CodedPicture stated = picture;
-    stated.configuration = withSps(picture.configuration,
-                                   resizedSps(nalUnitOf(picture.configuration, kSps), size, size));
+    stated.configuration =
+        withSps(picture.configuration, resizedSps(nalUnitOf(picture.configuration, kSps), size, size));
     stated.size = size;
     return stated.configuration.isEmpty() ? CodedPicture() : stated;
 }
@@ -587,7 +587,9 @@ QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segme
     HevcHeaderReader::PictureSet pps;
     uint64_t spsId = 0;
     uint64_t ppsId = 0;
-    const auto bytes = [](const QByteArray &nal) { return reinterpret_cast<const uint8_t *>(nal.constData()); };
+    const auto bytes = [](const QByteArray &nal) {
+        return reinterpret_cast<const uint8_t *>(nal.constData());
+    };
     if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &spsId, &sps))
         return QByteArray();
     sequenceSets.emplace(spsId, sps);
@@ -673,7 +675,9 @@ QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray 
 {
     const QByteArray spsUnit = nalUnitOf(configuration, kSps);
     const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
-    const auto bytes = [](const QByteArray &nal) { return reinterpret_cast<const uint8_t *>(nal.constData()); };
+    const auto bytes = [](const QByteArray &nal) {
+        return reinterpret_cast<const uint8_t *>(nal.constData());
+    };
     std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
     std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
     HevcHeaderReader::SequenceSet sps;
@@ -712,7 +716,8 @@ QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray 
     return nalOf(slice.left(2), rbsp);
 }
 
-CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments)
+CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size,
+                                 const QList<ZeroSegment> &segments)
 {
     CodedPicture picture;
     picture.configuration = withSps(configuration, resizedSps(nalUnitOf(configuration, kSps), size, size));

@@ -88,7 +88,8 @@ struct ZeroSegment
 QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segment);
 // A picture of configuration (an hvcC body) stated at size, coded as these segments, and a
 // file of it alone; empty on failure.
-CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments);
+CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size,
+                                 const QList<ZeroSegment> &segments);
 QByteArray zeroSegmentsFile(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments);
 
 // A slice segment (a NAL unit of a picture of configuration) with its entry points left out:

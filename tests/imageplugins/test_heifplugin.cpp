@@ -488,7 +488,6 @@ QList<heiffixture::ZeroSegment> zeroSegments(const QList<int> &addresses, const 
     return segments;
 }
 
-
 } // namespace
 
 class HeifCrafted : public HeifPlugin
@@ -727,7 +726,8 @@ TEST_F(HeifCrafted, EveryCodedPictureOfAnItemIsCharged)
     ASSERT_FALSE(units.isEmpty());
     const auto file = [&](const QByteArray &configuration, int copies) {
         heiffixture::File crafted;
-        crafted.properties = {heiffixture::hvcCProperty(configuration), heiffixture::ispeProperty(stated.size)};
+        crafted.properties = {heiffixture::hvcCProperty(configuration),
+                              heiffixture::ispeProperty(stated.size)};
         crafted.items = {{1, "hvc1", {1, 2}, picture.data.repeated(copies), false, {}}};
         return heiffixture::heicFile(crafted);
     };
@@ -1305,7 +1305,6 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
     EXPECT_GT(unitsPassed(heiffixture::restatedFile(picture, coded, shown, {{}})), 0u);
 }
 
-
 // libde265 decodes an independent or dependent slice segment however little data it holds:
 // without wavefront or tiles to the picture's end, in them to the end of the last row or tile
 // its entry points name. Each is charged that far, against about one picture and its alpha;
@@ -1317,7 +1316,8 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
     const QSize size(1024, 1024);
     const QByteArray wavefront = heiffixture::withWavefront(picture.configuration, true);
     const QByteArray plain = heiffixture::withWavefront(picture.configuration, false);
-    const QByteArray tiles = heiffixture::withWavefront(heiffixture::withTiles(picture.configuration, 2, 2), false);
+    const QByteArray tiles =
+        heiffixture::withWavefront(heiffixture::withTiles(picture.configuration, 2, 2), false);
     const QByteArray dependable = heiffixture::withDependentSlices(plain);
     ASSERT_FALSE(wavefront.isEmpty());
     ASSERT_FALSE(plain.isEmpty());
@@ -1419,15 +1419,17 @@ TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreRefusedInEveryFormat)
         const char *name;
         const heiffixture::CodedPicture &coded;
     };
-    for (const Format &format : {Format{"4:2:0, 8 bits", picture}, Format{"4:4:4, 12 bits", full},
-                                 Format{"4:0:0, 8 bits", grey}}) {
+    for (const Format &format :
+         {Format{"4:2:0, 8 bits", picture}, Format{"4:4:4, 12 bits", full}, Format{"4:0:0, 8 bits", grey}}) {
         SCOPED_TRACE(format.name);
         const QByteArray wavefront = heiffixture::withWavefront(format.coded.configuration, true);
         const QByteArray plain = heiffixture::withWavefront(format.coded.configuration, false);
         const QByteArray entryPointsToTheEnd =
             heiffixture::zeroSegmentsFile(wavefront, size, zeroSegments(addresses, entryPoints, false, 0));
-        const QByteArray toTheEnd = heiffixture::zeroSegmentsFile(plain, size, zeroSegments(addresses, {}, false, 0));
-        const QByteArray once = heiffixture::zeroSegmentsFile(wavefront, size, zeroSegments(rowStarts, {}, false, 0));
+        const QByteArray toTheEnd =
+            heiffixture::zeroSegmentsFile(plain, size, zeroSegments(addresses, {}, false, 0));
+        const QByteArray once =
+            heiffixture::zeroSegmentsFile(wavefront, size, zeroSegments(rowStarts, {}, false, 0));
         ASSERT_FALSE(entryPointsToTheEnd.isEmpty());
         ASSERT_FALSE(toTheEnd.isEmpty());
         ASSERT_FALSE(once.isEmpty());
@@ -1501,9 +1503,9 @@ int differingPixels(const QImage &a, const QImage &b, int first, int end)
 TEST_F(HeifPlugin, WavefrontSegmentsEndWithTheirEntryPoints)
 {
     // 256 x 256 in blocks of 16 x 16: one slice of 16 rows, with 15 entry points.
-    const heiffixture::CodedPicture coded = heiffixture::codedPicture(
-        encoded(pluginstest::gradientImage(256, 256), QStringLiteral("rows.heic"),
-                {QStringLiteral("-p"), QStringLiteral("x265:ctu=16")}));
+    const heiffixture::CodedPicture coded =
+        heiffixture::codedPicture(encoded(pluginstest::gradientImage(256, 256), QStringLiteral("rows.heic"),
+                                          {QStringLiteral("-p"), QStringLiteral("x265:ctu=16")}));
     const QList<QByteArray> units = heiffixture::nalUnits(coded.data);
     QList<QByteArray> slices;
     QList<QByteArray> cut;
@@ -1534,10 +1536,15 @@ TEST_F(HeifPlugin, MultiSlicePicturesRead)
     for (const QSize size : {QSize(256, 192), QSize(1536, 1024)}) {
         const QImage source = pluginstest::gradientImage(size.width(), size.height());
         for (int slices : {4, 8, 12}) {
-            SCOPED_TRACE(QStringLiteral("%1 x %2, %3 slices").arg(size.width()).arg(size.height()).arg(slices).toStdString());
-            const QByteArray data = encoded(source, QStringLiteral("slices.heic"),
-                                            {QStringLiteral("-p"), QStringLiteral("x265:ctu=16"),
-                                             QStringLiteral("-p"), QStringLiteral("x265:slices=%1").arg(slices)});
+            SCOPED_TRACE(QStringLiteral("%1 x %2, %3 slices")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(slices)
+                             .toStdString());
+            const QByteArray data =
+                encoded(source, QStringLiteral("slices.heic"),
+                        {QStringLiteral("-p"), QStringLiteral("x265:ctu=16"), QStringLiteral("-p"),
+                         QStringLiteral("x265:slices=%1").arg(slices)});
             const heiffixture::CodedPicture coded = heiffixture::codedPicture(data);
             ASSERT_EQ(sliceSegments(coded.data), slices);
             QImage image;
@@ -1571,7 +1578,8 @@ TEST_F(HeifCrafted, DeepSamplesAreChargedTheirBytes)
         const heiffixture::CodedPicture stated = heiffixture::zeroSegmentsPicture(
             heiffixture::withWavefront(coded.configuration, true), size, {heiffixture::ZeroSegment{}});
         heiffixture::File crafted;
-        crafted.properties = {heiffixture::hvcCProperty(stated.configuration), heiffixture::ispeProperty(size)};
+        crafted.properties = {heiffixture::hvcCProperty(stated.configuration),
+                              heiffixture::ispeProperty(size)};
         crafted.items = {{1, "hvc1", {1, 2}, stated.data.repeated(3), false, {}}};
         return stated.data.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
     };

@@ -85,9 +85,9 @@ std::vector<Unit> readHere(const QList<QByteArray> &units)
         } else if (type >= 0 && type < 32) {
             unit.kind = "slice";
             HevcHeaderReader::SliceSegment slice;
-            const HevcHeaderReader::SliceResult result = reader.readSliceSegment(
-                bytes, size_t(nal.size()), sequenceSets, pictureSets, haveIndependent ? &independent : nullptr,
-                &slice);
+            const HevcHeaderReader::SliceResult result =
+                reader.readSliceSegment(bytes, size_t(nal.size()), sequenceSets, pictureSets,
+                                        haveIndependent ? &independent : nullptr, &slice);
             EXPECT_NE(result, HevcHeaderReader::SliceResult::Unreadable);
             EXPECT_NE(result, HevcHeaderReader::SliceResult::UnknownSet);
             if (result == HevcHeaderReader::SliceResult::Read && !slice.dependent) {
@@ -112,9 +112,8 @@ std::vector<Unit> readByFfmpeg(const QString &path)
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("trace"),
                   QStringLiteral("-i"), path, QStringLiteral("-c"), QStringLiteral("copy"),
-                  QStringLiteral("-copyinkf"),
-                  QStringLiteral("-bsf:v"), QStringLiteral("trace_headers"), QStringLiteral("-f"),
-                  QStringLiteral("null"), QStringLiteral("-")});
+                  QStringLiteral("-copyinkf"), QStringLiteral("-bsf:v"), QStringLiteral("trace_headers"),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     std::vector<Unit> read;
     if (!ffmpeg.waitForFinished(testutil::waitBound(60000)) || ffmpeg.exitCode() != 0)
         return read;
@@ -140,7 +139,7 @@ std::vector<Unit> readByFfmpeg(const QString &path)
         } else if (text.startsWith(QLatin1String("Packet:"))) {
             inExtradata = false;
         } else if (!text.startsWith(QLatin1String("nal_unit_type"))) {
-            const std::string kind = text == QLatin1String("Sequence Parameter Set") ? "SPS"
+            const std::string kind = text == QLatin1String("Sequence Parameter Set")  ? "SPS"
                                      : text == QLatin1String("Picture Parameter Set") ? "PPS"
                                      : text == QLatin1String("Slice Segment Header")  ? "slice"
                                                                                       : "";
@@ -202,7 +201,6 @@ QByteArray scalingListFile()
     }
     return out;
 }
-
 
 // Writes an RBSP most significant bit first, and a NAL unit of it.
 class RbspWriter
@@ -298,10 +296,10 @@ protected:
             QStringLiteral("ffmpeg"),
             {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
              QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc=size=%1x%2").arg(size.width()).arg(size.height()), QStringLiteral("-pix_fmt"),
-             pixelFormat, QStringLiteral("-frames:v"), QString::number(frames), QStringLiteral("-c:v"),
-             QStringLiteral("libx265"), QStringLiteral("-x265-params"), QStringLiteral("log-level=error:") + parameters,
-             path});
+             QStringLiteral("testsrc=size=%1x%2").arg(size.width()).arg(size.height()),
+             QStringLiteral("-pix_fmt"), pixelFormat, QStringLiteral("-frames:v"), QString::number(frames),
+             QStringLiteral("-c:v"), QStringLiteral("libx265"), QStringLiteral("-x265-params"),
+             QStringLiteral("log-level=error:") + parameters, path});
         EXPECT_EQ(error, QString());
         return annexBUnits(pluginstest::readFile(path));
     }
@@ -339,7 +337,8 @@ TEST_F(HevcHeaderReaderTest, ReadsX265StreamsAsFfmpegDoes)
     };
     const Stream streams[] = {
         {"4:2:0, 8 bits", "yuv420p", QString(), 1},
-        {"scaling lists", "yuv420p", QStringLiteral("scaling-list=") + dir.filePath(QStringLiteral("lists.txt")), 1},
+        {"scaling lists", "yuv420p",
+         QStringLiteral("scaling-list=") + dir.filePath(QStringLiteral("lists.txt")), 1},
         {"default scaling lists", "yuv420p", QStringLiteral("scaling-list=default"), 1},
         {"10 bits", "yuv420p10le", QString(), 1},
         {"4:4:4, 12 bits", "yuv444p12le", QString(), 1},
@@ -369,7 +368,8 @@ TEST_F(HevcHeaderReaderTest, ReadsRewrittenStreamsAsFfmpegDoes)
     ASSERT_EQ(testutil::encodeHeic(pluginstest::gradientImage(64, 64), heic, {}), QString());
     const heiffixture::CodedPicture picture = heiffixture::codedPicture(pluginstest::readFile(heic));
     ASSERT_FALSE(picture.configuration.isEmpty());
-    const QByteArray tiles = heiffixture::withWavefront(heiffixture::withTiles(picture.configuration, 3, 2), false);
+    const QByteArray tiles =
+        heiffixture::withWavefront(heiffixture::withTiles(picture.configuration, 3, 2), false);
     const QByteArray dependent =
         heiffixture::withDependentSlices(heiffixture::withWavefront(picture.configuration, true));
     ASSERT_FALSE(tiles.isEmpty());
@@ -392,13 +392,15 @@ TEST_F(HevcHeaderReaderTest, ReadsRewrittenStreamsAsFfmpegDoes)
     };
     const Stream streams[] = {
         {"3 x 2 tiles", tiles, {segment(true, 0, 2, false, 0), segment(false, 96, 2, false, 51)}},
-        {"wavefront, dependent segments", dependent,
-         {segment(true, 0, 3), segment(false, 64, 2, true), segment(false, 112, 0), segment(false, 120, 0, true),
-          segment(false, 128, 3, true)}},
+        {"wavefront, dependent segments",
+         dependent,
+         {segment(true, 0, 3), segment(false, 64, 2, true), segment(false, 112, 0),
+          segment(false, 120, 0, true), segment(false, 128, 3, true)}},
     };
     for (const Stream &s : streams) {
         SCOPED_TRACE(s.name);
-        const heiffixture::CodedPicture coded = heiffixture::zeroSegmentsPicture(s.configuration, size, s.segments);
+        const heiffixture::CodedPicture coded =
+            heiffixture::zeroSegmentsPicture(s.configuration, size, s.segments);
         ASSERT_FALSE(coded.data.isEmpty());
         QList<QByteArray> units;
         for (int type : {32, heiffixture::kSps, heiffixture::kPps})

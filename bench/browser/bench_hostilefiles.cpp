@@ -36,9 +36,10 @@
 //     segments of that slice's data, at addresses spread evenly.
 //   HeifDependentSegments: the same with 100 dependent slice segments.
 //   HeifDeepSamples: a 2000 x 2000 picture at 4:4:4 and 12 bits coded 4000 x 4000.
-//   HeifZeroSegmentsQp0/F: a 6000 x 4000 picture in wavefront of ten slice segments of zero
-//     data at slice QP 0, at rows spread evenly, each with entry points to the picture's end;
-//     F 0: 4:2:0, 1: 4:4:4 at 12 bits, 2: 4:0:0. Also read scaled to 160 x 120 (/F/1).
+//   HeifZeroSegmentsQp0/F/S/W: a 6000 x 4000 picture of ten slice segments of zero data at
+//     slice QP 0, at rows spread evenly, each decoded to the picture's end: W 1 in wavefront,
+//     with entry points to the end, W 0 without; F 0: 4:2:0, 1: 4:4:4 at 12 bits, 2: 4:0:0;
+//     S 1: read scaled to 160 x 120.
 //   HeifCroppedFar: a picture shown 6000 x 4000 and coded 6512 x 6512, its conformance window
 //     cropping it back, of one segment of zero data with entry points to the picture's end.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
@@ -532,6 +533,7 @@ void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled
 void HeifZeroSegmentsQp0(benchmark::State &state)
 {
     const int format = int(state.range(0));
+    const bool wavefront = state.range(2) != 0;
     const heiffixture::CodedPicture picture = format == 0   ? smallPicture()
                                               : format == 1 ? deepPicture()
                                                             : greyPicture();
@@ -544,13 +546,13 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
         segment.first = s == 0;
         segment.address = row * 94;
         segment.qp = 0;
-        segment.entryPoints = 62 - row;
+        segment.entryPoints = wavefront ? 62 - row : 0;
         segments.append(segment);
     }
     const QByteArray file =
         picture.data.isEmpty() ? QByteArray()
                                : heiffixture::zeroSegmentsFile(
-                                     heiffixture::withWavefront(picture.configuration, true), size, segments);
+                                     heiffixture::withWavefront(picture.configuration, wavefront), size, segments);
     if (file.isEmpty()) {
         state.SkipWithError("the file could not be made");
         return;
@@ -558,12 +560,7 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
     readHeifScaled(state, file, state.range(1) != 0);
 }
 BENCHMARK(HeifZeroSegmentsQp0)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({2, 0})
-    ->Args({2, 1})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -485,7 +485,21 @@ QByteArray withDependentSlices(const QByteArray &configuration)
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
+static QByteArray withTileLayout(const QByteArray &configuration, int columns, int rows, const QList<int> &widths,
+                                 const QList<int> &heights);
+
 QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
+{
+    return withTileLayout(configuration, columns, rows, {}, {});
+}
+
+QByteArray withTileSizes(const QByteArray &configuration, const QList<int> &widths, const QList<int> &heights)
+{
+    return withTileLayout(configuration, int(widths.size()) + 1, int(heights.size()) + 1, widths, heights);
+}
+
+static QByteArray withTileLayout(const QByteArray &configuration, int columns, int rows, const QList<int> &widths,
+                                 const QList<int> &heights)
 {
     const QByteArray pps = nalUnitOf(configuration, kPps);
     if (pps.isEmpty())
@@ -522,7 +536,12 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
         return QByteArray();
     w.ue(uint64_t(columns - 1));
     w.ue(uint64_t(rows - 1));
-    w.bits(1, 1); // spaced evenly
+    const bool even = widths.isEmpty() && heights.isEmpty();
+    w.bits(1, even ? 1 : 0);
+    for (int i = 0; !even && i + 1 < columns; ++i)
+        w.ue(uint64_t(widths[i] - 1));
+    for (int i = 0; !even && i + 1 < rows; ++i)
+        w.ue(uint64_t(heights[i] - 1));
     w.bits(1, 1); // filtered across tiles
     const size_t stop = r.stopBit();
     uint64_t bit = 0;
@@ -746,6 +765,37 @@ QByteArray zeroSegmentsFile(const QByteArray &configuration, QSize size, const Q
 
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
 {
+    return windowedSps(sps, coded, 0, coded.width() - shown.width(), 0, coded.height() - shown.height());
+}
+
+QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag, int extraBits)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    uint64_t ppsId = 0;
+    uint64_t spsId = 0;
+    uint64_t v = 0;
+    if (!r.ue(&ppsId) || !r.ue(&spsId) || !r.bits(1, &v))
+        return QByteArray();
+    w.ue(ppsId);
+    w.ue(spsId);
+    w.bits(1, v);
+    if (!r.bits(4, &v))
+        return QByteArray();
+    w.bits(1, outputFlag ? 1 : 0);
+    w.bits(3, uint64_t(extraBits));
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
+}
+
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom)
+{
     if (!isSps(sps))
         return QByteArray();
     BitReader r(rbspOf(sps));
@@ -763,10 +813,10 @@ QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
     w.ue(uint64_t(coded.width()));
     w.ue(uint64_t(coded.height()));
     w.bits(1, 1);
-    w.ue(0);
-    w.ue(uint64_t((coded.width() - shown.width()) / sw));
-    w.ue(0);
-    w.ue(uint64_t((coded.height() - shown.height()) / sh));
+    w.ue(uint64_t(left / sw));
+    w.ue(uint64_t(right / sw));
+    w.ue(uint64_t(top / sh));
+    w.ue(uint64_t(bottom / sh));
     // The rest as it stands, up to the stop bit.
     const size_t stop = r.stopBit();
     uint64_t bit = 0;

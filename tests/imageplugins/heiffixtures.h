@@ -43,6 +43,18 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows);
 // (at the top left). Empty when the parameter set cannot be read.
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);
 
+// The same with tiles of these widths and heights in coding tree blocks, the last column and
+// row taking what the others leave.
+QByteArray withTileSizes(const QByteArray &configuration, const QList<int> &widths, const QList<int> &heights);
+
+// sps declaring coded luma samples, with a conformance window cropping these luma samples
+// from its sides (multiples of the chroma subsampling). Empty when it cannot be read.
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom);
+
+// The hvcC body with its picture parameter set stating pic_output_flag in slice headers when
+// asked, and that many reserved bits; empty when it cannot be rewritten.
+QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag, int extraBits);
+
 // The exp-Golomb fields of sps up to the picture size, for checks of resizedSps.
 struct SpsSize
 {

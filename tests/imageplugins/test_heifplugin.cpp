@@ -1170,6 +1170,17 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
                  {QStringLiteral("-b"), QStringLiteral("10"), QStringLiteral("-p"),
                   QStringLiteral("chroma=444")}),
          {640, 480}},
+        // Above the floor: a picture and its alpha take 2 of the 2.5 pictures the decoder may
+        // decode.
+        {"12 bits, 4:4:4 with alpha, 1280 x 960",
+         encoded(deepImage(1280, 960, true), QStringLiteral("deepfullalpha12.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"),
+                  QStringLiteral("chroma=444")}),
+         {1280, 960}},
+        {"8 bits, monochrome, 1280 x 960",
+         encoded(pluginstest::gradientImage(1280, 960).convertToFormat(QImage::Format_Grayscale8),
+                 QStringLiteral("greylarge.heic")),
+         {1280, 960}},
         {"a grid", heiffixture::heicFile({tile, 2, 2, {}}), {128, 128}},
         // A wavefront stream, as x265 writes it, large enough for libde265's worker threads.
         {"a megapixel", encoded(pluginstest::gradientImage(1024, 1024), QStringLiteral("mega.heic")),
@@ -1347,6 +1358,8 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
         {"a segment at the middle", plain, zeroSegments({128}), true},
         {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), true},
         {"segments at the second and third blocks: 3 pictures", plain, zeroSegments({1, 2}), false},
+        {"segments at the second block and the middle: 2.5 pictures", plain, zeroSegments({1, 127}), true},
+        {"one block more", plain, zeroSegments({1, 126}), false},
         {"a segment at every block", plain, zeroSegments(evenly(255)), false},
         {"a segment at the address of the one before", plain, zeroSegments({64, 64}), false},
         {"a segment before the one before", plain, zeroSegments({128, 64}), false},
@@ -1570,18 +1583,23 @@ TEST_F(HeifCrafted, DeepSamplesAreChargedTheirBytes)
     const heiffixture::CodedPicture subsampled = deep(false, false);
     ASSERT_EQ(full.size, QSize(64, 64));
     ASSERT_EQ(subsampled.size, QSize(64, 64));
-    // Three pictures of 1024 x 1024 in one item fit the budget of a megapixel image at 8 bits
-    // 4:2:0; at 12 bits they take 1.4 times as many bytes at 4:2:0 and 2.3 times at 4:4:4.
+    // Three pictures coded 1024 x 1024 and shown 960 x 960 (a coding tree block cropped at the
+    // right and bottom) in one item fit the image's budget at 8 bits 4:2:0, by a 14th; two
+    // bytes a luma sample would not fit, and at 12 bits they take 1.4 times as many bytes at
+    // 4:2:0 and 2.3 times at 4:4:4.
     const QSize size(1024, 1024);
+    const QSize shown(960, 960);
     // Each a segment of zero data in wavefront, decoding one row of blocks.
     const auto threeOf = [&](const heiffixture::CodedPicture &coded) {
         const heiffixture::CodedPicture stated = heiffixture::zeroSegmentsPicture(
             heiffixture::withWavefront(coded.configuration, true), size, {heiffixture::ZeroSegment{}});
+        const QByteArray cropped = heiffixture::withSps(
+            stated.configuration,
+            heiffixture::resizedSps(heiffixture::nalUnitOf(stated.configuration, heiffixture::kSps), size, shown));
         heiffixture::File crafted;
-        crafted.properties = {heiffixture::hvcCProperty(stated.configuration),
-                              heiffixture::ispeProperty(size)};
+        crafted.properties = {heiffixture::hvcCProperty(cropped), heiffixture::ispeProperty(shown)};
         crafted.items = {{1, "hvc1", {1, 2}, stated.data.repeated(3), false, {}}};
-        return stated.data.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
+        return stated.data.isEmpty() || cropped.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
     };
     check({
         {"12 bits, 4:4:4", threeOf(full), false, QSize()},

@@ -347,6 +347,7 @@ TEST_F(HevcHeaderReaderTest, ReadsX265StreamsAsFfmpegDoes)
         {"four slices, wavefront", "yuv420p", QStringLiteral("slices=4:ctu=16"), 1},
         {"no wavefront (x265 writes several slices only with it)", "yuv420p", QStringLiteral("wpp=0"), 1},
         {"predicted pictures", "yuv420p", QStringLiteral("keyint=8:bframes=3:ref=4"), 8},
+        {"two temporal sub-layers", "yuv420p", QStringLiteral("temporal-layers=1"), 8},
         {"predicted pictures, no temporal motion vectors, transform skip, sign hiding off", "yuv420p",
          QStringLiteral("keyint=5:bframes=2:no-tmvp=1:tskip=1:no-signhide=1:cbqpoffs=-2:crqpoffs=3"), 5},
     };
@@ -390,7 +391,15 @@ TEST_F(HevcHeaderReaderTest, ReadsRewrittenStreamsAsFfmpegDoes)
         s.qp = qp;
         return s;
     };
+    const QByteArray headerBits = heiffixture::withSliceHeaderBits(picture.configuration, true, 3);
+    ASSERT_FALSE(headerBits.isEmpty());
+    // Columns of 3, 9 and 4 blocks, rows of 2, 5, 1 and 4.
+    const QByteArray sized = heiffixture::withWavefront(heiffixture::withTileSizes(picture.configuration, {3, 9}, {2, 5, 1}), false);
+    ASSERT_FALSE(sized.isEmpty());
     const Stream streams[] = {
+        {"picture output flags and reserved bits", headerBits,
+         {segment(true, 0, 0), segment(false, 40, 0), segment(false, 100, 0, false, 40)}},
+        {"tiles of their own sizes", sized, {segment(true, 0, 11), segment(false, 7 * 16 + 3, 0)}},
         {"3 x 2 tiles", tiles, {segment(true, 0, 2, false, 0), segment(false, 96, 2, false, 51)}},
         {"wavefront, dependent segments",
          dependent,
@@ -550,4 +559,57 @@ TEST_F(HevcHeaderReaderTest, ReadsReferencePictureSetsAsFfmpegDoes)
     EXPECT_EQ(read.referenceSets[1].after, (std::vector<int>{1}));
     EXPECT_EQ(read.referenceSets[2].size(), 0u);
     EXPECT_EQ(read.longTermInSps, 2u);
+
+    // libde265 keeps at most 32 long-term pictures in a sequence parameter set.
+    for (const int count : {32, 33}) {
+        RbspWriter many;
+        many.copy(sps, 16, setsAt);
+        many.ue(0);
+        many.bits(1, 1);
+        many.ue(uint64_t(count));
+        for (int i = 0; i < count; ++i)
+            many.bits(pocBits + 1, uint64_t(2 * i + 1));
+        many.copy(sps, mvpAt, stopBitOf(sps));
+        const QByteArray nal = many.nal(sps.left(2));
+        HevcHeaderReader::SequenceSet longTerm;
+        EXPECT_EQ(HevcHeaderReader().readSequenceSet(reinterpret_cast<const uint8_t *>(nal.constData()),
+                                                     size_t(nal.size()), &id, &longTerm),
+                  count <= 32)
+            << count;
+    }
+}
+
+// The conformance window as libde265 applies it: its offsets in chroma samples, each side
+// on its own.
+TEST_F(HevcHeaderReaderTest, ReadsTheConformanceWindowInLumaSamples)
+{
+    struct Format
+    {
+        const char *name;
+        const char *pixelFormat;
+        int subWidth;
+        int subHeight;
+    };
+    for (const Format &format : {Format{"4:2:0", "yuv420p", 2, 2}, Format{"4:2:2", "yuv422p10le", 2, 1},
+                                 Format{"4:4:4", "yuv444p", 1, 1}, Format{"4:0:0", "gray", 1, 1}}) {
+        SCOPED_TRACE(format.name);
+        QByteArray sps;
+        for (const QByteArray &nal : x265Stream(QStringLiteral("window"), QString::fromLatin1(format.pixelFormat), {}))
+            sps = typeOf(nal) == heiffixture::kSps ? nal : sps;
+        ASSERT_FALSE(sps.isEmpty());
+        const int left = 4 * format.subWidth;
+        const int right = 6 * format.subWidth;
+        const int top = 8 * format.subHeight;
+        const int bottom = 10 * format.subHeight;
+        const QByteArray windowed = heiffixture::windowedSps(sps, QSize(256, 192), left, right, top, bottom);
+        ASSERT_FALSE(windowed.isEmpty());
+        HevcHeaderReader::SequenceSet read;
+        uint64_t id = 0;
+        ASSERT_TRUE(HevcHeaderReader().readSequenceSet(reinterpret_cast<const uint8_t *>(windowed.constData()),
+                                                       size_t(windowed.size()), &id, &read));
+        EXPECT_EQ(read.cropLeft, uint64_t(left));
+        EXPECT_EQ(read.cropRight, uint64_t(right));
+        EXPECT_EQ(read.cropTop, uint64_t(top));
+        EXPECT_EQ(read.cropBottom, uint64_t(bottom));
+    }
 }

@@ -56,12 +56,14 @@ bool isHevcBrand(const uint8_t *data, int size)
 // The longest side libheif may decode or compose; larger files are refused.
 constexpr int maxImageSide = 16384;
 
-// The luma samples libde265 may decode for each pixel delivered, in halves: the picture and
-// its alpha picture, each with a quarter more for the padding to whole coding tree blocks (64
-// x 64 on a 6000 x 4000 picture: 1 %), a grid's overhang (512 x 512 tiles on a 4032 x 3024
-// canvas: 3 %) and a thumbnail the read tried first. Slice segments reach as far as their
-// entry points name, so x265's slices of a picture (wavefront by default) do not overlap.
-constexpr qint64 workHalvesPerDelivered = 5;
+// The luma samples libde265 may decode for each pixel delivered and picture decoded for it
+// (the picture, and its alpha picture when it has one), in quarters: a picture with a quarter
+// more for the padding to whole coding tree blocks (64 x 64 on a 6000 x 4000 picture: 1 %), a
+// grid's overhang (512 x 512 tiles on a 4032 x 3024 canvas: 3 %) and a thumbnail the read
+// tried first. Slice segments reach as far as their entry points name, so x265's slices of a
+// picture (wavefront by default) do not overlap; segments of zeros at QP 0 take several times
+// an honest picture's time for each pass, so an opaque image gets no second picture's worth.
+constexpr qint64 workQuartersPerPicture = 5;
 // How far beyond the delivered image's longer side libheif may compose or decode an image:
 // a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
 constexpr int sideMargin = 512;
@@ -74,10 +76,10 @@ qint64 budgetFor(QSize shown)
     return std::max(decodedPerDelivered * qint64(shown.width()) * qint64(shown.height()), decodedFloor);
 }
 
-qint64 workFor(QSize shown)
+qint64 workFor(QSize shown, bool alpha)
 {
     const qint64 pixels = std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
-    return workHalvesPerDelivered * pixels / 2;
+    return workQuartersPerPicture * pixels * (alpha ? 2 : 1) / 4;
 }
 
 int sideLimitFor(QSize shown)
@@ -297,9 +299,9 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     if (canvases < 0 || canvases > budget)
         return false;
     pictureBudget = budget - canvases;
-    workBudget = workFor(stated);
     size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary.get()) != 0;
+    workBudget = workFor(stated, hasAlpha);
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary.get()) != 0;
     monochrome = boxes.isMonochrome(primaryId);
     findThumbnails(boxes);
@@ -494,7 +496,7 @@ bool HeifIOHandler::Private::decode(QImage *image)
     if (thumbnail) {
         const qint64 budget =
             std::min(budgetFor(thumbnail->size), pictureBudget / thumbnailShare) - thumbnail->canvases;
-        const qint64 work = std::min(workFor(thumbnail->size), workBudget / thumbnailShare);
+        const qint64 work = std::min(workFor(thumbnail->size, hasAlpha), workBudget / thumbnailShare);
         if (budget > 0) {
             decoder->setBudgets(budget, work);
             decoded = decodePicture(thumbnail, options.get(), &result);

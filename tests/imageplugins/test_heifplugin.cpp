@@ -884,11 +884,11 @@ TEST_F(HeifCrafted, PicturesOverTheBudgetNeverReachLibde265)
 // threads a tile is decoded; two images decoded at once each have their own.
 TEST_F(HeifCrafted, EachImageHasOneBudget)
 {
-    // Tiles of 512 x 512 each decoded 2.95 times over, by three segments to the picture's end:
-    // three of them fit in the budget of 2.5 megapixels' worth, four do not, though each one
-    // alone would.
+    // Tiles of 512 x 512 each decoded 1.5 times over, by two segments to the picture's end:
+    // three of them fit in an opaque image's budget of 1.25 megapixels' worth, four do not,
+    // though each one alone would.
     const heiffixture::CodedPicture tile = heiffixture::zeroSegmentsPicture(
-        heiffixture::withWavefront(picture.configuration, false), QSize(512, 512), zeroSegments({1, 2}));
+        heiffixture::withWavefront(picture.configuration, false), QSize(512, 512), zeroSegments({32}));
     ASSERT_FALSE(tile.data.isEmpty());
     const QByteArray three = heiffixture::heicFile({tile, 3, 1, {}});
     const QByteArray four = heiffixture::heicFile({tile, 2, 2, {}});
@@ -1323,7 +1323,7 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
 TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
 {
     // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64. The
-    // budget takes 2.5 pictures: 640 blocks.
+    // budget of an opaque image takes 1.25 pictures: 320 blocks.
     const QSize size(1024, 1024);
     const QByteArray wavefront = heiffixture::withWavefront(picture.configuration, true);
     const QByteArray plain = heiffixture::withWavefront(picture.configuration, false);
@@ -1355,11 +1355,12 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
     };
     const Case cases[] = {
         // Each to the picture's end.
-        {"a segment at the middle", plain, zeroSegments({128}), true},
-        {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), true},
+        {"a segment at the last quarter: 1.25 pictures", plain, zeroSegments({192}), true},
+        {"one block more", plain, zeroSegments({191}), false},
+        {"a segment at the middle", plain, zeroSegments({128}), false},
+        {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), false},
         {"segments at the second and third blocks: 3 pictures", plain, zeroSegments({1, 2}), false},
-        {"segments at the second block and the middle: 2.5 pictures", plain, zeroSegments({1, 127}), true},
-        {"one block more", plain, zeroSegments({1, 126}), false},
+        {"a segment at the last block", plain, zeroSegments({255}), true},
         {"a segment at every block", plain, zeroSegments(evenly(255)), false},
         {"a segment at the address of the one before", plain, zeroSegments({64, 64}), false},
         {"a segment before the one before", plain, zeroSegments({128, 64}), false},
@@ -1379,7 +1380,8 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
         {"segments at the first blocks with entry points to every tile", tiles,
          zeroSegments({1, 2}, {3, 3, 3}), false},
         // Dependent segments go on with the state of the one before, and are decoded as far.
-        {"a dependent segment at the middle", dependable, zeroSegments({128}, {}, true), true},
+        {"a dependent segment at the last quarter", dependable, zeroSegments({192}, {}, true), true},
+        {"a dependent segment at the middle", dependable, zeroSegments({128}, {}, true), false},
         {"a dependent segment at every block", dependable, zeroSegments(evenly(255), {}, true), false},
         {"a dependent segment before the one before", dependable, zeroSegments({128, 64}, {}, true), false},
     };

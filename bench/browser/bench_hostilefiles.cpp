@@ -39,8 +39,8 @@
 //   HeifZeroSegmentsQp0/F/S/W: a 6000 x 4000 picture of ten slice segments of zero data at
 //     slice QP 0, at rows spread evenly, each decoded to the picture's end: W 1 in wavefront,
 //     with entry points to the end, W 0 without; F 0: 4:2:0, 1: 4:4:4 at 12 bits, 2: 4:0:0;
-//     S 1: read scaled to 160 x 120. W 2: two segments without wavefront, from the first and
-//     second blocks, 2 pictures' worth: what the budget still lets through.
+//     S 1: read scaled to 160 x 120. W 2: two segments without wavefront, the second at block
+//     4520, 1.25 pictures' worth: what the budget of an opaque image still lets through.
 //   HeifCroppedFar: a picture shown 6000 x 4000 and coded 6512 x 6512, its conformance window
 //     cropping it back, of one segment of zero data with entry points to the picture's end.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
@@ -569,7 +569,9 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
         heiffixture::ZeroSegment segment;
         const int row = s * 63 / 10;
         segment.first = s == 0;
-        segment.address = count == 2 ? s : row * 94;
+        // Two: the first to the end, the second from the block past which the budget of an
+        // opaque image (1.25 pictures: 7324 blocks) would not reach.
+        segment.address = count == 2 ? s * 4520 : row * 94;
         segment.qp = 0;
         segment.entryPoints = wavefront ? 62 - row : 0;
         segments.append(segment);

@@ -91,6 +91,12 @@ void HeifBoxReader::readMeta(size_t at, size_t end)
             break;
         }
     }
+    for (size_t p = at; readBox(p, end, &box); p = box.end) {
+        if (box.type == fourcc("iprp")) {
+            m_iprp = {box.body, box.end};
+            break;
+        }
+    }
     bool seen[4] = {};
     const uint32_t kinds[4] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc")};
     while (readBox(at, end, &box)) {
@@ -349,4 +355,68 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth)
         total = plus(total, part);
     }
     return total;
+}
+
+bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &types,
+                                 std::vector<Property> *out) const
+{
+    out->clear();
+    // The boxes of ipco by index from 1, and the association entries of every ipma.
+    std::vector<Box> properties;
+    bool haveIpco = false;
+    std::vector<uint16_t> indices;
+    bool found = false;
+    Box box;
+    for (size_t at = m_iprp.first; readBox(at, m_iprp.second, &box); at = box.end) {
+        if (box.type == fourcc("ipco") && !haveIpco) {
+            haveIpco = true;
+            size_t p = box.body;
+            Box property;
+            while (p < box.end) {
+                // A box whose stated size does not take in its header cannot be followed.
+                uint64_t stated = 0;
+                size_t q = p;
+                if (!number(q, box.end, 4, &stated) || stated == 0 || !readBox(p, box.end, &property))
+                    return false;
+                properties.push_back(property);
+                p = property.end;
+            }
+        } else if (box.type == fourcc("ipma") && !found) {
+            size_t p = box.body;
+            uint64_t version = 0;
+            uint64_t flags = 0;
+            uint64_t count = 0;
+            if (!number(p, box.end, 1, &version) || !number(p, box.end, 3, &flags) ||
+                !number(p, box.end, 4, &count))
+                return false;
+            for (uint64_t i = 0; i < count && p < box.end && !found; ++i) {
+                uint64_t id = 0;
+                uint64_t associations = 0;
+                if (!number(p, box.end, version < 1 ? 2 : 4, &id) || !number(p, box.end, 1, &associations))
+                    return false;
+                for (uint64_t k = 0; k < associations; ++k) {
+                    uint64_t index = 0;
+                    if (!number(p, box.end, (flags & 1) ? 2 : 1, &index))
+                        return false;
+                    if (id == item)
+                        indices.push_back(uint16_t(index & ((flags & 1) ? 0x7fff : 0x7f)));
+                }
+                found = id == item;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    for (const uint16_t index : indices) {
+        if (index == 0)
+            continue;
+        if (index > properties.size())
+            return false;
+        const Box &property = properties[index - 1];
+        if (std::find(types.begin(), types.end(), property.type) != types.end())
+            out->emplace_back(property.type,
+                              QByteArray(reinterpret_cast<const char *>(m_data + property.body),
+                                         qsizetype(property.end - property.body)));
+    }
+    return true;
 }

@@ -33,6 +33,14 @@ public:
     // images derived or auxiliary more than maxDepth levels deep, too many inputs).
     qint64 primaryCanvasArea() { return canvasArea(m_primary, maxDepth); }
 
+    // The item's own properties of these types (a type and the bytes after its box header),
+    // in the order libheif 1.15 applies them: its first entry in the association boxes of
+    // the first iprp (the first ipma's entries, then a later one's), indices into the boxes of
+    // iprp's first ipco. False when there is no such entry or an index or box cannot be
+    // followed as libheif follows it.
+    using Property = std::pair<uint32_t, QByteArray>;
+    bool propertiesOf(uint32_t item, const std::vector<uint32_t> &types, std::vector<Property> *out) const;
+
     static constexpr int maxGridTiles = 4096;
     static constexpr int maxOverlayInputs = 256;
     static constexpr int maxDepth = 3;
@@ -67,6 +75,7 @@ private:
     uint32_t m_primary = 0;
     size_t m_idat = 0;
     size_t m_idatSize = 0;
+    Range m_iprp{0, 0}; // the first iprp's body
     std::map<uint32_t, uint32_t> m_types;
     std::map<uint32_t, std::vector<uint32_t>> m_inputs;
     std::map<uint32_t, std::vector<uint32_t>> m_auxiliaries; // by master

@@ -29,6 +29,7 @@ namespace {
 constexpr int priority = 1000;
 
 std::atomic<quint64> nalUnitsPassed{0};
+std::atomic<quint64> unfilteredPictures{0};
 
 heif_error ok()
 {
@@ -47,6 +48,7 @@ struct Slot
     std::atomic<qint64> bytesLeft{0};
     std::atomic<qint64> workLeft{0};
     std::atomic<bool> monochrome{false};
+    std::atomic<bool> unfiltered{false};
     bool taken = false; // guarded by slotMutex
 };
 
@@ -722,6 +724,11 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
                                 : 1;
         if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), threads)))
             return failure("libde265 could not start");
+        if (decoding->context && slot.unfiltered.load()) {
+            de265_set_parameter_bool(decoding->context.get(), DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+            de265_set_parameter_bool(decoding->context.get(), DE265_DECODER_PARAM_DISABLE_SAO, 1);
+            unfilteredPictures.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (!decoding->context)
         return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
@@ -877,6 +884,7 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
             std::min(std::max<qint64>(budget, 0), costBound / 4) * (3 + 2 * blockRecordBytes) / 2;
         found->workLeft = std::max<qint64>(work, 0);
         found->monochrome = false;
+        found->unfiltered = false;
         m_slot = int(found - decoderSlots.begin());
     }
     m_context = heif_context_alloc();
@@ -908,6 +916,17 @@ int HeifHevcDecoder::threadCount()
 bool HeifHevcDecoder::deliveredMonochrome() const
 {
     return m_slot >= 0 && decoderSlots[size_t(m_slot)].monochrome.load();
+}
+
+void HeifHevcDecoder::setLoopFilters(bool on)
+{
+    if (m_slot >= 0)
+        decoderSlots[size_t(m_slot)].unfiltered = !on;
+}
+
+quint64 HeifHevcDecoder::unfilteredPicturesDecoded()
+{
+    return unfilteredPictures.load();
 }
 
 quint64 HeifHevcDecoder::nalUnitsDecoded()

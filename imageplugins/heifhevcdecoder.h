@@ -40,6 +40,15 @@ public:
     // for each layout.
     bool deliveredMonochrome() const;
 
+    // Whether libde265 runs its loop filters (deblocking and sample adaptive offset) on the
+    // pictures of the context decoded from now on; on at first. Without them a 24-megapixel
+    // picture decodes in about 0.8 of the time, its block edges a few levels off, which a
+    // picture shrunk to a thumbnail does not show.
+    void setLoopFilters(bool on);
+
+    // Pictures decoded without the loop filters by every decoder of the process so far.
+    static quint64 unfilteredPicturesDecoded();
+
     // NAL units handed to libde265 by every decoder of the process so far.
     static quint64 nalUnitsDecoded();
 

@@ -3,6 +3,7 @@
 #include "decodebudget.h"
 #include "heifboxreader.h"
 #include "heifhevcdecoder.h"
+#include "picturegeometry.h"
 #include "pictureshrink.h"
 
 #include <QByteArray>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -89,71 +89,41 @@ bool hasAspectOf(QSize a, QSize b)
     return std::abs(skew) <= 2 * qint64(std::max(b.width(), b.height()));
 }
 
-// Pixels from which interleaving a picture is worth threads of its own.
-constexpr qint64 threadedPixels = qint64(1) << 20;
+// A picture shrunk to an eighth or less along both sides: each delivered pixel averages at
+// least the 8 x 8 samples between two block edges that libde265's loop filters smooth, so
+// decoding without them moves it by a few levels at most.
+constexpr int unfilteredShrink = 8;
 
-// Runs work(first, end) over bands of rows [0, rows), on up to threads threads.
-template <typename Work> void forRowBands(int rows, int threads, const Work &work)
+bool loopFiltersUnseen(QSize shown, QSize scaled)
 {
-    const int bands = std::max(1, std::min(threads, rows));
-    const auto band = [&](int i) {
-        work(int(qint64(rows) * i / bands), int(qint64(rows) * (i + 1) / bands));
-    };
-    std::vector<std::thread> helpers;
-    int started = 1;
-    try {
-        helpers.reserve(size_t(bands - 1));
-        for (; started < bands; ++started)
-            helpers.emplace_back(band, started);
-    } catch (...) {
-        // The bands no thread took are run here.
-    }
-    for (int i = started; i < bands; ++i)
-        band(i);
-    band(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    return !scaled.isEmpty() && qint64(scaled.width()) * unfilteredShrink <= shown.width() &&
+           qint64(scaled.height()) * unfilteredShrink <= shown.height();
 }
 
-// The 8-bit R, G and B planes of a decoded image as one RGB888 picture; null when the
-// image has other planes. libheif interleaves its planes on the calling thread into memory
-// it clears first; this writes each row once, on several threads for a large picture.
-QImage interleavedPicture(const heif_image *planar, QSize shown)
+// The 8-bit R, G and B planes of a decoded image and their size; false when the image has
+// other planes.
+bool colourPlanesOf(const heif_image *planar, PictureGeometry::Channels *channels, QSize *decoded)
 {
     if (heif_image_get_colorspace(planar) != heif_colorspace_RGB ||
         heif_image_get_chroma_format(planar) != heif_chroma_444 ||
         heif_image_has_channel(planar, heif_channel_Alpha))
-        return QImage();
-    const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    const uint8_t *planes[3] = {};
-    int strides[3] = {};
+        return false;
+    const heif_channel names[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    const QSize size(heif_image_get_width(planar, heif_channel_R), heif_image_get_height(planar, heif_channel_R));
+    if (size.isEmpty())
+        return false;
     for (int c = 0; c < 3; ++c) {
-        planes[c] = heif_image_get_plane_readonly(planar, channels[c], &strides[c]);
-        if (!planes[c] || heif_image_get_bits_per_pixel_range(planar, channels[c]) != 8 ||
-            heif_image_get_width(planar, channels[c]) != shown.width() ||
-            heif_image_get_height(planar, channels[c]) != shown.height() || strides[c] < shown.width())
-            return QImage();
+        int stride = 0;
+        channels->data[c] = heif_image_get_plane_readonly(planar, names[c], &stride);
+        channels->stride[c] = stride;
+        if (!channels->data[c] || heif_image_get_bits_per_pixel_range(planar, names[c]) != 8 ||
+            heif_image_get_width(planar, names[c]) != size.width() ||
+            heif_image_get_height(planar, names[c]) != size.height() || stride < size.width())
+            return false;
     }
-    QImage picture(shown, QImage::Format_RGB888);
-    if (picture.isNull())
-        return picture;
-    const int width = shown.width();
-    const auto interleave = [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const uint8_t *r = planes[0] + qint64(y) * strides[0];
-            const uint8_t *g = planes[1] + qint64(y) * strides[1];
-            const uint8_t *b = planes[2] + qint64(y) * strides[2];
-            uchar *out = picture.scanLine(y);
-            for (int x = 0; x < width; ++x) {
-                out[3 * x] = r[x];
-                out[3 * x + 1] = g[x];
-                out[3 * x + 2] = b[x];
-            }
-        }
-    };
-    const bool large = qint64(width) * shown.height() >= threadedPixels;
-    forRowBands(shown.height(), large ? HeifHevcDecoder::threadCount() : 1, interleave);
-    return picture;
+    channels->step = 1;
+    *decoded = size;
+    return true;
 }
 
 } // namespace
@@ -161,13 +131,21 @@ QImage interleavedPicture(const heif_image *planar, QSize shown)
 class HeifIOHandler::Private
 {
 public:
-    // A thumbnail of the primary image that a scaled read may decode instead. libheif applies
-    // its rotation, mirroring and crop as it does the primary image's, so its size is as
-    // shown; only thumbnails of the primary image's aspect and alpha are kept.
+    // An item's rotation, mirroring and crop, applied as its picture is delivered; unknown
+    // when its properties could not be followed, and then left to libheif.
+    struct Transformations
+    {
+        bool known = false;
+        std::vector<PictureGeometry::Property> properties;
+    };
+    // A thumbnail of the primary image that a scaled read may decode instead. It is turned,
+    // mirrored and cropped as its own properties say, as the primary image is, so its size is
+    // as shown; only thumbnails of the primary image's aspect and alpha are kept.
     struct Thumbnail
     {
         heif_item_id id = 0;
         QSize size;
+        Transformations transformations;
     };
 
     // Reads and parses the file, once; false when it is not a readable HEIF file.
@@ -190,17 +168,18 @@ public:
     // Luma samples libde265 may decode for the image.
     qint64 workBudget = 0;
     std::vector<Thumbnail> thumbnails;
+    Transformations transformations;
 
 private:
     bool parse(QIODevice *device);
-    void findThumbnails(const heif_image_handle *primary);
+    void findThumbnails(const heif_image_handle *primary, const HeifBoxReader &boxes);
     const Thumbnail *thumbnailCovering(QSize scaled) const;
     // Decodes the thumbnail, or the primary image for none, at its own size, with a context
     // and a budget of its own.
-    bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, QImage *picture);
+    bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, QImage *picture);
     // The same, asking libheif for R, G and B planes of an 8-bit colour image without alpha
     // when planar; *monochrome tells a picture that must be asked for again without.
-    bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, bool planar,
+    bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, bool planar,
                        QImage *picture, bool *monochrome);
 };
 
@@ -263,11 +242,13 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     size = stated;
     hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
-    findThumbnails(primary);
+    transformations.known =
+        boxes.propertiesOf(primaryId, PictureGeometry::propertyTypes(), &transformations.properties);
+    findThumbnails(primary, boxes);
     return true;
 }
 
-void HeifIOHandler::Private::findThumbnails(const heif_image_handle *primary)
+void HeifIOHandler::Private::findThumbnails(const heif_image_handle *primary, const HeifBoxReader &boxes)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(primary);
     if (count <= 0)
@@ -286,7 +267,10 @@ void HeifIOHandler::Private::findThumbnails(const heif_image_handle *primary)
         if (shown.isEmpty() || !hasAspectOf(shown, size) || alpha != hasAlpha ||
             (alpha && (heif_image_handle_is_premultiplied_alpha(found) != 0) != premultiplied))
             continue;
-        thumbnails.push_back({id, shown});
+        Thumbnail kept{id, shown, {}};
+        kept.transformations.known =
+            boxes.propertiesOf(id, PictureGeometry::propertyTypes(), &kept.transformations.properties);
+        thumbnails.push_back(std::move(kept));
     }
 }
 
@@ -356,7 +340,7 @@ bool HeifIOHandler::read(QImage *image)
     }
 }
 
-bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
+bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options,
                                            QImage *picture)
 {
     bool monochrome = false;
@@ -364,14 +348,14 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
            (monochrome && decodePicture(thumbnail, options, false, picture, &monochrome));
 }
 
-bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
+bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options,
                                            bool planar, QImage *picture, bool *monochrome)
 {
     const QSize shown = thumbnail ? thumbnail->size : size;
     // The file is parsed again by a context whose decodes draw on this picture's budgets; its
     // handles and image go before it.
-    const HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget,
-                                  thumbnail ? workFor(shown) : workBudget);
+    HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget,
+                            thumbnail ? workFor(shown) : workBudget);
     if (!decoder.context())
         return false;
     // libheif refuses any image, grid or overlay canvas with a longer side before it
@@ -394,9 +378,24 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
         heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(shown));
     }
 
+    // The rotation, mirroring and crop are applied as the picture is delivered rather than by
+    // libheif to each plane of the whole picture in turn. libheif decodes an alpha picture
+    // with the transformations of its own item whatever it is asked, so an image with alpha
+    // is left to libheif, as is one whose properties could not be followed.
+    const Transformations &own = thumbnail ? thumbnail->transformations : transformations;
+    const bool turnedHere = own.known && !hasAlpha;
+    options->ignore_transformations = turnedHere ? 1 : 0;
+    const auto geometryOf = [&](QSize decoded) {
+        return turnedHere ? PictureGeometry::following(decoded, own.properties) : PictureGeometry(decoded);
+    };
+    if (scaledSize.isValid() && loopFiltersUnseen(shown, scaledSize))
+        decoder.setLoopFilters(false);
+    const int threads = HeifHevcDecoder::threadCount();
+
     // An 8-bit colour image without alpha is asked for as libheif composes it, R, G and B
-    // planes, and interleaved here. A monochrome picture goes another way to those planes
-    // than to interleaved samples; it is decoded again, with a budget of its own.
+    // planes, and interleaved here, shrunk straight from them for a scaled read. A monochrome
+    // picture goes another way to those planes than to interleaved samples; it is decoded
+    // again, with a budget of its own.
     if (planar && heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
         heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
         heif_image *planesRaw = nullptr;
@@ -409,7 +408,19 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
             *monochrome = true;
             return false;
         }
-        QImage result = interleavedPicture(planes.get(), shown);
+        PictureGeometry::Channels channels;
+        QSize decoded;
+        if (!colourPlanesOf(planes.get(), &channels, &decoded))
+            return false;
+        // A picture of another size than the one reported is not the file's image.
+        const PictureGeometry geometry = geometryOf(decoded);
+        if (!geometry.isValid() || geometry.size() != shown)
+            return false;
+        QImage result;
+        if (scaledSize.isValid() && shrinksByAveraging(shown, scaledSize))
+            result = geometry.shrunk(channels, scaledSize, threads);
+        if (result.isNull())
+            result = geometry.delivered(channels, threads);
         if (result.isNull())
             return false;
         *picture = std::move(result);
@@ -429,10 +440,28 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     int stride = 0;
     uint8_t *plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
     const int channels = hasAlpha ? 4 : 3;
-    // A picture of another size than the one reported is not the file's image.
-    if (!plane || QSize(width, height) != shown || stride < width * channels ||
+    const PictureGeometry geometry = geometryOf(QSize(width, height));
+    if (!plane || !geometry.isValid() || geometry.size() != shown || stride < width * channels ||
         heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return false;
+    if (!geometry.isIdentity()) {
+        // Only an opaque picture is turned here: RGB samples.
+        PictureGeometry::Channels samples;
+        for (int c = 0; c < 3; ++c) {
+            samples.data[c] = plane + c;
+            samples.stride[c] = stride;
+        }
+        samples.step = 3;
+        QImage result;
+        if (scaledSize.isValid() && shrinksByAveraging(shown, scaledSize))
+            result = geometry.shrunk(samples, scaledSize, threads);
+        if (result.isNull())
+            result = geometry.delivered(samples, threads);
+        if (result.isNull())
+            return false;
+        *picture = std::move(result);
+        return true;
+    }
 
     const QImage::Format format = !hasAlpha       ? QImage::Format_RGB888
                                   : premultiplied ? QImage::Format_RGBA8888_Premultiplied

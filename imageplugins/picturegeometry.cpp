@@ -294,10 +294,13 @@ QImage PictureGeometry::delivered(const Channels &channels, int threads) const
         const uint8_t *g = at(1, sourceOf(QPoint(first, y)));
         const uint8_t *b = at(2, sourceOf(QPoint(first, y)));
         uchar *out = picture.scanLine(y) + 3 * first;
-        for (int x = first; x < end; ++x) {
+        // The pointers step on only while a pixel is left, so that they never leave the picture.
+        for (int x = first;;) {
             out[0] = *r;
             out[1] = *g;
             out[2] = *b;
+            if (++x >= end)
+                break;
             out += 3;
             r += along[0];
             g += along[1];

@@ -9,6 +9,9 @@
 //   the turned reads over the upright ones', "uprightMs" the upright read.
 // - BM_Cores: the upright full read with the reading thread (and so every thread it starts)
 //   allowed the first four of the process's cores, against the first one alone: "ratio".
+// - BM_LoopFilters: libheif's decode through the plug-in's decoder with libde265's loop
+//   filters off, against with them: "ratio".
+// - BM_Delivered: the pass that turns and interleaves the planes, alone.
 // - BM_ScaledRead: a 160 x 107 scaled read of the upright file (/0) and of the file turned
 //   by irot 90 (/1, read at 107 x 160) against its full read: "ratio", and "levels", the
 //   largest difference of a channel from the full read shrunk with Qt's smooth scaling.
@@ -16,6 +19,8 @@
 // Run under taskset -c with four cores; the plug-in takes its thread count from the cores
 // the reading thread may use. The iteration time is the read measured, in milliseconds.
 #include "heiffixtures.h"
+#include "heifhevcdecoder.h"
+#include "heifreference.h"
 #include "heifiohandler.h"
 #include "picturegeometry.h"
 
@@ -222,6 +227,28 @@ void BM_ScaledRead(benchmark::State &state)
     state.counters["levels"] = levels;
 }
 BENCHMARK(BM_ScaledRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
+
+// libheif's decode of the upright photo to interleaved RGB through the plug-in's decoder,
+// without libde265's loop filters against with them: "ratio".
+void BM_LoopFilters(benchmark::State &state)
+{
+    const QByteArray &upright = photoFile(0);
+    if (upright.isEmpty()) {
+        state.SkipWithError("the photo could not be encoded");
+        return;
+    }
+    const auto decode = [&](bool filters) {
+        const auto start = std::chrono::steady_clock::now();
+        // The handler's budget for a 24-megapixel image.
+        HeifHevcDecoder decoder(4 * 6000 * 4000, 16 * 6000 * 4000);
+        decoder.setLoopFilters(filters);
+        const bool ok = decoder.context() && decodeWithContext(decoder.context(), upright, photoSize.width());
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        return ok ? elapsed.count() : -1;
+    };
+    alternate(state, [&] { return decode(false); }, [&] { return decode(true); });
+}
+BENCHMARK(BM_LoopFilters)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
 
 // The delivering pass alone, from three 6000 x 4000 planes, on one thread (/x/1) and four
 // (/x/4): /0/x upright, /1/x turned by irot 90, /2/x by 180, /3/x by 270, /4/x mirrored.

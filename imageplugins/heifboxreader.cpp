@@ -357,15 +357,13 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth)
     return total;
 }
 
-bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &types,
-                                 std::vector<Property> *out) const
+// The boxes of iprp's first ipco, by index from 1, and the first association entry of each
+// item in its ipma boxes, read once for every item asked for.
+void HeifBoxReader::readProperties() const
 {
-    out->clear();
-    // The boxes of ipco by index from 1, and the association entries of every ipma.
-    std::vector<Box> properties;
+    m_propertiesRead = true;
+    m_propertiesSound = false;
     bool haveIpco = false;
-    std::vector<uint16_t> indices;
-    bool found = false;
     Box box;
     for (size_t at = m_iprp.first; readBox(at, m_iprp.second, &box); at = box.end) {
         if (box.type == fourcc("ipco") && !haveIpco) {
@@ -377,42 +375,52 @@ bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &typ
                 uint64_t stated = 0;
                 size_t q = p;
                 if (!number(q, box.end, 4, &stated) || stated == 0 || !readBox(p, box.end, &property))
-                    return false;
-                properties.push_back(property);
+                    return;
+                m_properties.push_back(property);
                 p = property.end;
             }
-        } else if (box.type == fourcc("ipma") && !found) {
+        } else if (box.type == fourcc("ipma")) {
             size_t p = box.body;
             uint64_t version = 0;
             uint64_t flags = 0;
             uint64_t count = 0;
             if (!number(p, box.end, 1, &version) || !number(p, box.end, 3, &flags) ||
                 !number(p, box.end, 4, &count))
-                return false;
-            for (uint64_t i = 0; i < count && p < box.end && !found; ++i) {
+                return;
+            for (uint64_t i = 0; i < count && p < box.end; ++i) {
                 uint64_t id = 0;
                 uint64_t associations = 0;
                 if (!number(p, box.end, version < 1 ? 2 : 4, &id) || !number(p, box.end, 1, &associations))
-                    return false;
+                    return;
+                std::vector<uint16_t> indices;
                 for (uint64_t k = 0; k < associations; ++k) {
                     uint64_t index = 0;
                     if (!number(p, box.end, (flags & 1) ? 2 : 1, &index))
-                        return false;
-                    if (id == item)
-                        indices.push_back(uint16_t(index & ((flags & 1) ? 0x7fff : 0x7f)));
+                        return;
+                    indices.push_back(uint16_t(index & ((flags & 1) ? 0x7fff : 0x7f)));
                 }
-                found = id == item;
+                m_associations.emplace(uint32_t(id), std::move(indices));
             }
         }
     }
-    if (!found)
+    m_propertiesSound = true;
+}
+
+bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &types,
+                                 std::vector<Property> *out) const
+{
+    out->clear();
+    if (!m_propertiesRead)
+        readProperties();
+    const auto found = m_associations.find(item);
+    if (!m_propertiesSound || found == m_associations.end())
         return false;
-    for (const uint16_t index : indices) {
+    for (const uint16_t index : found->second) {
         if (index == 0)
             continue;
-        if (index > properties.size())
+        if (index > m_properties.size())
             return false;
-        const Box &property = properties[index - 1];
+        const Box &property = m_properties[index - 1];
         if (std::find(types.begin(), types.end(), property.type) != types.end())
             out->emplace_back(property.type,
                               QByteArray(reinterpret_cast<const char *>(m_data + property.body),

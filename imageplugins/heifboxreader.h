@@ -68,6 +68,7 @@ private:
     bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *tiles) const;
     qint64 canvasArea(uint32_t item, int depth);
     qint64 ownCanvasArea(uint32_t item, int depth);
+    void readProperties() const;
 
     const uint8_t *m_data;
     size_t m_size;
@@ -76,6 +77,10 @@ private:
     size_t m_idat = 0;
     size_t m_idatSize = 0;
     Range m_iprp{0, 0}; // the first iprp's body
+    mutable bool m_propertiesRead = false;
+    mutable bool m_propertiesSound = false;
+    mutable std::vector<Box> m_properties;
+    mutable std::map<uint32_t, std::vector<uint16_t>> m_associations; // by item
     std::map<uint32_t, uint32_t> m_types;
     std::map<uint32_t, std::vector<uint32_t>> m_inputs;
     std::map<uint32_t, std::vector<uint32_t>> m_auxiliaries; // by master

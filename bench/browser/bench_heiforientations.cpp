@@ -6,7 +6,7 @@
 //
 // - BM_Orientation: the full read of the file with one more property (/0 none, /1 irot 90,
 //   /2 irot 180, /3 irot 270, /4 imir), against the upright file: "ratio" is the time of
-//   the turned reads over the upright ones', "uprightMs" the upright read.
+//   a turned read over the upright one's, "comparedMs" the upright read.
 // - BM_Cores: the upright full read with the reading thread (and so every thread it starts)
 //   allowed the first four of the process's cores, against the first one alone: "ratio".
 // - BM_LoopFilters: libheif's decode through the plug-in's decoder with libde265's loop
@@ -142,34 +142,39 @@ bool useCores(int count)
     return taken == count && sched_setaffinity(0, sizeof(chosen), &chosen) == 0;
 }
 
-// Runs measured and compared alternately, measured first in odd iterations; the iteration
-// time is the measured read's, "ratio" the measured reads' total over the compared ones'.
+// Runs measured and compared alternately, measured first in odd iterations. The iteration
+// time is the measured read's; "ratio" is the median over the iterations of the measured
+// read's time over the compared one's, which a moment's load on a shared machine moves less
+// than it moves either time.
 template <typename Measured, typename Compared>
 void alternate(benchmark::State &state, const Measured &measured, const Compared &compared)
 {
-    double measuredTotal = 0;
+    std::vector<double> ratios;
     double comparedTotal = 0;
-    int iteration = 0;
     for (auto _ : state) {
         double a = 0;
         double b = 0;
-        if (iteration++ % 2 == 0) {
+        if (ratios.size() % 2 == 0) {
             b = compared();
             a = measured();
         } else {
             a = measured();
             b = compared();
         }
-        if (a < 0 || b < 0) {
+        if (a <= 0 || b <= 0) {
             state.SkipWithError("a read failed");
             return;
         }
-        measuredTotal += a;
+        ratios.push_back(a / b);
         comparedTotal += b;
         state.SetIterationTime(a / 1000.0);
     }
-    state.counters["ratio"] = comparedTotal > 0 ? measuredTotal / comparedTotal : 0;
-    state.counters["comparedMs"] = iteration > 0 ? comparedTotal / iteration : 0;
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["comparedMs"] = comparedTotal / double(n);
 }
 
 void BM_Orientation(benchmark::State &state)
@@ -182,7 +187,7 @@ void BM_Orientation(benchmark::State &state)
     }
     alternate(state, [&] { return timedRead(turned); }, [&] { return timedRead(upright); });
 }
-BENCHMARK(BM_Orientation)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
+BENCHMARK(BM_Orientation)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 void BM_Cores(benchmark::State &state)
 {
@@ -200,7 +205,7 @@ void BM_Cores(benchmark::State &state)
         [&] { return useCores(1) ? timedRead(upright) : -1; });
     useCores(4);
 }
-BENCHMARK(BM_Cores)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6);
+BENCHMARK(BM_Cores)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 void BM_ScaledRead(benchmark::State &state)
 {
@@ -226,7 +231,7 @@ void BM_ScaledRead(benchmark::State &state)
     alternate(state, [&] { return timedRead(file, scaled); }, [&] { return timedRead(file); });
     state.counters["levels"] = levels;
 }
-BENCHMARK(BM_ScaledRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
+BENCHMARK(BM_ScaledRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 // libheif's decode of the upright photo to interleaved RGB through the plug-in's decoder,
 // without libde265's loop filters against with them: "ratio".
@@ -248,7 +253,7 @@ void BM_LoopFilters(benchmark::State &state)
     };
     alternate(state, [&] { return decode(false); }, [&] { return decode(true); });
 }
-BENCHMARK(BM_LoopFilters)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4);
+BENCHMARK(BM_LoopFilters)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 // The delivering pass alone, from three 6000 x 4000 planes, on one thread (/x/1) and four
 // (/x/4): /0/x upright, /1/x turned by irot 90, /2/x by 180, /3/x by 270, /4/x mirrored.

@@ -7,6 +7,7 @@
 #include "pluginstestsupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -145,7 +146,17 @@ protected:
         return heiffixture::codedPicture(pluginstest::readFile(path));
     }
 
+    QString written(const QByteArray &data)
+    {
+        const QString path = dir.filePath(QStringLiteral("%1.heic").arg(++files));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(data), data.size());
+        return path;
+    }
+
     QTemporaryDir dir;
+    int files = 0;
 };
 
 // Rotations, mirrors and crops in the order of the item's properties.
@@ -212,6 +223,9 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
             ASSERT_TRUE(readWith<HeifIOHandler>(alone, &image));
             EXPECT_EQ(image.format(), QImage::Format_RGB888);
             EXPECT_EQ(image, reference);
+            // Through Qt's reader, with its automatic orientation on, too.
+            const QString path = written(alone);
+            EXPECT_EQ(pluginstest::readerImage(path, true), reference);
 
             const QByteArray withThumbnail = transformedFile(picture, c.boxes, &thumbnail, c.boxes);
             const QImage thumbnailReference = decodedByLibheif(withThumbnail, true);
@@ -220,6 +234,9 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
             QImage scaled;
             ASSERT_TRUE(readWith<HeifIOHandler>(withThumbnail, &scaled, reference.size()));
             EXPECT_EQ(scaled, thumbnailReference);
+            QImageReader reader(written(withThumbnail));
+            reader.setScaledSize(reference.size());
+            EXPECT_EQ(reader.read(), thumbnailReference);
         }
     }
 }

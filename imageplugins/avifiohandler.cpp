@@ -1,5 +1,7 @@
 #include "avifiohandler.h"
 
+#include "av1sample.h"
+#include "avifboxreader.h"
 #include "decodebudget.h"
 #include "pictureshrink.h"
 
@@ -15,11 +17,12 @@
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,128 +30,6 @@ struct DecoderDeleter
 {
     void operator()(avifDecoder *decoder) const { avifDecoderDestroy(decoder); }
 };
-
-constexpr uint32_t fourcc(const char *text)
-{
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
-}
-
-// Big-endian unsigned of bytes bytes at at, advancing at; false past end.
-bool number(const QByteArray &data, qsizetype &at, qsizetype end, int bytes, uint64_t *value)
-{
-    if (at < 0 || end > data.size() || end - at < bytes)
-        return false;
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | uint8_t(data[at + i]);
-    at += bytes;
-    *value = v;
-    return true;
-}
-
-struct Box
-{
-    uint32_t type = 0;
-    qsizetype body = 0; // the first byte after the header
-    qsizetype end = 0;
-};
-
-// The box at at, which must end by end; false when none does.
-bool boxAt(const QByteArray &data, qsizetype at, qsizetype end, Box *box)
-{
-    const qsizetype start = at;
-    uint64_t size = 0;
-    uint64_t type = 0;
-    if (!number(data, at, end, 4, &size) || !number(data, at, end, 4, &type))
-        return false;
-    if (size == 1 && !number(data, at, end, 8, &size))
-        return false;
-    if (size == 0)
-        size = uint64_t(end - start);
-    if (size < uint64_t(at - start) || size > uint64_t(end - start))
-        return false;
-    box->type = uint32_t(type);
-    box->body = at;
-    box->end = start + qsizetype(size);
-    return true;
-}
-
-// Calls visit(type, from, to) for each item reference of the file's top-level meta boxes,
-// or with type pitm and from the primary item for each primary item box. libavif takes the
-// items and references of every top-level meta box together.
-template <typename Visit> void forEachReference(const QByteArray &data, Visit &&visit)
-{
-    Box meta;
-    for (qsizetype at = 0; boxAt(data, at, data.size(), &meta); at = meta.end) {
-        if (meta.type != fourcc("meta"))
-            continue;
-        Box child;
-        for (qsizetype next = meta.body + 4; boxAt(data, next, meta.end, &child); next = child.end) {
-            qsizetype field = child.body;
-            uint64_t version = 0;
-            if (!number(data, field, child.end, 4, &version))
-                continue;
-            const int idBytes = (version >> 24) == 0 ? 2 : 4;
-            uint64_t id = 0;
-            if (child.type == fourcc("pitm") && number(data, field, child.end, idBytes, &id))
-                visit(child.type, uint32_t(id), 0u);
-            if (child.type != fourcc("iref"))
-                continue;
-            Box reference;
-            for (qsizetype entry = field; boxAt(data, entry, child.end, &reference); entry = reference.end) {
-                qsizetype at = reference.body;
-                uint64_t from = 0;
-                uint64_t count = 0;
-                if (!number(data, at, reference.end, idBytes, &from) ||
-                    !number(data, at, reference.end, 2, &count))
-                    continue;
-                for (uint64_t to = 0; count > 0 && number(data, at, reference.end, idBytes, &to); --count)
-                    visit(reference.type, uint32_t(from), uint32_t(to));
-            }
-        }
-    }
-}
-
-// An upper bound of the AV1 frames libavif decodes for the primary item: each input of a grid
-// (dimg; the item itself when it has none), and when it has alpha as many again as the
-// largest of its auxiliary items (auxl) takes, whichever of them libavif decodes (an item may
-// even be its own alpha). -1 for a file with more auxiliary items than any real one has.
-qint64 framesDecoded(const QByteArray &data, bool alpha)
-{
-    constexpr size_t maxAuxiliaries = 16;
-    uint32_t primary = 0;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
-        if (type == fourcc("pitm") && primary == 0)
-            primary = from;
-    });
-    qint64 inputs = 0;
-    std::set<uint32_t> auxiliaries;
-    bool tooMany = false;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t to) {
-        if (type == fourcc("dimg") && from == primary)
-            ++inputs;
-        else if (type == fourcc("auxl") && to == primary && !tooMany) {
-            auxiliaries.insert(from);
-            tooMany = auxiliaries.size() > maxAuxiliaries;
-        }
-    });
-    if (tooMany)
-        return -1;
-    std::map<uint32_t, qint64> auxiliaryInputs;
-    forEachReference(data, [&](uint32_t type, uint32_t from, uint32_t) {
-        if (type == fourcc("dimg") && auxiliaries.count(from))
-            ++auxiliaryInputs[from];
-    });
-    qint64 frames = std::max<qint64>(inputs, 1);
-    if (alpha) {
-        qint64 alphaFrames = 1;
-        for (const auto &[item, count] : auxiliaryInputs)
-            alphaFrames = std::max(alphaFrames, count);
-        frames += alphaFrames;
-    }
-    return frames;
-}
 
 } // namespace
 
@@ -163,6 +44,10 @@ public:
     // The decoded picture's crop (clap) and orientation (irot, then imir).
     QImage cropped(const QImage &decoded) const;
     QImage oriented(const QImage &picture) const;
+    // The crop of frame converted to RGB32 a band of rows at a time, each shrunk across at
+    // once, then shrunk down the columns to size: no full-size picture is made. Null for a
+    // crop that does not start on a chroma sample.
+    QImage shrunkInBands(const avifImage *frame, QSize size) const;
 
     QByteArray buffer; // libavif reads from it without copying
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder;
@@ -210,6 +95,10 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     buffer = device->readAll();
     if (buffer.isEmpty())
         return false;
+    // What libavif will hand dav1d, read before libavif parses anything.
+    const AvifBoxReader layout(buffer, Limits::alphaItems);
+    if (!layout.isReadable())
+        return false;
     decoder.reset(avifDecoderCreate());
     if (!decoder)
         return false;
@@ -217,17 +106,22 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     decoder->strictFlags = AVIF_STRICT_DISABLED;
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
-    decoder->maxThreads = std::max(1, std::min(QThread::idealThreadCount(), 8));
     // Of libavif's AV1 decoders only dav1d refuses a frame larger than a limit before it
     // decodes it; without it nothing is decoded.
     decoder->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
+    // The source the layout was read for; libavif counts a track's samples against
+    // imageCountLimit before it makes a record for any.
+    decoder->requestedSource = layout.fromTracks() ? AVIF_DECODER_SOURCE_TRACKS : AVIF_DECODER_SOURCE_PRIMARY_ITEM;
+    decoder->imageCountLimit = uint32_t(std::clamp<qint64>(buffer.size() / Limits::bytesPerSample, 1,
+                                                           AVIF_DEFAULT_IMAGE_COUNT_LIMIT));
     if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t *>(buffer.constData()),
                                size_t(buffer.size())) != AVIF_RESULT_OK)
         return false;
-    // The first parse, within libavif's default limits, gives the size shown.
+    // The first parse, within libavif's default size limits, gives the size shown.
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties())
         return false;
     const QSize shown = size;
+    const qint64 canvas = qint64(decoder->image->width) * decoder->image->height;
 
     // The parse again, with the limits that what is shown allows: every item's stated size
     // (colour, alpha, grid tiles, thumbnails) and every grid canvas within the budget of
@@ -243,13 +137,43 @@ bool AvifIOHandler::Private::load(QIODevice *device)
     decoder->imageDimensionLimit = uint32_t(side);
     if (avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || !readProperties() || size != shown)
         return false;
-    // The frames share the budget. libavif hands dav1d its limit when it opens a decoder for
-    // a frame, at the first decode, and dav1d refuses a larger frame before allocating it.
-    const qint64 frames = framesDecoded(buffer, hasAlpha);
-    const qint64 frameLimit = frames > 0 ? budget / frames : 0;
-    if (frameLimit < 1)
+
+    // Every sample decoded: one frame in each layer, the layer libavif takes among them, no
+    // frame larger in bytes than its item states. The frames of the colour image and of the
+    // largest alpha image libavif could take share the budget.
+    const qint64 tiles = std::max<qint64>(Limits::tilesFloor, canvas / Limits::tileArea);
+    if (layout.colourDecoders() > tiles || layout.alphaDecoders() > tiles)
         return false;
-    decoder->imageSizeLimit = uint32_t(frameLimit);
+    qint64 frameLimit = 0;
+    qint64 colourPixels = 0;
+    std::map<uint32_t, qint64> alphaPixels;
+    for (const AvifBoxReader::Decode &decode : layout.decodes()) {
+        const Av1Sample sample(layout.dataOf(decode), decode.operatingPoint);
+        if (!sample.isValid() || sample.mostFramesInALayer() > Limits::framesPerLayer ||
+            !sample.hasLayer(decode.layer >= 0 ? decode.layer : sample.topLayer()))
+            return false;
+        const qint64 own = qint64(decode.size.width()) * decode.size.height();
+        const int stated =
+            decode.statedBytesPerFourPixels > 0 ? decode.statedBytesPerFourPixels : sample.bytesPerFourPixels();
+        const qint64 ownBytes = own * stated;
+        const QSize largest = sample.largestFrame();
+        if (qint64(largest.width()) * largest.height() * sample.bytesPerFourPixels() > ownBytes)
+            return false;
+        // dav1d's limit counts pixels: the most that fit the item's bytes at the real format.
+        frameLimit = std::max(frameLimit, ownBytes / sample.bytesPerFourPixels());
+        (decode.alpha ? alphaPixels[decode.alphaOf] : colourPixels) += own * sample.frames();
+    }
+    qint64 alpha = 0;
+    for (const auto &[item, pixels] : alphaPixels)
+        alpha = std::max(alpha, pixels);
+    if (colourPixels + alpha > budget || frameLimit < 1)
+        return false;
+    // libavif hands dav1d its limit and thread count when it opens a decoder for a frame, at
+    // the first decode, and dav1d refuses a larger frame before allocating it.
+    decoder->imageSizeLimit = uint32_t(std::min(frameLimit, budget));
+    const int decoders = layout.colourDecoders() + layout.alphaDecoders();
+    decoder->maxThreads = std::clamp(Limits::workerThreads / std::max(decoders, 1), 1,
+                                     std::min(std::max(1, QThread::idealThreadCount()), Limits::threadsPerDecoder));
     failed = false;
     loaded = true;
     return true;
@@ -270,6 +194,61 @@ QImage AvifIOHandler::Private::oriented(const QImage &picture) const
     else if (mirror == 1)
         result = result.mirrored(true, false);
     return result;
+}
+
+QImage AvifIOHandler::Private::shrunkInBands(const avifImage *frame, QSize size) const
+{
+    avifPixelFormatInfo info;
+    avifGetPixelFormatInfo(frame->yuvFormat, &info);
+    const int shiftX = info.monochrome ? 0 : int(info.chromaShiftX);
+    const int shiftY = info.monochrome ? 0 : int(info.chromaShiftY);
+    if ((crop.x() >> shiftX << shiftX) != crop.x() || (crop.y() >> shiftY << shiftY) != crop.y())
+        return QImage();
+    // Rows converted at a time, and the rows and columns converted on each side of them:
+    // libavif upsamples chroma bilinearly from the neighbouring chroma samples, so each pixel
+    // is converted as the full read converts it.
+    constexpr int bandRows = 64;
+    constexpr int margin = 2;
+    const int left = std::max(0, crop.x() - margin);
+    const int right = std::min(int(frame->width), crop.x() + crop.width() + margin);
+    QImage across(size.width(), crop.height(), QImage::Format_RGB32);
+    QImage band(right - left, bandRows + 2 * margin, QImage::Format_RGB32);
+    if (across.isNull() || band.isNull())
+        return QImage();
+    for (int top = 0; top < crop.height(); top += bandRows) {
+        const int rows = std::min(bandRows, crop.height() - top);
+        const int first = std::max(0, crop.y() + top - margin);
+        const int last = std::min(int(frame->height), crop.y() + top + rows + margin);
+        // A view of the frame's rows [first, last) and columns [left, right); both start on a
+        // chroma sample.
+        avifImage view = *frame;
+        view.width = uint32_t(right - left);
+        view.height = uint32_t(last - first);
+        view.alphaPlane = nullptr;
+        for (int plane = 0; plane < (info.monochrome ? 1 : 3); ++plane) {
+            const int sx = plane == 0 ? 0 : shiftX;
+            const int sy = plane == 0 ? 0 : shiftY;
+            view.yuvPlanes[plane] = frame->yuvPlanes[plane] + size_t(first >> sy) * frame->yuvRowBytes[plane] +
+                                    size_t(left >> sx) * (avifImageUsesU16(frame) ? 2 : 1);
+        }
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, &view);
+        rgb.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_ARGB;
+        rgb.depth = 8;
+        rgb.ignoreAlpha = AVIF_TRUE;
+        rgb.pixels = band.bits();
+        rgb.rowBytes = uint32_t(band.bytesPerLine());
+        if (avifImageYUVToRGB(&view, &rgb) != AVIF_RESULT_OK)
+            return QImage();
+        const QImage part = QImage(band.constScanLine(crop.y() + top - first) + size_t(crop.x() - left) * 4,
+                                   crop.width(), rows, band.bytesPerLine(), QImage::Format_RGB32)
+                                .scaled(size.width(), rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (part.isNull())
+            return QImage();
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(across.scanLine(top + y), part.constScanLine(y), size_t(size.width()) * 4);
+    }
+    return across.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 AvifIOHandler::AvifIOHandler() : d(std::make_unique<Private>()) {}
@@ -312,6 +291,17 @@ bool AvifIOHandler::read(QImage *image)
     // there is alpha, which it averages without converting each one, and shrinks between the
     // crop and the orientation.
     const bool averaged = scaled && shrinksByAveraging(d->crop.size(), unturned);
+    // An opaque picture is converted and shrunk in bands.
+    if (averaged && !d->hasAlpha) {
+        QImage planes = d->shrunkInBands(frame, unturned);
+        if (!planes.isNull()) {
+            QImage result = d->oriented(shrunkPicture(std::move(planes), unturned, delivered));
+            if (result.isNull())
+                return false;
+            *image = result;
+            return true;
+        }
+    }
     QImage decoded(int(frame->width), int(frame->height),
                    !averaged     ? delivered
                    : d->hasAlpha ? QImage::Format_ARGB32_Premultiplied

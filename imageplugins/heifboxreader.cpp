@@ -1,6 +1,7 @@
 #include "heifboxreader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -39,13 +40,30 @@ HeifBoxReader::HeifBoxReader(const QByteArray &file)
     size_t at = 0;
     Box box;
     int metas = 0;
+    int boxes = 0;
     while (readBox(at, m_size, &box)) {
+        if (++boxes > Limits::childrenPerBox) {
+            m_unsound = true;
+            return;
+        }
         if (box.type == fourcc("meta") && ++metas == 1)
             readMeta(box.body + 4, box.end);
         at = box.end;
     }
     if (metas > 1)
         m_unsound = true;
+}
+
+void HeifBoxReader::countChildren(size_t at, size_t end, int limit)
+{
+    Box box;
+    int children = 0;
+    for (size_t p = at; readBox(p, end, &box); p = box.end) {
+        if (++children > limit) {
+            m_unsound = true;
+            return;
+        }
+    }
 }
 
 // Big-endian unsigned of 0 to 8 bytes at at, advancing at; false past end.
@@ -82,6 +100,7 @@ bool HeifBoxReader::readBox(size_t at, size_t end, Box *box) const
 
 void HeifBoxReader::readMeta(size_t at, size_t end)
 {
+    countChildren(at, end, Limits::childrenPerBox);
     // The item locations are read against idat, wherever it lies.
     Box box;
     for (size_t p = at; readBox(p, end, &box); p = box.end) {
@@ -91,14 +110,9 @@ void HeifBoxReader::readMeta(size_t at, size_t end)
             break;
         }
     }
-    for (size_t p = at; readBox(p, end, &box); p = box.end) {
-        if (box.type == fourcc("iprp")) {
-            m_iprp = {box.body, box.end};
-            break;
-        }
-    }
-    bool seen[4] = {};
-    const uint32_t kinds[4] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc")};
+    bool seen[5] = {};
+    const uint32_t kinds[5] = {fourcc("pitm"), fourcc("iinf"), fourcc("iref"), fourcc("iloc"),
+                               fourcc("iprp")};
     while (readBox(at, end, &box)) {
         const auto kind = std::find(std::begin(kinds), std::end(kinds), box.type);
         at = box.end;
@@ -118,12 +132,24 @@ void HeifBoxReader::readMeta(size_t at, size_t end)
             readReferences(p + 3, box.end, version == 0 ? 2 : 4);
         } else if (box.type == fourcc("iloc")) {
             readLocations(p, box.end);
+        } else if (box.type == fourcc("iprp")) {
+            // libheif takes the first ipco and every ipma, their entries in order.
+            countChildren(box.body, box.end, Limits::childrenPerBox);
+            bool properties = false;
+            Box child;
+            for (size_t c = box.body; readBox(c, box.end, &child); c = child.end) {
+                if (child.type == fourcc("ipco") && !std::exchange(properties, true))
+                    readProperties(child.body, child.end);
+                else if (child.type == fourcc("ipma"))
+                    readAssociations(child.body, child.end);
+            }
         }
     }
 }
 
 void HeifBoxReader::readItemInfos(size_t at, size_t end)
 {
+    countChildren(at, end, Limits::items);
     Box box;
     while (readBox(at, end, &box)) {
         size_t p = box.body;
@@ -143,6 +169,7 @@ void HeifBoxReader::readItemInfos(size_t at, size_t end)
 // a reference box's stated size does not say where the next one starts.
 void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
 {
+    int references = 0;
     for (;;) {
         uint64_t size = 0;
         uint64_t type = 0;
@@ -156,7 +183,13 @@ void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
             return;
         if (!number(at, end, idBytes, &from) || !number(at, end, 2, &count))
             return;
+        if (++references > Limits::references ||
+            (m_referenceTargets += int(count)) > Limits::referenceTargets) {
+            m_unsound = true;
+            return;
+        }
         const bool inputs = type == fourcc("dimg");
+        const bool thumbnail = type == fourcc("thmb");
         // An auxiliary image (alpha, which is decoded with its master) names its master.
         const bool auxiliary = type == fourcc("auxl");
         for (uint64_t i = 0; i < count; ++i) {
@@ -167,6 +200,10 @@ void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
                 m_inputs[uint32_t(from)].push_back(uint32_t(to));
             else if (auxiliary)
                 m_auxiliaries[uint32_t(to)].push_back(uint32_t(from));
+            else if (thumbnail && ++m_thumbnails[uint32_t(to)] > Limits::thumbnails) {
+                m_unsound = true;
+                return;
+            }
         }
     }
 }
@@ -199,6 +236,10 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
     if (!number(p, end, 1, &sizes) || !number(p, end, 1, &baseAndIndex) ||
         !number(p, end, countBytes, &count))
         return;
+    if (count > uint64_t(Limits::items)) {
+        m_unsound = true;
+        return;
+    }
     const int offsetSize = ilocFieldBytes(sizes >> 4);
     const int lengthSize = ilocFieldBytes(sizes & 15);
     const int baseSize = ilocFieldBytes(baseAndIndex >> 4);
@@ -215,6 +256,10 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
             !number(p, end, 2, &reference) || !number(p, end, baseSize, &base) ||
             !number(p, end, 2, &extents))
             return;
+        if (extents > uint64_t(Limits::extentsPerItem)) {
+            m_unsound = true;
+            return;
+        }
         method &= 15;
         // libheif reads an item's data from its first entry.
         const bool first = m_locations.find(uint32_t(id)) == m_locations.end();
@@ -226,7 +271,7 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
             if (!number(p, end, indexSize, &index) || !number(p, end, offsetSize, &offset) ||
                 !number(p, end, lengthSize, &length))
                 return;
-            if (++extentCount > m_size / fileBytesPerExtent) {
+            if (++extentCount > m_size / Limits::fileBytesPerExtent) {
                 m_unsound = true;
                 return;
             }
@@ -239,7 +284,7 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
                 return;
             }
             referenced += range.second - range.first;
-            if (referenced > referencedPerFileByte * m_size) {
+            if (referenced > Limits::referencedPerFileByte * m_size) {
                 m_unsound = true;
                 return;
             }
@@ -250,9 +295,177 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
     }
 }
 
+// ipco's children, each a property, indexed from 1 by the associations.
+void HeifBoxReader::readProperties(size_t at, size_t end)
+{
+    Box box;
+    for (size_t p = at; readBox(p, end, &box); p = box.end) {
+        if (m_properties.size() >= size_t(Limits::properties)) {
+            m_unsound = true;
+            return;
+        }
+        m_properties.push_back(box);
+    }
+}
+
+// An ipma box: 32-bit item ids from version 1 on, 15-bit property indices when flag 1 is
+// set, 7-bit ones otherwise; the top bit of an index marks the property essential.
+void HeifBoxReader::readAssociations(size_t p, size_t end)
+{
+    uint64_t version = 0;
+    uint64_t flags = 0;
+    uint64_t count = 0;
+    if (!number(p, end, 1, &version) || !number(p, end, 3, &flags) || !number(p, end, 4, &count))
+        return;
+    const int indexBytes = (flags & 1) ? 2 : 1;
+    const uint64_t indexMask = (flags & 1) ? 0x7fff : 0x7f;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t id = 0;
+        uint64_t associations = 0;
+        if (!number(p, end, version < 1 ? 2 : 4, &id) || !number(p, end, 1, &associations))
+            return;
+        if (++m_associationEntries > Limits::items || associations > uint64_t(Limits::associationsPerItem)) {
+            m_unsound = true;
+            return;
+        }
+        std::vector<uint32_t> indices;
+        for (uint64_t k = 0; k < associations; ++k) {
+            uint64_t index = 0;
+            if (!number(p, end, indexBytes, &index))
+                return;
+            indices.push_back(uint32_t(index & indexMask));
+        }
+        // libheif reads an item's properties from its first entry.
+        m_associated.emplace(uint32_t(id), std::move(indices));
+    }
+}
+
+// The item's first associated property of that type; null for none.
+const HeifBoxReader::Box *HeifBoxReader::property(uint32_t item, uint32_t type) const
+{
+    const auto found = m_associated.find(item);
+    if (found == m_associated.end())
+        return nullptr;
+    for (const uint32_t index : found->second) {
+        if (index >= 1 && index <= m_properties.size() && m_properties[index - 1].type == type)
+            return &m_properties[index - 1];
+    }
+    return nullptr;
+}
+
+// The item's ispe: a full box of a 32-bit width and height.
+bool HeifBoxReader::extentOf(uint32_t item, Size *size) const
+{
+    const Box *ispe = property(item, fourcc("ispe"));
+    if (!ispe)
+        return false;
+    size_t p = ispe->body + 4;
+    return number(p, ispe->end, 4, &size->width) && number(p, ispe->end, 4, &size->height) &&
+           size->width > 0 && size->height > 0;
+}
+
+namespace {
+
+constexpr int rotation = 1;
+constexpr int mirroring = 2;
+constexpr int crop = 4;
+
+} // namespace
+
+// The transformations libheif applies to the item's picture, one pass over it each: a set of
+// rotation, mirroring and crop; -1 for one stated twice.
+int HeifBoxReader::transformsOf(uint32_t item) const
+{
+    const auto found = m_associated.find(item);
+    if (found == m_associated.end())
+        return 0;
+    int kinds = 0;
+    for (const uint32_t index : found->second) {
+        if (index < 1 || index > m_properties.size())
+            continue;
+        const uint32_t type = m_properties[index - 1].type;
+        const int kind = type == fourcc("irot")   ? rotation
+                         : type == fourcc("imir") ? mirroring
+                         : type == fourcc("clap") ? crop
+                                                  : 0;
+        if (kinds & kind)
+            return -1;
+        kinds |= kind;
+    }
+    return kinds;
+}
+
+// Whether the item's clean aperture lies within a picture of that size and crops at most
+// Limits::cropPerSide samples from each side of it. libheif centres the aperture on the
+// picture's centre moved by the offsets, and rounds its sides to whole samples, which a
+// half a sample of slack either way takes in.
+bool HeifBoxReader::cropWithinPadding(uint32_t item, Size size) const
+{
+    const Box *clap = property(item, fourcc("clap"));
+    if (!clap)
+        return true;
+    // libheif crops the picture as the properties ahead of the clap leave it: turned by a
+    // quarter by an irot of an odd number of quarter turns listed before it.
+    for (const uint32_t index : m_associated.find(item)->second) {
+        if (index < 1 || index > m_properties.size())
+            continue;
+        const Box &ahead = m_properties[index - 1];
+        if (&ahead == clap)
+            break;
+        size_t q = ahead.body;
+        uint64_t turn = 0;
+        if (ahead.type == fourcc("irot") && number(q, ahead.end, 1, &turn) && (turn & 1))
+            std::swap(size.width, size.height);
+    }
+    size_t p = clap->body;
+    uint64_t v[8] = {};
+    for (uint64_t &value : v) {
+        if (!number(p, clap->end, 4, &value))
+            return false;
+    }
+    for (int i : {1, 3, 5, 7}) {
+        if (v[i] == 0 || v[i] > uint64_t(INT32_MAX))
+            return false;
+    }
+    const long double apertureWidth = (long double)(v[0]) / (long double)(v[1]);
+    const long double apertureHeight = (long double)(v[2]) / (long double)(v[3]);
+    const long double horizontal = (long double)(int32_t(uint32_t(v[4]))) / (long double)(v[5]);
+    const long double vertical = (long double)(int32_t(uint32_t(v[6]))) / (long double)(v[7]);
+    const auto sides = [](long double picture, long double aperture, long double offset) {
+        const long double before = offset + (picture - aperture) / 2;
+        const long double after = (picture - aperture) / 2 - offset;
+        const long double slack = 0.5;
+        return aperture >= 1 && before >= -slack && after >= -slack &&
+               before <= Limits::cropPerSide + slack && after <= Limits::cropPerSide + slack;
+    };
+    return sides((long double)(size.width), apertureWidth, horizontal) &&
+           sides((long double)(size.height), apertureHeight, vertical);
+}
+
+bool HeifBoxReader::isMonochrome(uint32_t item) const
+{
+    for (int level = 0; level <= Limits::depth; ++level) {
+        const auto typeFound = m_types.find(item);
+        const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
+        if (type == fourcc("grid") || type == fourcc("iden")) {
+            const auto inputs = m_inputs.find(item);
+            if (inputs == m_inputs.end() || inputs->second.empty())
+                return false;
+            item = inputs->second.front();
+            continue;
+        }
+        // hvcC: the chroma format in the low two bits of its 17th byte.
+        const Box *configuration = type == fourcc("hvc1") ? property(item, fourcc("hvcC")) : nullptr;
+        size_t p = configuration ? configuration->body + 16 : 0;
+        uint64_t chroma = 1;
+        return configuration && number(p, configuration->end, 1, &chroma) && (chroma & 3) == 0;
+    }
+    return false;
+}
+
 // The canvas a grid or overlay states at the start of its data, all of its extents joined.
-bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height,
-                             uint64_t *tiles) const
+bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *rows,
+                             uint64_t *columns) const
 {
     const auto location = m_locations.find(item);
     if (location == m_locations.end())
@@ -279,11 +492,10 @@ bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t
     if (!read(1, &version) || !read(1, &flags))
         return false;
     if (grid) {
-        uint64_t rows = 0;
-        uint64_t columns = 0;
-        if (!read(1, &rows) || !read(1, &columns))
+        if (!read(1, rows) || !read(1, columns))
             return false;
-        *tiles = (rows + 1) * (columns + 1);
+        ++*rows;
+        ++*columns;
     } else {
         uint64_t fill = 0;
         if (!read(8, &fill))
@@ -293,40 +505,76 @@ bool HeifBoxReader::canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t
     return read(field, width) && read(field, height);
 }
 
+// Whether the tiles of a grid of rows x columns, laid out at the size of each as libheif lays
+// them out, cover its canvas and overhang it by less than a tile: all of one size (libheif
+// steps by each tile's own), as stated by their ispe (turned by a quarter by irot).
+bool HeifBoxReader::tilesFit(const std::vector<uint32_t> &tiles, uint64_t rows, uint64_t columns,
+                             Size canvas) const
+{
+    Size tile;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Size size;
+        if (!extentOf(tiles[i], &size))
+            return false;
+        const Box *irot = property(tiles[i], fourcc("irot"));
+        size_t p = irot ? irot->body : 0;
+        uint64_t turn = 0;
+        if (irot && number(p, irot->end, 1, &turn) && (turn & 1))
+            std::swap(size.width, size.height);
+        if (i == 0)
+            tile = size;
+        else if (size.width != tile.width || size.height != tile.height)
+            return false;
+    }
+    const auto fits = [](uint64_t count, uint64_t side, uint64_t canvasSide) {
+        return count > 0 && side > 0 && (count - 1) * side < canvasSide && canvasSide <= count * side;
+    };
+    return !tiles.empty() && fits(columns, tile.width, canvas.width) &&
+           fits(rows, tile.height, canvas.height);
+}
+
 // The canvases of an item, the items it is derived from and, at every level, its auxiliary
 // images (libheif decodes an alpha image with its master, a grid's tiles with theirs, an
-// alpha's own alpha).
-qint64 HeifBoxReader::canvasArea(uint32_t item, int depth)
+// alpha's own alpha). applied: the transformations libheif goes on to apply to the item's
+// picture at the levels above it; an auxiliary image is transformed with its master by the
+// levels above the master, not by the master's own.
+qint64 HeifBoxReader::canvasArea(uint32_t item, int depth, int applied)
 {
     if (depth < 0)
         return -1;
-    const auto known = m_areas.find({item, depth});
+    const auto key = std::make_tuple(item, depth, applied);
+    const auto known = m_areas.find(key);
     if (known != m_areas.end())
         return known->second;
-    qint64 total = ownCanvasArea(item, depth);
+    qint64 total = ownCanvasArea(item, depth, applied);
     const auto found = m_auxiliaries.find(item);
     if (found != m_auxiliaries.end()) {
         for (auto auxiliary = found->second.begin(); auxiliary != found->second.end() && total >= 0;
              ++auxiliary) {
-            const qint64 part = canvasArea(*auxiliary, depth - 1);
+            const qint64 part = canvasArea(*auxiliary, depth - 1, applied);
             total = part < 0 ? -1 : plus(total, part);
         }
     }
-    m_areas[{item, depth}] = total;
+    m_areas[key] = total;
     return total;
 }
 
 // The item without its auxiliary images; a coded picture has no canvas (its decoding is
 // charged where it is decoded).
-qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth)
+qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth, int applied)
 {
     const auto typeFound = m_types.find(item);
     const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
     const bool grid = type == fourcc("grid");
     const bool overlay = type == fourcc("iovl");
     const bool identity = type == fourcc("iden");
+    const int own = transformsOf(item);
+    if (own < 0 || (own & applied) != 0)
+        return -1;
+    Size stated;
+    const bool hasExtent = extentOf(item, &stated);
     if (!grid && !overlay && !identity)
-        return 0;
+        return (own & crop) && !(hasExtent && cropWithinPadding(item, stated)) ? -1 : 0;
     if (depth <= 0)
         return -1;
     const auto found = m_inputs.find(item);
@@ -334,22 +582,29 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth)
     const std::vector<uint32_t> &inputs = found == m_inputs.end() ? none : found->second;
     qint64 total = 0;
     if (identity) {
-        if (inputs.size() != 1)
+        if (inputs.size() != 1 || ((own & crop) && !(hasExtent && cropWithinPadding(item, stated))))
             return -1;
     } else {
         uint64_t width = 0;
         uint64_t height = 0;
-        uint64_t tiles = 0;
-        if (!canvasOf(item, grid, &width, &height, &tiles))
+        uint64_t rows = 0;
+        uint64_t columns = 0;
+        if (!canvasOf(item, grid, &width, &height, &rows, &columns))
             return -1;
-        if (grid && (inputs.size() != tiles || tiles > uint64_t(maxGridTiles)))
+        const uint64_t tiles = rows * columns;
+        if (grid && (inputs.size() != tiles || tiles > uint64_t(Limits::gridTiles)))
             return -1;
-        if (overlay && inputs.size() > size_t(maxOverlayInputs))
+        if (overlay && inputs.size() > size_t(Limits::overlayInputs))
+            return -1;
+        const Size canvas{width, height};
+        if (grid && !tilesFit(inputs, rows, columns, canvas))
+            return -1;
+        if ((own & crop) && !cropWithinPadding(item, canvas))
             return -1;
         total = area(width, height);
     }
     for (uint32_t input : inputs) {
-        const qint64 part = canvasArea(input, depth - 1);
+        const qint64 part = canvasArea(input, depth - 1, applied | own);
         if (part < 0)
             return -1;
         total = plus(total, part);
@@ -357,65 +612,14 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth)
     return total;
 }
 
-// The boxes of iprp's first ipco, by index from 1, and the first association entry of each
-// item in its ipma boxes, read once for every item asked for.
-void HeifBoxReader::readProperties() const
-{
-    m_propertiesRead = true;
-    m_propertiesSound = false;
-    bool haveIpco = false;
-    Box box;
-    for (size_t at = m_iprp.first; readBox(at, m_iprp.second, &box); at = box.end) {
-        if (box.type == fourcc("ipco") && !haveIpco) {
-            haveIpco = true;
-            size_t p = box.body;
-            Box property;
-            while (p < box.end) {
-                // A box whose stated size does not take in its header cannot be followed.
-                uint64_t stated = 0;
-                size_t q = p;
-                if (!number(q, box.end, 4, &stated) || stated == 0 || !readBox(p, box.end, &property))
-                    return;
-                m_properties.push_back(property);
-                p = property.end;
-            }
-        } else if (box.type == fourcc("ipma")) {
-            size_t p = box.body;
-            uint64_t version = 0;
-            uint64_t flags = 0;
-            uint64_t count = 0;
-            if (!number(p, box.end, 1, &version) || !number(p, box.end, 3, &flags) ||
-                !number(p, box.end, 4, &count))
-                return;
-            for (uint64_t i = 0; i < count && p < box.end; ++i) {
-                uint64_t id = 0;
-                uint64_t associations = 0;
-                if (!number(p, box.end, version < 1 ? 2 : 4, &id) || !number(p, box.end, 1, &associations))
-                    return;
-                std::vector<uint16_t> indices;
-                for (uint64_t k = 0; k < associations; ++k) {
-                    uint64_t index = 0;
-                    if (!number(p, box.end, (flags & 1) ? 2 : 1, &index))
-                        return;
-                    indices.push_back(uint16_t(index & ((flags & 1) ? 0x7fff : 0x7f)));
-                }
-                m_associations.emplace(uint32_t(id), std::move(indices));
-            }
-        }
-    }
-    m_propertiesSound = true;
-}
-
 bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &types,
                                  std::vector<Property> *out) const
 {
     out->clear();
-    if (!m_propertiesRead)
-        readProperties();
-    const auto found = m_associations.find(item);
-    if (!m_propertiesSound || found == m_associations.end())
+    const auto found = m_associated.find(item);
+    if (found == m_associated.end())
         return false;
-    for (const uint16_t index : found->second) {
+    for (const uint32_t index : found->second) {
         if (index == 0)
             continue;
         if (index > m_properties.size())

@@ -879,14 +879,11 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
         }
         const auto found = freeSlot();
         found->taken = true;
-        // A picture of 8-bit 4:2:0 samples costs 1.5 bytes a sample and its block records.
-        found->bytesLeft =
-            std::min(std::max<qint64>(budget, 0), costBound / 4) * (3 + 2 * blockRecordBytes) / 2;
-        found->workLeft = std::max<qint64>(work, 0);
         found->monochrome = false;
         found->unfiltered = false;
         m_slot = int(found - decoderSlots.begin());
     }
+    setBudgets(budget, work);
     m_context = heif_context_alloc();
     if (m_context && (heif_register_decoder(m_context, &hevcPlugins[size_t(m_slot)]).code != heif_error_Ok ||
                       heif_register_decoder(m_context, &av1Refusal).code != heif_error_Ok)) {
@@ -911,6 +908,34 @@ HeifHevcDecoder::~HeifHevcDecoder()
 int HeifHevcDecoder::threadCount()
 {
     return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
+}
+
+namespace {
+
+// A picture of 8-bit 4:2:0 samples costs 1.5 bytes a sample and its block records.
+constexpr qint64 bytesPerSample2 = 3 + 2 * blockRecordBytes; // bytes of two samples
+
+} // namespace
+
+void HeifHevcDecoder::setBudgets(qint64 budget, qint64 work)
+{
+    if (m_slot < 0)
+        return;
+    Slot &slot = decoderSlots[size_t(m_slot)];
+    slot.bytesLeft = std::min(std::max<qint64>(budget, 0), costBound / 4) * bytesPerSample2 / 2;
+    slot.workLeft = std::max<qint64>(work, 0);
+}
+
+qint64 HeifHevcDecoder::budgetLeft() const
+{
+    return m_slot < 0
+               ? 0
+               : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0) * 2 / bytesPerSample2;
+}
+
+qint64 HeifHevcDecoder::workLeft() const
+{
+    return m_slot < 0 ? 0 : std::max<qint64>(decoderSlots[size_t(m_slot)].workLeft.load(), 0);
 }
 
 bool HeifHevcDecoder::deliveredMonochrome() const

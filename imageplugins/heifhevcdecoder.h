@@ -31,6 +31,13 @@ public:
     HeifHevcDecoder(const HeifHevcDecoder &) = delete;
     HeifHevcDecoder &operator=(const HeifHevcDecoder &) = delete;
 
+    // Sets what the decodes from now on may spend, in the units of the constructor's, in place
+    // of what is left: a file can be parsed with the context before its size is known.
+    void setBudgets(qint64 budget, qint64 work);
+    // What is left of the budgets, in the same units (the memory budget rounded down).
+    qint64 budgetLeft() const;
+    qint64 workLeft() const;
+
     // Null when libheif could not make one or every decoder stayed in use. Every handle
     // taken from it must be released before this object is destroyed.
     heif_context *context() const { return m_context; }

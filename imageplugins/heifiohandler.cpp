@@ -140,19 +140,22 @@ public:
     };
     // A thumbnail of the primary image that a scaled read may decode instead. It is turned,
     // mirrored and cropped as its own properties say, as the primary image is, so its size is
-    // as shown; only thumbnails of the primary image's aspect and alpha are kept.
+    // as shown; only thumbnails of the primary image's aspect and alpha, and of at most
+    // thumbnailShare of its area, are kept.
     struct Thumbnail
     {
         heif_item_id id = 0;
         QSize size;
+        qint64 canvases = 0; // luma samples of the canvases composed to deliver it
+        bool monochrome = false;
         Transformations transformations;
     };
 
-    // Reads and parses the file, once; false when it is not a readable HEIF file.
+    // Reads, judges and parses the file, once; false when it is not a readable HEIF file.
     bool load(QIODevice *device);
     // Decodes the loaded file's image: for a scaled read the smallest thumbnail at least as
     // large as the scaled size both ways when there is one and it decodes, else the primary
-    // image; then brings it to the scaled size.
+    // image; then brings it to the scaled size. Everything it decodes draws on one budget.
     bool decode(QImage *image);
 
     QByteArray buffer; // libheif reads from it without copying
@@ -161,6 +164,7 @@ public:
     QSize size{-1, -1};
     bool hasAlpha = false;
     bool premultiplied = false;
+    bool monochrome = false; // the primary image's pictures coded without chroma
     QSize scaledSize{-1, -1};
     // What the decoder may spend on the image's pictures: the luma samples of 8-bit 4:2:0
     // pictures its canvases leave, held as the bytes they take; the luma samples it may decode.
@@ -168,20 +172,38 @@ public:
     // Luma samples libde265 may decode for the image.
     qint64 workBudget = 0;
     std::vector<Thumbnail> thumbnails;
-    Transformations transformations;
+    Transformations transformations; // the primary image's
 
 private:
     bool parse(QIODevice *device);
-    void findThumbnails(const heif_image_handle *primary, const HeifBoxReader &boxes);
+    // Parses the buffer with the decoder's context into primary; false when libheif cannot.
+    bool open();
+    void findThumbnails(HeifBoxReader &boxes);
     const Thumbnail *thumbnailCovering(QSize scaled) const;
-    // Decodes the thumbnail, or the primary image for none, at its own size, with a context
-    // and a budget of its own.
+    // Decodes the thumbnail, or the primary image for none, at its own size.
     bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, QImage *picture);
-    // The same, asking libheif for R, G and B planes of an 8-bit colour image without alpha
-    // when planar; *monochrome tells a picture that must be asked for again without.
-    bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, bool planar,
-                       QImage *picture, bool *monochrome);
+
+    // The file parsed by the context whose decodes draw on the read's budgets; the handle
+    // goes before it.
+    std::unique_ptr<HeifHevcDecoder> decoder;
+    std::unique_ptr<heif_image_handle, HandleDeleter> primary;
 };
+
+namespace {
+
+// A thumbnail is decoded instead of the primary image only when it has at most this share of
+// the primary image's area, and may spend at most this share of the read's budgets: one that
+// fails leaves the primary image at least three quarters of them (an honest picture, alpha
+// and all, takes at most about half of its budget at 8 bits), and a read of it saves at least
+// three quarters of the decoding. Encoders store thumbnails of a few hundred pixels a side.
+constexpr qint64 thumbnailShare = 4; // one in
+
+qint64 areaOf(QSize size)
+{
+    return qint64(size.width()) * qint64(size.height());
+}
+
+} // namespace
 
 bool HeifIOHandler::Private::load(QIODevice *device)
 {
@@ -196,8 +218,30 @@ bool HeifIOHandler::Private::load(QIODevice *device)
         }
     } catch (...) {
     }
+    primary.reset();
+    decoder.reset();
     size = QSize(-1, -1);
     return false;
+}
+
+bool HeifIOHandler::Private::open()
+{
+    primary.reset();
+    // The budgets are set once the image is known to be readable.
+    decoder = std::make_unique<HeifHevcDecoder>(0, 0);
+    if (!decoder->context())
+        return false;
+    heif_context_set_maximum_image_size_limit(decoder->context(), maxImageSide);
+    heif_context_set_max_decoding_threads(decoder->context(), HeifHevcDecoder::threadCount());
+    if (heif_context_read_from_memory_without_copy(decoder->context(), buffer.constData(),
+                                                   size_t(buffer.size()), nullptr)
+            .code != heif_error_Ok)
+        return false;
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(decoder->context(), &handle).code != heif_error_Ok || !handle)
+        return false;
+    primary.reset(handle);
+    return true;
 }
 
 bool HeifIOHandler::Private::parse(QIODevice *device)
@@ -207,28 +251,18 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     buffer = device->readAll();
     if (buffer.isEmpty())
         return false;
-    // libheif reads the data of metadata items while it parses the file, and the item
-    // locations are judged before it does.
+    // What the meta box states is judged before libheif parses it: how many items and
+    // references, the item locations (libheif reads the data of metadata items while it
+    // parses the file), the canvases, crops and turns.
     HeifBoxReader boxes(buffer);
-    if (!boxes.isSound())
-        return false;
-    // This context only parses; the pictures are decoded with one of the decoder's own.
-    std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-    if (!context)
-        return false;
-    heif_context_set_maximum_image_size_limit(context.get(), maxImageSide);
-    const heif_error readError = heif_context_read_from_memory_without_copy(context.get(), buffer.constData(),
-                                                                            size_t(buffer.size()), nullptr);
-    if (readError.code != heif_error_Ok)
+    if (!boxes.isSound() || !open())
         return false;
     heif_item_id primaryId = 0;
-    heif_image_handle *primary = nullptr;
-    if (heif_context_get_primary_image_ID(context.get(), &primaryId).code != heif_error_Ok ||
-        primaryId != boxes.primary() ||
-        heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
+    if (heif_context_get_primary_image_ID(decoder->context(), &primaryId).code != heif_error_Ok ||
+        primaryId != boxes.primary())
         return false;
-    const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
-    const QSize stated(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary));
+    const QSize stated(heif_image_handle_get_width(primary.get()),
+                       heif_image_handle_get_height(primary.get()));
     if (stated.width() <= 0 || stated.height() <= 0)
         return false;
     // What decoding costs must stay within a small multiple of what it delivers: the canvases
@@ -240,34 +274,39 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     pictureBudget = budget - canvases;
     workBudget = workFor(stated);
     size = stated;
-    hasAlpha = heif_image_handle_has_alpha_channel(primary) != 0;
-    premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary) != 0;
+    hasAlpha = heif_image_handle_has_alpha_channel(primary.get()) != 0;
+    premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary.get()) != 0;
+    monochrome = boxes.isMonochrome(primaryId);
     transformations.known =
         boxes.propertiesOf(primaryId, PictureGeometry::propertyTypes(), &transformations.properties);
-    findThumbnails(primary, boxes);
+    findThumbnails(boxes);
     return true;
 }
 
-void HeifIOHandler::Private::findThumbnails(const heif_image_handle *primary, const HeifBoxReader &boxes)
+void HeifIOHandler::Private::findThumbnails(HeifBoxReader &boxes)
 {
-    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
     if (count <= 0)
         return;
     std::vector<heif_item_id> ids(static_cast<size_t>(count));
-    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), count);
     ids.resize(size_t(std::clamp(listed, 0, count)));
     for (const heif_item_id id : ids) {
         heif_image_handle *found = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, id, &found).code != heif_error_Ok || !found)
+        if (heif_image_handle_get_thumbnail(primary.get(), id, &found).code != heif_error_Ok || !found)
             continue;
         const std::unique_ptr<heif_image_handle, HandleDeleter> thumbnail(found);
         const QSize shown(heif_image_handle_get_width(found), heif_image_handle_get_height(found));
         const bool alpha = heif_image_handle_has_alpha_channel(found) != 0;
         // Another aspect would be a turned or cropped picture, another alpha another format.
         if (shown.isEmpty() || !hasAspectOf(shown, size) || alpha != hasAlpha ||
-            (alpha && (heif_image_handle_is_premultiplied_alpha(found) != 0) != premultiplied))
+            (alpha && (heif_image_handle_is_premultiplied_alpha(found) != 0) != premultiplied) ||
+            thumbnailShare * areaOf(shown) > areaOf(size))
             continue;
-        Thumbnail kept{id, shown, {}};
+        const qint64 canvases = boxes.canvasArea(id);
+        if (canvases < 0)
+            continue;
+        Thumbnail kept{id, shown, canvases, boxes.isMonochrome(id), {}};
         kept.transformations.known =
             boxes.propertiesOf(id, PictureGeometry::propertyTypes(), &kept.transformations.properties);
         thumbnails.push_back(std::move(kept));
@@ -281,8 +320,7 @@ const HeifIOHandler::Private::Thumbnail *HeifIOHandler::Private::thumbnailCoveri
         return smallest;
     for (const Thumbnail &thumbnail : thumbnails) {
         if (thumbnail.size.width() >= scaled.width() && thumbnail.size.height() >= scaled.height() &&
-            (!smallest || qint64(thumbnail.size.width()) * thumbnail.size.height() <
-                              qint64(smallest->size.width()) * smallest->size.height()))
+            (!smallest || areaOf(thumbnail.size) < areaOf(smallest->size)))
             smallest = &thumbnail;
     }
     return smallest;
@@ -343,40 +381,20 @@ bool HeifIOHandler::read(QImage *image)
 bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options,
                                            QImage *picture)
 {
-    bool monochrome = false;
-    return decodePicture(thumbnail, options, !hasAlpha, picture, &monochrome) ||
-           (monochrome && decodePicture(thumbnail, options, false, picture, &monochrome));
-}
-
-bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options,
-                                           bool planar, QImage *picture, bool *monochrome)
-{
     const QSize shown = thumbnail ? thumbnail->size : size;
-    // The file is parsed again by a context whose decodes draw on this picture's budgets; its
-    // handles and image go before it.
-    HeifHevcDecoder decoder(thumbnail ? budgetFor(shown) : pictureBudget,
-                            thumbnail ? workFor(shown) : workBudget);
-    if (!decoder.context())
-        return false;
-    // libheif refuses any image, grid or overlay canvas with a longer side before it
-    // allocates it: the primary image's while it parses the file.
-    heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(size));
-    heif_context_set_max_decoding_threads(decoder.context(), HeifHevcDecoder::threadCount());
-    heif_image_handle *primary = nullptr;
-    if (heif_context_read_from_memory_without_copy(decoder.context(), buffer.constData(),
-                                                   size_t(buffer.size()), nullptr)
-                .code != heif_error_Ok ||
-        heif_context_get_primary_image_handle(decoder.context(), &primary).code != heif_error_Ok || !primary)
-        return false;
-    std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+    std::unique_ptr<heif_image_handle, HandleDeleter> thumbnailHandle;
+    heif_image_handle *handle = primary.get();
     if (thumbnail) {
         heif_image_handle *found = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, thumbnail->id, &found).code != heif_error_Ok || !found)
+        if (heif_image_handle_get_thumbnail(primary.get(), thumbnail->id, &found).code != heif_error_Ok ||
+            !found)
             return false;
-        handle.reset(found);
-        // The thumbnail's own while it is decoded.
-        heif_context_set_maximum_image_size_limit(decoder.context(), sideLimitFor(shown));
+        thumbnailHandle.reset(found);
+        handle = found;
     }
+    // libheif refuses any image, grid or overlay canvas with a longer side before it
+    // allocates it.
+    heif_context_set_maximum_image_size_limit(decoder->context(), sideLimitFor(shown));
 
     // The rotation, mirroring and crop are applied as the picture is delivered rather than by
     // libheif to each plane of the whole picture in turn. libheif decodes an alpha picture
@@ -388,48 +406,51 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_deco
     const auto geometryOf = [&](QSize decoded) {
         return turnedHere ? PictureGeometry::following(decoded, own.properties) : PictureGeometry(decoded);
     };
-    if (scaledSize.isValid() && loopFiltersUnseen(shown, scaledSize))
-        decoder.setLoopFilters(false);
+    decoder->setLoopFilters(!(scaledSize.isValid() && loopFiltersUnseen(shown, scaledSize)));
     const int threads = HeifHevcDecoder::threadCount();
-
-    // An 8-bit colour image without alpha is asked for as libheif composes it, R, G and B
-    // planes, and interleaved here, shrunk straight from them for a scaled read. A monochrome
-    // picture goes another way to those planes than to interleaved samples; it is decoded
-    // again, with a budget of its own.
-    if (planar && heif_image_handle_get_luma_bits_per_pixel(handle.get()) == 8 &&
-        heif_image_handle_get_chroma_bits_per_pixel(handle.get()) == 8) {
-        heif_image *planesRaw = nullptr;
-        const heif_error error =
-            heif_decode_image(handle.get(), &planesRaw, heif_colorspace_RGB, heif_chroma_444, options);
-        const std::unique_ptr<heif_image, ImageDeleter> planes(planesRaw);
-        if (error.code != heif_error_Ok || !planes)
-            return false;
-        if (decoder.deliveredMonochrome()) {
-            *monochrome = true;
-            return false;
-        }
-        PictureGeometry::Channels channels;
-        QSize decoded;
-        if (!colourPlanesOf(planes.get(), &channels, &decoded))
-            return false;
-        // A picture of another size than the one reported is not the file's image.
-        const PictureGeometry geometry = geometryOf(decoded);
-        if (!geometry.isValid() || geometry.size() != shown)
-            return false;
+    // A picture at the size a scaled read shrinks by averaging is shrunk straight from the
+    // decoded samples.
+    const auto delivered = [&](const PictureGeometry &geometry, const PictureGeometry::Channels &channels) {
         QImage result;
         if (scaledSize.isValid() && shrinksByAveraging(shown, scaledSize))
             result = geometry.shrunk(channels, scaledSize, threads);
-        if (result.isNull())
-            result = geometry.delivered(channels, threads);
-        if (result.isNull())
+        return result.isNull() ? geometry.delivered(channels, threads) : result;
+    };
+
+    // An 8-bit colour image without alpha is asked for as libheif composes it, R, G and B
+    // planes, and interleaved here. A monochrome picture goes another way to those planes
+    // than to interleaved samples, so it is asked for interleaved from the start; one whose
+    // hvcC does not tell it is decoded again, on what is left of the same budgets.
+    const bool coloured =
+        !(thumbnail ? thumbnail->monochrome : monochrome) && !decoder->deliveredMonochrome();
+    if (!hasAlpha && coloured && heif_image_handle_get_luma_bits_per_pixel(handle) == 8 &&
+        heif_image_handle_get_chroma_bits_per_pixel(handle) == 8) {
+        heif_image *planesRaw = nullptr;
+        const heif_error error =
+            heif_decode_image(handle, &planesRaw, heif_colorspace_RGB, heif_chroma_444, options);
+        const std::unique_ptr<heif_image, ImageDeleter> planes(planesRaw);
+        if (error.code != heif_error_Ok || !planes)
             return false;
-        *picture = std::move(result);
-        return true;
+        if (!decoder->deliveredMonochrome()) {
+            PictureGeometry::Channels channels;
+            QSize decoded;
+            if (!colourPlanesOf(planes.get(), &channels, &decoded))
+                return false;
+            // A picture of another size than the one reported is not the file's image.
+            const PictureGeometry geometry = geometryOf(decoded);
+            if (!geometry.isValid() || geometry.size() != shown)
+                return false;
+            QImage result = delivered(geometry, channels);
+            if (result.isNull())
+                return false;
+            *picture = std::move(result);
+            return true;
+        }
     }
 
     heif_image *decodedRaw = nullptr;
     const heif_error error =
-        heif_decode_image(handle.get(), &decodedRaw, heif_colorspace_RGB,
+        heif_decode_image(handle, &decodedRaw, heif_colorspace_RGB,
                           hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
     std::unique_ptr<heif_image, ImageDeleter> decoded(decodedRaw);
     if (error.code != heif_error_Ok || !decoded)
@@ -452,11 +473,7 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_deco
             samples.stride[c] = stride;
         }
         samples.step = 3;
-        QImage result;
-        if (scaledSize.isValid() && shrinksByAveraging(shown, scaledSize))
-            result = geometry.shrunk(samples, scaledSize, threads);
-        if (result.isNull())
-            result = geometry.delivered(samples, threads);
+        QImage result = delivered(geometry, samples);
         if (result.isNull())
             return false;
         *picture = std::move(result);
@@ -486,13 +503,36 @@ bool HeifIOHandler::Private::decode(QImage *image)
     if (!options)
         return false;
     options->convert_hdr_to_8bit = 1;
+    // A second read of the same handler parses the file again.
+    if (!primary && !open())
+        return false;
 
-    // A thumbnail that fails to decode or costs more than its own budget leaves the primary
-    // image, which has its own.
+    // A thumbnail spends at most its own budgets and a share of the read's; one that fails
+    // leaves the primary image what is left of the read's.
     QImage result;
     const Thumbnail *thumbnail = scaledSize.isValid() ? thumbnailCovering(scaledSize) : nullptr;
-    if (!(thumbnail && decodePicture(thumbnail, options.get(), &result)) &&
-        !decodePicture(nullptr, options.get(), &result))
+    bool decoded = false;
+    qint64 spent = 0;
+    qint64 worked = 0;
+    if (thumbnail) {
+        const qint64 budget =
+            std::min(budgetFor(thumbnail->size), pictureBudget / thumbnailShare) - thumbnail->canvases;
+        const qint64 work = std::min(workFor(thumbnail->size), workBudget / thumbnailShare);
+        if (budget > 0) {
+            decoder->setBudgets(budget, work);
+            decoded = decodePicture(thumbnail, options.get(), &result);
+            spent = budget - decoder->budgetLeft();
+            worked = work - decoder->workLeft();
+        }
+    }
+    if (!decoded) {
+        decoder->setBudgets(pictureBudget - spent, workBudget - worked);
+        decoded = decodePicture(nullptr, options.get(), &result);
+    }
+    // The decoder goes back to the others; the picture keeps libheif's pixels without it.
+    primary.reset();
+    decoder.reset();
+    if (!decoded)
         return false;
 
     if (scaledSize.isValid() && scaledSize != result.size()) {

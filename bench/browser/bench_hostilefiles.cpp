@@ -39,11 +39,31 @@
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
 //     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
 //     16383.
+// And on counts, crops, thumbnails and honest files (/1 of the first three a scaled read to
+// 160 x 120, as the browser's thumbnails are made):
+//   HeifThumbnailItems/N: N items, a 256 x 256 image and thumbnails of it all of one shared
+//     16 x 16 picture.
+//   HeifMetadataItems: 20,000 items, a 64 x 64 picture and one-byte metadata items.
+//   HeifLargeThumbnail: a 6000 x 4000 picture with a thumbnail of the same coded picture stated
+//     5998 x 3998, which its decoded picture is not.
+//   HeifClapCropped: a picture coded 6512 x 6512, cropped by its clean aperture to 6000 x 4000,
+//     turned and mirrored, and again by an identity above it.
+//   HeifHonestCamera/0: an honest 6000 x 4000 heif-enc file; /1: the same in grey (4:0:0).
 // AVIF files whose AV1 frames are 256 x 256 tiles of an avifenc picture repeated, read with
 // the AVIF handler:
 //   AvifFrameLarge/0: a 64 x 64 AVIF whose frame is 16384 x 16384; /1: the same with an
 //     alpha item coded the same way.
 //   AvifGridTilesLarge: a 128 x 128 grid of four 64 x 64 tiles, each coded 8192 x 8192.
+//   AvifSequenceSamples: an image sequence of three 64 x 64 frames with alpha from avifenc, its
+//     colour and alpha tracks restated as 2,592,000 samples each (libavif's default limit), in
+//     12,960 chunks that all point at the same 200 samples.
+//   AvifHiddenFrames/0: a 1024 x 1024 picture whose sample holds 4000 hidden key frames of its
+//     size before the shown one; /1: 4000 frames of spatial layer 0 sent as frame headers and
+//     tile groups, under an operating point of layers 0 and 1 (dav1d holds each back for a
+//     layer 1 frame that never comes).
+//   AvifManyTiles/0: a valid 1024 x 1024 grid of 256 tiles of 64 x 64, each an item of its
+//     own naming the same data; /1: a 6000 x 4000 grid of 5922 such tiles.
+//   AvifDeepFrame: a 6000 x 4000 picture coded as one flat 9728 x 9728 10-bit 4:4:4 frame.
 #include "av1fixtures.h"
 #include "avifiohandler.h"
 #include "heiffixtures.h"
@@ -156,9 +176,10 @@ void RawSubDirectoryFlood(benchmark::State &state)
 }
 BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Reads file with a Handler in each iteration; the file's size, the rise of the peak
-// resident memory and whether it was read as counters.
-template <typename Handler> void readWith(benchmark::State &state, const QByteArray &file)
+// Reads file with a Handler in each iteration, at scaled when it is valid; the file's size,
+// the rise of the peak resident memory and whether it was read as counters.
+template <typename Handler>
+void readWith(benchmark::State &state, const QByteArray &file, QSize scaled = QSize())
 {
     const double before = peakResidentMB();
     bool read = false;
@@ -168,6 +189,8 @@ template <typename Handler> void readWith(benchmark::State &state, const QByteAr
         buffer.open(QIODevice::ReadOnly);
         Handler handler;
         handler.setDevice(&buffer);
+        if (scaled.isValid())
+            handler.setOption(QImageIOHandler::ScaledSize, scaled);
         QImage image;
         read = handler.read(&image);
         benchmark::DoNotOptimize(image);
@@ -177,9 +200,9 @@ template <typename Handler> void readWith(benchmark::State &state, const QByteAr
     state.counters["read"] = read ? 1 : 0;
 }
 
-void readHeif(benchmark::State &state, const QByteArray &file)
+void readHeif(benchmark::State &state, const QByteArray &file, QSize scaled = QSize())
 {
-    readWith<HeifIOHandler>(state, file);
+    readWith<HeifIOHandler>(state, file, scaled);
 }
 
 void HeifOverlayCanvas(benchmark::State &state)
@@ -537,6 +560,142 @@ BENCHMARK_CAPTURE(readCrafted, HeifZeroLengthExtent, &zeroLengthExtent)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A heif-enc file of a picture of that size, grey when asked; empty on failure.
+QByteArray encodedHeic(QSize size, bool grey)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           grey ? uint(x * 255 / size.width())
+                                : qRgb(x * 255 / size.width(), y * 255 / size.height(), 90));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"), {png, QStringLiteral("-o"), heic}) != 0)
+        return QByteArray();
+    QFile file(heic);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reads made at the browser's thumbnail size.
+const QSize thumbnailSize(160, 120);
+
+// N items: a 256 x 256 image and thumbnails of it, all of one shared 16 x 16 picture; a read
+// (0) or a scaled read (1). libheif 1.15 refuses more than 20,000 items itself.
+void HeifThumbnailItems(benchmark::State &state)
+{
+    const heiffixture::CodedPicture primary = heiffixture::codedPicture(encodedHeic({256, 256}, false));
+    const heiffixture::CodedPicture thumbnail = heiffixture::codedPicture(encodedHeic({16, 16}, false));
+    if (primary.data.isEmpty() || thumbnail.data.isEmpty()) {
+        state.SkipWithError("heif-enc failed");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {
+        heiffixture::hvcCProperty(primary.configuration), heiffixture::ispeProperty(primary.size),
+        heiffixture::hvcCProperty(thumbnail.configuration), heiffixture::ispeProperty(thumbnail.size)};
+    crafted.items = {{1, "hvc1", {1, 2}, primary.data, false, {}},
+                     {2, "hvc1", {3, 4}, thumbnail.data, false, {}}};
+    crafted.references = {{"thmb", 2, {1}}};
+    const QPair<quint64, quint64> shared{quint64(primary.data.size()), quint64(thumbnail.data.size())};
+    for (uint32_t id = 3; id <= uint32_t(state.range(0)); ++id) {
+        crafted.items.append({id, "hvc1", {3, 4}, {}, false, {shared}});
+        crafted.references.append({"thmb", id, {1}});
+    }
+    readHeif(state, heiffixture::heicFile(crafted), state.range(1) != 0 ? thumbnailSize : QSize());
+}
+BENCHMARK(HeifThumbnailItems)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 20,000 items: a 64 x 64 picture and one-byte metadata items, with no property or reference.
+QByteArray metadataItems(const heiffixture::CodedPicture &picture)
+{
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size)};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}};
+    for (uint32_t id = 2; id <= 20000; ++id)
+        crafted.items.append({id, "Exif", {}, QByteArray(1, '\0'), false, {}});
+    return heiffixture::heicFile(crafted);
+}
+BENCHMARK_CAPTURE(readCrafted, HeifMetadataItems, &metadataItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The 64 x 64 picture's one IDR slice restated for a picture coded and shown at size; empty on
+// failure.
+heiffixture::CodedPicture restated(QSize size)
+{
+    const heiffixture::CodedPicture picture = smallPicture();
+    return picture.data.isEmpty()
+               ? heiffixture::CodedPicture()
+               : heiffixture::codedPicture(heiffixture::restatedFile(picture, size, size, {{}}));
+}
+
+// A 6000 x 4000 picture with a thumbnail of the same coded picture stated 5998 x 3998, which
+// its decoded picture is not; a read (0) or a scaled read (1).
+void HeifLargeThumbnail(benchmark::State &state)
+{
+    const heiffixture::CodedPicture picture = restated({6000, 4000});
+    if (picture.data.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size), heiffixture::ispeProperty({5998, 3998})};
+    crafted.items = {{1, "hvc1", {1, 2}, picture.data, false, {}},
+                     {2, "hvc1", {1, 3}, picture.data, false, {}}};
+    crafted.references = {{"thmb", 2, {1}}};
+    readHeif(state, heiffixture::heicFile(crafted), state.range(0) != 0 ? thumbnailSize : QSize());
+}
+BENCHMARK(HeifLargeThumbnail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A picture coded and stated 6512 x 6512, cropped by its clean aperture to 6000 x 4000, turned
+// and mirrored, then turned and mirrored again by an identity above it.
+void HeifClapCropped(benchmark::State &state)
+{
+    const heiffixture::CodedPicture picture = restated({6512, 6512});
+    if (picture.data.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                          heiffixture::ispeProperty(picture.size),
+                          heiffixture::clapProperty({6000, 4000}),
+                          heiffixture::irotProperty(1),
+                          heiffixture::imirProperty(0),
+                          heiffixture::ispeProperty({4000, 6000})};
+    crafted.items = {{2, "iden", {6, 4, 5}, {}, false, {}},
+                     {1, "hvc1", {1, 2, 3, 4, 5}, picture.data, false, {}}};
+    crafted.references = {{"dimg", 2, {1}}};
+    crafted.primaries = {2};
+    readHeif(state, heiffixture::heicFile(crafted), state.range(0) != 0 ? thumbnailSize : QSize());
+}
+BENCHMARK(HeifClapCropped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An honest 6000 x 4000 heif-enc file, grey (1) or in colour (0).
+void HeifHonestCamera(benchmark::State &state)
+{
+    static const QByteArray colour = encodedHeic({6000, 4000}, false);
+    static const QByteArray grey = encodedHeic({6000, 4000}, true);
+    const QByteArray &file = state.range(0) != 0 ? grey : colour;
+    if (file.isEmpty()) {
+        state.SkipWithError("heif-enc failed");
+        return;
+    }
+    readHeif(state, file);
+}
+BENCHMARK(HeifHonestCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void readAvif(benchmark::State &state, const QByteArray &file)
 {
     readWith<AvifIOHandler>(state, file);
@@ -616,6 +775,127 @@ void AvifGridTilesLarge(benchmark::State &state)
     readAvif(state, av1fixture::avifFile(crafted));
 }
 BENCHMARK(AvifGridTilesLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A flat avifenc picture of side x side, in one tile and without loop restoration, with these
+// more arguments; empty on failure.
+heiffixture::CodedPicture flatAv1(int side, const QStringList &arguments, QByteArray *file = nullptr)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString avif = dir.filePath(QStringLiteral("a.avif"));
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(qRgb(100, 100, 100));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("avifenc"),
+                          QStringList{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-a"),
+                                      QStringLiteral("enable-restoration=0")} +
+                              arguments + QStringList{png, avif}) != 0)
+        return {};
+    QFile out(avif);
+    if (!out.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = out.readAll();
+    if (file)
+        *file = data;
+    return heiffixture::codedAv1Picture(data);
+}
+
+void AvifSequenceSamples(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QStringList frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(qRgba(40 * i, 100, 200 - 40 * i, 100 + 50 * i));
+        frames << dir.filePath(QStringLiteral("f%1.png").arg(i));
+        if (!image.save(frames.last())) {
+            state.SkipWithError("the frames could not be written");
+            return;
+        }
+    }
+    const QString avif = dir.filePath(QStringLiteral("s.avif"));
+    QFile file(avif);
+    if (QProcess::execute(QStringLiteral("avifenc"), QStringList{QStringLiteral("-s"), QStringLiteral("10")} +
+                                                         frames + QStringList{avif}) != 0 ||
+        !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("avifenc failed");
+        return;
+    }
+    const QByteArray restated = av1fixture::restatedSequence(file.readAll(), 12960, 200);
+    if (restated.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readAvif(state, restated);
+}
+BENCHMARK(AvifSequenceSamples)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifHiddenFrames(benchmark::State &state)
+{
+    const bool layers = state.range(0) != 0;
+    const heiffixture::CodedPicture tile = av1Tile();
+    QList<av1fixture::Frame> frames;
+    for (int i = 0; i < 4000; ++i)
+        frames.append(layers ? av1fixture::Frame{true, 0, true} : av1fixture::Frame{false});
+    if (!layers)
+        frames.append(av1fixture::Frame{true});
+    const QByteArray data = av1fixture::tiledFrames(tile.data, QSize(1024, 1024), frames, layers ? 0x301 : 0);
+    if (data.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(1024, 1024))};
+    crafted.items = {{1, "av01", {1, 2}, data, false, {}}};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifHiddenFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifManyTiles(benchmark::State &state)
+{
+    const QSize canvas = state.range(0) ? QSize(6000, 4000) : QSize(1024, 1024);
+    const int columns = (canvas.width() + 63) / 64;
+    const int rows = (canvas.height() + 63) / 64;
+    const heiffixture::CodedPicture tile = flatAv1(64, {QStringLiteral("-y"), QStringLiteral("400")});
+    if (tile.data.isEmpty()) {
+        state.SkipWithError("avifenc failed");
+        return;
+    }
+    // Properties: 1 av1C, 2 ispe of a tile, 3 ispe of the grid.
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(64, 64)), heiffixture::ispeProperty(canvas)};
+    crafted.items = {{1, "grid", {3}, heiffixture::gridDescriptor(rows, columns, canvas), true, {}}};
+    heiffixture::Reference inputs{"dimg", 1, {}};
+    // Every tile's extent names the data of the first.
+    const quint64 length = quint64(tile.data.size());
+    for (uint32_t id = 2; id < uint32_t(columns * rows + 2); ++id) {
+        crafted.items.append(
+            {id, "av01", {1, 2}, id == 2 ? tile.data : QByteArray(), false, id == 2 ? QList<QPair<quint64, quint64>>{} : QList<QPair<quint64, quint64>>{{0, length}}});
+        inputs.to.append(id);
+    }
+    crafted.references = {inputs};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifManyTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void AvifDeepFrame(benchmark::State &state)
+{
+    const heiffixture::CodedPicture tile =
+        flatAv1(256, {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("444")});
+    const QByteArray frame = av1fixture::tiledFrame(tile.data, QSize(9728, 9728));
+    if (frame.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::File crafted;
+    crafted.properties = {heiffixture::av1CProperty(tile.configuration),
+                          heiffixture::ispeProperty(QSize(6000, 4000))};
+    crafted.items = {{1, "av01", {1, 2}, frame, false, {}}};
+    readAvif(state, av1fixture::avifFile(crafted));
+}
+BENCHMARK(AvifDeepFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // A 24-megapixel photo (building.jpg enlarged to 6000 x 4000) as HEIC (heif-enc -q 90, /0)
 // and as AVIF (avifenc -s 10, 4:2:0, /1), read through the image plug-ins' handlers in
 // full (/0) and at 160 x 107, the size of a browser thumbnail (/1): the time of one read.
+// BM_ReadGrid25MP: the photo at 6144 x 4096 as an AVIF grid of 512 x 512 tiles, read in full.
 // BM_Shrink24MP: the photo decoded, as 8-bit RGB (/0) or RGBA with alpha falling from left to
 // right (/1), brought to 160 x 107 by Qt's smooth scaling from that layout (/0) or by the
 // plug-ins' shrunkPicture (/1).
@@ -23,7 +24,7 @@
 
 namespace {
 
-QByteArray makePhoto(bool avif)
+QByteArray makePhoto(bool avif, bool grid = false)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("photo.png"));
@@ -31,15 +32,18 @@ QByteArray makePhoto(bool avif)
     QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
     reader.setAutoTransform(true);
     const QImage photo = reader.read()
-                             .scaled(QSize(6000, 4000), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .scaled(grid ? QSize(6144, 4096) : QSize(6000, 4000), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB888);
     if (photo.isNull() || !photo.save(png))
         return QByteArray();
     const int status =
         avif ? QProcess::execute(QStringLiteral("avifenc"),
-                                 {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-j"),
-                                  QStringLiteral("all"), QStringLiteral("-y"), QStringLiteral("420"), png,
-                                  out})
+                                 QStringList{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-j"),
+                                             QStringLiteral("all"), QStringLiteral("-y"), QStringLiteral("420")} +
+                                     (grid ? QStringList{QStringLiteral("-g"), QStringLiteral("12x8")}
+                                           : QStringList()) +
+                                     QStringList{png, out})
              : QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), png,
                                                               QStringLiteral("-o"), out});
     QFile file(out);
@@ -90,6 +94,31 @@ BENCHMARK(BM_Read24MP)
     ->ArgNames({"avif", "scaled"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A 6144 x 4096 AVIF grid of 12 x 8 tiles of 512 x 512, as phones write them, read in full:
+// libavif opens a decoder for each of the 96 tiles.
+void BM_ReadGrid25MP(benchmark::State &state)
+{
+    static const QByteArray file = makePhoto(true, true);
+    if (file.isEmpty()) {
+        state.SkipWithError("the photo could not be encoded");
+        return;
+    }
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        AvifIOHandler handler;
+        handler.setDevice(&buffer);
+        QImage image;
+        if (!handler.read(&image)) {
+            state.SkipWithError("the photo could not be read");
+            return;
+        }
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_ReadGrid25MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Shrink24MP(benchmark::State &state)
 {

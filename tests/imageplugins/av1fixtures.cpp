@@ -1,6 +1,7 @@
 #include "av1fixtures.h"
 
 #include <QList>
+#include <QPair>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kSequenceHeader = 1;
 constexpr int kTemporalDelimiter = 2;
+constexpr int kFrameHeader = 3;
+constexpr int kTileGroup = 4;
 constexpr int kFrame = 6;
 
 // Bits read most significant first.
@@ -58,6 +61,7 @@ public:
         for (qint64 at = from; at < to; ++at)
             m_bits.push_back(uint8_t(uint8_t(reader.bytes()[int(at / 8)]) >> (7 - at % 8) & 1));
     }
+    void append(const BitWriter &other) { m_bits.insert(m_bits.end(), other.m_bits.begin(), other.m_bits.end()); }
     void align()
     {
         while (m_bits.size() % 8)
@@ -126,9 +130,11 @@ QList<Obu> obusOf(const QByteArray &data)
     return obus;
 }
 
-QByteArray obu(int type, const QByteArray &payload)
+QByteArray obu(int type, const QByteArray &payload, int spatialId = -1)
 {
-    QByteArray out(1, char(type << 3 | 2));
+    QByteArray out(1, char(type << 3 | (spatialId >= 0 ? 4 : 0) | 2));
+    if (spatialId >= 0)
+        out.append(char(spatialId << 3));
     for (quint64 size = quint64(payload.size());;) {
         const uint8_t low = uint8_t(size & 0x7f);
         size >>= 7;
@@ -330,7 +336,9 @@ QSize frameSize(const QByteArray &data)
     return QSize();
 }
 
-QByteArray tiledFrame(const QByteArray &data, QSize size)
+namespace {
+
+QByteArray framesOf(const QByteArray &data, QSize size, const QList<Frame> &frames, uint32_t operatingPointIdc)
 {
     QByteArray sequencePayload;
     QByteArray frame;
@@ -368,7 +376,8 @@ QByteArray tiledFrame(const QByteArray &data, QSize size)
     const bool screenContent = r.flag();
     if (screenContent)
         r.bits(1); // force_integer_mv
-    if (r.flag())  // render size
+    const qint64 renderBit = r.position();
+    if (r.flag()) // render size
         return QByteArray();
     const bool intraBlockCopy = screenContent && r.flag();
     const qint64 tileInfoStart = r.position();
@@ -430,27 +439,206 @@ QByteArray tiledFrame(const QByteArray &data, QSize size)
     if (tile.isEmpty())
         return QByteArray();
 
-    BitWriter header;
-    header.copy(r, 0, tileInfoStart);
+    BitWriter tileInfo;
     const int superblock = s.superblock128 ? 128 : 64;
     int tiles = 0;
     if (s.size.width() % superblock ||
-        !writeTiles(header, geometryOf(size, s.superblock128), s.size.width() / superblock, &tiles))
+        !writeTiles(tileInfo, geometryOf(size, s.superblock128), s.size.width() / superblock, &tiles))
         return QByteArray();
-    header.copy(r, tileInfoEnd, headerEnd);
-    header.align();
+    // The tile group: its flag, then every tile but the last after its length.
+    BitWriter groupStart;
     if (tiles > 1)
-        header.bits(1, 0); // tile_start_and_end_present_flag
-    QByteArray payload = header.bytes();
+        groupStart.bits(1, 0); // tile_start_and_end_present_flag
+    QByteArray group = groupStart.bytes();
     for (int t = 0; t < tiles; ++t) {
         if (t + 1 < tiles) {
             const uint32_t length = uint32_t(tile.size() - 1);
             for (int shift = 0; shift < 32; shift += 8)
-                payload.append(char(length >> shift));
+                group.append(char(length >> shift));
         }
-        payload += tile;
+        group += tile;
     }
-    return obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, sequence.bytes()) + obu(kFrame, payload);
+
+    if (frames.isEmpty()) {
+        BitWriter header;
+        header.copy(r, 0, tileInfoStart);
+        header.append(tileInfo);
+        header.copy(r, tileInfoEnd, headerEnd);
+        return obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, sequence.bytes()) +
+               obu(kFrame, header.bytes() + group);
+    }
+
+    // The full sequence header: no timing or decoder model, one operating point, no frame
+    // ids, order hints or inter tools, screen content tools and integer motion vectors
+    // chosen by each frame as the reduced header implies.
+    const uint32_t level = s.prefix & 31;
+    BitWriter full;
+    full.bits(3, s.prefix >> 7);
+    full.bits(4, 0); // still_picture, reduced header, timing info, initial display delay
+    full.bits(5, 0); // operating_points_cnt_minus_1
+    full.bits(12, operatingPointIdc);
+    full.bits(5, level);
+    if (level > 7)
+        full.bits(1, 0);
+    full.bits(4, uint32_t(widthBits - 1));
+    full.bits(4, uint32_t(heightBits - 1));
+    full.bits(widthBits, uint32_t(size.width() - 1));
+    full.bits(heightBits, uint32_t(size.height() - 1));
+    full.bits(1, 0); // frame_id_numbers_present_flag
+    const BitReader original(sequencePayload);
+    full.copy(original, s.restStart, s.restStart + 3);
+    full.bits(5, 0); // interintra, masked compound, warped motion, dual filter, order hint
+    full.bits(2, 3); // seq_choose_screen_content_tools, seq_choose_integer_mv
+    full.copy(original, s.restStart + 3, s.trailingBit);
+    full.bits(1, 1);
+
+    const bool disableCdfUpdate = frame.size() > 0 && (uint8_t(frame[0]) & 0x80);
+    QByteArray out = obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, full.bytes());
+    for (const Frame &f : frames) {
+        BitWriter header;
+        header.bits(1, 0); // show_existing_frame
+        header.bits(2, 0); // a key frame
+        header.bits(1, f.shown ? 1 : 0);
+        if (!f.shown)
+            header.bits(2, 0); // showable_frame, error_resilient_mode
+        header.copy(r, 0, renderBit);
+        header.bits(1, 0); // frame_size_override_flag
+        if (!f.shown)
+            header.bits(8, 0xff); // refresh_frame_flags
+        header.copy(r, renderBit, tileInfoStart);
+        if (!disableCdfUpdate)
+            header.bits(1, 1); // disable_frame_end_update_cdf
+        header.append(tileInfo);
+        header.copy(r, tileInfoEnd, headerEnd);
+        if (f.separateTileGroup) {
+            header.bits(1, 1); // trailing bit
+            out += obu(kFrameHeader, header.bytes(), f.spatialId) + obu(kTileGroup, group, f.spatialId);
+        } else {
+            out += obu(kFrame, header.bytes() + group, f.spatialId);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray tiledFrame(const QByteArray &data, QSize size)
+{
+    return framesOf(data, size, {}, 0);
+}
+
+QByteArray tiledFrames(const QByteArray &data, QSize size, const QList<Frame> &frames, uint32_t operatingPointIdc)
+{
+    return frames.isEmpty() ? QByteArray() : framesOf(data, size, frames, operatingPointIdc);
+}
+
+namespace {
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    QByteArray out;
+    const uint32_t size = uint32_t(body.size() + 8);
+    for (int shift : {24, 16, 8, 0})
+        out.append(char(size >> shift));
+    return out + QByteArray(type, 4) + body;
+}
+
+QByteArray be32(uint32_t value)
+{
+    QByteArray out;
+    for (int shift : {24, 16, 8, 0})
+        out.append(char(value >> shift));
+    return out;
+}
+
+uint32_t readBe32(const QByteArray &data, int at)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | uint8_t(data[at + i]);
+    return value;
+}
+
+// The boxes of body: their types and whole boxes, header included.
+QList<QPair<QByteArray, QByteArray>> boxesOf(const QByteArray &body)
+{
+    QList<QPair<QByteArray, QByteArray>> boxes;
+    for (int at = 0; at + 8 <= body.size();) {
+        const uint32_t size = readBe32(body, at);
+        if (size < 8 || size > uint32_t(body.size() - at))
+            return {};
+        boxes.append({body.mid(at + 4, 4), body.mid(at, int(size))});
+        at += int(size);
+    }
+    return boxes;
+}
+
+// A sample table with its chunks, sizes and sample-to-chunk boxes restated.
+QByteArray restatedTable(const QByteArray &stbl, int chunks, int samplesPerChunk, uint32_t *sampleSize)
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    QByteArray kept;
+    for (const auto &[type, whole] : boxesOf(stbl.mid(8))) {
+        if (type == "stco" && whole.size() >= 20)
+            offset = readBe32(whole, 16);
+        else if (type == "stsz" && whole.size() >= 20)
+            size = readBe32(whole, 12) ? readBe32(whole, 12) : whole.size() >= 24 ? readBe32(whole, 20) : 0;
+        else if (type != "stsc" && type != "co64")
+            kept += whole;
+    }
+    *sampleSize = offset != 0 ? size : 0;
+    QByteArray offsets;
+    for (int c = 0; c < chunks; ++c)
+        offsets += be32(offset);
+    return box("stbl", kept + box("stsc", be32(0) + be32(1) + be32(1) + be32(uint32_t(samplesPerChunk)) + be32(1)) +
+                           box("stsz", be32(0) + be32(size) + be32(uint32_t(chunks * samplesPerChunk))) +
+                           box("stco", be32(0) + be32(uint32_t(chunks)) + offsets));
+}
+
+// The box with every box on the path below it rewritten by rewrite.
+template <typename Rewrite>
+QByteArray rewritten(const QByteArray &whole, const QList<QByteArray> &path, int headerBytes, Rewrite &&rewrite)
+{
+    if (path.isEmpty())
+        return rewrite(whole);
+    QByteArray body;
+    for (const auto &[type, child] : boxesOf(whole.mid(headerBytes)))
+        body += type == path.first() ? rewritten(child, path.mid(1), 8, rewrite) : child;
+    return box(whole.mid(4, 4).constData(), whole.mid(8, headerBytes - 8) + body);
+}
+
+} // namespace
+
+QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerChunk)
+{
+    QByteArray out;
+    QByteArray moov;
+    for (const auto &[type, whole] : boxesOf(avis)) {
+        if (type == "moov" && moov.isEmpty()) {
+            moov = whole;
+            out += box("free", QByteArray(whole.size() - 8, '\0'));
+        } else {
+            out += whole;
+        }
+    }
+    if (moov.isEmpty())
+        return QByteArray();
+    bool ok = true;
+    int tables = 0;
+    uint32_t largest = 0;
+    const QByteArray restated = rewritten(
+        moov, {"trak", "mdia", "minf", "stbl"}, 8, [&](const QByteArray &stbl) {
+            uint32_t size = 0;
+            const QByteArray table = restatedTable(stbl, chunks, samplesPerChunk, &size);
+            ok = ok && size != 0;
+            largest = std::max(largest, size);
+            ++tables;
+            return table;
+        });
+    if (!ok || tables == 0)
+        return QByteArray();
+    return out + restated + box("free", QByteArray(int(largest) * samplesPerChunk, '\0'));
 }
 
 } // namespace av1fixture

@@ -21,6 +21,24 @@ namespace av1fixture {
 // times it. Empty when data is not of that kind.
 QByteArray tiledFrame(const QByteArray &data, QSize size);
 
+// A frame of that sample, as tiledFrame makes it, and how it is sent.
+struct Frame
+{
+    bool shown = true;
+    int spatialId = -1;            // in an OBU extension; -1 for none
+    bool separateTileGroup = false; // a frame header OBU and a tile group OBU, not a frame OBU
+};
+// The same frame sent as each of frames in turn, each a key frame (a hidden one refreshing
+// every reference), behind a full sequence header whose one operating point has this idc
+// (temporal layers in bits 0-7, spatial layers in bits 8-11).
+QByteArray tiledFrames(const QByteArray &data, QSize size, const QList<Frame> &frames, uint32_t operatingPointIdc);
+
+// An image sequence as avifenc writes it, every track's sample table restated: chunks
+// chunks, all at the first sample, of samplesPerChunk samples of the first sample's size; its
+// moov box moved to the end and enough bytes after it that every sample lies within the
+// file. Empty when the file has no such tracks.
+QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerChunk);
+
 // The file heiffixture::heicFile makes of file, under the avif brand.
 QByteArray avifFile(const heiffixture::File &file);
 

@@ -693,6 +693,34 @@ QByteArray alphaProperty()
     return fullBox("auxC", 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:1", 27));
 }
 
+QByteArray depthProperty()
+{
+    return fullBox("auxC", 0, 0, QByteArray("urn:mpeg:hevc:2015:auxid:2", 27));
+}
+
+QByteArray clapProperty(QSize aperture, QPoint offset)
+{
+    QByteArray body;
+    for (int value : {aperture.width(), 1, aperture.height(), 1, offset.x(), 1, offset.y(), 1})
+        putU32(body, uint32_t(value));
+    return box("clap", body);
+}
+
+QByteArray irotProperty(int quarterTurns)
+{
+    return box("irot", QByteArray(1, char(quarterTurns & 3)));
+}
+
+QByteArray imirProperty(int axis)
+{
+    return box("imir", QByteArray(1, char(axis & 1)));
+}
+
+QByteArray plainBox(const char *type, const QByteArray &body)
+{
+    return box(type, body);
+}
+
 QByteArray gridDescriptor(int rows, int columns, QSize canvas)
 {
     const bool wide = canvas.width() > 0xffff || canvas.height() > 0xffff;
@@ -738,8 +766,8 @@ QByteArray heicFile(const File &file)
         }
     }
     QByteArray associations;
-    putU32(associations, uint32_t(file.items.size()));
-    for (const Item &item : file.items) {
+    putU32(associations, uint32_t(file.items.size() + file.laterAssociations.size()));
+    for (const Item &item : file.items + file.laterAssociations) {
         putU16(associations, int(item.id));
         associations.append(char(item.properties.size()));
         for (int index : item.properties)
@@ -855,6 +883,8 @@ QByteArray heicFile(const File &file)
             body += box("idat", idat);
         if (!file.laterIdat.isEmpty())
             body += box("idat", file.laterIdat);
+        for (const QByteArray &more : file.moreMetaBoxes)
+            body += more;
         return fullBox("meta", 0, 0, body);
     };
     const quint64 mdatBody = quint64(ftyp.size() + meta(0).size()) + 8;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPoint>
 #include <QSize>
 
 #include <cstdint>
@@ -173,6 +174,10 @@ struct File
     QList<Item> laterLocations;
     bool laterLocationsInOwnBox = false;
     QByteArray laterIdat;
+    // A second ipma entry for each of these items (their id and properties), in ipma.
+    QList<Item> laterAssociations;
+    // Whole boxes written in meta after the others.
+    QList<QByteArray> moreMetaBoxes;
 };
 QByteArray heicFile(const File &file);
 
@@ -185,6 +190,14 @@ QByteArray hvcCProperty(const QByteArray &configuration);
 QByteArray av1CProperty(const QByteArray &configuration);
 QByteArray ispeProperty(QSize size);
 QByteArray alphaProperty(); // auxC naming an alpha picture
+QByteArray depthProperty(); // auxC naming a depth picture
+// A clean aperture of that size, its centre moved from the picture's by offset, in whole
+// samples.
+QByteArray clapProperty(QSize aperture, QPoint offset = QPoint());
+QByteArray irotProperty(int quarterTurns); // anticlockwise
+QByteArray imirProperty(int axis);
+// A box of that type and body.
+QByteArray plainBox(const char *type, const QByteArray &body);
 // A grid descriptor of rows x columns tiles on a canvas, and an overlay descriptor of
 // one input at the top left; with 32-bit fields when a side does not fit in 16.
 QByteArray gridDescriptor(int rows, int columns, QSize canvas);

@@ -208,6 +208,7 @@ struct AvifCraftedFile
     heiffixture::File file;
     QSize size;
     qint64 peak = 8 * 1024 * 1024;
+    QByteArray data = {}; // the file itself, in place of file
 };
 
 } // namespace
@@ -226,8 +227,13 @@ protected:
             monochrome + QStringList{QStringLiteral("-a"), QStringLiteral("enable-restoration=0")})));
         small = heiffixture::codedAv1Picture(readFile(
             encodedFile(pluginstest::gradientImage(64, 64), QStringLiteral("small.avif"), monochrome)));
+        deep = heiffixture::codedAv1Picture(readFile(encodedFile(
+            flat, QStringLiteral("deep.avif"),
+            {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("444"),
+             QStringLiteral("-a"), QStringLiteral("enable-restoration=0")})));
         ASSERT_EQ(tile.size, QSize(256, 256));
         ASSERT_EQ(small.size, QSize(64, 64));
+        ASSERT_EQ(deep.size, QSize(256, 256));
     }
 
     // The flat tile repeated over a frame of that size.
@@ -240,7 +246,8 @@ protected:
 
     // Properties: 1 the tile's av1C, 2 ispe 64 x 64, 3 auxC alpha, 4 ispe 128 x 128, 5 the
     // small picture's av1C, 6 ispe 512 x 512, 7 ispe 4096 x 4096, 8 a 64 x 64 clean aperture,
-    // 9 ispe 2048 x 256, 10 ispe 768 x 768.
+    // 9 ispe 2048 x 256, 10 ispe 768 x 768, 11 ispe 768 x 512, 12 ispe 256 x 256, 13 lsel of
+    // layer 1, 14 the deep tile's av1C, 15 ispe 1024 x 1024.
     heiffixture::File file(const QList<heiffixture::Item> &items,
                            const QList<heiffixture::Reference> &references = {})
     {
@@ -254,7 +261,12 @@ protected:
                               heiffixture::ispeProperty(QSize(4096, 4096)),
                               clapProperty(QSize(64, 64)),
                               heiffixture::ispeProperty(QSize(2048, 256)),
-                              heiffixture::ispeProperty(QSize(768, 768))};
+                              heiffixture::ispeProperty(QSize(768, 768)),
+                              heiffixture::ispeProperty(QSize(768, 512)),
+                              heiffixture::ispeProperty(QSize(256, 256)),
+                              QByteArray("\0\0\0\x0alsel\0\x01", 10),
+                              heiffixture::av1CProperty(deep.configuration),
+                              heiffixture::ispeProperty(QSize(1024, 1024))};
         crafted.items = items;
         crafted.references = references;
         return crafted;
@@ -302,7 +314,7 @@ protected:
     {
         for (const AvifCraftedFile &crafted : files) {
             SCOPED_TRACE(crafted.name);
-            const QByteArray data = av1fixture::avifFile(crafted.file);
+            const QByteArray data = crafted.data.isEmpty() ? av1fixture::avifFile(crafted.file) : crafted.data;
             const QString path = dir.filePath(QStringLiteral("crafted-%1.avif").arg(&crafted - files.data()));
             {
                 QFile out(path);
@@ -319,8 +331,34 @@ protected:
         }
     }
 
+    // The tile sent as these frames, in a full sequence header with that operating point.
+    QByteArray frames(const QList<av1fixture::Frame> &list, uint32_t operatingPointIdc)
+    {
+        const QByteArray data = av1fixture::tiledFrames(tile.data, tile.size, list, operatingPointIdc);
+        EXPECT_FALSE(data.isEmpty());
+        return data;
+    }
+    // A grid of columns x rows items of data on the canvas that property canvas states.
+    // With shared set, every tile's extent names the first tile's data.
+    heiffixture::File manyTiles(int columns, int rows, const QByteArray &data, const QList<int> &properties,
+                                QSize canvas, int canvasProperty, bool shared = false)
+    {
+        QList<heiffixture::Item> items{
+            {1, "grid", {canvasProperty}, heiffixture::gridDescriptor(rows, columns, canvas), true, {}}};
+        heiffixture::Reference inputs{"dimg", 1, {}};
+        for (uint32_t id = 2; id < uint32_t(columns * rows + 2); ++id) {
+            if (shared && id > 2)
+                items.append({id, "av01", properties, {}, false, {{0, quint64(data.size())}}});
+            else
+                items.append({id, "av01", properties, data, false, {}});
+            inputs.to.append(id);
+        }
+        return file(items, {inputs});
+    }
+
     heiffixture::CodedPicture tile;  // 256 x 256, flat grey, monochrome
     heiffixture::CodedPicture small; // 64 x 64, monochrome
+    heiffixture::CodedPicture deep;  // 256 x 256, flat grey, 10-bit 4:4:4
 };
 
 // dav1d decodes whatever frame the data codes, however small the picture the file states; the
@@ -354,30 +392,146 @@ TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
     });
 }
 
+// dav1d decodes every frame of a sample until it has the one libavif takes, hidden frames
+// and layers held back included. A still picture holds one frame in each spatial layer, and
+// the layer that libavif or the operating point takes; any other sample is refused before
+// a frame is decoded.
+TEST_F(AvifCrafted, SamplesOfMoreThanOneFrameALayerAreRefused)
+{
+    using av1fixture::Frame;
+    const Frame hidden{false};
+    const Frame shown{true};
+    const Frame headerAndTiles{false, -1, true};
+    const Frame layer0{true, 0, true};
+    const Frame layer1{true, 1};
+    const uint32_t layers01 = 0x301; // spatial layers 0 and 1 of temporal layer 0
+    check({
+        {"key frames hidden before the shown one", picture(frames({hidden, hidden, shown}, 0), {1, 12}), QSize()},
+        {"hidden as a frame header and a tile group", picture(frames({headerAndTiles, {true, -1, true}}, 0), {1, 12}),
+         QSize()},
+        {"frames held back for a spatial layer that never comes", picture(frames({layer0, layer0, layer0}, layers01), {1, 12}),
+         QSize()},
+        {"a spatial layer of the operating point missing", picture(frames({layer0}, layers01), {1, 12}), QSize()},
+        {"a selected layer after others of a layer", picture(frames({layer0, layer0, layer1}, 0), {1, 12, 13}), QSize()},
+        {"a selected layer missing", picture(frames({layer0}, 0), {1, 12, 13}), QSize()},
+        {"hidden frames in an alpha picture",
+         file({{1, "av01", {1, 12}, tile.data, false, {}}, {2, "av01", {1, 12, 3}, frames({hidden, shown}, 0), false, {}}},
+              {{"auxl", 2, {1}}}),
+         QSize()},
+        // The same frame alone, and one in each layer.
+        {"a full sequence header", picture(frames({shown}, 0), {1, 12}), QSize(256, 256)},
+        {"two spatial layers", picture(frames({layer0, layer1}, layers01), {1, 12}), QSize(256, 256)},
+        {"a layer selected", picture(frames({layer0, layer1}, layers01), {1, 12, 13}), QSize(256, 256)},
+    });
+}
+
+// A frame may cost no more bytes than its own item states: its ispe (a tile's own in a grid)
+// at the bit depth and chroma of its av1C, whatever the budget of the whole image allows.
+TEST_F(AvifCrafted, FramesLargerThanTheirItemAreRefused)
+{
+    check({
+        {"512 x 512 picture coded 768 x 768", picture(frame({768, 768}), {1, 6}), QSize()},
+        {"64 x 64 grid tiles coded 256 x 256", grid(frame({256, 256}), {1, 2}), QSize()},
+        {"10-bit 4:4:4 frame behind an 8-bit 4:0:0 av1C", picture(deep.data, {1, 12}), QSize()},
+        {"10-bit 4:4:4 frame as its av1C states", picture(deep.data, {14, 12}), QSize(256, 256)},
+        // libavif scales a smaller frame up to the size stated.
+        {"512 x 512 picture coded 256 x 256", picture(tile.data, {1, 6}), QSize(512, 512)},
+    });
+}
+
+// libavif opens a dav1d decoder for every tile and keeps all of them open: a grid of more
+// tiles than its canvas holds of a phone's is refused before any is opened. Tiles may share
+// their data, as libavif writes identical tiles.
+TEST_F(AvifCrafted, GridsOfManySmallTilesAreRefused)
+{
+    check({
+        {"512 x 512 grid of 64 tiles of 64 x 64", manyTiles(8, 8, small.data, {5, 2}, {512, 512}, 6), QSize()},
+        {"64 tiles naming one tile's data", manyTiles(8, 8, small.data, {5, 2}, {512, 512}, 6, true), QSize()},
+        {"16 tiles naming one tile's data", manyTiles(4, 4, small.data, {5, 2}, {256, 256}, 12, true),
+         QSize(256, 256)},
+        {"16 tiles of their own", manyTiles(4, 4, small.data, {5, 2}, {256, 256}, 12), QSize(256, 256)},
+        {"1024 x 1024 grid of 16 tiles of 256 x 256", manyTiles(4, 4, tile.data, {1, 12}, {1024, 1024}, 15),
+         QSize(1024, 1024), 8 * 1024 * 1024},
+    });
+}
+
+// libavif makes a record of every sample of every track when it parses an image sequence,
+// though one frame is read: a file stating more samples than it has bytes for is refused
+// before a record is made; a sequence as avifenc writes it reads its first frame.
+TEST_F(AvifCrafted, SequencesStatingMoreSamplesThanTheirBytesAreRefused)
+{
+    QStringList more;
+    for (int i = 1; i < 3; ++i) {
+        const QString png = dir.filePath(QStringLiteral("frame%1.png").arg(i));
+        ASSERT_TRUE(pluginstest::photo(QSize(64, 64), true).mirrored(i == 1, i == 2).save(png));
+        more << png;
+    }
+    const QByteArray sequence =
+        readFile(encodedFile(pluginstest::photo(QSize(64, 64), true), QStringLiteral("sequence.avif"), more));
+    const QByteArray restated = av1fixture::restatedSequence(sequence, 5000, 100);
+    ASSERT_FALSE(restated.isEmpty());
+    check({
+        {"500,000 samples in 5000 chunks over the same 100", {}, QSize(), 8 * 1024 * 1024, restated},
+        {"three frames as avifenc writes them", {}, QSize(64, 64), 8 * 1024 * 1024, sequence},
+    });
+}
+
+// Every alpha item that libavif could take for the picture is read before decoding; a real
+// picture has one, and one with more than AvifIOHandler::Limits::alphaItems is refused.
+TEST_F(AvifCrafted, PicturesWithManyAlphaItemsAreRefused)
+{
+    const auto alphas = [&](int count) {
+        QList<heiffixture::Item> items{{1, "av01", {5, 2}, small.data, false, {}}};
+        QList<heiffixture::Reference> references;
+        for (uint32_t id = 2; id < uint32_t(count + 2); ++id) {
+            items.append({id, "av01", {5, 2, 3}, small.data, false, {}});
+            references.append({"auxl", id, {1}});
+        }
+        return file(items, references);
+    };
+    check({
+        {"17 alpha items", alphas(AvifIOHandler::Limits::alphaItems + 1), QSize()},
+        {"two alpha items", alphas(2), QSize(64, 64)},
+    });
+}
+
 // The repeated tiles make a frame that decodes to the tile's picture everywhere.
 TEST_F(AvifCrafted, TiledFrameDecodesToItsTile)
 {
     QImage image;
-    ASSERT_TRUE(readWith<AvifIOHandler>(av1fixture::avifFile(picture(frame({768, 512}), {1, 6})), &image));
-    ASSERT_EQ(image.size(), QSize(512, 512)); // libavif scales the frame to what ispe states
+    ASSERT_TRUE(readWith<AvifIOHandler>(av1fixture::avifFile(picture(frame({768, 512}), {1, 11})), &image));
+    ASSERT_EQ(image.size(), QSize(768, 512));
     QImage grey(image.size(), QImage::Format_RGB32);
     grey.fill(qRgb(100, 100, 100));
     EXPECT_LE(testutil::maxChannelDifference(image.convertToFormat(QImage::Format_RGB32), grey), 2);
 }
 
-// Grids as avifenc writes them, with and without an alpha grid, read whole: the frame budget
-// is shared by every tile of both.
+// Grids as avifenc and phones write them, with and without an alpha grid, read whole: the
+// frame budget is shared by every tile of both, and the decoders' threads by the decoders.
 TEST_F(AvifPlugin, GridsRead)
 {
-    const QStringList grid{QStringLiteral("-g"), QStringLiteral("2x2")};
-    for (bool alpha : {false, true}) {
-        SCOPED_TRACE(alpha);
-        const QImage source = pluginstest::photo(QSize(256, 192), alpha);
+    struct Case
+    {
+        QSize size;
+        const char *grid;
+        bool alpha;
+    };
+    for (const Case &c : {Case{{256, 192}, "2x2", false}, Case{{256, 192}, "2x2", true},
+                          Case{{2048, 1536}, "4x3", true}, Case{{4032, 3024}, "3x2", true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2 in %3, alpha %4")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(QLatin1String(c.grid))
+                         .arg(c.alpha)
+                         .toStdString());
+        const QImage source = pluginstest::photo(c.size, c.alpha);
         QImage image;
         ASSERT_TRUE(readWith<AvifIOHandler>(
-            readFile(encodedFile(source, QStringLiteral("grid%1.avif").arg(alpha), grid)), &image));
+            readFile(encodedFile(source, QStringLiteral("grid%1.avif").arg(c.size.width()),
+                                 {QStringLiteral("-g"), QLatin1String(c.grid)})),
+            &image));
         EXPECT_EQ(image.size(), source.size());
-        EXPECT_EQ(image.hasAlphaChannel(), alpha);
+        EXPECT_EQ(image.hasAlphaChannel(), c.alpha);
         EXPECT_LE(testutil::maxChannelDifference(image, source), 40);
     }
 }
@@ -419,6 +573,19 @@ TEST_F(AvifPlugin, ScaledReadsMatchTheFullReadShrunk)
                          {QStringLiteral("-y"), QStringLiteral("444"), QStringLiteral("--crop"),
                           QStringLiteral("10,20,200,120"), QStringLiteral("--imir"), QStringLiteral("1")})),
          {200, 120},
+         {50, 30}},
+        // Opaque pictures are converted and shrunk a band of rows at a time.
+        {"opaque, cropped and turned",
+         readFile(encodedFile(opaque, QStringLiteral("o.avif"),
+                              {QStringLiteral("-y"), QStringLiteral("420"), QStringLiteral("--crop"),
+                               QStringLiteral("10,20,200,120"), QStringLiteral("--irot"), QStringLiteral("3")})),
+         {120, 200},
+         {30, 50}},
+        {"opaque 4:4:4, cropped at odd offsets",
+         readFile(encodedFile(opaque, QStringLiteral("p.avif"),
+                              {QStringLiteral("-y"), QStringLiteral("444"), QStringLiteral("--crop"),
+                               QStringLiteral("11,21,201,121")})),
+         {201, 121},
          {50, 30}},
         // Shrunk to more than half, which Qt does by a filtered transform.
         {"shrunk a little", readFile(encodedFile(opaque, QStringLiteral("e.avif"))), {300, 200}, {160, 107}},

@@ -253,13 +253,18 @@ TEST_F(HeifThumbnails, ScaledReadsDecodeTheSmallestThumbnailCoveringTheScaledSiz
 // or costs more than its own size allows is passed over for the primary image.
 TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
 {
-    // A primary image whose budget would cover the thumbnails coded large below.
-    const heiffixture::CodedPicture primary = codedFlat({1024, 768}, red);
+    // A primary image whose budget would cover the thumbnails coded large below; the
+    // thumbnail has a quarter of its area, the most a thumbnail that is used may have.
+    const heiffixture::CodedPicture primary = codedFlat({1280, 960}, red);
     const heiffixture::CodedPicture thumbnail = codedFlat({640, 480}, green);
     const heiffixture::CodedPicture square = codedFlat({480, 480}, green);
+    const heiffixture::CodedPicture primarySized = codedFlat({1280, 960}, green);
+    const heiffixture::CodedPicture larger = codedFlat({642, 482}, green);
     ASSERT_FALSE(primary.data.isEmpty());
     ASSERT_FALSE(thumbnail.data.isEmpty());
     ASSERT_FALSE(square.data.isEmpty());
+    ASSERT_FALSE(primarySized.data.isEmpty());
+    ASSERT_FALSE(larger.data.isEmpty());
 
     struct Pictures
     {
@@ -321,6 +326,11 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         {"its data cut short", file({cutShort, thumbnail.size}), Quadrant::Red, false},
         {"a stated size the decoded picture does not have", file({thumbnail, {638, 478}}), Quadrant::Red,
          true},
+        // Of more than a quarter of the primary image's area, even by a little: not decoded,
+        // nor is one as large as the primary image, whose failure would double the read.
+        {"larger than a quarter of the primary image", file({larger, larger.size}), Quadrant::Red, false},
+        {"as large as the primary image, its decoded picture another size", file({primarySized, {1278, 958}}),
+         Quadrant::Red, false},
         {"another aspect", file({square, square.size}), Quadrant::Red, false},
         {"opaque, of a picture with alpha", file({thumbnail, thumbnail.size, true, false}), Quadrant::Red,
          false},
@@ -414,3 +424,46 @@ INSTANTIATE_TEST_SUITE_P(
         TurnedThumbnailCase{heif_orientation_rotate_90_cw, heif_orientation_rotate_90_cw, true},
         TurnedThumbnailCase{heif_orientation_rotate_270_cw, heif_orientation_rotate_270_cw, true},
         TurnedThumbnailCase{heif_orientation_rotate_90_cw, heif_orientation_normal, false}));
+
+// A thumbnail draws on the read's budget: at most its own and a quarter of the read's, so that
+// one that fails leaves the primary image three quarters of it. Below a million pixels a
+// thumbnail's own budget is a million, as the primary image's is, and the quarter tells.
+TEST_F(HeifThumbnails, AThumbnailSpendsAtMostAQuarterOfTheRead)
+{
+    const heiffixture::CodedPicture primary = codedFlat({512, 384}, red);
+    const heiffixture::CodedPicture thumbnail = codedFlat({256, 192}, green);
+    ASSERT_FALSE(primary.data.isEmpty());
+    ASSERT_FALSE(thumbnail.data.isEmpty());
+    // The thumbnail's item holding its picture that many times, each charged: three take some
+    // 150,000 samples' bytes of the quarter's 262,144, six some 300,000.
+    const auto file = [&](int pictures) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(primary.configuration),
+                              heiffixture::ispeProperty(primary.size),
+                              heiffixture::hvcCProperty(thumbnail.configuration),
+                              heiffixture::ispeProperty(thumbnail.size)};
+        crafted.items = {{1, "hvc1", {1, 2}, primary.data, false, {}},
+                         {2, "hvc1", {3, 4}, thumbnail.data.repeated(pictures), false, {}}};
+        crafted.references = {{"thmb", 2, {1}}};
+        return heiffixture::heicFile(crafted);
+    };
+    const quint64 primaryUnits = unitsDecodedDuring([&] {
+        QImage image;
+        ASSERT_TRUE(readWith<HeifIOHandler>(file(1), &image));
+    });
+    struct Case
+    {
+        int pictures;
+        Quadrant source;
+    };
+    for (const Case &c : {Case{3, Quadrant::Green}, Case{6, Quadrant::Red}}) {
+        SCOPED_TRACE(c.pictures);
+        QImage image;
+        const quint64 units = unitsDecodedDuring([&] { image = scaledRead(file(c.pictures), {128, 96}); });
+        EXPECT_EQ(image.size(), QSize(128, 96));
+        EXPECT_STREQ(nameOf(centreOf(image)), nameOf(c.source));
+        if (c.source == Quadrant::Red) {
+            EXPECT_EQ(units, primaryUnits) << "the thumbnail never reaches libde265";
+        }
+    }
+}

@@ -159,36 +159,40 @@ protected:
     int files = 0;
 };
 
-// Rotations, mirrors and crops in the order of the item's properties.
+// Rotations, mirrors and crops in the order of the item's properties, of a 192 x 128 picture
+// and of its 96 x 64 thumbnail (the crops at half the size, each side rounded its own way).
 struct TransformationCase
 {
     const char *name;
     QList<QByteArray> boxes;
+    QList<QByteArray> thumbnailBoxes;
 };
 
-// On a 96 x 64 picture.
 const QList<TransformationCase> &transformationCases()
 {
     static const QList<TransformationCase> cases{
-        {"upright", {}},
-        {"irot 90", {irot(1)}},
-        {"irot 180", {irot(2)}},
-        {"irot 270", {irot(3)}},
-        {"imir of the columns", {imir(1)}},
-        {"irot 90, imir", {irot(1), imir(1)}},
-        {"irot 180, imir", {irot(2), imir(1)}},
-        {"irot 270, imir", {irot(3), imir(1)}},
-        {"imir of the rows", {imir(0)}},
-        {"imir, then irot 90", {imir(1), irot(1)}},
+        {"upright", {}, {}},
+        {"irot 90", {irot(1)}, {irot(1)}},
+        {"irot 180", {irot(2)}, {irot(2)}},
+        {"irot 270", {irot(3)}, {irot(3)}},
+        {"imir of the columns", {imir(1)}, {imir(1)}},
+        {"irot 90, imir", {irot(1), imir(1)}, {irot(1), imir(1)}},
+        {"irot 180, imir", {irot(2), imir(1)}, {irot(2), imir(1)}},
+        {"irot 270, imir", {irot(3), imir(1)}, {irot(3), imir(1)}},
+        {"imir of the rows", {imir(0)}, {imir(0)}},
+        {"imir, then irot 90", {imir(1), irot(1)}, {imir(1), irot(1)}},
         // Upper bits of the rotation byte are not read.
-        {"irot 90 with upper bits", {irot(0xfd)}},
+        {"irot 90 with upper bits", {irot(0xfd)}, {irot(0xfd)}},
         // As heif-enc crops a picture coded at a larger size, centred.
-        {"a centred crop", {clap(90, 60, -3, 1, -2, 1)}},
-        // The first column rounded down (28.5 to 28), the first row to nearest (17.5 to 18).
-        {"a crop off centre by half pixels", {clap(40, 30, 1, 2, 1, 2)}},
-        {"a crop, then irot 90", {clap(40, 30, 1, 2, 1, 2), irot(1)}},
-        {"irot 90, then a crop", {irot(1), clap(30, 40, -5, 1, 7, 2)}},
-        {"irot 270, imir, a crop", {irot(3), imir(1), clap(50, 36, 3, 1, -4, 1)}},
+        {"a centred crop", {clap(180, 120, -6, 1, -4, 1)}, {clap(90, 60, -3, 1, -2, 1)}},
+        // The first column rounded down (56.5 to 56, 28.5 to 28), the first row to nearest
+        // (34.5 to 35, 17.5 to 18).
+        {"a crop off centre by half pixels", {clap(80, 60, 1, 2, 1, 2)}, {clap(40, 30, 1, 2, 1, 2)}},
+        {"a crop, then irot 90", {clap(80, 60, 1, 2, 1, 2), irot(1)}, {clap(40, 30, 1, 2, 1, 2), irot(1)}},
+        {"irot 90, then a crop", {irot(1), clap(60, 80, -5, 1, 7, 2)}, {irot(1), clap(30, 40, -5, 2, 7, 4)}},
+        {"irot 270, imir, a crop",
+         {irot(3), imir(1), clap(100, 72, 3, 1, -4, 1)},
+         {irot(3), imir(1), clap(50, 36, 3, 2, -2, 1)}},
     };
     return cases;
 }
@@ -204,10 +208,10 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
         SCOPED_TRACE(bits);
         const QStringList depth{QStringLiteral("-b"), QString::number(bits)};
         const heiffixture::CodedPicture picture =
-            coded(pluginstest::photo(QSize(96, 64), false), QStringLiteral("picture%1.heic").arg(bits), depth);
+            coded(pluginstest::photo(QSize(192, 128), false), QStringLiteral("picture%1.heic").arg(bits), depth);
         ASSERT_FALSE(picture.data.isEmpty());
-        // The thumbnail has the picture's size, so that a scaled read to the picture's size
-        // decodes it and keeps its pixels; another photo, so that it shows which was decoded.
+        // A scaled read to the thumbnail's size decodes it and keeps its pixels; it shows
+        // another photo, so that it shows which was decoded.
         const heiffixture::CodedPicture thumbnail =
             coded(pluginstest::photo(QSize(96, 64), false).mirrored(true, true),
                   QStringLiteral("thumbnail%1.heic").arg(bits), depth);
@@ -227,15 +231,14 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
             const QString path = written(alone);
             EXPECT_EQ(pluginstest::readerImage(path, true), reference);
 
-            const QByteArray withThumbnail = transformedFile(picture, c.boxes, &thumbnail, c.boxes);
+            const QByteArray withThumbnail = transformedFile(picture, c.boxes, &thumbnail, c.thumbnailBoxes);
             const QImage thumbnailReference = decodedByLibheif(withThumbnail, true);
-            ASSERT_EQ(thumbnailReference.size(), reference.size());
-            ASSERT_NE(thumbnailReference, reference);
+            ASSERT_EQ(thumbnailReference.size(), reference.size() / 2);
             QImage scaled;
-            ASSERT_TRUE(readWith<HeifIOHandler>(withThumbnail, &scaled, reference.size()));
+            ASSERT_TRUE(readWith<HeifIOHandler>(withThumbnail, &scaled, thumbnailReference.size()));
             EXPECT_EQ(scaled, thumbnailReference);
             QImageReader reader(written(withThumbnail));
-            reader.setScaledSize(reference.size());
+            reader.setScaledSize(thumbnailReference.size());
             EXPECT_EQ(reader.read(), thumbnailReference);
         }
     }
@@ -247,7 +250,7 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
 TEST_F(HeifTransformations, ScaledReadsAreTheRightWayUp)
 {
     const heiffixture::CodedPicture picture =
-        coded(pluginstest::photo(QSize(480, 320), false), QStringLiteral("picture.heic"));
+        coded(pluginstest::photo(QSize(192, 128), false), QStringLiteral("picture.heic"));
     ASSERT_FALSE(picture.data.isEmpty());
     for (const TransformationCase &c : transformationCases()) {
         SCOPED_TRACE(c.name);

@@ -109,7 +109,8 @@ bool colourPlanesOf(const heif_image *planar, PictureGeometry::Channels *channel
         heif_image_has_channel(planar, heif_channel_Alpha))
         return false;
     const heif_channel names[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    const QSize size(heif_image_get_width(planar, heif_channel_R), heif_image_get_height(planar, heif_channel_R));
+    const QSize size(heif_image_get_width(planar, heif_channel_R),
+                     heif_image_get_height(planar, heif_channel_R));
     if (size.isEmpty())
         return false;
     for (int c = 0; c < 3; ++c) {

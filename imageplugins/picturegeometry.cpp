@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t fourcc(const char (&text)[5])
 {
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 |
-           uint32_t(uint8_t(text[3]));
+    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
 }
 
 constexpr uint32_t irotType = fourcc("irot");
@@ -110,8 +110,8 @@ bool apertureSpan(const Fraction &extent, const Fraction &offset, int64_t side, 
     Fraction less;
     Fraction halfLess;
     Fraction start;
-    if (!fraction(side - 1, 2, &middle) || !sum(offset, middle, 1, &centre) || !plusInteger(extent, -1, &less) ||
-        !halved(less, &halfLess) || !sum(centre, halfLess, -1, &start))
+    if (!fraction(side - 1, 2, &middle) || !sum(offset, middle, 1, &centre) ||
+        !plusInteger(extent, -1, &less) || !halved(less, &halfLess) || !sum(centre, halfLess, -1, &start))
         return false;
     if (!(columns ? roundedDown(start, first) : rounded(start, first)))
         return false;
@@ -223,14 +223,15 @@ PictureGeometry PictureGeometry::following(QSize decoded, const std::vector<Prop
             Fraction left;
             Fraction top;
             if (!fraction(v[0], v[1], &width) || !fraction(v[2], v[3], &height) ||
-                !fraction(int32_t(v[4]), v[5], &left) || !fraction(int32_t(v[6]), v[7], &top) || width.d == 0 ||
-                height.d == 0 || left.d == 0 || top.d == 0)
+                !fraction(int32_t(v[4]), v[5], &left) || !fraction(int32_t(v[6]), v[7], &top) ||
+                width.d == 0 || height.d == 0 || left.d == 0 || top.d == 0)
                 return PictureGeometry();
             int64_t x0 = 0;
             int64_t x1 = 0;
             int64_t y0 = 0;
             int64_t y1 = 0;
-            if (!apertureSpan(width, left, w, true, &x0, &x1) || !apertureSpan(height, top, h, false, &y0, &y1))
+            if (!apertureSpan(width, left, w, true, &x0, &x1) ||
+                !apertureSpan(height, top, h, false, &y0, &y1))
                 return PictureGeometry();
             x0 = std::max<int64_t>(x0, 0);
             y0 = std::max<int64_t>(y0, 0);
@@ -259,7 +260,8 @@ bool PictureGeometry::isIdentity() const
 
 QPoint PictureGeometry::sourceOf(QPoint delivered) const
 {
-    return QPoint(m_a * delivered.x() + m_b * delivered.y() + m_c, m_d * delivered.x() + m_e * delivered.y() + m_f);
+    return QPoint(m_a * delivered.x() + m_b * delivered.y() + m_c,
+                  m_d * delivered.x() + m_e * delivered.y() + m_f);
 }
 
 QRect PictureGeometry::sourceRect() const
@@ -313,7 +315,8 @@ QImage PictureGeometry::delivered(const Channels &channels, int threads) const
             for (int y = first; y < end; ++y) {
                 if (forwardPlanes) {
                     const QPoint p = sourceOf(QPoint(0, y));
-                    libyuv::MergeRGBPlane(at(0, p), 0, at(1, p), 0, at(2, p), 0, picture.scanLine(y), 0, width, 1);
+                    libyuv::MergeRGBPlane(at(0, p), 0, at(1, p), 0, at(2, p), 0, picture.scanLine(y), 0,
+                                          width, 1);
                 } else {
                     span(y, 0, width);
                 }
@@ -340,8 +343,8 @@ QImage PictureGeometry::shrunk(const Channels &channels, QSize size, int threads
     if (!isValid() || size.isEmpty() || !shrinksByAveraging(m_size, size))
         return QImage();
     const bool planes = channels.step == 1;
-    const bool samples =
-        channels.step == 3 && channels.data[1] == channels.data[0] + 1 && channels.data[2] == channels.data[0] + 2;
+    const bool samples = channels.step == 3 && channels.data[1] == channels.data[0] + 1 &&
+                         channels.data[2] == channels.data[0] + 2;
     if (!planes && !samples)
         return QImage();
     // The rectangle is shrunk as it lies in the decoded picture, then turned.
@@ -363,14 +366,15 @@ QImage PictureGeometry::shrunk(const Channels &channels, QSize size, int threads
             const int rows = std::min(shrinkBandRows, source.height() - top);
             const int y = source.top() + top;
             const auto at = [&](int c) {
-                return channels.data[c] + qsizetype(y) * channels.stride[c] + qsizetype(source.left()) * channels.step;
+                return channels.data[c] + qsizetype(y) * channels.stride[c] +
+                       qsizetype(source.left()) * channels.step;
             };
             // libyuv's ARGB is QImage's 32-bit layout on little-endian machines, its RAW bytes
             // in the order R, G, B.
             if (planes)
                 libyuv::MergeARGBPlane(at(0), int(channels.stride[0]), at(1), int(channels.stride[1]), at(2),
-                                       int(channels.stride[2]), nullptr, 0, band.bits(), int(band.bytesPerLine()),
-                                       source.width(), rows);
+                                       int(channels.stride[2]), nullptr, 0, band.bits(),
+                                       int(band.bytesPerLine()), source.width(), rows);
             else if (libyuv::RAWToARGB(at(0), int(channels.stride[0]), band.bits(), int(band.bytesPerLine()),
                                        source.width(), rows) != 0) {
                 failed = true;

@@ -20,8 +20,8 @@
 // the reading thread may use. The iteration time is the read measured, in milliseconds.
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
-#include "heifreference.h"
 #include "heifiohandler.h"
+#include "heifreference.h"
 #include "picturegeometry.h"
 
 #include <QBuffer>
@@ -72,8 +72,8 @@ heiffixture::CodedPicture makePicture()
     const QString png = dir.filePath(QStringLiteral("photo.png"));
     const QString heic = dir.filePath(QStringLiteral("photo.heic"));
     if (!photo.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("80"), png,
-                                                       QStringLiteral("-o"), heic}) != 0)
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("80"), png, QStringLiteral("-o"), heic}) != 0)
         return {};
     QFile file(heic);
     return heiffixture::codedPicture(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
@@ -185,7 +185,8 @@ void BM_Orientation(benchmark::State &state)
         state.SkipWithError("the photo could not be encoded");
         return;
     }
-    alternate(state, [&] { return timedRead(turned); }, [&] { return timedRead(upright); });
+    alternate(
+        state, [&] { return timedRead(turned); }, [&] { return timedRead(upright); });
 }
 BENCHMARK(BM_Orientation)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
@@ -226,9 +227,11 @@ void BM_ScaledRead(benchmark::State &state)
     int levels = 0;
     for (int y = 0; y < scaled.height(); ++y) {
         for (qsizetype x = 0; x < shrunk.bytesPerLine() && x < qsizetype(scaled.width()) * 3; ++x)
-            levels = std::max(levels, std::abs(int(shrunk.constScanLine(y)[x]) - int(reference.constScanLine(y)[x])));
+            levels = std::max(levels,
+                              std::abs(int(shrunk.constScanLine(y)[x]) - int(reference.constScanLine(y)[x])));
     }
-    alternate(state, [&] { return timedRead(file, scaled); }, [&] { return timedRead(file); });
+    alternate(
+        state, [&] { return timedRead(file, scaled); }, [&] { return timedRead(file); });
     state.counters["levels"] = levels;
 }
 BENCHMARK(BM_ScaledRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
@@ -251,7 +254,8 @@ void BM_LoopFilters(benchmark::State &state)
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         return ok ? elapsed.count() : -1;
     };
-    alternate(state, [&] { return decode(false); }, [&] { return decode(true); });
+    alternate(
+        state, [&] { return decode(false); }, [&] { return decode(true); });
 }
 BENCHMARK(BM_LoopFilters)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
@@ -268,7 +272,8 @@ void BM_Delivered(benchmark::State &state)
     const int variant = int(state.range(0));
     std::vector<PictureGeometry::Property> properties;
     if (variant > 0)
-        properties.emplace_back(variant < 4 ? 0x69726f74u : 0x696d6972u, QByteArray(1, char(variant < 4 ? variant : 1)));
+        properties.emplace_back(variant < 4 ? 0x69726f74u : 0x696d6972u,
+                                QByteArray(1, char(variant < 4 ? variant : 1)));
     const PictureGeometry geometry = PictureGeometry::following(photoSize, properties);
     PictureGeometry::Channels channels;
     const size_t plane = size_t(photoSize.width()) * size_t(photoSize.height());

@@ -59,7 +59,8 @@ QByteArray transformedFile(const heiffixture::CodedPicture &picture, const QList
                            const QList<QByteArray> &thumbnailTransformations = {})
 {
     heiffixture::File file;
-    file.properties = {heiffixture::hvcCProperty(picture.configuration), heiffixture::ispeProperty(picture.size)};
+    file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                       heiffixture::ispeProperty(picture.size)};
     QList<int> own{1, 2};
     for (const QByteArray &box : transformations) {
         file.properties.append(box);
@@ -100,8 +101,9 @@ QImage decodedByLibheif(const QByteArray &data, bool thumbnail)
             handle = primary;
         else if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1)
             heif_image_handle_get_thumbnail(primary, id, &handle);
-        if (handle && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options)
-                              .code == heif_error_Ok) {
+        if (handle &&
+            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options)
+                    .code == heif_error_Ok) {
             const int width = heif_image_get_width(image, heif_channel_interleaved);
             const int height = heif_image_get_height(image, heif_channel_interleaved);
             int stride = 0;
@@ -207,8 +209,8 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
     for (const int bits : {8, 10}) {
         SCOPED_TRACE(bits);
         const QStringList depth{QStringLiteral("-b"), QString::number(bits)};
-        const heiffixture::CodedPicture picture =
-            coded(pluginstest::photo(QSize(192, 128), false), QStringLiteral("picture%1.heic").arg(bits), depth);
+        const heiffixture::CodedPicture picture = coded(pluginstest::photo(QSize(192, 128), false),
+                                                        QStringLiteral("picture%1.heic").arg(bits), depth);
         ASSERT_FALSE(picture.data.isEmpty());
         // A scaled read to the thumbnail's size decodes it and keeps its pixels; it shows
         // another photo, so that it shows which was decoded.
@@ -295,8 +297,8 @@ TEST_F(HeifTransformations, ScaledReadsFarBelowThePictureSkipTheLoopFilters)
                                                        size_t(coarse.size()), nullptr)
                     .code == heif_error_Ok &&
             heif_context_get_primary_image_handle(decoder.context(), &handle).code == heif_error_Ok &&
-            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code ==
-                heif_error_Ok) {
+            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                    .code == heif_error_Ok) {
             int stride = 0;
             const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
             pixels = QByteArray(reinterpret_cast<const char *>(plane), qsizetype(stride) * 768);

@@ -1,5 +1,7 @@
 #include "heifhevcdecoder.h"
 
+#include "hevcheaderreader.h"
+
 #include <QThread>
 
 #include <libde265/de265.h>
@@ -56,343 +58,15 @@ std::array<Slot, HeifHevcDecoder::maxConcurrent> decoderSlots;
 std::mutex slotMutex;
 std::condition_variable slotReleased;
 
-// Reads an RBSP bit by bit, most significant bit first; a read past the end fails.
-class BitReader
-{
-public:
-    explicit BitReader(const std::vector<uint8_t> &bytes) : m_bytes(bytes) {}
-
-    bool bits(int count, uint64_t *value)
-    {
-        uint64_t v = 0;
-        for (int i = 0; i < count; ++i) {
-            if (m_at >= m_bytes.size() * 8)
-                return false;
-            v = v << 1 | uint64_t(m_bytes[m_at / 8] >> (7 - m_at % 8) & 1);
-            ++m_at;
-        }
-        *value = v;
-        return true;
-    }
-
-    bool skip(size_t count)
-    {
-        if (count > m_bytes.size() * 8 - m_at)
-            return false;
-        m_at += count;
-        return true;
-    }
-
-    // Unsigned exp-Golomb code; at most 31 leading zeros.
-    bool ue(uint64_t *value)
-    {
-        int zeros = 0;
-        uint64_t bit = 0;
-        while (bits(1, &bit) && bit == 0) {
-            if (++zeros > 31)
-                return false;
-        }
-        uint64_t rest = 0;
-        if (bit != 1 || !bits(zeros, &rest))
-            return false;
-        *value = (uint64_t(1) << zeros) - 1 + rest;
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t> &m_bytes;
-    size_t m_at = 0;
-};
-
 constexpr int spsType = 33;
 constexpr int ppsType = 34;
 
 // Luma samples of a picture that is decoded on several threads.
 constexpr qint64 largePicture = qint64(1) << 20;
 
-// The RBSP of a NAL unit: its bytes after the two-byte header without emulation-prevention
-// bytes, at most limit of them.
-std::vector<uint8_t> rbspOf(const uint8_t *nal, size_t size, size_t limit)
-{
-    std::vector<uint8_t> rbsp;
-    rbsp.reserve(std::min(size, limit));
-    int zeros = 0;
-    for (size_t i = 2; i < size && rbsp.size() < limit; ++i) {
-        if (zeros >= 2 && nal[i] == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = nal[i] == 0 ? zeros + 1 : 0;
-        rbsp.push_back(nal[i]);
-    }
-    return rbsp;
-}
-
-int ceilLog2(uint64_t value)
-{
-    int bits = 0;
-    while ((uint64_t(1) << bits) < value)
-        ++bits;
-    return bits;
-}
-
-// A short-term reference picture set: the POC deltas before and after the picture.
-struct ReferenceSet
-{
-    std::vector<int> before;
-    std::vector<int> after;
-    size_t size() const { return before.size() + after.size(); }
-};
-
-constexpr size_t maxReferences = 16;
-
-// st_ref_pic_set(index) as libde265 reads it, predicted sets derived from the set they name.
-bool readReferenceSet(BitReader &r, size_t index, const std::vector<ReferenceSet> &sets, bool inSlice,
-                      ReferenceSet *out)
-{
-    uint64_t predicted = 0;
-    if (index != 0 && !r.bits(1, &predicted))
-        return false;
-    if (!predicted) {
-        uint64_t negatives = 0;
-        uint64_t positives = 0;
-        if (!r.ue(&negatives) || !r.ue(&positives) || negatives > maxReferences || positives > maxReferences)
-            return false;
-        int poc = 0;
-        for (int side = 0; side < 2; ++side) {
-            poc = 0;
-            for (uint64_t i = 0; i < (side == 0 ? negatives : positives); ++i) {
-                uint64_t delta = 0;
-                uint64_t used = 0;
-                if (!r.ue(&delta) || !r.bits(1, &used) || delta >= (1u << 16))
-                    return false;
-                poc += side == 0 ? -int(delta + 1) : int(delta + 1);
-                (side == 0 ? out->before : out->after).push_back(poc);
-            }
-        }
-        return true;
-    }
-    uint64_t deltaIndex = 0;
-    if (inSlice && (!r.ue(&deltaIndex) || deltaIndex >= index))
-        return false;
-    const ReferenceSet &source = sets[index - size_t(deltaIndex) - 1];
-    uint64_t sign = 0;
-    uint64_t magnitude = 0;
-    if (!r.bits(1, &sign) || !r.ue(&magnitude) || magnitude >= (1u << 16))
-        return false;
-    const int deltaRps = sign ? -int(magnitude + 1) : int(magnitude + 1);
-    // One flag for each picture of the source set, then one for the source picture itself.
-    std::vector<bool> useDelta(source.size() + 1);
-    for (size_t j = 0; j <= source.size(); ++j) {
-        uint64_t used = 0;
-        uint64_t use = 1;
-        if (!r.bits(1, &used) || (!used && !r.bits(1, &use)))
-            return false;
-        useDelta[j] = use != 0;
-    }
-    const size_t negatives = source.before.size();
-    const auto add = [](std::vector<int> &list, int poc) {
-        if (list.size() >= maxReferences)
-            return false;
-        list.push_back(poc);
-        return true;
-    };
-    for (size_t j = source.after.size(); j-- > 0;) {
-        const int poc = source.after[j] + deltaRps;
-        if (poc < 0 && useDelta[negatives + j] && !add(out->before, poc))
-            return false;
-    }
-    if (deltaRps < 0 && useDelta[source.size()] && !add(out->before, deltaRps))
-        return false;
-    for (size_t j = 0; j < negatives; ++j) {
-        const int poc = source.before[j] + deltaRps;
-        if (poc < 0 && useDelta[j] && !add(out->before, poc))
-            return false;
-    }
-    for (size_t j = negatives; j-- > 0;) {
-        const int poc = source.before[j] + deltaRps;
-        if (poc > 0 && useDelta[j] && !add(out->after, poc))
-            return false;
-    }
-    if (deltaRps > 0 && useDelta[source.size()] && !add(out->after, deltaRps))
-        return false;
-    for (size_t j = 0; j < source.after.size(); ++j) {
-        const int poc = source.after[j] + deltaRps;
-        if (poc > 0 && useDelta[negatives + j] && !add(out->after, poc))
-            return false;
-    }
-    return true;
-}
-
-// What decoding a picture of a sequence parameter set costs, and what its slice headers are
-// read with.
-struct SequenceSet
-{
-    std::vector<uint8_t> bytes; // the whole NAL unit, to tell a restatement from a change
-    uint64_t width = 0;
-    uint64_t height = 0;
-    uint64_t chroma = 1;
-    bool separatePlanes = false;
-    uint64_t lumaBits = 8;
-    uint64_t chromaBits = 8;
-    uint64_t pocBits = 4;
-    int ctbLog2 = 4;
-    uint64_t ctbs = 1; // coding tree blocks of a picture
-    std::vector<ReferenceSet> referenceSets;
-    bool longTermPresent = false;
-    uint64_t longTermInSps = 0;
-};
-
-struct PictureSet
-{
-    std::vector<uint8_t> bytes;
-    uint64_t sequenceSet = 0;
-    bool dependentSlices = false;
-    bool outputFlag = false;
-    uint64_t extraBits = 0;
-    // Slice segments then follow the tiles, not the rows: one may be decoded from any of its
-    // blocks to the picture's end.
-    bool tiles = false;
-};
-
-bool skipScalingLists(BitReader &r)
-{
-    for (int sizeId = 0; sizeId < 4; ++sizeId) {
-        for (int matrixId = 0; matrixId < 6; matrixId += sizeId == 3 ? 3 : 1) {
-            uint64_t explicitList = 0;
-            uint64_t value = 0;
-            if (!r.bits(1, &explicitList))
-                return false;
-            if (!explicitList) {
-                if (!r.ue(&value))
-                    return false;
-                continue;
-            }
-            const int coefficients = sizeId == 0 ? 16 : 64;
-            if (sizeId > 1 && !r.ue(&value)) // the DC coefficient, se(v)
-                return false;
-            for (int i = 0; i < coefficients; ++i) {
-                if (!r.ue(&value))
-                    return false;
-            }
-        }
-    }
-    return true;
-}
-
-// A sequence parameter set as libde265 reads it, as far as the fields above; false when it
-// cannot be read or libde265 would refuse it.
-bool readSequenceSet(const uint8_t *nal, size_t size, uint64_t *id, SequenceSet *sps)
-{
-    const std::vector<uint8_t> rbsp = rbspOf(nal, size, size);
-    BitReader r(rbsp);
-    uint64_t subLayers = 0;
-    if (!r.skip(4) || !r.bits(3, &subLayers) || subLayers > 6 || !r.skip(1) || !r.skip(96))
-        return false;
-    bool profilePresent[8] = {};
-    bool levelPresent[8] = {};
-    for (uint64_t i = 0; i < subLayers; ++i) {
-        uint64_t profile = 0;
-        uint64_t level = 0;
-        if (!r.bits(1, &profile) || !r.bits(1, &level))
-            return false;
-        profilePresent[i] = profile != 0;
-        levelPresent[i] = level != 0;
-    }
-    if (subLayers > 0 && !r.skip(2 * (8 - subLayers)))
-        return false;
-    for (uint64_t i = 0; i < subLayers; ++i) {
-        if ((profilePresent[i] && !r.skip(88)) || (levelPresent[i] && !r.skip(8)))
-            return false;
-    }
-    uint64_t flag = 0;
-    uint64_t value = 0;
-    if (!r.ue(id) || *id >= 16 || !r.ue(&sps->chroma) || sps->chroma > 3)
-        return false;
-    if (sps->chroma == 3) {
-        if (!r.bits(1, &flag))
-            return false;
-        sps->separatePlanes = flag != 0;
-    }
-    if (!r.ue(&sps->width) || !r.ue(&sps->height) || sps->width == 0 || sps->height == 0 ||
-        sps->width > (1u << 16) || sps->height > (1u << 16) || !r.bits(1, &flag))
-        return false;
-    for (int i = 0; flag && i < 4; ++i) {
-        if (!r.ue(&value))
-            return false;
-    }
-    if (!r.ue(&sps->lumaBits) || !r.ue(&sps->chromaBits) || !r.ue(&sps->pocBits))
-        return false;
-    sps->lumaBits += 8;
-    sps->chromaBits += 8;
-    sps->pocBits += 4;
-    if (sps->lumaBits > 16 || sps->chromaBits > 16 || sps->pocBits > 16 || !r.bits(1, &flag))
-        return false;
-    for (uint64_t i = flag ? 0 : subLayers; i <= subLayers; ++i) {
-        if (!r.ue(&value) || value + 1 > maxReferences || !r.ue(&value) || !r.ue(&value))
-            return false;
-    }
-    uint64_t minCb = 0;
-    uint64_t cbRange = 0;
-    uint64_t minTb = 0;
-    uint64_t tbRange = 0;
-    if (!r.ue(&minCb) || !r.ue(&cbRange) || !r.ue(&minTb) || !r.ue(&tbRange) || !r.ue(&value) ||
-        !r.ue(&value) || minCb + 3 + cbRange > 6 || minTb + 2 + tbRange > 5)
-        return false;
-    sps->ctbLog2 = int(minCb + 3 + cbRange);
-    if (sps->ctbLog2 < 4) // libde265 decodes nothing with smaller blocks
-        return false;
-    if (!r.bits(1, &flag))
-        return false;
-    if (flag && (!r.bits(1, &flag) || (flag && !skipScalingLists(r))))
-        return false;
-    if (!r.skip(2) || !r.bits(1, &flag))
-        return false;
-    if (flag && (!r.skip(8) || !r.ue(&value) || !r.ue(&value) || !r.skip(1)))
-        return false;
-    uint64_t sets = 0;
-    if (!r.ue(&sets) || sets > 64)
-        return false;
-    sps->referenceSets.resize(size_t(sets));
-    for (size_t i = 0; i < sets; ++i) {
-        if (!readReferenceSet(r, i, sps->referenceSets, false, &sps->referenceSets[i]))
-            return false;
-    }
-    if (!r.bits(1, &flag))
-        return false;
-    sps->longTermPresent = flag != 0;
-    if (sps->longTermPresent) {
-        if (!r.ue(&sps->longTermInSps) || sps->longTermInSps > 32)
-            return false;
-    }
-    const uint64_t ctbSide = uint64_t(1) << sps->ctbLog2;
-    sps->ctbs = ((sps->width + ctbSide - 1) / ctbSide) * ((sps->height + ctbSide - 1) / ctbSide);
-    sps->bytes.assign(nal, nal + size);
-    return true;
-}
-
-// The fields of a picture parameter set that slice headers are read with.
-bool readPictureSet(const uint8_t *nal, size_t size, uint64_t *id, PictureSet *pps)
-{
-    const std::vector<uint8_t> rbsp = rbspOf(nal, size, 64);
-    BitReader r(rbsp);
-    uint64_t dependent = 0;
-    uint64_t output = 0;
-    uint64_t flag = 0;
-    uint64_t value = 0;
-    if (!r.ue(id) || *id >= 64 || !r.ue(&pps->sequenceSet) || pps->sequenceSet >= 16 ||
-        !r.bits(1, &dependent) || !r.bits(1, &output) || !r.bits(3, &pps->extraBits))
-        return false;
-    pps->dependentSlices = dependent != 0;
-    pps->outputFlag = output != 0;
-    // On to the tiles flag; a signed value takes as many bits as an unsigned one.
-    if (!r.skip(2) || !r.ue(&value) || !r.ue(&value) || !r.ue(&value) || !r.skip(2) || !r.bits(1, &flag) ||
-        (flag && !r.ue(&value)) || !r.ue(&value) || !r.ue(&value) || !r.skip(4) || !r.bits(1, &flag))
-        return false;
-    pps->tiles = flag != 0;
-    pps->bytes.assign(nal, nal + size);
-    return true;
-}
+using SequenceSet = HevcHeaderReader::SequenceSet;
+using PictureSet = HevcHeaderReader::PictureSet;
+using SliceSegment = HevcHeaderReader::SliceSegment;
 
 // The NAL units of data libheif pushes: each after a four-byte length.
 bool splitNalUnits(const uint8_t *data, size_t size, std::vector<std::pair<size_t, size_t>> *units)
@@ -509,6 +183,7 @@ struct StreamState
     std::map<uint64_t, PictureSet> pictureSets;
     const SequenceSet *picture = nullptr; // of the picture whose slice segments follow
     uint64_t lastAddress = 0;             // of its last slice segment
+    SliceSegment independent;             // its last independent segment
 };
 
 // What the units of one push cost, in bytes allocated and in luma samples decoded.
@@ -520,83 +195,78 @@ struct Cost
 
 constexpr qint64 costBound = qint64(1) << 62;
 
-// Reads a slice segment header as far as its reference picture set, and charges what
-// libde265 does with the segment: a first segment allocates a picture, every segment is
-// decoded from its address to the picture's end. A picture that names reference
-// pictures is refused: an image is decoded alone, so libde265 would make up each of them.
-const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *state, Cost *cost)
+// The coding tree blocks libde265 decodes from a slice segment at most, however little data
+// it holds (CABAC decoding zeros never ends a segment). The decoder always runs libde265 with
+// worker threads, so it decodes each substream of a wavefront or tiled picture as a task of
+// its own that ends with the substream's row or tile: a segment reaches no further than its
+// entry points name (HeifPlugin.WavefrontSegmentsEndWithTheirEntryPoints shows it). Without
+// them, or with both (which libde265 then does not decode), a segment reaches to the
+// picture's end.
+uint64_t reachOf(const SequenceSet &sps, const PictureSet &pps, const SliceSegment &slice)
 {
-    // The fields up to the reference picture set fit in far fewer bytes than this.
-    const std::vector<uint8_t> rbsp = rbspOf(nal, size, 1024);
-    BitReader r(rbsp);
-    uint64_t first = 0;
-    uint64_t ppsId = 0;
-    const bool randomAccess = type >= 16 && type <= 23;
-    if (!r.bits(1, &first) || (randomAccess && !r.skip(1)) || !r.ue(&ppsId))
+    const uint64_t width = sps.widthInCtbs;
+    if (pps.wavefront && !pps.tiles) {
+        const uint64_t endRow = std::min(slice.address / width + slice.entryPoints + 1, sps.heightInCtbs);
+        return endRow * width - slice.address;
+    }
+    if (!pps.tiles || pps.wavefront)
+        return sps.ctbs - slice.address;
+    // In tile scan: from the segment's block to the end of the last tile it has an entry for.
+    const std::vector<uint64_t> &columns = pps.columnBounds;
+    const std::vector<uint64_t> &rows = pps.rowBounds;
+    const uint64_t x = slice.address % width;
+    const uint64_t y = slice.address / width;
+    const size_t column = size_t(std::upper_bound(columns.begin(), columns.end(), x) - columns.begin() - 1);
+    const size_t row = size_t(std::upper_bound(rows.begin(), rows.end(), y) - rows.begin() - 1);
+    const size_t tileColumns = columns.size() - 1;
+    const size_t tiles = tileColumns * (rows.size() - 1);
+    const size_t tile = row * tileColumns + column;
+    const auto tileSize = [&](size_t t) {
+        return (columns[t % tileColumns + 1] - columns[t % tileColumns]) *
+               (rows[t / tileColumns + 1] - rows[t / tileColumns]);
+    };
+    uint64_t reach =
+        tileSize(tile) - ((y - rows[row]) * (columns[column + 1] - columns[column]) + x - columns[column]);
+    for (size_t t = tile + 1; t < tiles && t <= tile + slice.entryPoints; ++t)
+        reach += tileSize(t);
+    return reach;
+}
+
+// Reads a slice segment header and charges what libde265 does with the segment: a first
+// segment allocates a picture, every segment is decoded as far as it reaches. A picture that
+// names reference pictures is refused: an image is decoded alone, so libde265 would make up
+// each of them.
+const char *chargeSlice(const uint8_t *nal, size_t size, StreamState *state, Cost *cost)
+{
+    SliceSegment slice;
+    const HevcHeaderReader reader;
+    switch (reader.readSliceSegment(nal, size, state->sequenceSets, state->pictureSets,
+                                    state->picture ? &state->independent : nullptr, &slice)) {
+    case HevcHeaderReader::SliceResult::Read:
+        break;
+    case HevcHeaderReader::SliceResult::UnknownSet:
+        return "A slice segment names a parameter set that was not sent";
+    case HevcHeaderReader::SliceResult::References:
+    case HevcHeaderReader::SliceResult::NotIntra:
+        return "A picture names reference pictures, which an image does not have";
+    case HevcHeaderReader::SliceResult::Unreadable:
         return "A slice segment header cannot be read";
-    const auto pps = state->pictureSets.find(ppsId);
-    if (pps == state->pictureSets.end())
-        return "A slice segment names a parameter set that was not sent";
-    const auto found = state->sequenceSets.find(pps->second.sequenceSet);
-    if (found == state->sequenceSets.end())
-        return "A slice segment names a parameter set that was not sent";
-    const SequenceSet &sps = found->second;
-    uint64_t dependent = 0;
-    uint64_t address = 0;
-    if (!first) {
-        if ((pps->second.dependentSlices && !r.bits(1, &dependent)) || !r.bits(ceilLog2(sps.ctbs), &address))
-            return "A slice segment header cannot be read";
-        if (!state->picture || state->picture != &sps || address >= sps.ctbs ||
-            (!pps->second.tiles && address <= state->lastAddress))
+    }
+    const PictureSet &pps = state->pictureSets.at(slice.pictureSet);
+    const SequenceSet &sps = state->sequenceSets.at(pps.sequenceSet);
+    if (!slice.first) {
+        if (!state->picture || state->picture != &sps || (!pps.tiles && slice.address <= state->lastAddress))
             return "A slice segment does not follow the one before it";
-        state->lastAddress = address;
-    }
-    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
-    const uint64_t decoded = pps->second.tiles ? sps.ctbs : sps.ctbs - address;
-    const qint64 work = qint64(decoded) * ctbArea;
-    // A dependent segment goes on with the state of the one before it, and is decoded to the
-    // picture's end all the same.
-    if (dependent) {
-        cost->work = std::min(cost->work + work, costBound);
-        return nullptr;
-    }
-    uint64_t sliceType = 0;
-    if (!r.skip(size_t(pps->second.extraBits)) || !r.ue(&sliceType) || sliceType > 2 ||
-        (pps->second.outputFlag && !r.skip(1)) || (sps.separatePlanes && !r.skip(2)))
-        return "A slice segment header cannot be read";
-    const bool idr = type == 19 || type == 20;
-    if (!idr) {
-        uint64_t fromSps = 0;
-        size_t references = 0;
-        if (!r.skip(size_t(sps.pocBits)) || !r.bits(1, &fromSps))
-            return "A slice segment header cannot be read";
-        if (!fromSps) {
-            ReferenceSet set;
-            if (!readReferenceSet(r, sps.referenceSets.size(), sps.referenceSets, true, &set))
-                return "A slice segment header cannot be read";
-            references = set.size();
-        } else {
-            uint64_t index = 0;
-            if (!r.bits(ceilLog2(sps.referenceSets.size()), &index) || index >= sps.referenceSets.size())
-                return "A slice segment header cannot be read";
-            references = sps.referenceSets[size_t(index)].size();
-        }
-        if (sps.longTermPresent) {
-            uint64_t inSps = 0;
-            uint64_t inHeader = 0;
-            if ((sps.longTermInSps > 0 && !r.ue(&inSps)) || !r.ue(&inHeader))
-                return "A slice segment header cannot be read";
-            references += size_t(std::min<uint64_t>(inSps + inHeader, maxReferences + 1));
-        }
-        if (references > 0)
-            return "A picture names reference pictures, which an image does not have";
-    }
-    if (first) {
+        state->lastAddress = slice.address;
+    } else {
         state->picture = &sps;
         state->lastAddress = 0;
         cost->bytes = std::min(cost->bytes + pictureBytes(sps), costBound);
     }
-    cost->work = std::min(cost->work + work, costBound);
+    if (!slice.dependent)
+        state->independent = slice;
+    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
+    cost->work = std::min(cost->work + qint64(reachOf(sps, pps, slice)) * ctbArea, costBound);
     return nullptr;
 }
 
@@ -604,11 +274,16 @@ const char *chargeSlice(const uint8_t *nal, size_t size, int type, StreamState *
 // that the set libde265 keeps is the one read here whichever of the two it accepts.
 const char *readParameterSet(const uint8_t *nal, size_t size, int type, StreamState *state, qint64 left)
 {
+    const HevcHeaderReader reader;
     uint64_t id = 0;
     if (type == spsType) {
         SequenceSet sps;
-        if (!readSequenceSet(nal, size, &id, &sps))
+        if (!reader.readSequenceSet(nal, size, &id, &sps))
             return "A sequence parameter set cannot be read";
+        // An encoder pads a picture to whole coding blocks, at most a coding tree block a side.
+        const uint64_t ctbSide = uint64_t(1) << sps.ctbLog2;
+        if (std::max({sps.cropLeft, sps.cropRight, sps.cropTop, sps.cropBottom}) > ctbSide)
+            return "The coded picture is larger than the picture it shows by more than its padding";
         if (pictureBytes(sps) > left)
             return "Decoding the picture would cost more than the image may";
         const auto known = state->sequenceSets.find(id);
@@ -619,11 +294,10 @@ const char *readParameterSet(const uint8_t *nal, size_t size, int type, StreamSt
         }
         state->sequenceSets.emplace(id, std::move(sps));
     } else {
+        // It is read with the sequence parameter set it names, which must have been sent.
         PictureSet pps;
-        if (!readPictureSet(nal, size, &id, &pps))
+        if (!reader.readPictureSet(nal, size, state->sequenceSets, &id, &pps))
             return "A picture parameter set cannot be read";
-        if (state->sequenceSets.find(pps.sequenceSet) == state->sequenceSets.end())
-            return "A picture parameter set names a sequence parameter set that was not sent";
         const auto known = state->pictureSets.find(id);
         if (known != state->pictureSets.end()) {
             if (known->second.bytes != pps.bytes)
@@ -702,7 +376,7 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         if (type == spsType || type == ppsType)
             refusal = readParameterSet(nal, length, type, &stream, slot.bytesLeft.load() - cost.bytes);
         else if (type < 32)
-            refusal = chargeSlice(nal, length, type, &stream, &cost);
+            refusal = chargeSlice(nal, length, &stream, &cost);
         if (refusal)
             return failure(refusal);
     }
@@ -717,7 +391,9 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
         decoding->context.reset(de265_new_decoder());
         // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
         // a tiled one on as many worker threads as it has; a small picture, such as a grid's
-        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp).
+        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp). Never
+        // none: on the calling thread alone it would decode a segment past its entry points,
+        // further than reachOf charges.
         const SequenceSet *picture = stream.picture;
         const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
                                 ? HeifHevcDecoder::threadCount()

@@ -11,12 +11,14 @@ struct heif_context;
 // reaches libde265:
 // - memory: each coded picture at the bytes libde265 allocates for it, at the coded size,
 //   chroma format and bit depths its sequence parameter set declares;
-// - work: each slice segment at the luma samples from its address to the
-//   picture's end, which libde265 decodes however little data the segment holds.
+// - work: each slice segment at the luma samples libde265 decodes from it however little
+//   data it holds: to the end of the rows or tiles its entry points name in a wavefront or
+//   tiled picture, else to the picture's end.
 // Data that would go past either is refused as a decoding error, as is a picture that
-// names reference pictures (an image is decoded alone, and libde265 would make up each
-// one), slice segments out of order and parameter sets restated with other contents. AV1
-// pictures are refused outright.
+// names reference pictures or has slices that are not intra (an image is decoded alone, and
+// libde265 would make up each reference), a coded picture whose conformance window crops
+// more than a coding tree block from a side, slice segments out of order and parameter sets
+// restated with other contents. AV1 pictures are refused outright.
 //
 // libheif hands a decoder nothing that tells one context from another, so each context is
 // given a decoder of its own from a fixed set; a new one waits a little while all are in

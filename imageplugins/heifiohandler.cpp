@@ -56,9 +56,12 @@ bool isHevcBrand(const uint8_t *data, int size)
 // The longest side libheif may decode or compose; larger files are refused.
 constexpr int maxImageSide = 16384;
 
-// The luma samples libde265 may decode for each pixel delivered, slice segments overlapping
-// (x265 with 12 slices decodes 6.5 times a picture's samples, and as much again for its alpha).
-constexpr qint64 workPerDelivered = 16;
+// The luma samples libde265 may decode for each pixel delivered, in halves: the picture and
+// its alpha picture, each with a quarter more for the padding to whole coding tree blocks (64
+// x 64 on a 6000 x 4000 picture: 1 %), a grid's overhang (512 x 512 tiles on a 4032 x 3024
+// canvas: 3 %) and a thumbnail the read tried first. Slice segments reach as far as their
+// entry points name, so x265's slices of a picture (wavefront by default) do not overlap.
+constexpr qint64 workHalvesPerDelivered = 5;
 // How far beyond the delivered image's longer side libheif may compose or decode an image:
 // a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
 constexpr int sideMargin = 512;
@@ -73,7 +76,8 @@ qint64 budgetFor(QSize shown)
 
 qint64 workFor(QSize shown)
 {
-    return workPerDelivered * std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+    const qint64 pixels = std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
+    return workHalvesPerDelivered * pixels / 2;
 }
 
 int sideLimitFor(QSize shown)

@@ -10,7 +10,7 @@ packages=(
   libopencv-dev libopencv-contrib-dev
   libyuv-dev libsodium-dev
   libexiv2-dev libraw-dev libheif-dev libde265-dev libavif-dev libwebp-dev zlib1g-dev
-  libheif-examples libavif-bin exiv2
+  libheif-examples libavif-bin exiv2 ffmpeg
   libdlib-dev libdlib-data
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-noto-cjk xvfb xauth python3-onnx python3-numpy python3-protobuf openssl

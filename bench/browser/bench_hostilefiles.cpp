@@ -36,6 +36,12 @@
 //     segments of that slice's data, at addresses spread evenly.
 //   HeifDependentSegments: the same with 100 dependent slice segments.
 //   HeifDeepSamples: a 2000 x 2000 picture at 4:4:4 and 12 bits coded 4000 x 4000.
+//   HeifZeroSegmentsQp0/F/S/W: a 6000 x 4000 picture of ten slice segments of zero data at
+//     slice QP 0, at rows spread evenly, each decoded to the picture's end: W 1 in wavefront,
+//     with entry points to the end, W 0 without; F 0: 4:2:0, 1: 4:4:4 at 12 bits, 2: 4:0:0;
+//     S 1: read scaled to 160 x 120.
+//   HeifCroppedFar: a picture shown 6000 x 4000 and coded 6512 x 6512, its conformance window
+//     cropping it back, of one segment of zero data with entry points to the picture's end.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
 //     of length 0 at a descriptor of a 256 x 256 canvas, the second a descriptor of 16383 x
 //     16383.
@@ -75,6 +81,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -500,6 +507,107 @@ void HeifDependentSegments(benchmark::State &state)
     readHeif(state, file);
 }
 BENCHMARK(HeifDependentSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 64 x 64 monochrome picture of a heif-enc file; empty on failure.
+heiffixture::CodedPicture greyPicture()
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    QImage image(64, 64, QImage::Format_Grayscale8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.scanLine(y)[x] = uchar(x * 2 + y);
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"),
+                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
+        return {};
+    QFile file(heic);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return heiffixture::codedPicture(file.readAll());
+}
+
+// Reads the file as readHeif does, scaled to 160 x 120 when scaled.
+void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled)
+{
+    if (!scaled) {
+        readHeif(state, file);
+        return;
+    }
+    const double before = peakResidentMB();
+    bool read = false;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        HeifIOHandler handler;
+        handler.setDevice(&buffer);
+        handler.setOption(QImageIOHandler::ScaledSize, QSize(160, 120));
+        QImage image;
+        read = handler.read(&image);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fileKB"] = double(file.size()) / 1024.0;
+    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    state.counters["read"] = read ? 1 : 0;
+}
+
+void HeifZeroSegmentsQp0(benchmark::State &state)
+{
+    const int format = int(state.range(0));
+    const bool wavefront = state.range(2) != 0;
+    const heiffixture::CodedPicture picture = format == 0   ? smallPicture()
+                                              : format == 1 ? deepPicture()
+                                                            : greyPicture();
+    // Blocks of 64 x 64: 94 x 63.
+    const QSize size(6000, 4000);
+    QList<heiffixture::ZeroSegment> segments;
+    for (int s = 0; s < 10; ++s) {
+        heiffixture::ZeroSegment segment;
+        const int row = s * 63 / 10;
+        segment.first = s == 0;
+        segment.address = row * 94;
+        segment.qp = 0;
+        segment.entryPoints = wavefront ? 62 - row : 0;
+        segments.append(segment);
+    }
+    const QByteArray file =
+        picture.data.isEmpty() ? QByteArray()
+                               : heiffixture::zeroSegmentsFile(
+                                     heiffixture::withWavefront(picture.configuration, wavefront), size, segments);
+    if (file.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    readHeifScaled(state, file, state.range(1) != 0);
+}
+BENCHMARK(HeifZeroSegmentsQp0)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void HeifCroppedFar(benchmark::State &state)
+{
+    const heiffixture::CodedPicture picture = smallPicture();
+    const QSize coded(6512, 6512); // blocks of 64 x 64: 102 x 102
+    heiffixture::ZeroSegment segment;
+    segment.entryPoints = 101;
+    const heiffixture::CodedPicture large = heiffixture::zeroSegmentsPicture(
+        heiffixture::withWavefront(picture.configuration, true), coded, {segment});
+    if (large.data.isEmpty()) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    heiffixture::CodedPicture cropped = large;
+    cropped.size = QSize(6000, 4000);
+    cropped.configuration = heiffixture::withSps(
+        large.configuration,
+        heiffixture::resizedSps(heiffixture::nalUnitOf(large.configuration, heiffixture::kSps), coded,
+                                cropped.size));
+    readHeif(state, heiffixture::heicFile({cropped, 0, 0, {}}));
+}
+BENCHMARK(HeifCroppedFar)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 QByteArray deepSamples(const heiffixture::CodedPicture &)
 {

@@ -1,8 +1,11 @@
 #include "heiffixtures.h"
 
+#include "hevcheaderreader.h"
+
 #include <QList>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace heiffixture {
@@ -482,7 +485,21 @@ QByteArray withDependentSlices(const QByteArray &configuration)
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
+static QByteArray withTileLayout(const QByteArray &configuration, int columns, int rows, const QList<int> &widths,
+                                 const QList<int> &heights);
+
 QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
+{
+    return withTileLayout(configuration, columns, rows, {}, {});
+}
+
+QByteArray withTileSizes(const QByteArray &configuration, const QList<int> &widths, const QList<int> &heights)
+{
+    return withTileLayout(configuration, int(widths.size()) + 1, int(heights.size()) + 1, widths, heights);
+}
+
+static QByteArray withTileLayout(const QByteArray &configuration, int columns, int rows, const QList<int> &widths,
+                                 const QList<int> &heights)
 {
     const QByteArray pps = nalUnitOf(configuration, kPps);
     if (pps.isEmpty())
@@ -519,7 +536,12 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
         return QByteArray();
     w.ue(uint64_t(columns - 1));
     w.ue(uint64_t(rows - 1));
-    w.bits(1, 1); // spaced evenly
+    const bool even = widths.isEmpty() && heights.isEmpty();
+    w.bits(1, even ? 1 : 0);
+    for (int i = 0; !even && i + 1 < columns; ++i)
+        w.ue(uint64_t(widths[i] - 1));
+    for (int i = 0; !even && i + 1 < rows; ++i)
+        w.ue(uint64_t(heights[i] - 1));
     w.bits(1, 1); // filtered across tiles
     const size_t stop = r.stopBit();
     uint64_t bit = 0;
@@ -528,7 +550,251 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows)
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
+QByteArray withWavefront(const QByteArray &configuration, bool on)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    auto copy = [&](int count) {
+        uint64_t value = 0;
+        if (!r.bits(count, &value))
+            return false;
+        w.bits(count, value);
+        return true;
+    };
+    auto copyUe = [&](uint64_t *value) {
+        if (!r.ue(value))
+            return false;
+        w.ue(*value);
+        return true;
+    };
+    uint64_t v = 0;
+    uint64_t qpDelta = 0;
+    // To the wavefront flag; a signed value takes as many bits as an unsigned one.
+    if (!copyUe(&v) || !copyUe(&v) || !copy(7) || !copyUe(&v) || !copyUe(&v) || !copyUe(&v) || !copy(2) ||
+        !r.bits(1, &qpDelta))
+        return QByteArray();
+    w.bits(1, qpDelta);
+    if ((qpDelta && !copyUe(&v)) || !copyUe(&v) || !copyUe(&v) || !copy(5) || !r.bits(1, &v))
+        return QByteArray();
+    w.bits(1, on ? 1 : 0);
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
+}
+
+CodedPicture statedAs(const CodedPicture &picture, QSize size)
+{
+    CodedPicture stated = picture;
+    stated.configuration =
+        withSps(picture.configuration, resizedSps(nalUnitOf(picture.configuration, kSps), size, size));
+    stated.size = size;
+    return stated.configuration.isEmpty() ? CodedPicture() : stated;
+}
+
+QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segment)
+{
+    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
+    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
+    const HevcHeaderReader reader;
+    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+    HevcHeaderReader::SequenceSet sps;
+    HevcHeaderReader::PictureSet pps;
+    uint64_t spsId = 0;
+    uint64_t ppsId = 0;
+    const auto bytes = [](const QByteArray &nal) {
+        return reinterpret_cast<const uint8_t *>(nal.constData());
+    };
+    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &spsId, &sps))
+        return QByteArray();
+    sequenceSets.emplace(spsId, sps);
+    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &ppsId, &pps))
+        return QByteArray();
+    BitWriter w;
+    const auto se = [&](int64_t value) { w.ue(value > 0 ? uint64_t(2 * value - 1) : uint64_t(-2 * value)); };
+    w.bits(1, segment.first ? 1 : 0);
+    if (segment.type >= 16 && segment.type <= 23)
+        w.bits(1, 0); // no_output_of_prior_pics_flag
+    w.ue(ppsId);
+    if (!segment.first) {
+        if (pps.dependentSlices)
+            w.bits(1, segment.dependent ? 1 : 0);
+        else if (segment.dependent)
+            return QByteArray();
+        w.bits(ceilLog2(int(sps.ctbs)), uint64_t(segment.address));
+    }
+    if (!segment.dependent) {
+        w.bits(int(pps.extraBits), 0);
+        w.ue(2); // I slice
+        if (pps.outputFlag)
+            w.bits(1, 1);
+        if (sps.separatePlanes)
+            w.bits(2, 0);
+        if (segment.type != 19 && segment.type != 20) {
+            w.bits(int(sps.pocBits), 0);
+            w.bits(1, 0); // the set is in the header
+            if (!sps.referenceSets.empty())
+                w.bits(1, 0); // not predicted
+            w.ue(0);
+            w.ue(0);
+            if (sps.longTermPresent) {
+                if (sps.longTermInSps > 0)
+                    w.ue(0);
+                w.ue(0);
+            }
+            if (sps.temporalMvp)
+                w.bits(1, 0);
+        }
+        // Sample adaptive offsets on, as x265 writes them.
+        if (sps.sampleAdaptiveOffset) {
+            w.bits(1, 1);
+            if (sps.chroma != 0 && !sps.separatePlanes)
+                w.bits(1, 1);
+        }
+        se(segment.qp - pps.initQp);
+        if (pps.sliceChromaQpOffsets) {
+            w.ue(0);
+            w.ue(0);
+        }
+        if (pps.chromaQpOffsetList)
+            w.bits(1, 0);
+        if (pps.deblockingOverride)
+            w.bits(1, 0);
+        if (pps.loopFilterAcrossSlices && (sps.sampleAdaptiveOffset || !pps.deblockingDisabled))
+            w.bits(1, 0);
+    }
+    if (pps.tiles || pps.wavefront) {
+        w.ue(uint64_t(segment.entryPoints));
+        if (segment.entryPoints > 0) {
+            // Each substream two zero bytes and the emulation-prevention byte after them: three
+            // bytes of the NAL unit.
+            w.ue(1);
+            for (int i = 0; i < segment.entryPoints; ++i)
+                w.bits(2, 2);
+        }
+    } else if (segment.entryPoints > 0) {
+        return QByteArray();
+    }
+    if (pps.headerExtension)
+        w.ue(0);
+    w.bits(1, 1);
+    std::vector<uint8_t> rbsp = w.padded();
+    rbsp.insert(rbsp.end(), size_t(2 * (segment.entryPoints + 1)), uint8_t(0));
+    QByteArray header(2, 0);
+    header[0] = char(segment.type << 1);
+    header[1] = char(1); // nuh_temporal_id_plus1
+    return nalOf(header, rbsp);
+}
+
+QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray &slice)
+{
+    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
+    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
+    const auto bytes = [](const QByteArray &nal) {
+        return reinterpret_cast<const uint8_t *>(nal.constData());
+    };
+    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
+    HevcHeaderReader::SequenceSet sps;
+    HevcHeaderReader::PictureSet pps;
+    uint64_t id = 0;
+    const HevcHeaderReader reader;
+    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps))
+        return QByteArray();
+    sequenceSets.emplace(id, sps);
+    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps) ||
+        pps.headerExtension)
+        return QByteArray();
+    pictureSets.emplace(id, pps);
+    std::vector<HevcHeaderReader::Field> fields;
+    const HevcHeaderReader tracing(&fields);
+    HevcHeaderReader::SliceSegment segment;
+    if (tracing.readSliceSegment(bytes(slice), size_t(slice.size()), sequenceSets, pictureSets, nullptr,
+                                 &segment) != HevcHeaderReader::SliceResult::Read ||
+        segment.entryPoints == 0)
+        return QByteArray();
+    size_t at = 0;
+    for (const HevcHeaderReader::Field &field : fields) {
+        if (field.name == "num_entry_point_offsets")
+            at = field.bit - 16; // in the RBSP
+    }
+    BitReader r(rbspOf(slice));
+    BitWriter w;
+    uint64_t bit = 0;
+    for (size_t i = 0; i < at && r.bits(1, &bit); ++i)
+        w.bits(1, bit);
+    w.ue(0);
+    w.bits(1, 1);
+    std::vector<uint8_t> rbsp = w.padded();
+    const std::vector<uint8_t> original = rbspOf(slice);
+    rbsp.insert(rbsp.end(), original.begin() + qsizetype(segment.dataByte), original.end());
+    return nalOf(slice.left(2), rbsp);
+}
+
+CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size,
+                                 const QList<ZeroSegment> &segments)
+{
+    CodedPicture picture;
+    picture.configuration = withSps(configuration, resizedSps(nalUnitOf(configuration, kSps), size, size));
+    picture.size = size;
+    if (picture.configuration.isEmpty())
+        return CodedPicture();
+    for (const ZeroSegment &segment : segments) {
+        const QByteArray nal = zeroSegment(picture.configuration, segment);
+        if (nal.isEmpty())
+            return CodedPicture();
+        picture.data += lengthPrefixed(nal);
+    }
+    return picture;
+}
+
+QByteArray zeroSegmentsFile(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments)
+{
+    const CodedPicture picture = zeroSegmentsPicture(configuration, size, segments);
+    if (picture.data.isEmpty())
+        return QByteArray();
+    File file;
+    file.properties = {hvcCProperty(picture.configuration), ispeProperty(size)};
+    file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}};
+    return heicFile(file);
+}
+
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
+{
+    return windowedSps(sps, coded, 0, coded.width() - shown.width(), 0, coded.height() - shown.height());
+}
+
+QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag, int extraBits)
+{
+    const QByteArray pps = nalUnitOf(configuration, kPps);
+    if (pps.isEmpty())
+        return QByteArray();
+    BitReader r(rbspOf(pps));
+    BitWriter w;
+    uint64_t ppsId = 0;
+    uint64_t spsId = 0;
+    uint64_t v = 0;
+    if (!r.ue(&ppsId) || !r.ue(&spsId) || !r.bits(1, &v))
+        return QByteArray();
+    w.ue(ppsId);
+    w.ue(spsId);
+    w.bits(1, v);
+    if (!r.bits(4, &v))
+        return QByteArray();
+    w.bits(1, outputFlag ? 1 : 0);
+    w.bits(3, uint64_t(extraBits));
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+    return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
+}
+
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom)
 {
     if (!isSps(sps))
         return QByteArray();
@@ -547,10 +813,10 @@ QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown)
     w.ue(uint64_t(coded.width()));
     w.ue(uint64_t(coded.height()));
     w.bits(1, 1);
-    w.ue(0);
-    w.ue(uint64_t((coded.width() - shown.width()) / sw));
-    w.ue(0);
-    w.ue(uint64_t((coded.height() - shown.height()) / sh));
+    w.ue(uint64_t(left / sw));
+    w.ue(uint64_t(right / sw));
+    w.ue(uint64_t(top / sh));
+    w.ue(uint64_t(bottom / sh));
     // The rest as it stands, up to the stop bit.
     const size_t stop = r.stopBit();
     uint64_t bit = 0;

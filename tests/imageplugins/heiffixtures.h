@@ -44,6 +44,18 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows);
 // (at the top left). Empty when the parameter set cannot be read.
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);
 
+// The same with tiles of these widths and heights in coding tree blocks, the last column and
+// row taking what the others leave.
+QByteArray withTileSizes(const QByteArray &configuration, const QList<int> &widths, const QList<int> &heights);
+
+// sps declaring coded luma samples, with a conformance window cropping these luma samples
+// from its sides (multiples of the chroma subsampling). Empty when it cannot be read.
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom);
+
+// The hvcC body with its picture parameter set stating pic_output_flag in slice headers when
+// asked, and that many reserved bits; empty when it cannot be rewritten.
+QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag, int extraBits);
+
 // The exp-Golomb fields of sps up to the picture size, for checks of resizedSps.
 struct SpsSize
 {
@@ -64,6 +76,39 @@ QByteArray heicFile(const Layout &layout);
 
 // Four-byte length and the NAL unit, as coded data holds it.
 QByteArray lengthPrefixed(const QByteArray &nal);
+
+// The picture with its sequence parameter set declaring size, and its ispe stating it: coded
+// as it shows. Empty on failure.
+CodedPicture statedAs(const CodedPicture &picture, QSize size);
+// The hvcC body with its picture parameter set's wavefront flag (entropy_coding_sync, on
+// in x265's pictures) set or cleared; empty when it cannot be rewritten.
+QByteArray withWavefront(const QByteArray &configuration, bool on);
+
+// A slice segment of an intra picture, written whole for the first parameter sets of an
+// hvcC body. Its data are zero bytes, which CABAC decodes as its most probable symbols and
+// which never end the segment: two bytes for each substream, the substreams after the first
+// named by entry points.
+struct ZeroSegment
+{
+    int type = 19; // IDR_W_RADL
+    bool first = true;
+    int address = 0; // of a segment that is not the first
+    bool dependent = false;
+    int qp = 26; // SliceQpY
+    int entryPoints = 0;
+};
+// Empty on failure.
+QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segment);
+// A picture of configuration (an hvcC body) stated at size, coded as these segments, and a
+// file of it alone; empty on failure.
+CodedPicture zeroSegmentsPicture(const QByteArray &configuration, QSize size,
+                                 const QList<ZeroSegment> &segments);
+QByteArray zeroSegmentsFile(const QByteArray &configuration, QSize size, const QList<ZeroSegment> &segments);
+
+// A slice segment (a NAL unit of a picture of configuration) with its entry points left out:
+// num_entry_point_offsets 0, its data as it stands. Empty when it has none, or a header
+// extension, or cannot be read.
+QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray &slice);
 
 // The picture's hvcC body with its sequence parameter set declaring coded luma samples,
 // cropped back to the picture's size; empty on failure.

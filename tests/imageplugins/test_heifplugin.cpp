@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <libde265/de265.h>
 #include <libheif/heif.h>
 
 #include <gtest/gtest.h>
@@ -391,6 +392,17 @@ TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
     inBand.data =
         unit(huge) + unit(heiffixture::nalUnitOf(picture.configuration, heiffixture::kPps)) + picture.data;
 
+    const auto paddedBy = [&](int padding) {
+        heiffixture::CodedPicture padded = picture;
+        padded.configuration = heiffixture::codedAs(picture, picture.size + QSize(padding, padding));
+        return padded;
+    };
+    heiffixture::CodedPicture croppedFar = picture;
+    croppedFar.size = QSize(1024, 1024);
+    croppedFar.configuration = heiffixture::withSps(
+        picture.configuration, heiffixture::resizedSps(sps, QSize(1536, 1536), croppedFar.size));
+    ASSERT_FALSE(croppedFar.configuration.isEmpty());
+
     struct Case
     {
         const char *name;
@@ -405,6 +417,11 @@ TEST_F(HeifPlugin, PicturesCodedFarLargerThanStatedAreRefusedCheaply)
         {"grid of tiles coded large", {large, 2, 2, {}}, QSize()},
         {"coded large within the data", {inBand, 0, 0, {}}, QSize()},
         {"alpha coded large", {picture, 0, 0, large.configuration}, QSize()},
+        // An encoder pads a picture to whole coding blocks: a coding tree block (64 x 64 here)
+        // at a side at most.
+        {"coded a block larger at the right and bottom", {paddedBy(64), 0, 0, {}}, QSize(64, 64)},
+        {"coded more than a block larger", {paddedBy(72), 0, 0, {}}, QSize()},
+        {"shown 1024 x 1024, coded 1536 x 1536", {croppedFar, 0, 0, {}}, QSize()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,6 +468,25 @@ struct CraftedFile
 };
 
 constexpr qint64 smallPeak = 8 * 1024 * 1024;
+
+// Segments of zero data at these addresses after a first one, each with the entry points
+// given (none when the list is shorter), dependent ones when asked.
+QList<heiffixture::ZeroSegment> zeroSegments(const QList<int> &addresses, const QList<int> &entryPoints = {},
+                                             bool dependent = false, int qp = 26, bool first = true)
+{
+    QList<heiffixture::ZeroSegment> segments;
+    for (int i = first ? -1 : 0; i < addresses.size(); ++i) {
+        heiffixture::ZeroSegment segment;
+        segment.first = i < 0;
+        segment.address = i < 0 ? 0 : addresses[i];
+        segment.dependent = i >= 0 && dependent;
+        segment.qp = qp;
+        const int at = i + 1;
+        segment.entryPoints = at < entryPoints.size() ? entryPoints[at] : 0;
+        segments.append(segment);
+    }
+    return segments;
+}
 
 } // namespace
 
@@ -681,15 +717,17 @@ TEST_F(HeifCrafted, AuxiliaryPicturesAreChargedAtEveryDepth)
 // libheif's decoder decodes every coded picture of an item's data and of its hvcC.
 TEST_F(HeifCrafted, EveryCodedPictureOfAnItemIsCharged)
 {
-    // Each picture coded 512 x 512 and cropped to 64 x 64: once is within what a small
-    // picture may cost, eight times is not.
-    const QByteArray wide = heiffixture::codedAs(picture, QSize(512, 512));
+    // Each picture coded and shown 384 x 384: once is within what a small picture may cost,
+    // eight times is not.
+    const heiffixture::CodedPicture stated = heiffixture::statedAs(picture, QSize(384, 384));
+    const QByteArray wide = stated.configuration;
+    ASSERT_FALSE(wide.isEmpty());
     const QList<QByteArray> units = heiffixture::nalUnits(picture.data);
     ASSERT_FALSE(units.isEmpty());
     const auto file = [&](const QByteArray &configuration, int copies) {
         heiffixture::File crafted;
         crafted.properties = {heiffixture::hvcCProperty(configuration),
-                              heiffixture::ispeProperty(picture.size)};
+                              heiffixture::ispeProperty(stated.size)};
         crafted.items = {{1, "hvc1", {1, 2}, picture.data.repeated(copies), false, {}}};
         return heiffixture::heicFile(crafted);
     };
@@ -697,7 +735,7 @@ TEST_F(HeifCrafted, EveryCodedPictureOfAnItemIsCharged)
     for (int i = 0; i < 7; ++i)
         sevenMore += units;
     check({
-        {"one picture", file(wide, 1), false, QSize(64, 64)},
+        {"one picture", file(wide, 1), false, QSize(384, 384)},
         {"eight pictures", file(wide, 8), false, QSize()},
         {"seven more pictures in the hvcC", file(heiffixture::withArray(wide, sevenMore), 1), false, QSize()},
     });
@@ -846,11 +884,12 @@ TEST_F(HeifCrafted, PicturesOverTheBudgetNeverReachLibde265)
 // threads a tile is decoded; two images decoded at once each have their own.
 TEST_F(HeifCrafted, EachImageHasOneBudget)
 {
-    // Tiles coded 520 x 520 and cropped to 64 x 64: three of them fit in a small image's
-    // budget, four do not, though each one alone would.
-    heiffixture::CodedPicture tile = picture;
-    tile.configuration = heiffixture::codedAs(picture, QSize(520, 520));
-    ASSERT_FALSE(tile.configuration.isEmpty());
+    // Tiles of 512 x 512 each decoded 2.95 times over, by three segments to the picture's end:
+    // three of them fit in the budget of 2.5 megapixels' worth, four do not, though each one
+    // alone would.
+    const heiffixture::CodedPicture tile = heiffixture::zeroSegmentsPicture(
+        heiffixture::withWavefront(picture.configuration, false), QSize(512, 512), zeroSegments({1, 2}));
+    ASSERT_FALSE(tile.data.isEmpty());
     const QByteArray three = heiffixture::heicFile({tile, 3, 1, {}});
     const QByteArray four = heiffixture::heicFile({tile, 2, 2, {}});
     for (const QByteArray *data : {&three, &four}) {
@@ -862,7 +901,7 @@ TEST_F(HeifCrafted, EachImageHasOneBudget)
         out.close();
         const Reading reading = readEveryWay(path);
         EXPECT_TRUE(reading.canRead);
-        EXPECT_EQ(reading.size, data == &three ? QSize(192, 64) : QSize());
+        EXPECT_EQ(reading.size, data == &three ? QSize(1536, 512) : QSize());
         EXPECT_EQ(reading.thumbnail.isValid(), data == &three);
         // libde265 spends some 17 bytes on each luma sample of three tiles decoded at once.
         EXPECT_LT(reading.peak, 32 * 1024 * 1024) << reading.peak;
@@ -874,7 +913,7 @@ TEST_F(HeifCrafted, EachImageHasOneBudget)
         threads.emplace_back([&] {
             for (int i = 0; i < 3; ++i) {
                 QImage image;
-                if (readWith<HeifIOHandler>(three, &image) && image.size() == QSize(192, 64))
+                if (readWith<HeifIOHandler>(three, &image) && image.size() == QSize(1536, 512))
                     ++read;
             }
         });
@@ -1131,6 +1170,17 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
                  {QStringLiteral("-b"), QStringLiteral("10"), QStringLiteral("-p"),
                   QStringLiteral("chroma=444")}),
          {640, 480}},
+        // Above the floor: a picture and its alpha take 2 of the 2.5 pictures the decoder may
+        // decode.
+        {"12 bits, 4:4:4 with alpha, 1280 x 960",
+         encoded(deepImage(1280, 960, true), QStringLiteral("deepfullalpha12.heic"),
+                 {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"),
+                  QStringLiteral("chroma=444")}),
+         {1280, 960}},
+        {"8 bits, monochrome, 1280 x 960",
+         encoded(pluginstest::gradientImage(1280, 960).convertToFormat(QImage::Format_Grayscale8),
+                 QStringLiteral("greylarge.heic")),
+         {1280, 960}},
         {"a grid", heiffixture::heicFile({tile, 2, 2, {}}), {128, 128}},
         // A wavefront stream, as x265 writes it, large enough for libde265's worker threads.
         {"a megapixel", encoded(pluginstest::gradientImage(1024, 1024), QStringLiteral("mega.heic")),
@@ -1211,10 +1261,9 @@ int sliceSegments(const QByteArray &data)
 // is refused before libde265 sees it, whatever its type and the list naming it.
 TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
 {
-    // Shown 512 x 512 and coded 960 x 960: within what a small image may cost once, far
-    // beyond it 17 times.
+    // Coded and shown 960 x 960: within what the image may cost once, far beyond it 17 times.
     const QSize coded(960, 960);
-    const QSize shown(512, 512);
+    const QSize shown(960, 960);
     struct Type
     {
         const char *name;
@@ -1267,110 +1316,255 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
     EXPECT_GT(unitsPassed(heiffixture::restatedFile(picture, coded, shown, {{}})), 0u);
 }
 
-// libde265 decodes each independent slice segment from its address to the picture's end,
-// however little data it holds: each is charged for that, segments out of order are refused.
-TEST_F(HeifCrafted, SliceSegmentsAreChargedToThePictureEnd)
+// libde265 decodes an independent or dependent slice segment however little data it holds:
+// without wavefront or tiles to the picture's end, in them to the end of the last row or tile
+// its entry points name. Each is charged that far, against about one picture and its alpha;
+// segments out of order are refused.
+TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
 {
-    // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64.
+    // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64. The
+    // budget takes 2.5 pictures: 640 blocks.
     const QSize size(1024, 1024);
-    const heiffixture::SliceFields fields = heiffixture::sliceFields(heiffixture::codedAs(picture, size));
-    ASSERT_TRUE(fields.valid);
-    ASSERT_EQ(fields.ctbs, 256);
-    const auto segments = [&](const QList<int> &addresses, bool first = true) {
-        QList<heiffixture::SliceHeader> headers;
-        if (first)
-            headers.append(heiffixture::SliceHeader{});
-        for (int address : addresses) {
-            heiffixture::SliceHeader more;
-            more.first = false;
-            more.address = address;
-            headers.append(more);
-        }
-        return heiffixture::restatedFile(picture, size, size, headers);
-    };
-    const auto evenly = [](int count) {
+    const QByteArray wavefront = heiffixture::withWavefront(picture.configuration, true);
+    const QByteArray plain = heiffixture::withWavefront(picture.configuration, false);
+    const QByteArray tiles =
+        heiffixture::withWavefront(heiffixture::withTiles(picture.configuration, 2, 2), false);
+    const QByteArray dependable = heiffixture::withDependentSlices(plain);
+    ASSERT_FALSE(wavefront.isEmpty());
+    ASSERT_FALSE(plain.isEmpty());
+    ASSERT_FALSE(tiles.isEmpty());
+    ASSERT_FALSE(dependable.isEmpty());
+    const auto evenly = [](int count, int step = 1) {
         QList<int> addresses;
         for (int s = 1; s <= count; ++s)
-            addresses.append(s * 256 / (count + 1));
+            addresses.append(s * 256 / (count + 1) / step * step);
         return addresses;
     };
-    // Decoded within 16 times the picture's samples: 16 segments spread evenly take 8.5
-    // pictures' worth, 32 take 16.5.
-    for (const QList<int> &addresses : {QList<int>{128}, QList<int>{1, 2, 255}, evenly(16)}) {
-        const QByteArray data = segments(addresses);
+    QList<int> rowStarts;
+    QList<int> toTheEnd{15};
+    for (int row = 1; row < 16; ++row) {
+        rowStarts.append(16 * row);
+        toTheEnd.append(15 - row);
+    }
+    struct Case
+    {
+        const char *name;
+        const QByteArray &configuration;
+        QList<heiffixture::ZeroSegment> segments;
+        bool decoded;
+    };
+    const Case cases[] = {
+        // Each to the picture's end.
+        {"a segment at the middle", plain, zeroSegments({128}), true},
+        {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), true},
+        {"segments at the second and third blocks: 3 pictures", plain, zeroSegments({1, 2}), false},
+        {"segments at the second block and the middle: 2.5 pictures", plain, zeroSegments({1, 127}), true},
+        {"one block more", plain, zeroSegments({1, 126}), false},
+        {"a segment at every block", plain, zeroSegments(evenly(255)), false},
+        {"a segment at the address of the one before", plain, zeroSegments({64, 64}), false},
+        {"a segment before the one before", plain, zeroSegments({128, 64}), false},
+        {"segments without a first", plain, zeroSegments({64, 128}, {}, false, 26, false), false},
+        // Wavefront: to the end of the rows the entry points name.
+        {"a segment at each row, each to its row's end", wavefront, zeroSegments(rowStarts), true},
+        {"a segment at every block, each to its row's end", wavefront, zeroSegments(evenly(255)), false},
+        {"one segment with entry points to the picture's end", wavefront, zeroSegments({}, {15}), true},
+        {"a segment at each row, each with entry points to the picture's end", wavefront,
+         zeroSegments(rowStarts, toTheEnd), false},
+        {"three segments with entry points to the picture's end: 2.6 pictures", wavefront,
+         zeroSegments({32, 64}, {15, 13, 11}), false},
+        // 2 x 2 tiles of 8 x 8 blocks: to the end of the last tile the entry points name.
+        {"a segment at each tile", tiles, zeroSegments({8, 128, 136}), true},
+        {"the first tile's second row, then the next tiles", tiles, zeroSegments({16, 8, 136}), true},
+        {"one segment with entry points to every tile", tiles, zeroSegments({}, {3}), true},
+        {"segments at the first blocks with entry points to every tile", tiles,
+         zeroSegments({1, 2}, {3, 3, 3}), false},
+        // Dependent segments go on with the state of the one before, and are decoded as far.
+        {"a dependent segment at the middle", dependable, zeroSegments({128}, {}, true), true},
+        {"a dependent segment at every block", dependable, zeroSegments(evenly(255), {}, true), false},
+        {"a dependent segment before the one before", dependable, zeroSegments({128, 64}, {}, true), false},
+    };
+    std::vector<CraftedFile> refused;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = heiffixture::zeroSegmentsFile(c.configuration, size, c.segments);
         ASSERT_FALSE(data.isEmpty());
-        EXPECT_GT(unitsPassed(data), 0u) << addresses.size();
+        if (c.decoded)
+            EXPECT_GT(unitsPassed(data), 0u);
+        else
+            refused.push_back({c.name, data, false, QSize()});
     }
-    const std::vector<CraftedFile> files = {
-        {"32 segments spread evenly", segments(evenly(32)), false, QSize()},
-        {"a segment at every block", segments(evenly(255)), false, QSize()},
-        {"a segment at the address of the one before", segments({64, 64}), false, QSize()},
-        {"a segment before the one before", segments({128, 64}), false, QSize()},
-        {"segments without a first", segments({64, 128}, false), false, QSize()},
-    };
-    for (const CraftedFile &file : files) {
-        ASSERT_FALSE(file.data.isEmpty()) << file.name;
+    for (const CraftedFile &file : refused)
         EXPECT_EQ(unitsPassed(file.data), 0u) << file.name;
+    check(refused);
+}
+
+// At slice QP 0 the zeros of a segment split every block and code residuals in each, and
+// 4:4:4 at 12 bits and 4:0:0 cost more for each luma sample: such segments are charged as
+// far as they reach all the same, and a picture decoded more than about twice over is refused,
+// through the reader, the thumbnail and a scaled read alike. Decoded once, as an encoder
+// writes a picture, it reads.
+TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreRefusedInEveryFormat)
+{
+    const heiffixture::CodedPicture full = heiffixture::codedPicture(encoded(
+        deepImage(64, 64, false), QStringLiteral("full.heic"),
+        {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"), QStringLiteral("chroma=444")}));
+    const heiffixture::CodedPicture grey = heiffixture::codedPicture(
+        encoded(pluginstest::gradientImage(64, 64).convertToFormat(QImage::Format_Grayscale8),
+                QStringLiteral("grey.heic")));
+    ASSERT_EQ(heiffixture::sliceFields(full.configuration).chroma, 3);
+    ASSERT_EQ(heiffixture::sliceFields(grey.configuration).chroma, 0);
+    ASSERT_EQ(heiffixture::sliceFields(picture.configuration).chroma, 1);
+    // 1024 x 1024: 16 rows of 16 blocks. Ten segments at rows spread evenly, each reaching the
+    // picture's end: 5.6 pictures' worth.
+    const QSize size(1024, 1024);
+    QList<int> addresses;
+    QList<int> entryPoints{15};
+    QList<int> rowStarts;
+    for (int s = 1; s < 10; ++s) {
+        const int row = s * 16 / 10;
+        addresses.append(16 * row);
+        entryPoints.append(15 - row);
     }
-    check(files);
-
-    // In 2 x 2 tiles segments follow the tiles, not the rows, and one may be decoded from any
-    // block to the picture's end: each is charged the whole picture.
-    heiffixture::CodedPicture tiled = picture;
-    tiled.configuration = heiffixture::withTiles(picture.configuration, 2, 2);
-    ASSERT_FALSE(tiled.configuration.isEmpty());
-    const auto tiledSegments = [&](const QList<int> &addresses) {
-        QList<heiffixture::SliceHeader> headers{{}};
-        for (int address : addresses) {
-            heiffixture::SliceHeader more;
-            more.first = false;
-            more.address = address;
-            headers.append(more);
-        }
-        return heiffixture::restatedFile(tiled, size, size, headers);
+    for (int row = 1; row < 16; ++row)
+        rowStarts.append(16 * row);
+    struct Format
+    {
+        const char *name;
+        const heiffixture::CodedPicture &coded;
     };
-    EXPECT_GT(unitsPassed(tiledSegments({16, 8, 136})), 0u)
-        << "the first tile's second row, then the next tiles";
-    EXPECT_EQ(unitsPassed(tiledSegments(evenly(16))), 0u) << "17 pictures' worth";
-
-    // A dependent segment goes on with the one before it, and libde265 decodes it to the
-    // picture's end as well: it is charged as the others are.
-    heiffixture::CodedPicture dependable = picture;
-    dependable.configuration = heiffixture::withDependentSlices(picture.configuration);
-    ASSERT_FALSE(dependable.configuration.isEmpty());
-    const auto dependentSegments = [&](const QList<int> &addresses) {
-        QList<heiffixture::SliceHeader> headers{{}};
-        for (int address : addresses) {
-            heiffixture::SliceHeader more;
-            more.first = false;
-            more.dependent = true;
-            more.address = address;
-            headers.append(more);
+    for (const Format &format :
+         {Format{"4:2:0, 8 bits", picture}, Format{"4:4:4, 12 bits", full}, Format{"4:0:0, 8 bits", grey}}) {
+        SCOPED_TRACE(format.name);
+        const QByteArray wavefront = heiffixture::withWavefront(format.coded.configuration, true);
+        const QByteArray plain = heiffixture::withWavefront(format.coded.configuration, false);
+        const QByteArray entryPointsToTheEnd =
+            heiffixture::zeroSegmentsFile(wavefront, size, zeroSegments(addresses, entryPoints, false, 0));
+        const QByteArray toTheEnd =
+            heiffixture::zeroSegmentsFile(plain, size, zeroSegments(addresses, {}, false, 0));
+        const QByteArray once =
+            heiffixture::zeroSegmentsFile(wavefront, size, zeroSegments(rowStarts, {}, false, 0));
+        ASSERT_FALSE(entryPointsToTheEnd.isEmpty());
+        ASSERT_FALSE(toTheEnd.isEmpty());
+        ASSERT_FALSE(once.isEmpty());
+        check({{"wavefront, entry points to the end", entryPointsToTheEnd, false, QSize()},
+               {"without wavefront", toTheEnd, false, QSize()}});
+        for (const QByteArray *data : {&entryPointsToTheEnd, &toTheEnd}) {
+            QImage image;
+            EXPECT_FALSE(readWith<HeifIOHandler>(*data, &image, QSize(160, 120)));
+            EXPECT_EQ(unitsPassed(*data), 0u);
         }
-        return heiffixture::restatedFile(dependable, size, size, headers);
-    };
-    EXPECT_GT(unitsPassed(dependentSegments(evenly(16))), 0u) << "16 dependent segments";
-    EXPECT_EQ(unitsPassed(dependentSegments(evenly(255))), 0u) << "a dependent segment at every block";
-    EXPECT_EQ(unitsPassed(dependentSegments({128, 64})), 0u) << "a dependent segment before the one before";
+        QImage image;
+        EXPECT_TRUE(readWith<HeifIOHandler>(once, &image, QSize(160, 120)));
+        EXPECT_EQ(image.size(), QSize(160, 120));
+    }
+}
+
+namespace {
+
+// The luma plane libde265 decodes from the parameter sets of configuration and the NAL units
+// of data, on that many worker threads (none: on the calling thread alone); null on failure.
+QImage lumaOf(const QByteArray &configuration, const QList<QByteArray> &data, int threads)
+{
+    de265_decoder_context *context = de265_new_decoder();
+    if (!context)
+        return QImage();
+    if (threads > 0)
+        de265_start_worker_threads(context, threads);
+    QList<QByteArray> units;
+    for (int type : {32, heiffixture::kSps, heiffixture::kPps})
+        units.append(heiffixture::nalUnitOf(configuration, type));
+    units += data;
+    for (const QByteArray &nal : units)
+        de265_push_NAL(context, nal.constData(), int(nal.size()), 0, nullptr);
+    de265_flush_data(context);
+    // libde265 goes on reporting more to do while a picture waits to be taken.
+    const de265_image *picture = nullptr;
+    int more = 1;
+    while (!picture && more && de265_isOK(de265_decode(context, &more)))
+        picture = de265_get_next_picture(context);
+    if (!picture)
+        picture = de265_get_next_picture(context);
+    QImage luma;
+    if (picture) {
+        int stride = 0;
+        const uint8_t *plane = de265_get_image_plane(picture, 0, &stride);
+        luma = QImage(de265_get_image_width(picture, 0), de265_get_image_height(picture, 0),
+                      QImage::Format_Grayscale8);
+        for (int y = 0; plane && y < luma.height(); ++y)
+            std::memcpy(luma.scanLine(y), plane + qint64(y) * stride, size_t(luma.width()));
+    }
+    de265_free_decoder(context);
+    return luma;
+}
+
+// Pixels of rows [first, end) that differ between two luma planes of one size.
+int differingPixels(const QImage &a, const QImage &b, int first, int end)
+{
+    int differing = 0;
+    for (int y = first; y < end; ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    return differing;
+}
+
+} // namespace
+
+// The decoder charges a wavefront segment only to the end of the rows its entry points name:
+// libde265 on worker threads, as the decoder runs it, decodes each entry point's row as a
+// task that ends with the row, even where the data goes on coding the rows below. On the
+// calling thread alone it would decode them.
+TEST_F(HeifPlugin, WavefrontSegmentsEndWithTheirEntryPoints)
+{
+    // 256 x 256 in blocks of 16 x 16: one slice of 16 rows, with 15 entry points.
+    const heiffixture::CodedPicture coded =
+        heiffixture::codedPicture(encoded(pluginstest::gradientImage(256, 256), QStringLiteral("rows.heic"),
+                                          {QStringLiteral("-p"), QStringLiteral("x265:ctu=16")}));
+    const QList<QByteArray> units = heiffixture::nalUnits(coded.data);
+    QList<QByteArray> slices;
+    QList<QByteArray> cut;
+    for (const QByteArray &nal : units) {
+        if (nal.isEmpty() || (uint8_t(nal[0]) >> 1 & 0x3f) >= 32)
+            continue;
+        slices.append(nal);
+        cut.append(heiffixture::withoutEntryPoints(coded.configuration, nal));
+        ASSERT_FALSE(cut.back().isEmpty());
+    }
+    ASSERT_EQ(slices.size(), 1);
+    const QImage whole = lumaOf(coded.configuration, slices, 1);
+    ASSERT_EQ(whole.size(), QSize(256, 256));
+    const QImage firstRow = lumaOf(coded.configuration, cut, 1);
+    ASSERT_EQ(firstRow.size(), QSize(256, 256));
+    // The first row of blocks, but for the lines the filters of its lower edge reach.
+    EXPECT_EQ(differingPixels(firstRow, whole, 0, 12), 0);
+    EXPECT_GT(differingPixels(firstRow, whole, 32, 256), 256 * 224 / 2);
+    EXPECT_EQ(differingPixels(lumaOf(coded.configuration, cut, 0), whole, 0, 256), 0);
 }
 
 // Honest pictures of several slices, as heif-enc writes them, read as libheif's own decoder
 // reads them.
 TEST_F(HeifPlugin, MultiSlicePicturesRead)
 {
-    const QImage source = pluginstest::gradientImage(256, 192);
-    for (int slices : {4, 8, 12}) {
-        SCOPED_TRACE(slices);
-        // Coding tree blocks of 16 x 16: 12 rows.
-        const QByteArray data = encoded(source, QStringLiteral("slices.heic"),
-                                        {QStringLiteral("-p"), QStringLiteral("x265:ctu=16"),
-                                         QStringLiteral("-p"), QStringLiteral("x265:slices=%1").arg(slices)});
-        const heiffixture::CodedPicture coded = heiffixture::codedPicture(data);
-        ASSERT_EQ(sliceSegments(coded.data), slices);
-        QImage image;
-        ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
-        EXPECT_EQ(image.size(), source.size());
-        EXPECT_EQ(largestByteDifference(image, decodedByLibheif(data)), 0);
+    // Coding tree blocks of 16 x 16: 12 rows, and 64 rows above the small images' floor,
+    // where slices reaching the picture's end would be charged 6.5 pictures for 12 slices.
+    for (const QSize size : {QSize(256, 192), QSize(1536, 1024)}) {
+        const QImage source = pluginstest::gradientImage(size.width(), size.height());
+        for (int slices : {4, 8, 12}) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2, %3 slices")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(slices)
+                             .toStdString());
+            const QByteArray data =
+                encoded(source, QStringLiteral("slices.heic"),
+                        {QStringLiteral("-p"), QStringLiteral("x265:ctu=16"), QStringLiteral("-p"),
+                         QStringLiteral("x265:slices=%1").arg(slices)});
+            const heiffixture::CodedPicture coded = heiffixture::codedPicture(data);
+            ASSERT_EQ(sliceSegments(coded.data), slices);
+            QImage image;
+            ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
+            EXPECT_EQ(image.size(), source.size());
+            EXPECT_EQ(largestByteDifference(image, decodedByLibheif(data)), 0);
+        }
     }
 }
 
@@ -1389,17 +1583,31 @@ TEST_F(HeifCrafted, DeepSamplesAreChargedTheirBytes)
     const heiffixture::CodedPicture subsampled = deep(false, false);
     ASSERT_EQ(full.size, QSize(64, 64));
     ASSERT_EQ(subsampled.size, QSize(64, 64));
-    // 960 x 960 luma samples, shown 512 x 512, fit a small image's budget at 8 bits 4:2:0; at
-    // 12 bits they take 1.4 times as many bytes at 4:2:0 and 2.3 times at 4:4:4.
-    const QSize coded(960, 960);
-    const QSize shown(512, 512);
+    // Three pictures coded 1024 x 1024 and shown 960 x 960 (a coding tree block cropped at the
+    // right and bottom) in one item fit the image's budget at 8 bits 4:2:0, by a 14th; two
+    // bytes a luma sample would not fit, and at 12 bits they take 1.4 times as many bytes at
+    // 4:2:0 and 2.3 times at 4:4:4.
+    const QSize size(1024, 1024);
+    const QSize shown(960, 960);
+    // Each a segment of zero data in wavefront, decoding one row of blocks.
+    const auto threeOf = [&](const heiffixture::CodedPicture &coded) {
+        const heiffixture::CodedPicture stated = heiffixture::zeroSegmentsPicture(
+            heiffixture::withWavefront(coded.configuration, true), size, {heiffixture::ZeroSegment{}});
+        const QByteArray cropped = heiffixture::withSps(
+            stated.configuration,
+            heiffixture::resizedSps(heiffixture::nalUnitOf(stated.configuration, heiffixture::kSps), size, shown));
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(cropped), heiffixture::ispeProperty(shown)};
+        crafted.items = {{1, "hvc1", {1, 2}, stated.data.repeated(3), false, {}}};
+        return stated.data.isEmpty() || cropped.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
+    };
     check({
-        {"12 bits, 4:4:4", heiffixture::restatedFile(full, coded, shown, {{}}), false, QSize()},
-        {"12 bits, 4:2:0", heiffixture::restatedFile(subsampled, coded, shown, {{}}), false, QSize()},
+        {"12 bits, 4:4:4", threeOf(full), false, QSize()},
+        {"12 bits, 4:2:0", threeOf(subsampled), false, QSize()},
         {"12 bits, 4:4:4, coded at its size", heiffixture::restatedFile(full, full.size, full.size, {{}}),
          false, QSize(64, 64)},
     });
-    EXPECT_GT(unitsPassed(heiffixture::restatedFile(picture, coded, shown, {{}})), 0u) << "8 bits, 4:2:0";
+    EXPECT_GT(unitsPassed(threeOf(picture)), 0u) << "8 bits, 4:2:0";
 }
 
 // libheif reads an extent of length 0 as no bytes and joins all of an item's extents: a

@@ -9,6 +9,8 @@
 //   a turned read over the upright one's, "comparedMs" the upright read.
 // - BM_Cores: the upright full read with the reading thread (and so every thread it starts)
 //   allowed the first four of the process's cores, against the first one alone: "ratio".
+// - BM_ThumbnailRead: a 160 x 107 scaled read of the file with a 320 x 212 thumbnail turned
+//   as the photo is, against the upright file's: "ratio".
 // - BM_LoopFilters: libheif's decode through the plug-in's decoder with libde265's loop
 //   filters off, against with them: "ratio".
 // - BM_Delivered: the pass that turns and interleaves the planes, alone.
@@ -53,12 +55,13 @@ QByteArray propertyBox(const char *type, char value)
     return box;
 }
 
-heiffixture::CodedPicture makePicture()
+// The photo at size, coded by heif-enc -q 80.
+heiffixture::CodedPicture makePicture(QSize size)
 {
     QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
     reader.setAutoTransform(true);
     QImage photo = reader.read()
-                       .scaled(photoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_RGB888);
     // A sensor's grain, so that the enlargement codes like a photograph.
     for (int y = 0; y < photo.height(); ++y) {
@@ -79,24 +82,39 @@ heiffixture::CodedPicture makePicture()
     return heiffixture::codedPicture(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
-// The photo's file with one more property of the item: none (0), irot 90, 180, 270, imir.
-const QByteArray &photoFile(int variant)
+// The photo's file with one more property of the item: none (0), irot 90, 180, 270, imir;
+// with a 320 x 212 thumbnail turned the same way when asked.
+const QByteArray &photoFile(int variant, bool withThumbnail = false)
 {
-    static const heiffixture::CodedPicture picture = makePicture();
-    static std::vector<QByteArray> files(5);
-    if (files[size_t(variant)].isEmpty() && !picture.data.isEmpty()) {
+    static const heiffixture::CodedPicture picture = makePicture(photoSize);
+    static std::vector<QByteArray> files(10);
+    QByteArray &made = files[size_t(variant + (withThumbnail ? 5 : 0))];
+    if (made.isEmpty() && !picture.data.isEmpty()) {
+        const QByteArray turn = variant == 0  ? QByteArray()
+                                : variant < 4 ? propertyBox("irot", char(variant))
+                                              : propertyBox("imir", 1);
         heiffixture::File file;
         file.properties = {heiffixture::hvcCProperty(picture.configuration),
                            heiffixture::ispeProperty(picture.size)};
         QList<int> properties{1, 2};
-        if (variant > 0) {
-            file.properties.append(variant < 4 ? propertyBox("irot", char(variant)) : propertyBox("imir", 1));
+        if (!turn.isEmpty()) {
+            file.properties.append(turn);
             properties.append(3);
         }
         file.items = {{1, "hvc1", properties, picture.data, false, {}}};
-        files[size_t(variant)] = heiffixture::heicFile(file);
+        if (withThumbnail) {
+            static const heiffixture::CodedPicture thumbnail = makePicture(QSize(320, 212));
+            file.properties.append(heiffixture::hvcCProperty(thumbnail.configuration));
+            file.properties.append(heiffixture::ispeProperty(thumbnail.size));
+            QList<int> its{int(file.properties.size()) - 1, int(file.properties.size())};
+            if (!turn.isEmpty())
+                its.append(3);
+            file.items.append({2, "hvc1", its, thumbnail.data, false, {}});
+            file.references = {{"thmb", 2, {1}}};
+        }
+        made = heiffixture::heicFile(file);
     }
-    return files[size_t(variant)];
+    return made;
 }
 
 QImage readOf(const QByteArray &data, QSize scaled = QSize())
@@ -235,6 +253,24 @@ void BM_ScaledRead(benchmark::State &state)
     state.counters["levels"] = levels;
 }
 BENCHMARK(BM_ScaledRead)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+
+// A 160 x 107 scaled read (107 x 160 for a quarter turn) of the photo with its thumbnail
+// turned (/1 irot 90, /2 irot 180, /3 irot 270, /4 imir) against the upright one's.
+void BM_ThumbnailRead(benchmark::State &state)
+{
+    const int variant = int(state.range(0));
+    const QByteArray &turned = photoFile(variant, true);
+    const QByteArray &upright = photoFile(0, true);
+    if (turned.isEmpty() || upright.isEmpty()) {
+        state.SkipWithError("the photo could not be encoded");
+        return;
+    }
+    const QSize scaled = variant % 2 ? QSize(107, 160) : QSize(160, 107);
+    alternate(
+        state, [&] { return timedRead(turned, scaled); },
+        [&] { return timedRead(upright, QSize(160, 107)); });
+}
+BENCHMARK(BM_ThumbnailRead)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(51);
 
 // libheif's decode of the upright photo to interleaved RGB through the plug-in's decoder,
 // without libde265's loop filters against with them: "ratio".

@@ -1,5 +1,7 @@
 #include "heifboxreader.h"
 
+#include "hevcheaderreader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -442,6 +444,46 @@ bool HeifBoxReader::cropWithinPadding(uint32_t item, Size size) const
            sides((long double)(size.height), apertureHeight, vertical);
 }
 
+// Whether the first sequence parameter set of the item's hvcC codes a picture of the item's
+// stated size once its conformance window is cropped. libheif hands a decoder the hvcC's
+// parameter sets before the item's data, and the decoder refuses later sets of another size,
+// so the pictures decoded for the item are no larger than it states.
+bool HeifBoxReader::codedAsStated(uint32_t item, Size stated) const
+{
+    const Box *configuration = property(item, fourcc("hvcC"));
+    if (!configuration)
+        return false;
+    // 22 bytes of configuration, then arrays of NAL units, each of a type and a count, each
+    // unit after its 16-bit length.
+    size_t p = configuration->body + 22;
+    uint64_t arrays = 0;
+    if (!number(p, configuration->end, 1, &arrays))
+        return false;
+    for (uint64_t a = 0; a < arrays; ++a) {
+        uint64_t type = 0;
+        uint64_t units = 0;
+        if (!number(p, configuration->end, 1, &type) || !number(p, configuration->end, 2, &units))
+            return false;
+        for (uint64_t u = 0; u < units; ++u) {
+            uint64_t length = 0;
+            if (!number(p, configuration->end, 2, &length) || length > configuration->end - p)
+                return false;
+            const uint8_t *nal = m_data + p;
+            p += size_t(length);
+            if (length < 2 || (nal[0] >> 1 & 0x3f) != 33)
+                continue;
+            uint64_t id = 0;
+            HevcHeaderReader::SequenceSet sps;
+            if (!HevcHeaderReader().readSequenceSet(nal, size_t(length), &id, &sps) ||
+                sps.cropLeft + sps.cropRight >= sps.width || sps.cropTop + sps.cropBottom >= sps.height)
+                return false;
+            return sps.width - sps.cropLeft - sps.cropRight == stated.width &&
+                   sps.height - sps.cropTop - sps.cropBottom == stated.height;
+        }
+    }
+    return false;
+}
+
 bool HeifBoxReader::isMonochrome(uint32_t item) const
 {
     for (int level = 0; level <= Limits::depth; ++level) {
@@ -573,6 +615,8 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth, int applied)
         return -1;
     Size stated;
     const bool hasExtent = extentOf(item, &stated);
+    if (type == fourcc("hvc1") && !(hasExtent && codedAsStated(item, stated)))
+        return -1;
     if (!grid && !overlay && !identity)
         return (own & crop) && !(hasExtent && cropWithinPadding(item, stated)) ? -1 : 0;
     if (depth <= 0)

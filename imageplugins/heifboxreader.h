@@ -80,7 +80,8 @@ public:
     // them in a way that cannot be judged or costs more than the image shows: a derived image
     // without readable data, images derived or auxiliary more than Limits::depth levels deep,
     // too many inputs, a grid whose tiles differ in size or overhang its canvas by a tile or
-    // more, a clean aperture cropping more than Limits::cropPerSide from a side, or a second
+    // more, a coded picture whose configuration states another size than its item, a clean
+    // aperture cropping more than Limits::cropPerSide from a side, or a second
     // rotation, mirroring or crop of the same picture on its way to the canvas (libheif makes
     // a pass over the picture for each, level by level).
     qint64 canvasArea(uint32_t item) { return canvasArea(item, Limits::depth, 0); }
@@ -128,6 +129,7 @@ private:
     bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *rows,
                   uint64_t *columns) const;
     bool tilesFit(const std::vector<uint32_t> &tiles, uint64_t rows, uint64_t columns, Size canvas) const;
+    bool codedAsStated(uint32_t item, Size stated) const;
     qint64 canvasArea(uint32_t item, int depth, int applied);
     qint64 ownCanvasArea(uint32_t item, int depth, int applied);
 

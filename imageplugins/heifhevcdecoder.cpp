@@ -270,6 +270,16 @@ const char *chargeSlice(const uint8_t *nal, size_t size, StreamState *state, Cos
     return nullptr;
 }
 
+uint64_t shownWidth(const SequenceSet &sps)
+{
+    return sps.width - sps.cropLeft - sps.cropRight;
+}
+
+uint64_t shownHeight(const SequenceSet &sps)
+{
+    return sps.height - sps.cropTop - sps.cropBottom;
+}
+
 // Reads a parameter set into the state; a set restated with other contents is refused, so
 // that the set libde265 keeps is the one read here whichever of the two it accepts.
 const char *readParameterSet(const uint8_t *nal, size_t size, int type, StreamState *state, qint64 left)
@@ -291,6 +301,12 @@ const char *readParameterSet(const uint8_t *nal, size_t size, int type, StreamSt
             if (known->second.bytes != sps.bytes)
                 return "A parameter set is restated with other contents";
             return nullptr;
+        }
+        // The data's first set comes from the item's configuration, whose size the file's
+        // reader matched with the item's; the others may not state another.
+        for (const auto &[otherId, other] : state->sequenceSets) {
+            if (shownWidth(other) != shownWidth(sps) || shownHeight(other) != shownHeight(sps))
+                return "The parameter sets of a picture state different sizes";
         }
         state->sequenceSets.emplace(id, std::move(sps));
     } else {

@@ -176,7 +176,8 @@ bool copyUeBits(BitReader &r, BitWriter *out, uint64_t *value)
     return true;
 }
 
-// Reads an SPS to its picture size, copying what it reads into out when given.
+// Reads an SPS to its picture size, copying what it reads into out when given, with another
+// id when one is given.
 struct SpsPrefix
 {
     bool valid = false;
@@ -185,7 +186,7 @@ struct SpsPrefix
     uint64_t width = 0;
     uint64_t height = 0;
 };
-SpsPrefix readPrefix(BitReader &r, BitWriter *out)
+SpsPrefix readPrefix(BitReader &r, BitWriter *out, int id = -1)
 {
     SpsPrefix prefix;
     auto copy = [&](int count, uint64_t *value) { return copyBits(r, out, count, value); };
@@ -217,7 +218,11 @@ SpsPrefix readPrefix(BitReader &r, BitWriter *out)
         if (level[i] && !copy(8, &v))
             return prefix;
     }
-    if (!copyUe(&v) || !copyUe(&prefix.chroma) || (prefix.chroma == 3 && !copy(1, &v)))
+    if (id < 0 ? !copyUe(&v) : !r.ue(&v))
+        return prefix;
+    if (id >= 0 && out)
+        out->ue(uint64_t(id));
+    if (!copyUe(&prefix.chroma) || (prefix.chroma == 3 && !copy(1, &v)))
         return prefix;
     if (!r.ue(&prefix.width) || !r.ue(&prefix.height))
         return prefix;
@@ -794,13 +799,13 @@ QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag,
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
-QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom)
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom, int id)
 {
     if (!isSps(sps))
         return QByteArray();
     BitReader r(rbspOf(sps));
     BitWriter w;
-    const SpsPrefix prefix = readPrefix(r, &w);
+    const SpsPrefix prefix = readPrefix(r, &w, id);
     uint64_t window = 0;
     if (!prefix.valid || !r.bits(1, &window))
         return QByteArray();

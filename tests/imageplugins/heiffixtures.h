@@ -49,8 +49,9 @@ QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);
 QByteArray withTileSizes(const QByteArray &configuration, const QList<int> &widths, const QList<int> &heights);
 
 // sps declaring coded luma samples, with a conformance window cropping these luma samples
-// from its sides (multiples of the chroma subsampling). Empty when it cannot be read.
-QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom);
+// from its sides (multiples of the chroma subsampling), and another id when one is given.
+// Empty when it cannot be read.
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom, int id = -1);
 
 // The hvcC body with its picture parameter set stating pic_output_flag in slice headers when
 // asked, and that many reserved bits; empty when it cannot be rewritten.

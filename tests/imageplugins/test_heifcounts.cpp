@@ -436,3 +436,75 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
         EXPECT_EQ(scaled.size(), QSize(32, 24));
     }
 }
+
+// libheif hands the decoder an item's hvcC before its data and takes the picture's size from
+// its ispe: a configuration coding a picture of another size, cropped or not, is refused
+// before any of it reaches libde265, for the image, its alpha and a grid's tiles alike.
+TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
+{
+    const QByteArray sps = heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps);
+    const auto codedAt = [&](QSize coded, QSize shown) {
+        return heiffixture::withSps(picture.configuration, heiffixture::resizedSps(sps, coded, shown));
+    };
+    const QByteArray uncropped = codedAt({128, 128}, {128, 128});
+    const QByteArray wider = codedAt({72, 64}, {72, 64});
+    const QByteArray padded = codedAt({72, 72}, {64, 64});
+    ASSERT_FALSE(uncropped.isEmpty());
+    ASSERT_FALSE(wider.isEmpty());
+    ASSERT_FALSE(padded.isEmpty());
+    // Properties: 1 the picture's hvcC, 2 ispe, 3 auxC alpha, 4 another hvcC, 5 the grid's ispe.
+    const auto file = [&](const QByteArray &configuration, bool grid, bool alphaOnly) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                              heiffixture::ispeProperty(picture.size), heiffixture::alphaProperty(),
+                              heiffixture::hvcCProperty(configuration), heiffixture::ispeProperty({128, 128})};
+        if (grid) {
+            crafted.items = {{1, "grid", {5}, heiffixture::gridDescriptor(2, 2, {128, 128}), true, {}}};
+            crafted.references = {{"dimg", 1, {}}};
+            for (uint32_t t = 2; t <= 5; ++t) {
+                crafted.items.append({t, "hvc1", {t == 5 ? 4 : 1, 2}, picture.data, false, {}});
+                crafted.references[0].to.append(t);
+            }
+        } else {
+            crafted.items = {{1, "hvc1", {alphaOnly ? 1 : 4, 2}, picture.data, false, {}},
+                             {2, "hvc1", {alphaOnly ? 4 : 1, 2, 3}, picture.data, false, {}}};
+            crafted.references = {{"auxl", 2, {1}}};
+        }
+        return heiffixture::heicFile(crafted);
+    };
+    // The coded data led by a parameter set of another id and size, which no picture names.
+    const auto unit = [](const QByteArray &nal) {
+        QByteArray length;
+        for (int shift : {24, 16, 8, 0})
+            length.append(char(nal.size() >> shift));
+        return length + nal;
+    };
+    const QByteArray otherSet = heiffixture::windowedSps(sps, {128, 128}, 0, 0, 0, 0, 1);
+    ASSERT_FALSE(otherSet.isEmpty());
+    heiffixture::CodedPicture led = picture;
+    led.data = unit(otherSet) + picture.data;
+    const QByteArray ledByOther = heiffixture::heicFile(heiffixture::Layout{led, 0, 0, {}});
+    const std::vector<CountedFile> files = {
+        {"as stated", file(picture.configuration, false, false), {64, 64}},
+        {"cropped back to its size by the encoder's padding", file(padded, false, false), {64, 64}},
+        {"coded twice as large, not cropped", file(uncropped, false, false), {}},
+        {"coded a little wider, not cropped", file(wider, false, false), {}},
+        {"its alpha coded larger", file(uncropped, false, true), {}},
+        {"a grid's tile coded larger", file(uncropped, true, false), {}},
+        {"a grid as stated", file(picture.configuration, true, false), {128, 128}},
+    };
+    for (const CountedFile &f : files) {
+        SCOPED_TRACE(f.name);
+        QImage image;
+        const quint64 units = unitsDuring([&] { readWith<HeifIOHandler>(f.data, &image); });
+        if (!f.size.isValid()) {
+            EXPECT_EQ(units, 0u);
+        }
+    }
+    check(files);
+    // Refused by the decoder, before libde265 sees any of it.
+    QImage image;
+    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifIOHandler>(ledByOther, &image)); }), 0u);
+    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifIOHandler>(ledByOther, &image, QSize(16, 16))); }),
+              0u);
+}

@@ -324,8 +324,8 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         {"coded wider than its size limit", file({codedAs({1400, 480}), thumbnail.size}), Quadrant::Red,
          false},
         {"its data cut short", file({cutShort, thumbnail.size}), Quadrant::Red, false},
-        {"a stated size the decoded picture does not have", file({thumbnail, {638, 478}}), Quadrant::Red,
-         true},
+        {"a stated size its configuration does not code", file({thumbnail, {638, 478}}), Quadrant::Red,
+         false},
         // Of more than a quarter of the primary image's area, even by a little: not decoded,
         // nor is one as large as the primary image, whose failure would double the read.
         {"larger than a quarter of the primary image", file({larger, larger.size}), Quadrant::Red, false},

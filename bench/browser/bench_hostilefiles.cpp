@@ -39,7 +39,8 @@
 //   HeifZeroSegmentsQp0/F/S/W: a 6000 x 4000 picture of ten slice segments of zero data at
 //     slice QP 0, at rows spread evenly, each decoded to the picture's end: W 1 in wavefront,
 //     with entry points to the end, W 0 without; F 0: 4:2:0, 1: 4:4:4 at 12 bits, 2: 4:0:0;
-//     S 1: read scaled to 160 x 120.
+//     S 1: read scaled to 160 x 120. W 2: two segments without wavefront, from the first and
+//     second blocks, 2 pictures' worth: what the budget still lets through.
 //   HeifCroppedFar: a picture shown 6000 x 4000 and coded 6512 x 6512, its conformance window
 //     cropping it back, of one segment of zero data with entry points to the picture's end.
 //   HeifZeroLengthExtent: a 256 x 256 overlay whose data is named by two extents, the first
@@ -556,18 +557,19 @@ void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled
 void HeifZeroSegmentsQp0(benchmark::State &state)
 {
     const int format = int(state.range(0));
-    const bool wavefront = state.range(2) != 0;
+    const bool wavefront = state.range(2) == 1;
+    const int count = state.range(2) == 2 ? 2 : 10;
     const heiffixture::CodedPicture picture = format == 0   ? smallPicture()
                                               : format == 1 ? deepPicture()
                                                             : greyPicture();
     // Blocks of 64 x 64: 94 x 63.
     const QSize size(6000, 4000);
     QList<heiffixture::ZeroSegment> segments;
-    for (int s = 0; s < 10; ++s) {
+    for (int s = 0; s < count; ++s) {
         heiffixture::ZeroSegment segment;
         const int row = s * 63 / 10;
         segment.first = s == 0;
-        segment.address = row * 94;
+        segment.address = count == 2 ? s : row * 94;
         segment.qp = 0;
         segment.entryPoints = wavefront ? 62 - row : 0;
         segments.append(segment);
@@ -583,7 +585,7 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
     readHeifScaled(state, file, state.range(1) != 0);
 }
 BENCHMARK(HeifZeroSegmentsQp0)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

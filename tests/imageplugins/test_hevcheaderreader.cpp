@@ -613,3 +613,43 @@ TEST_F(HevcHeaderReaderTest, ReadsTheConformanceWindowInLumaSamples)
         EXPECT_EQ(read.cropBottom, uint64_t(bottom));
     }
 }
+
+// Tiles of their own sizes must leave the last column and row at least one block, as
+// libde265 asks.
+TEST_F(HevcHeaderReaderTest, RefusesTilesThatLeaveNoLastColumnOrRow)
+{
+    QTemporaryDir work;
+    const QString heic = work.filePath(QStringLiteral("p.heic"));
+    ASSERT_EQ(testutil::encodeHeic(pluginstest::gradientImage(64, 64), heic, {}), QString());
+    const heiffixture::CodedPicture picture = heiffixture::codedPicture(pluginstest::readFile(heic));
+    // 1024 x 768: 16 x 12 blocks of 64 x 64.
+    const heiffixture::CodedPicture stated = heiffixture::statedAs(picture, QSize(1024, 768));
+    ASSERT_FALSE(stated.configuration.isEmpty());
+    const auto bytes = [](const QByteArray &nal) { return reinterpret_cast<const uint8_t *>(nal.constData()); };
+    struct Case
+    {
+        QList<int> widths;
+        QList<int> heights;
+        bool read;
+    };
+    for (const Case &c : {Case{{15}, {11}, true}, Case{{16}, {11}, false}, Case{{15}, {12}, false},
+                          Case{{3, 12}, {2, 9}, true}, Case{{3, 13}, {2, 9}, false}, Case{{3, 12}, {2, 10}, false}}) {
+        const QByteArray configuration = heiffixture::withTileSizes(stated.configuration, c.widths, c.heights);
+        ASSERT_FALSE(configuration.isEmpty());
+        const QByteArray spsUnit = heiffixture::nalUnitOf(configuration, heiffixture::kSps);
+        const QByteArray ppsUnit = heiffixture::nalUnitOf(configuration, heiffixture::kPps);
+        std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+        HevcHeaderReader::SequenceSet sps;
+        HevcHeaderReader::PictureSet pps;
+        uint64_t id = 0;
+        ASSERT_TRUE(HevcHeaderReader().readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps));
+        sequenceSets[id] = sps;
+        EXPECT_EQ(HevcHeaderReader().readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps),
+                  c.read)
+            << c.widths.size() + 1 << " x " << c.heights.size() + 1 << " tiles, first column " << c.widths[0];
+        if (c.read) {
+            EXPECT_EQ(pps.columnBounds.back(), 16u);
+            EXPECT_EQ(pps.rowBounds.back(), 12u);
+        }
+    }
+}

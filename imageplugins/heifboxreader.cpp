@@ -406,6 +406,19 @@ bool HeifBoxReader::cropWithinPadding(uint32_t item, Size size) const
     const Box *clap = property(item, fourcc("clap"));
     if (!clap)
         return true;
+    // libheif crops the picture as the properties ahead of the clap leave it: turned by a
+    // quarter by an irot of an odd number of quarter turns listed before it.
+    for (const uint32_t index : m_associated.find(item)->second) {
+        if (index < 1 || index > m_properties.size())
+            continue;
+        const Box &ahead = m_properties[index - 1];
+        if (&ahead == clap)
+            break;
+        size_t q = ahead.body;
+        uint64_t turn = 0;
+        if (ahead.type == fourcc("irot") && number(q, ahead.end, 1, &turn) && (turn & 1))
+            std::swap(size.width, size.height);
+    }
     size_t p = clap->body;
     uint64_t v[8] = {};
     for (uint64_t &value : v) {
@@ -641,4 +654,25 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth, int applied)
         total = plus(total, part);
     }
     return total;
+}
+
+bool HeifBoxReader::propertiesOf(uint32_t item, const std::vector<uint32_t> &types,
+                                 std::vector<Property> *out) const
+{
+    out->clear();
+    const auto found = m_associated.find(item);
+    if (found == m_associated.end())
+        return false;
+    for (const uint32_t index : found->second) {
+        if (index == 0)
+            continue;
+        if (index > m_properties.size())
+            return false;
+        const Box &property = m_properties[index - 1];
+        if (std::find(types.begin(), types.end(), property.type) != types.end())
+            out->emplace_back(property.type,
+                              QByteArray(reinterpret_cast<const char *>(m_data + property.body),
+                                         qsizetype(property.end - property.body)));
+    }
+    return true;
 }

@@ -91,6 +91,12 @@ public:
     // coded picture (a grid's first tile, an identity's input) states it.
     bool isMonochrome(uint32_t item) const;
 
+    // The item's own properties of these types (a type and the bytes after its box header),
+    // in the order libheif 1.15 applies them: those of its first association entry, indices
+    // into the first ipco's boxes. False when it has no entry or an index names no box.
+    using Property = std::pair<uint32_t, QByteArray>;
+    bool propertiesOf(uint32_t item, const std::vector<uint32_t> &types, std::vector<Property> *out) const;
+
 private:
     struct Box
     {

@@ -31,6 +31,7 @@ namespace {
 constexpr int priority = 1000;
 
 std::atomic<quint64> nalUnitsPassed{0};
+std::atomic<quint64> unfilteredPictures{0};
 
 heif_error ok()
 {
@@ -49,6 +50,7 @@ struct Slot
     std::atomic<qint64> bytesLeft{0};
     std::atomic<qint64> workLeft{0};
     std::atomic<bool> monochrome{false};
+    std::atomic<bool> unfiltered{false};
     bool taken = false; // guarded by slotMutex
 };
 
@@ -414,6 +416,11 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
                                 : 1;
         if (decoding->context && !de265_isOK(de265_start_worker_threads(decoding->context.get(), threads)))
             return failure("libde265 could not start");
+        if (decoding->context && slot.unfiltered.load()) {
+            de265_set_parameter_bool(decoding->context.get(), DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+            de265_set_parameter_bool(decoding->context.get(), DE265_DECODER_PARAM_DISABLE_SAO, 1);
+            unfilteredPictures.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (!decoding->context)
         return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "Out of memory"};
@@ -565,6 +572,7 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
         const auto found = freeSlot();
         found->taken = true;
         found->monochrome = false;
+        found->unfiltered = false;
         m_slot = int(found - decoderSlots.begin());
     }
     setBudgets(budget, work);
@@ -625,6 +633,17 @@ qint64 HeifHevcDecoder::workLeft() const
 bool HeifHevcDecoder::deliveredMonochrome() const
 {
     return m_slot >= 0 && decoderSlots[size_t(m_slot)].monochrome.load();
+}
+
+void HeifHevcDecoder::setLoopFilters(bool on)
+{
+    if (m_slot >= 0)
+        decoderSlots[size_t(m_slot)].unfiltered = !on;
+}
+
+quint64 HeifHevcDecoder::unfilteredPicturesDecoded()
+{
+    return unfilteredPictures.load();
 }
 
 quint64 HeifHevcDecoder::nalUnitsDecoded()

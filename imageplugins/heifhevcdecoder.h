@@ -49,6 +49,16 @@ public:
     // for each layout.
     bool deliveredMonochrome() const;
 
+    // Whether libde265 runs its loop filters (deblocking and sample adaptive offset) on the
+    // pictures of the context decoded from now on; on at first. Without them libheif decodes a
+    // 24-megapixel picture in 0.75-0.9 of the time (bench/browser/bench_heiforientations), its
+    // samples by block edges a few levels off, which a picture shrunk to a thumbnail does not
+    // show.
+    void setLoopFilters(bool on);
+
+    // Pictures decoded without the loop filters by every decoder of the process so far.
+    static quint64 unfilteredPicturesDecoded();
+
     // NAL units handed to libde265 by every decoder of the process so far.
     static quint64 nalUnitsDecoded();
 

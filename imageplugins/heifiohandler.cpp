@@ -3,6 +3,7 @@
 #include "decodebudget.h"
 #include "heifboxreader.h"
 #include "heifhevcdecoder.h"
+#include "picturegeometry.h"
 #include "pictureshrink.h"
 
 #include <QByteArray>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -95,71 +95,42 @@ bool hasAspectOf(QSize a, QSize b)
     return std::abs(skew) <= 2 * qint64(std::max(b.width(), b.height()));
 }
 
-// Pixels from which interleaving a picture is worth threads of its own.
-constexpr qint64 threadedPixels = qint64(1) << 20;
+// A picture shrunk to an eighth or less along both sides: each delivered pixel averages at
+// least the 8 x 8 samples between two block edges that libde265's loop filters smooth, so
+// decoding without them moves it by a few levels at most.
+constexpr int unfilteredShrink = 8;
 
-// Runs work(first, end) over bands of rows [0, rows), on up to threads threads.
-template <typename Work> void forRowBands(int rows, int threads, const Work &work)
+bool loopFiltersUnseen(QSize shown, QSize scaled)
 {
-    const int bands = std::max(1, std::min(threads, rows));
-    const auto band = [&](int i) {
-        work(int(qint64(rows) * i / bands), int(qint64(rows) * (i + 1) / bands));
-    };
-    std::vector<std::thread> helpers;
-    int started = 1;
-    try {
-        helpers.reserve(size_t(bands - 1));
-        for (; started < bands; ++started)
-            helpers.emplace_back(band, started);
-    } catch (...) {
-        // The bands no thread took are run here.
-    }
-    for (int i = started; i < bands; ++i)
-        band(i);
-    band(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    return !scaled.isEmpty() && qint64(scaled.width()) * unfilteredShrink <= shown.width() &&
+           qint64(scaled.height()) * unfilteredShrink <= shown.height();
 }
 
-// The 8-bit R, G and B planes of a decoded image as one RGB888 picture; null when the
-// image has other planes. libheif interleaves its planes on the calling thread into memory
-// it clears first; this writes each row once, on several threads for a large picture.
-QImage interleavedPicture(const heif_image *planar, QSize shown)
+// The 8-bit R, G and B planes of a decoded image and their size; false when the image has
+// other planes.
+bool colourPlanesOf(const heif_image *planar, PictureGeometry::Channels *channels, QSize *decoded)
 {
     if (heif_image_get_colorspace(planar) != heif_colorspace_RGB ||
         heif_image_get_chroma_format(planar) != heif_chroma_444 ||
         heif_image_has_channel(planar, heif_channel_Alpha))
-        return QImage();
-    const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
-    const uint8_t *planes[3] = {};
-    int strides[3] = {};
+        return false;
+    const heif_channel names[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    const QSize size(heif_image_get_width(planar, heif_channel_R),
+                     heif_image_get_height(planar, heif_channel_R));
+    if (size.isEmpty())
+        return false;
     for (int c = 0; c < 3; ++c) {
-        planes[c] = heif_image_get_plane_readonly(planar, channels[c], &strides[c]);
-        if (!planes[c] || heif_image_get_bits_per_pixel_range(planar, channels[c]) != 8 ||
-            heif_image_get_width(planar, channels[c]) != shown.width() ||
-            heif_image_get_height(planar, channels[c]) != shown.height() || strides[c] < shown.width())
-            return QImage();
+        int stride = 0;
+        channels->data[c] = heif_image_get_plane_readonly(planar, names[c], &stride);
+        channels->stride[c] = stride;
+        if (!channels->data[c] || heif_image_get_bits_per_pixel_range(planar, names[c]) != 8 ||
+            heif_image_get_width(planar, names[c]) != size.width() ||
+            heif_image_get_height(planar, names[c]) != size.height() || stride < size.width())
+            return false;
     }
-    QImage picture(shown, QImage::Format_RGB888);
-    if (picture.isNull())
-        return picture;
-    const int width = shown.width();
-    const auto interleave = [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const uint8_t *r = planes[0] + qint64(y) * strides[0];
-            const uint8_t *g = planes[1] + qint64(y) * strides[1];
-            const uint8_t *b = planes[2] + qint64(y) * strides[2];
-            uchar *out = picture.scanLine(y);
-            for (int x = 0; x < width; ++x) {
-                out[3 * x] = r[x];
-                out[3 * x + 1] = g[x];
-                out[3 * x + 2] = b[x];
-            }
-        }
-    };
-    const bool large = qint64(width) * shown.height() >= threadedPixels;
-    forRowBands(shown.height(), large ? HeifHevcDecoder::threadCount() : 1, interleave);
-    return picture;
+    channels->step = 1;
+    *decoded = size;
+    return true;
 }
 
 } // namespace
@@ -167,9 +138,16 @@ QImage interleavedPicture(const heif_image *planar, QSize shown)
 class HeifIOHandler::Private
 {
 public:
-    // A thumbnail of the primary image that a scaled read may decode instead. libheif applies
-    // its rotation, mirroring and crop as it does the primary image's, so its size is as
-    // shown; only thumbnails of the primary image's aspect and alpha, and of at most
+    // An item's rotation, mirroring and crop, applied as its picture is delivered; unknown
+    // when its properties could not be followed, and then left to libheif.
+    struct Transformations
+    {
+        bool known = false;
+        std::vector<PictureGeometry::Property> properties;
+    };
+    // A thumbnail of the primary image that a scaled read may decode instead. It is turned,
+    // mirrored and cropped as its own properties say, as the primary image is, so its size is
+    // as shown; only thumbnails of the primary image's aspect and alpha, and of at most
     // thumbnailShare of its area, are kept.
     struct Thumbnail
     {
@@ -177,6 +155,7 @@ public:
         QSize size;
         qint64 canvases = 0; // luma samples of the canvases composed to deliver it
         bool monochrome = false;
+        Transformations transformations;
     };
 
     // Reads, judges and parses the file, once; false when it is not a readable HEIF file.
@@ -200,6 +179,7 @@ public:
     // Luma samples libde265 may decode for the image.
     qint64 workBudget = 0;
     std::vector<Thumbnail> thumbnails;
+    Transformations transformations; // the primary image's
 
 private:
     bool parse(QIODevice *device);
@@ -208,7 +188,7 @@ private:
     void findThumbnails(HeifBoxReader &boxes);
     const Thumbnail *thumbnailCovering(QSize scaled) const;
     // Decodes the thumbnail, or the primary image for none, at its own size.
-    bool decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options, QImage *picture);
+    bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, QImage *picture);
 
     // The file parsed by the context whose decodes draw on the read's budgets; the handle
     // goes before it.
@@ -304,6 +284,8 @@ bool HeifIOHandler::Private::parse(QIODevice *device)
     workBudget = workFor(stated, hasAlpha);
     premultiplied = hasAlpha && heif_image_handle_is_premultiplied_alpha(primary.get()) != 0;
     monochrome = boxes.isMonochrome(primaryId);
+    transformations.known =
+        boxes.propertiesOf(primaryId, PictureGeometry::propertyTypes(), &transformations.properties);
     findThumbnails(boxes);
     return true;
 }
@@ -331,7 +313,10 @@ void HeifIOHandler::Private::findThumbnails(HeifBoxReader &boxes)
         const qint64 canvases = boxes.canvasArea(id);
         if (canvases < 0)
             continue;
-        thumbnails.push_back({id, shown, canvases, boxes.isMonochrome(id)});
+        Thumbnail kept{id, shown, canvases, boxes.isMonochrome(id), {}};
+        kept.transformations.known =
+            boxes.propertiesOf(id, PictureGeometry::propertyTypes(), &kept.transformations.properties);
+        thumbnails.push_back(std::move(kept));
     }
 }
 
@@ -400,7 +385,7 @@ bool HeifIOHandler::read(QImage *image)
     }
 }
 
-bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const heif_decoding_options *options,
+bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options,
                                            QImage *picture)
 {
     const QSize shown = thumbnail ? thumbnail->size : size;
@@ -418,6 +403,27 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     // allocates it.
     heif_context_set_maximum_image_size_limit(decoder->context(), sideLimitFor(shown));
 
+    // The rotation, mirroring and crop are applied as the picture is delivered rather than by
+    // libheif to each plane of the whole picture in turn. libheif decodes an alpha picture
+    // with the transformations of its own item whatever it is asked, so an image with alpha
+    // is left to libheif, as is one whose properties could not be followed.
+    const Transformations &own = thumbnail ? thumbnail->transformations : transformations;
+    const bool turnedHere = own.known && !hasAlpha;
+    options->ignore_transformations = turnedHere ? 1 : 0;
+    const auto geometryOf = [&](QSize decoded) {
+        return turnedHere ? PictureGeometry::following(decoded, own.properties) : PictureGeometry(decoded);
+    };
+    decoder->setLoopFilters(!(scaledSize.isValid() && loopFiltersUnseen(shown, scaledSize)));
+    const int threads = HeifHevcDecoder::threadCount();
+    // A picture at the size a scaled read shrinks by averaging is shrunk straight from the
+    // decoded samples.
+    const auto delivered = [&](const PictureGeometry &geometry, const PictureGeometry::Channels &channels) {
+        QImage result;
+        if (scaledSize.isValid() && shrinksByAveraging(shown, scaledSize))
+            result = geometry.shrunk(channels, scaledSize, threads);
+        return result.isNull() ? geometry.delivered(channels, threads) : result;
+    };
+
     // An 8-bit colour image without alpha is asked for as libheif composes it, R, G and B
     // planes, and interleaved here. A monochrome picture goes another way to those planes
     // than to interleaved samples, so it is asked for interleaved from the start; one whose
@@ -433,7 +439,15 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
         if (error.code != heif_error_Ok || !planes)
             return false;
         if (!decoder->deliveredMonochrome()) {
-            QImage result = interleavedPicture(planes.get(), shown);
+            PictureGeometry::Channels channels;
+            QSize decoded;
+            if (!colourPlanesOf(planes.get(), &channels, &decoded))
+                return false;
+            // A picture of another size than the one reported is not the file's image.
+            const PictureGeometry geometry = geometryOf(decoded);
+            if (!geometry.isValid() || geometry.size() != shown)
+                return false;
+            QImage result = delivered(geometry, channels);
             if (result.isNull())
                 return false;
             *picture = std::move(result);
@@ -454,10 +468,24 @@ bool HeifIOHandler::Private::decodePicture(const Thumbnail *thumbnail, const hei
     int stride = 0;
     uint8_t *plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
     const int channels = hasAlpha ? 4 : 3;
-    // A picture of another size than the one reported is not the file's image.
-    if (!plane || QSize(width, height) != shown || stride < width * channels ||
+    const PictureGeometry geometry = geometryOf(QSize(width, height));
+    if (!plane || !geometry.isValid() || geometry.size() != shown || stride < width * channels ||
         heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return false;
+    if (!geometry.isIdentity()) {
+        // Only an opaque picture is turned here: RGB samples.
+        PictureGeometry::Channels samples;
+        for (int c = 0; c < 3; ++c) {
+            samples.data[c] = plane + c;
+            samples.stride[c] = stride;
+        }
+        samples.step = 3;
+        QImage result = delivered(geometry, samples);
+        if (result.isNull())
+            return false;
+        *picture = std::move(result);
+        return true;
+    }
 
     const QImage::Format format = !hasAlpha       ? QImage::Format_RGB888
                                   : premultiplied ? QImage::Format_RGBA8888_Premultiplied

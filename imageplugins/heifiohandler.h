@@ -6,11 +6,13 @@
 
 // Reads the primary image of a HEIF/HEIC file with libheif; a scaled read decodes the
 // smallest of its stored thumbnails that is at least the scaled size both ways, and at most
-// a quarter of the image's area, instead, when there is one. libheif applies the file's
-// rotation, mirroring and crop while decoding, so the handler offers no transformation for Qt
-// to apply again, and Size is the size after them. The whole file is held in memory from the
-// first opening until the handler is destroyed; it is parsed once, by the context of a decoder
-// that the handler holds from the first opening until it has read the image.
+// a quarter of the image's area, instead, when there is one. The file's rotation, mirroring
+// and crop are applied while decoding (by the handler as it delivers an opaque picture, by
+// libheif to one with alpha), so the handler offers no transformation for Qt to apply again,
+// and Size is the size after them. A scaled read to an eighth or less of the picture both
+// ways decodes without libde265's loop filters. The whole file is held in memory from the
+// first opening until the handler is destroyed; it is parsed once, by the context of a
+// decoder that the handler holds from the first opening until it has read the image.
 class HeifIOHandler : public QImageIOHandler
 {
 public:

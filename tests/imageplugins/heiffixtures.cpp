@@ -4,7 +4,10 @@
 
 #include <QList>
 
+#include <libheif/heif.h>
+
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -1319,6 +1322,46 @@ QByteArray restatedFile(const CodedPicture &picture, QSize coded, QSize shown,
     file.properties = {hvcCProperty(configuration), ispeProperty(shown)};
     file.items = {{1, "hvc1", {1, 2}, data, false, {}}};
     return heicFile(file);
+}
+
+QImage libheifDecoded(const QByteArray &data, bool thumbnail)
+{
+    QImage result;
+    heif_context *context = heif_context_alloc();
+    heif_image_handle *primary = nullptr;
+    heif_image_handle *handle = nullptr;
+    heif_image *image = nullptr;
+    heif_decoding_options *options = heif_decoding_options_alloc();
+    options->convert_hdr_to_8bit = 1;
+    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
+                .code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
+        heif_item_id id = 0;
+        if (!thumbnail)
+            handle = primary;
+        else if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1)
+            heif_image_handle_get_thumbnail(primary, id, &handle);
+        const bool alpha = handle && heif_image_handle_has_alpha_channel(handle) != 0;
+        if (handle && heif_decode_image(handle, &image, heif_colorspace_RGB,
+                                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                        options)
+                              .code == heif_error_Ok) {
+            const int width = heif_image_get_width(image, heif_channel_interleaved);
+            const int height = heif_image_get_height(image, heif_channel_interleaved);
+            int stride = 0;
+            const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+            result = QImage(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(result.scanLine(y), plane + qint64(y) * stride, size_t(width) * (alpha ? 4 : 3));
+        }
+    }
+    heif_decoding_options_free(options);
+    heif_image_release(image);
+    if (handle != primary)
+        heif_image_handle_release(handle);
+    heif_image_handle_release(primary);
+    heif_context_free(context);
+    return result;
 }
 
 } // namespace heiffixture

@@ -5,6 +5,7 @@
 // picture's sequence parameter set rewritten to declare another coded size.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -114,6 +115,11 @@ QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray 
 // The picture's hvcC body with its sequence parameter set declaring coded luma samples,
 // cropped back to the picture's size; empty on failure.
 QByteArray codedAs(const CodedPicture &picture, QSize coded);
+
+// The primary image, or its first thumbnail, as libheif decodes it with its own HEVC decoder
+// and delivers it (transformations applied, samples brought to 8 bits), as interleaved RGB, or
+// RGBA for an image with alpha; null on failure.
+QImage libheifDecoded(const QByteArray &data, bool thumbnail = false);
 // The picture's coded data with the parameter sets of configuration sent ahead of it.
 QByteArray withParameterSets(const CodedPicture &picture, const QByteArray &configuration);
 // The NAL units of coded data, without their lengths.

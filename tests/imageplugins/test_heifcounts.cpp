@@ -30,36 +30,6 @@ struct CountedFile
     QSize size; // invalid for a file that is refused
 };
 
-// The primary image decoded by libheif with its own decoder, as interleaved RGB or RGBA;
-// null on failure.
-QImage libheifPicture(const QByteArray &data)
-{
-    QImage result;
-    heif_context *context = heif_context_alloc();
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-        if (heif_decode_image(handle, &image, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-                .code == heif_error_Ok) {
-            const int width = heif_image_get_width(image, heif_channel_interleaved);
-            const int height = heif_image_get_height(image, heif_channel_interleaved);
-            int stride = 0;
-            const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-            result = QImage(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(result.scanLine(y), plane + y * stride, size_t(width) * (alpha ? 4 : 3));
-        }
-    }
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
-    return result;
-}
-
 // NAL units handed to libde265 while the function runs.
 template <typename Function> quint64 unitsDuring(Function &&function)
 {
@@ -380,7 +350,7 @@ TEST_F(HeifCounts, PhoneGridsRead)
     ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
     EXPECT_EQ(image.size(), canvas);
     EXPECT_TRUE(image.hasAlphaChannel());
-    EXPECT_EQ(image, libheifPicture(data));
+    EXPECT_EQ(image, heiffixture::libheifDecoded(data));
     // A scaled read decodes the thumbnail and its alpha alone.
     QImage scaled;
     const quint64 units = unitsDuring([&] {
@@ -427,7 +397,7 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
         ASSERT_GT(expected, 0u);
         QImage image;
         EXPECT_EQ(unitsDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(*data, &image)); }), expected);
-        EXPECT_EQ(image, libheifPicture(*data));
+        EXPECT_EQ(image, heiffixture::libheifDecoded(*data));
         QImage scaled;
         EXPECT_EQ(unitsDuring([&] {
                       ASSERT_TRUE(readWith<HeifIOHandler>(*data, &scaled, {32, 24}));

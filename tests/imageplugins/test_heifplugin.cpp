@@ -1060,38 +1060,6 @@ TEST_F(HeifCrafted, ExtentsNamingTheFileOverAndOverAreRefused)
 
 namespace {
 
-// The primary image as libheif decodes it with its own HEVC decoder, in the handler's format.
-QImage decodedByLibheif(const QByteArray &data)
-{
-    QImage result;
-    heif_context *context = heif_context_alloc();
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    heif_decoding_options *options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-        if (heif_decode_image(handle, &image, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options)
-                .code == heif_error_Ok) {
-            const int width = heif_image_get_width(image, heif_channel_interleaved);
-            const int height = heif_image_get_height(image, heif_channel_interleaved);
-            int stride = 0;
-            const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-            result = QImage(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(result.scanLine(y), plane + y * stride, size_t(width) * (alpha ? 4 : 3));
-        }
-    }
-    heif_decoding_options_free(options);
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
-    return result;
-}
-
 // The largest difference of one byte of a row between two images of one size and format.
 int largestByteDifference(const QImage &a, const QImage &b)
 {
@@ -1196,7 +1164,7 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
         QImage image;
         ASSERT_TRUE(readWith<HeifIOHandler>(c.data, &image));
         EXPECT_GT(HeifHevcDecoder::nalUnitsDecoded(), before) << "decoded by the plug-in's decoder";
-        const QImage reference = decodedByLibheif(c.data);
+        const QImage reference = heiffixture::libheifDecoded(c.data);
         EXPECT_EQ(image.size(), c.size);
         EXPECT_EQ(largestByteDifference(image, reference), 0);
     }
@@ -1565,7 +1533,7 @@ TEST_F(HeifPlugin, MultiSlicePicturesRead)
             QImage image;
             ASSERT_TRUE(readWith<HeifIOHandler>(data, &image));
             EXPECT_EQ(image.size(), source.size());
-            EXPECT_EQ(largestByteDifference(image, decodedByLibheif(data)), 0);
+            EXPECT_EQ(largestByteDifference(image, heiffixture::libheifDecoded(data)), 0);
         }
     }
 }

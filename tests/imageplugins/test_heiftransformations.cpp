@@ -82,46 +82,6 @@ QByteArray transformedFile(const heiffixture::CodedPicture &picture, const QList
     return heiffixture::heicFile(file);
 }
 
-// The primary image (or its thumbnail) as libheif delivers it with its own decoder,
-// transformations applied; null on failure.
-QImage decodedByLibheif(const QByteArray &data, bool thumbnail)
-{
-    QImage result;
-    heif_context *context = heif_context_alloc();
-    heif_image_handle *primary = nullptr;
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    heif_decoding_options *options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
-        heif_item_id id = 0;
-        if (!thumbnail)
-            handle = primary;
-        else if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1)
-            heif_image_handle_get_thumbnail(primary, id, &handle);
-        if (handle &&
-            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options)
-                    .code == heif_error_Ok) {
-            const int width = heif_image_get_width(image, heif_channel_interleaved);
-            const int height = heif_image_get_height(image, heif_channel_interleaved);
-            int stride = 0;
-            const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-            result = QImage(width, height, QImage::Format_RGB888);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(result.scanLine(y), plane + y * stride, size_t(width) * 3);
-        }
-    }
-    heif_decoding_options_free(options);
-    heif_image_release(image);
-    if (handle != primary)
-        heif_image_handle_release(handle);
-    heif_image_handle_release(primary);
-    heif_context_free(context);
-    return result;
-}
-
 QSize statedSize(const QByteArray &data)
 {
     QBuffer buffer;
@@ -222,7 +182,7 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
         for (const TransformationCase &c : transformationCases()) {
             SCOPED_TRACE(c.name);
             const QByteArray alone = transformedFile(picture, c.boxes);
-            const QImage reference = decodedByLibheif(alone, false);
+            const QImage reference = heiffixture::libheifDecoded(alone, false);
             ASSERT_FALSE(reference.isNull());
             EXPECT_EQ(statedSize(alone), reference.size());
             QImage image;
@@ -234,7 +194,7 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
             EXPECT_EQ(pluginstest::readerImage(path, true), reference);
 
             const QByteArray withThumbnail = transformedFile(picture, c.boxes, &thumbnail, c.thumbnailBoxes);
-            const QImage thumbnailReference = decodedByLibheif(withThumbnail, true);
+            const QImage thumbnailReference = heiffixture::libheifDecoded(withThumbnail, true);
             ASSERT_EQ(thumbnailReference.size(), reference.size() / 2);
             QImage scaled;
             ASSERT_TRUE(readWith<HeifIOHandler>(withThumbnail, &scaled, thumbnailReference.size()));

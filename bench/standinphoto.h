@@ -10,6 +10,9 @@
 #include <QPoint>
 #include <QSize>
 
+#include <algorithm>
+#include <cstdint>
+
 inline QImage standInFacesPhoto(QSize size)
 {
     QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
@@ -33,4 +36,23 @@ inline QImage standInFacesPhoto(QSize size)
         }
     }
     return image;
+}
+
+// building.jpg enlarged to size as RGB888 with a sensor's grain, so that the enlargement codes
+// like a photograph rather than a smooth painting.
+inline QImage grainyPhoto(QSize size)
+{
+    QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
+    reader.setAutoTransform(true);
+    QImage photo = reader.read()
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < photo.height(); ++y) {
+        uchar *row = photo.scanLine(y);
+        for (int x = 0; x < photo.width() * 3; ++x) {
+            const int grain = int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28) - 8;
+            row[x] = uchar(std::clamp(int(row[x]) + grain / 2, 0, 255));
+        }
+    }
+    return photo;
 }

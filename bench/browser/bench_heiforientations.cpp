@@ -24,6 +24,7 @@
 #include "heifhevcdecoder.h"
 #include "heifiohandler.h"
 #include "heifreference.h"
+#include "standinphoto.h"
 #include "picturegeometry.h"
 
 #include <QBuffer>
@@ -58,19 +59,7 @@ QByteArray propertyBox(const char *type, char value)
 // The photo at size, coded by heif-enc -q 80.
 heiffixture::CodedPicture makePicture(QSize size)
 {
-    QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-    reader.setAutoTransform(true);
-    QImage photo = reader.read()
-                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB888);
-    // A sensor's grain, so that the enlargement codes like a photograph.
-    for (int y = 0; y < photo.height(); ++y) {
-        uchar *row = photo.scanLine(y);
-        for (int x = 0; x < photo.width() * 3; ++x) {
-            const int grain = int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28) - 8;
-            row[x] = uchar(std::clamp(int(row[x]) + grain / 2, 0, 255));
-        }
-    }
+    const QImage photo = grainyPhoto(size);
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("photo.png"));
     const QString heic = dir.filePath(QStringLiteral("photo.heic"));

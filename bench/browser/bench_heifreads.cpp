@@ -18,6 +18,7 @@
 // cores the process may use.
 #include "benchmemory.h"
 #include "heifreference.h"
+#include "standinphoto.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
 #include "iqbrowserframe.h"
@@ -57,21 +58,7 @@ constexpr int folderSize = 20;
 
 QImage makePhoto()
 {
-    QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
-    reader.setAutoTransform(true);
-    QImage photo = reader.read()
-                       .scaled(photoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGB888);
-    // A sensor's grain, so that the enlargement codes like a photograph rather than a
-    // smooth painting.
-    for (int y = 0; y < photo.height(); ++y) {
-        uchar *row = photo.scanLine(y);
-        for (int x = 0; x < photo.width() * 3; ++x) {
-            const int grain = int((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28) - 8;
-            row[x] = uchar(std::clamp(int(row[x]) + grain / 2, 0, 255));
-        }
-    }
-    return photo;
+    return grainyPhoto(photoSize);
 }
 
 heif_error appendTo(heif_context *, const void *data, size_t size, void *userData)

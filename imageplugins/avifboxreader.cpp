@@ -17,7 +17,7 @@ constexpr size_t visualSampleEntryBytes = 78;
 } // namespace
 
 AvifBoxReader::AvifBoxReader(const QByteArray &file, int maxAlphaItems)
-    : m_file(file), m_maxAlphaItems(maxAlphaItems), m_data(reinterpret_cast<const uint8_t *>(file.constData())), m_size(size_t(file.size()))
+    : IsoBoxFile(file), m_file(file), m_maxAlphaItems(maxAlphaItems)
 {
     // The top-level boxes, until libavif has what the brands ask for: a meta box for avif, a
     // moov box for avis. Of each it reads the first (a second fails its parse).
@@ -59,37 +59,6 @@ AvifBoxReader::AvifBoxReader(const QByteArray &file, int maxAlphaItems)
         readTracks();
     else
         readItems();
-}
-
-bool AvifBoxReader::number(size_t &at, size_t end, int bytes, uint64_t *value) const
-{
-    if (end > m_size || at > end || end - at < size_t(bytes))
-        return false;
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | m_data[at + size_t(i)];
-    at += size_t(bytes);
-    *value = v;
-    return true;
-}
-
-bool AvifBoxReader::readBox(size_t at, size_t end, Box *box) const
-{
-    const size_t start = at;
-    uint64_t size = 0;
-    uint64_t type = 0;
-    if (!number(at, end, 4, &size) || !number(at, end, 4, &type))
-        return false;
-    if (size == 1 && !number(at, end, 8, &size))
-        return false;
-    if (size == 0)
-        size = end - start;
-    if (size < at - start || size > end - start)
-        return false;
-    box->type = uint32_t(type);
-    box->body = at;
-    box->end = start + size_t(size);
-    return true;
 }
 
 void AvifBoxReader::readMeta(const Box &meta)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "isoboxfile.h"
+
 #include <QByteArray>
 #include <QSize>
 
@@ -15,7 +17,7 @@
 // the file says it is coded. Where libavif could take one of several alpha items, each of
 // them is listed, up to maxAlphaItems of them. Reads nothing that libavif would not find,
 // and copies no data.
-class AvifBoxReader
+class AvifBoxReader : private IsoBoxFile
 {
 public:
     AvifBoxReader(const QByteArray &file, int maxAlphaItems);
@@ -46,12 +48,6 @@ public:
     int alphaDecoders() const { return m_alphaDecoders; }
 
 private:
-    struct Box
-    {
-        uint32_t type = 0;
-        size_t body = 0;
-        size_t end = 0;
-    };
     struct Item
     {
         uint32_t type = 0;
@@ -81,8 +77,6 @@ private:
         uint64_t firstSampleSize = 0;
     };
 
-    bool number(size_t &at, size_t end, int bytes, uint64_t *value) const;
-    bool readBox(size_t at, size_t end, Box *box) const;
     void readMeta(const Box &meta);
     void readMovie(const Box &moov);
     void readTrack(const Box &trak);
@@ -98,8 +92,6 @@ private:
 
     const QByteArray &m_file;
     const int m_maxAlphaItems;
-    const uint8_t *m_data;
-    size_t m_size;
     bool m_readable = false;
     bool m_tracks = false;
     uint32_t m_major = 0;

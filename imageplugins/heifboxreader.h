@@ -1,5 +1,7 @@
 #pragma once
 
+#include "isoboxfile.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -21,7 +23,7 @@
 // (the first pitm, iinf, iref, iloc, iprp, ipco and idat, the first infe, iloc and ipma entry
 // of an item, the first property of a kind among an item's); of two meta boxes libheif takes
 // the last, and such a file is not sound.
-class HeifBoxReader
+class HeifBoxReader : private IsoBoxFile
 {
 public:
     // What the meta box may state. Each count is far above what an honest file states: a
@@ -98,12 +100,6 @@ public:
     bool propertiesOf(uint32_t item, const std::vector<uint32_t> &types, std::vector<Property> *out) const;
 
 private:
-    struct Box
-    {
-        uint32_t type = 0;
-        size_t body = 0; // first byte after the header
-        size_t end = 0;
-    };
     using Range = std::pair<size_t, size_t>; // [start, end) within the file
     struct Size
     {
@@ -111,8 +107,6 @@ private:
         uint64_t height = 0;
     };
 
-    bool number(size_t &at, size_t end, int bytes, uint64_t *value) const;
-    bool readBox(size_t at, size_t end, Box *box) const;
     // Children of the box body [at, end) past the limit make the file unsound.
     void countChildren(size_t at, size_t end, int limit);
     void readMeta(size_t at, size_t end);
@@ -133,8 +127,6 @@ private:
     qint64 canvasArea(uint32_t item, int depth, int applied);
     qint64 ownCanvasArea(uint32_t item, int depth, int applied);
 
-    const uint8_t *m_data;
-    size_t m_size;
     bool m_unsound = false;
     uint32_t m_primary = 0;
     size_t m_idat = 0;

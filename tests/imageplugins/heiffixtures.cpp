@@ -179,6 +179,30 @@ bool copyUeBits(BitReader &r, BitWriter *out, uint64_t *value)
     return true;
 }
 
+// Copies the rest of an RBSP up to its stop bit.
+void copyToStopBit(BitReader &r, BitWriter &w)
+{
+    const size_t stop = r.stopBit();
+    uint64_t bit = 0;
+    while (r.position() < stop && r.bits(1, &bit))
+        w.bits(1, bit);
+}
+
+// Copies a picture parameter set from the start of its RBSP up to its tiles_enabled_flag,
+// which it leaves unread.
+bool copyPpsToTilesFlag(BitReader &r, BitWriter &w)
+{
+    uint64_t v = 0;
+    const auto copy = [&](int count) { return copyBits(r, &w, count, &v); };
+    const auto copyUe = [&] { return copyUeBits(r, &w, &v); };
+    uint64_t qpDelta = 0;
+    // A signed value takes as many bits as an unsigned one.
+    if (!copyUe() || !copyUe() || !copy(7) || !copyUe() || !copyUe() || !copyUe() || !copy(2) ||
+        !copyBits(r, &w, 1, &qpDelta))
+        return false;
+    return (!qpDelta || copyUe()) && copyUe() && copyUe() && copy(4);
+}
+
 // Reads an SPS to its picture size, copying what it reads into out when given, with another
 // id when one is given.
 struct SpsPrefix
@@ -486,10 +510,7 @@ QByteArray withDependentSlices(const QByteArray &configuration)
     w.ue(ppsId);
     w.ue(spsId);
     w.bits(1, 1);
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
@@ -514,27 +535,11 @@ static QByteArray withTileLayout(const QByteArray &configuration, int columns, i
         return QByteArray();
     BitReader r(rbspOf(pps));
     BitWriter w;
-    auto copy = [&](int count) {
+    const auto copy = [&](int count) {
         uint64_t value = 0;
-        if (!r.bits(count, &value))
-            return false;
-        w.bits(count, value);
-        return true;
+        return copyBits(r, &w, count, &value);
     };
-    auto copyUe = [&](uint64_t *value) {
-        if (!r.ue(value))
-            return false;
-        w.ue(*value);
-        return true;
-    };
-    uint64_t v = 0;
-    uint64_t qpDelta = 0;
-    // To the tiles flag; a signed value takes as many bits as an unsigned one.
-    if (!copyUe(&v) || !copyUe(&v) || !copy(7) || !copyUe(&v) || !copyUe(&v) || !copyUe(&v) || !copy(2) ||
-        !r.bits(1, &qpDelta))
-        return QByteArray();
-    w.bits(1, qpDelta);
-    if ((qpDelta && !copyUe(&v)) || !copyUe(&v) || !copyUe(&v) || !copy(4))
+    if (!copyPpsToTilesFlag(r, w))
         return QByteArray();
     uint64_t tiles = 0;
     if (!r.bits(1, &tiles) || tiles != 0)
@@ -551,10 +556,7 @@ static QByteArray withTileLayout(const QByteArray &configuration, int columns, i
     for (int i = 0; !even && i + 1 < rows; ++i)
         w.ue(uint64_t(heights[i] - 1));
     w.bits(1, 1); // filtered across tiles
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
@@ -565,33 +567,12 @@ QByteArray withWavefront(const QByteArray &configuration, bool on)
         return QByteArray();
     BitReader r(rbspOf(pps));
     BitWriter w;
-    auto copy = [&](int count) {
-        uint64_t value = 0;
-        if (!r.bits(count, &value))
-            return false;
-        w.bits(count, value);
-        return true;
-    };
-    auto copyUe = [&](uint64_t *value) {
-        if (!r.ue(value))
-            return false;
-        w.ue(*value);
-        return true;
-    };
     uint64_t v = 0;
-    uint64_t qpDelta = 0;
-    // To the wavefront flag; a signed value takes as many bits as an unsigned one.
-    if (!copyUe(&v) || !copyUe(&v) || !copy(7) || !copyUe(&v) || !copyUe(&v) || !copyUe(&v) || !copy(2) ||
-        !r.bits(1, &qpDelta))
-        return QByteArray();
-    w.bits(1, qpDelta);
-    if ((qpDelta && !copyUe(&v)) || !copyUe(&v) || !copyUe(&v) || !copy(5) || !r.bits(1, &v))
+    // The tiles flag is copied, the wavefront flag after it replaced.
+    if (!copyPpsToTilesFlag(r, w) || !copyBits(r, &w, 1, &v) || !r.bits(1, &v))
         return QByteArray();
     w.bits(1, on ? 1 : 0);
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
@@ -795,10 +776,7 @@ QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag,
         return QByteArray();
     w.bits(1, outputFlag ? 1 : 0);
     w.bits(3, uint64_t(extraBits));
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
@@ -826,10 +804,7 @@ QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, 
     w.ue(uint64_t(top / sh));
     w.ue(uint64_t(bottom / sh));
     // The rest as it stands, up to the stop bit.
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return nalOf(sps.left(2), w.finished());
 }
 
@@ -1211,10 +1186,7 @@ QByteArray withReferencePictures(const QByteArray &configuration, bool longTerm)
     w.bits(1, longTerm ? 1 : 0);
     if (longTerm)
         w.ue(0); // no long-term pictures listed in the set itself
-    const size_t stop = r.stopBit();
-    uint64_t bit = 0;
-    while (r.position() < stop && r.bits(1, &bit))
-        w.bits(1, bit);
+    copyToStopBit(r, w);
     return withSps(configuration, nalOf(sps.left(2), w.finished()));
 }
 

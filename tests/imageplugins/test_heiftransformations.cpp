@@ -332,7 +332,8 @@ TEST(PictureGeometry, CleanAperturesLibheifCannotComputeAreRefused)
         }
         const PictureGeometry geometry = PictureGeometry::following(c.decoded, properties);
         EXPECT_EQ(geometry.isValid(), !c.size.isEmpty());
-        if (geometry.isValid())
+        if (geometry.isValid()) {
             EXPECT_EQ(geometry.size(), c.size);
+        }
     }
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins libqt6svg6
   libopencv-dev libopencv-contrib-dev
-  libyuv-dev libsodium-dev
+  libyuv-dev libsodium-dev libseccomp-dev
   libexiv2-dev libraw-dev libheif-dev libde265-dev libavif-dev libwebp-dev zlib1g-dev
   libheif-examples libavif-bin exiv2 ffmpeg
   libdlib-dev libdlib-data

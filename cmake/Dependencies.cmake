@@ -8,6 +8,8 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 # The HEIF plug-in decodes HEVC pictures with libde265 itself (imageplugins/heifhevcdecoder.cpp).
 pkg_check_modules(DE265 REQUIRED IMPORTED_TARGET libde265)
 pkg_check_modules(AVIF REQUIRED IMPORTED_TARGET libavif)
+# The decoding worker's system-call filter (imageplugins/decoding/workerprocess.cpp).
+pkg_check_modules(SECCOMP REQUIRED IMPORTED_TARGET libseccomp)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 # dlib 19.24: the face kit's detector and landmark predictor (fk_dlib.cpp only).
 find_package(dlib 19.24 REQUIRED)

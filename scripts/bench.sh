@@ -10,6 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLOSSMERE_SANITIZE=
   -DGLOSSMERE_TESTS=OFF -DGLOSSMERE_BENCH=ON
 cmake --build "$build"
 
+# The HEIF and AVIF plug-ins' decoding worker is built beside the program.
+export GLOSSMERE_DECODER_DIR="$(cd "$build" && pwd)/app"
 # Programs of nested folders too (bench/QtAlgorithms/QOpenCV).
 for prog in "$build"/bench/*/bench_* "$build"/bench/*/*/bench_*; do
   [ -f "$prog" ] && [ -x "$prog" ] || continue

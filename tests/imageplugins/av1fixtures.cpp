@@ -315,6 +315,89 @@ qint64 signedDeltaQ(BitReader &r)
     return r.flag() ? qint64(r.bits(7)) : 0;
 }
 
+// Where the parts of a reduced still picture's frame header lie, in bits of its frame OBU's
+// payload: the header of a frame of one tile without a render size, segmentation or loop
+// restoration.
+struct StillHeader
+{
+    bool valid = false;
+    qint64 renderBit = 0; // render_and_frame_size_different_flag
+    qint64 tileInfoStart = 0;
+    qint64 tileInfoEnd = 0;
+    qint64 end = 0; // before the byte alignment
+};
+
+StillHeader readStillHeader(const QByteArray &frame, const Sequence &s)
+{
+    StillHeader h;
+    BitReader r(frame);
+    r.bits(1); // disable_cdf_update
+    const bool screenContent = r.flag();
+    if (screenContent)
+        r.bits(1); // force_integer_mv
+    h.renderBit = r.position();
+    if (r.flag()) // render size
+        return h;
+    const bool intraBlockCopy = screenContent && r.flag();
+    h.tileInfoStart = r.position();
+    if (!readSingleTile(r, geometryOf(s.size, s.superblock128)))
+        return h;
+    h.tileInfoEnd = r.position();
+
+    // The rest of the header, read only to find its end.
+    const uint32_t baseQ = r.bits(8);
+    qint64 deltas = signedDeltaQ(r);
+    if (s.planes > 1) {
+        const bool separateV = s.separateUvDeltaQ && r.flag();
+        for (int i = 0; i < (separateV ? 4 : 2); ++i)
+            deltas |= signedDeltaQ(r);
+    }
+    if (r.flag()) // quantizer matrices
+        r.bits(s.separateUvDeltaQ ? 12 : 8);
+    if (r.flag()) // segmentation
+        return h;
+    const bool deltaQ = baseQ > 0 && r.flag();
+    if (deltaQ) {
+        r.bits(2);
+        if (!intraBlockCopy && r.flag())
+            r.bits(3);
+    }
+    const bool lossless = baseQ == 0 && deltas == 0;
+    if (!lossless && !intraBlockCopy) {
+        const uint32_t level0 = r.bits(6);
+        const uint32_t level1 = r.bits(6);
+        if (s.planes > 1 && (level0 || level1))
+            r.bits(12);
+        r.bits(3); // sharpness
+        if (r.flag() && r.flag()) {
+            for (int i = 0; i < 10; ++i) {
+                if (r.flag())
+                    r.bits(7);
+            }
+        }
+        if (s.cdef) {
+            r.bits(2);
+            const int cdefBits = int(r.bits(2));
+            r.bits((1 << cdefBits) * (s.planes > 1 ? 12 : 6));
+        }
+        if (s.restoration) {
+            // Restoration units depend on the frame size: only frames without them.
+            for (int plane = 0; plane < s.planes; ++plane) {
+                if (r.bits(2) != 0)
+                    return h;
+            }
+        }
+    }
+    if (!lossless)
+        r.bits(1); // tx_mode_select
+    r.bits(1);     // reduced_tx_set
+    if (!r.ok())
+        return h;
+    h.end = r.position();
+    h.valid = true;
+    return h;
+}
+
 } // namespace
 
 QByteArray avifFile(const heiffixture::File &file)
@@ -370,71 +453,14 @@ QByteArray framesOf(const QByteArray &data, QSize size, const QList<Frame> &fram
     sequence.copy(BitReader(sequencePayload), s.restStart, s.trailingBit);
     sequence.bits(1, 1);
 
-    // The frame header of a reduced still picture, up to the tile information.
-    BitReader r(frame);
-    r.bits(1); // disable_cdf_update
-    const bool screenContent = r.flag();
-    if (screenContent)
-        r.bits(1); // force_integer_mv
-    const qint64 renderBit = r.position();
-    if (r.flag()) // render size
+    const StillHeader still = readStillHeader(frame, s);
+    if (!still.valid)
         return QByteArray();
-    const bool intraBlockCopy = screenContent && r.flag();
-    const qint64 tileInfoStart = r.position();
-    if (!readSingleTile(r, geometryOf(s.size, s.superblock128)))
-        return QByteArray();
-    const qint64 tileInfoEnd = r.position();
-
-    // The rest of the header, read only to find its end.
-    const uint32_t baseQ = r.bits(8);
-    qint64 deltas = signedDeltaQ(r);
-    if (s.planes > 1) {
-        const bool separateV = s.separateUvDeltaQ && r.flag();
-        for (int i = 0; i < (separateV ? 4 : 2); ++i)
-            deltas |= signedDeltaQ(r);
-    }
-    if (r.flag()) // quantizer matrices
-        r.bits(s.separateUvDeltaQ ? 12 : 8);
-    if (r.flag()) // segmentation
-        return QByteArray();
-    const bool deltaQ = baseQ > 0 && r.flag();
-    if (deltaQ) {
-        r.bits(2);
-        if (!intraBlockCopy && r.flag())
-            r.bits(3);
-    }
-    const bool lossless = baseQ == 0 && deltas == 0;
-    if (!lossless && !intraBlockCopy) {
-        const uint32_t level0 = r.bits(6);
-        const uint32_t level1 = r.bits(6);
-        if (s.planes > 1 && (level0 || level1))
-            r.bits(12);
-        r.bits(3); // sharpness
-        if (r.flag() && r.flag()) {
-            for (int i = 0; i < 10; ++i) {
-                if (r.flag())
-                    r.bits(7);
-            }
-        }
-        if (s.cdef) {
-            r.bits(2);
-            const int cdefBits = int(r.bits(2));
-            r.bits((1 << cdefBits) * (s.planes > 1 ? 12 : 6));
-        }
-        if (s.restoration) {
-            // Restoration units depend on the frame size: only frames without them.
-            for (int plane = 0; plane < s.planes; ++plane) {
-                if (r.bits(2) != 0)
-                    return QByteArray();
-            }
-        }
-    }
-    if (!lossless)
-        r.bits(1); // tx_mode_select
-    r.bits(1);     // reduced_tx_set
-    if (!r.ok())
-        return QByteArray();
-    const qint64 headerEnd = r.position();
+    const BitReader r(frame);
+    const qint64 renderBit = still.renderBit;
+    const qint64 tileInfoStart = still.tileInfoStart;
+    const qint64 tileInfoEnd = still.tileInfoEnd;
+    const qint64 headerEnd = still.end;
     const QByteArray tile = frame.mid(int((headerEnd + 7) / 8));
     if (tile.isEmpty())
         return QByteArray();
@@ -532,6 +558,108 @@ QByteArray tiledFrames(const QByteArray &data, QSize size, const QList<Frame> &f
     return frames.isEmpty() ? QByteArray() : framesOf(data, size, frames, operatingPointIdc);
 }
 
+QByteArray spatialLayers(const QList<QByteArray> &stills, const QList<uint32_t> &operatingPointIdcs)
+{
+    struct Still
+    {
+        QByteArray sequence;
+        QByteArray frame;
+        Sequence s;
+        StillHeader header;
+    };
+    QList<Still> parsed;
+    for (const QByteArray &data : stills) {
+        Still still;
+        for (const Obu &o : obusOf(data)) {
+            if (o.type == kSequenceHeader && still.sequence.isEmpty())
+                still.sequence = o.payload;
+            else if (o.type == kFrame && still.frame.isEmpty())
+                still.frame = o.payload;
+        }
+        still.s = readSequence(still.sequence);
+        if (!still.s.valid || still.s.superres || still.s.filmGrain)
+            return QByteArray();
+        still.header = readStillHeader(still.frame, still.s);
+        if (!still.header.valid)
+            return QByteArray();
+        parsed.append(still);
+    }
+    if (parsed.isEmpty() || parsed.size() > 4 || operatingPointIdcs.isEmpty() ||
+        operatingPointIdcs.size() > 32)
+        return QByteArray();
+    // Every still's sequence header must state the same tools and colours as the last one's,
+    // whose size and level the stream takes.
+    const Still &largest = parsed.last();
+    const auto tools = [](const Still &still) {
+        BitWriter w;
+        w.copy(BitReader(still.sequence), still.s.restStart, still.s.trailingBit);
+        return w.bytes();
+    };
+    for (const Still &still : parsed) {
+        if (tools(still) != tools(largest) || (still.s.prefix >> 7) != (largest.s.prefix >> 7) ||
+            still.s.size.width() > largest.s.size.width() || still.s.size.height() > largest.s.size.height())
+            return QByteArray();
+    }
+    const QSize size = largest.s.size;
+    int widthBits = 1;
+    while (widthBits < 16 && (uint32_t(size.width() - 1) >> widthBits) != 0)
+        ++widthBits;
+    int heightBits = 1;
+    while (heightBits < 16 && (uint32_t(size.height() - 1) >> heightBits) != 0)
+        ++heightBits;
+
+    // The full sequence header, as tiledFrames writes it, with these operating points.
+    const uint32_t level = largest.s.prefix & 31;
+    const BitReader original(largest.sequence);
+    BitWriter full;
+    full.bits(3, largest.s.prefix >> 7);
+    full.bits(4, 0); // still_picture, reduced header, timing info, initial display delay
+    full.bits(5, uint32_t(operatingPointIdcs.size() - 1));
+    for (uint32_t idc : operatingPointIdcs) {
+        full.bits(12, idc);
+        full.bits(5, level);
+        if (level > 7)
+            full.bits(1, 0);
+    }
+    full.bits(4, uint32_t(widthBits - 1));
+    full.bits(4, uint32_t(heightBits - 1));
+    full.bits(widthBits, uint32_t(size.width() - 1));
+    full.bits(heightBits, uint32_t(size.height() - 1));
+    full.bits(1, 0); // frame_id_numbers_present_flag
+    full.copy(original, largest.s.restStart, largest.s.restStart + 3);
+    full.bits(5, 0); // interintra, masked compound, warped motion, dual filter, order hint
+    full.bits(2, 3); // seq_choose_screen_content_tools, seq_choose_integer_mv
+    full.copy(original, largest.s.restStart + 3, largest.s.trailingBit);
+    full.bits(1, 1);
+
+    QByteArray out = obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, full.bytes());
+    for (int layer = 0; layer < parsed.size(); ++layer) {
+        const Still &still = parsed[layer];
+        const BitReader r(still.frame);
+        const bool disableCdfUpdate = uint8_t(still.frame[0]) & 0x80;
+        const bool resized = still.s.size != size;
+        BitWriter header;
+        header.bits(1, 0); // show_existing_frame
+        header.bits(2, 0); // a key frame
+        header.bits(1, 1); // show_frame
+        header.copy(r, 0, still.header.renderBit);
+        header.bits(1, resized ? 1 : 0); // frame_size_override_flag
+        if (resized) {
+            header.bits(widthBits, uint32_t(still.s.size.width() - 1));
+            header.bits(heightBits, uint32_t(still.s.size.height() - 1));
+        }
+        header.copy(r, still.header.renderBit, still.header.tileInfoStart);
+        if (!disableCdfUpdate)
+            header.bits(1, 1); // disable_frame_end_update_cdf
+        header.copy(r, still.header.tileInfoStart, still.header.end);
+        const QByteArray group = still.frame.mid(int((still.header.end + 7) / 8));
+        if (group.isEmpty())
+            return QByteArray();
+        out += obu(kFrame, header.bytes() + group, layer);
+    }
+    return out;
+}
+
 namespace {
 
 QByteArray box(const char *type, const QByteArray &body)
@@ -608,7 +736,62 @@ QByteArray rewritten(const QByteArray &whole, const QList<QByteArray> &path, int
     return box(whole.mid(4, 4).constData(), whole.mid(8, headerBytes - 8) + body);
 }
 
+// A sample table whose sample description box states its first entry count times.
+QByteArray withEntriesRepeated(const QByteArray &stbl, int count, bool *ok)
+{
+    QByteArray body;
+    for (const auto &[type, whole] : boxesOf(stbl.mid(8))) {
+        // stsd: version and flags, the entry count, the entries.
+        if (type != "stsd" || whole.size() < 16) {
+            body += whole;
+            continue;
+        }
+        const QList<QPair<QByteArray, QByteArray>> entries = boxesOf(whole.mid(16));
+        if (entries.isEmpty()) {
+            *ok = false;
+            return stbl;
+        }
+        QByteArray repeated;
+        repeated.reserve(entries.first().second.size() * count);
+        for (int i = 0; i < count; ++i)
+            repeated += entries.first().second;
+        body += box("stsd", whole.mid(8, 4) + be32(uint32_t(count)) + repeated);
+        *ok = true;
+    }
+    return box("stbl", body);
+}
+
+// The file with its moov box rewritten and moved to the end, a free box in its place, so
+// that every offset into the file stays where it was.
+template <typename Rewrite> QByteArray withMovieAtTheEnd(const QByteArray &file, Rewrite &&rewrite)
+{
+    QByteArray out;
+    QByteArray moov;
+    for (const auto &[type, whole] : boxesOf(file)) {
+        if (type == "moov" && moov.isEmpty()) {
+            moov = whole;
+            out += box("free", QByteArray(whole.size() - 8, '\0'));
+        } else {
+            out += whole;
+        }
+    }
+    if (moov.isEmpty())
+        return QByteArray();
+    const QByteArray restated = rewrite(moov);
+    return restated.isEmpty() ? QByteArray() : out + restated;
+}
+
 } // namespace
+
+QByteArray withSampleEntries(const QByteArray &avis, int count)
+{
+    return withMovieAtTheEnd(avis, [&](const QByteArray &moov) {
+        bool ok = false;
+        const QByteArray restated = rewritten(moov, {"trak", "mdia", "minf", "stbl"}, 8,
+                                              [&](const QByteArray &stbl) { return withEntriesRepeated(stbl, count, &ok); });
+        return ok ? restated : QByteArray();
+    });
+}
 
 QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerChunk)
 {

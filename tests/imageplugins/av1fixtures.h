@@ -33,11 +33,22 @@ struct Frame
 // (temporal layers in bits 0-7, spatial layers in bits 8-11).
 QByteArray tiledFrames(const QByteArray &data, QSize size, const QList<Frame> &frames, uint32_t operatingPointIdc);
 
+// Stills (AV1 items' data as avifenc writes them, each one tile without loop restoration,
+// of one profile, tools and colours, the last the largest) sent as one temporal unit: still i
+// a shown key frame of its own size in spatial layer i, behind a full sequence header of the
+// last still's size and level with these operating points (idc as tiledFrames takes it).
+// Empty when the stills are not of that kind.
+QByteArray spatialLayers(const QList<QByteArray> &stills, const QList<uint32_t> &operatingPointIdcs);
+
 // An image sequence as avifenc writes it, every track's sample table restated: chunks
 // chunks, all at the first sample, of samplesPerChunk samples of the first sample's size; its
 // moov box moved to the end and enough bytes after it that every sample lies within the
 // file. Empty when the file has no such tracks.
 QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerChunk);
+
+// The image sequence with the sample description of each track stated count times (the
+// first entry repeated), its moov box moved to the end; empty when it has no such tracks.
+QByteArray withSampleEntries(const QByteArray &avis, int count);
 
 // The file heiffixture::heicFile makes of file, under the avif brand.
 QByteArray avifFile(const heiffixture::File &file);

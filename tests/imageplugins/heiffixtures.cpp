@@ -808,6 +808,108 @@ QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, 
     return nalOf(sps.left(2), w.finished());
 }
 
+QByteArray unwindowedSps(const QByteArray &sps, QSize coded)
+{
+    if (!isSps(sps))
+        return QByteArray();
+    BitReader r(rbspOf(sps));
+    BitWriter w;
+    const SpsPrefix prefix = readPrefix(r, &w);
+    uint64_t window = 0;
+    if (!prefix.valid || !r.bits(1, &window))
+        return QByteArray();
+    uint64_t offset = 0;
+    for (int i = 0; window && i < 4; ++i)
+        if (!r.ue(&offset))
+            return QByteArray();
+    w.ue(uint64_t(coded.width()));
+    w.ue(uint64_t(coded.height()));
+    w.bits(1, 0);
+    copyToStopBit(r, w);
+    return nalOf(sps.left(2), w.finished());
+}
+
+QByteArray withLevel(const QByteArray &configuration, int levelIdc)
+{
+    // general_level_idc follows 88 bits of profile fields: in the hvcC body at byte 12, in
+    // a video parameter set's RBSP after 32 bits of its own, in a sequence parameter set's
+    // after 8.
+    const auto restated = [&](const QByteArray &nal, int at) {
+        std::vector<uint8_t> rbsp = rbspOf(nal);
+        if (nal.isEmpty() || rbsp.size() <= size_t(at))
+            return QByteArray();
+        rbsp[size_t(at)] = uint8_t(levelIdc);
+        return nalOf(nal.left(2), rbsp);
+    };
+    constexpr int kVps = 32;
+    const QByteArray vps = restated(nalUnitOf(configuration, kVps), 4 + 11);
+    const QByteArray sps = restated(nalUnitOf(configuration, kSps), 1 + 11);
+    if (configuration.size() <= 12 || vps.isEmpty() || sps.isEmpty())
+        return QByteArray();
+    QByteArray out = withUnit(withSps(configuration, sps), kVps, vps);
+    if (!out.isEmpty())
+        out[12] = char(levelIdc);
+    return out;
+}
+
+QByteArray laterSlice(const QByteArray &configuration, const QByteArray &slice, int address)
+{
+    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
+    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
+    const auto bytes = [](const QByteArray &nal) {
+        return reinterpret_cast<const uint8_t *>(nal.constData());
+    };
+    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
+    HevcHeaderReader::SequenceSet sps;
+    HevcHeaderReader::PictureSet pps;
+    uint64_t id = 0;
+    const HevcHeaderReader reader;
+    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps))
+        return QByteArray();
+    sequenceSets.emplace(id, sps);
+    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps))
+        return QByteArray();
+    pictureSets.emplace(id, pps);
+    std::vector<HevcHeaderReader::Field> fields;
+    const HevcHeaderReader tracing(&fields);
+    HevcHeaderReader::SliceSegment segment;
+    if (tracing.readSliceSegment(bytes(slice), size_t(slice.size()), sequenceSets, pictureSets, nullptr,
+                                 &segment) != HevcHeaderReader::SliceResult::Read ||
+        !segment.first || address <= 0 || uint64_t(address) >= sps.ctbs)
+        return QByteArray();
+    // The fields after the picture parameter set's id stay; the header ends at the
+    // alignment bit before the data.
+    size_t rest = 0;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        if (fields[i].name == "slice_pic_parameter_set_id")
+            rest = fields[i + 1].bit - 16;
+    }
+    const std::vector<uint8_t> original = rbspOf(slice);
+    size_t end = segment.dataByte * 8;
+    while (end > rest && !(original[(end - 1) / 8] >> (7 - (end - 1) % 8) & 1))
+        --end;
+    if (rest == 0 || end <= rest)
+        return QByteArray();
+    --end;
+    BitReader r(original);
+    BitWriter w;
+    uint64_t bit = 0;
+    if (!r.bits(1, &bit) || bit != 1)
+        return QByteArray();
+    w.bits(1, 0);
+    while (r.position() < rest && r.bits(1, &bit))
+        w.bits(1, bit);
+    if (pps.dependentSlices)
+        w.bits(1, 0);
+    w.bits(ceilLog2(int(sps.ctbs)), uint64_t(address));
+    while (r.position() < end && r.bits(1, &bit))
+        w.bits(1, bit);
+    std::vector<uint8_t> rbsp = w.finished();
+    rbsp.insert(rbsp.end(), original.begin() + qsizetype(segment.dataByte), original.end());
+    return nalOf(slice.left(2), rbsp);
+}
+
 SpsSize readSps(const QByteArray &sps)
 {
     SpsSize size;
@@ -1011,7 +1113,11 @@ QByteArray heicFile(const File &file)
             putU16(entry, int(item.id));
             putU16(entry, 0);
             entry.append(item.type.left(4)).append(char(0));
-            itemInfos += fullBox("infe", 2, 0, entry);
+            for (const auto &[id, contentType] : file.contentTypes) {
+                if (id == item.id)
+                    entry.append(contentType).append(char(0));
+            }
+            itemInfos += fullBox("infe", 2, file.hidden.contains(item.id) ? 1 : 0, entry);
         }
     }
     QByteArray associations;
@@ -1334,6 +1440,18 @@ QImage libheifDecoded(const QByteArray &data, bool thumbnail)
     heif_image_handle_release(primary);
     heif_context_free(context);
     return result;
+}
+
+CodedPicture withRepeatedPictureSet(const CodedPicture &picture, int count)
+{
+    const QByteArray pps = lengthPrefixed(nalUnitOf(picture.configuration, kPps));
+    CodedPicture repeated = picture;
+    repeated.data.clear();
+    repeated.data.reserve(pps.size() * count + picture.data.size());
+    for (int i = 0; i < count; ++i)
+        repeated.data += pps;
+    repeated.data += picture.data;
+    return repeated;
 }
 
 } // namespace heiffixture

@@ -44,6 +44,18 @@ QByteArray withTiles(const QByteArray &configuration, int columns, int rows);
 // sps declaring coded luma samples, with a conformance window that crops them to shown
 // (at the top left). Empty when the parameter set cannot be read.
 QByteArray resizedSps(const QByteArray &sps, QSize coded, QSize shown);
+// sps declaring coded luma samples without a conformance window; empty when it cannot be read.
+QByteArray unwindowedSps(const QByteArray &sps, QSize coded);
+
+// The hvcC body with general_level_idc (30 times the level) stated in it and in the
+// profile_tier_level of its first video and sequence parameter sets; empty when it has none.
+QByteArray withLevel(const QByteArray &configuration, int levelIdc);
+
+// An independent slice segment of an intra picture of configuration (an hvcC body), written
+// first in its picture, rewritten as a later one starting at coding tree block address: the
+// rest of its header and its data as they stand, its header realigned. Empty when it cannot
+// be read.
+QByteArray laterSlice(const QByteArray &configuration, const QByteArray &slice, int address);
 
 // The same with tiles of these widths and heights in coding tree blocks, the last column and
 // row taking what the others leave.
@@ -115,6 +127,10 @@ QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray 
 // The picture's hvcC body with its sequence parameter set declaring coded luma samples,
 // cropped back to the picture's size; empty on failure.
 QByteArray codedAs(const CodedPicture &picture, QSize coded);
+
+// The picture with its picture parameter set sent count times ahead of its data, as one
+// stream may send it (each the same, so each is taken again).
+CodedPicture withRepeatedPictureSet(const CodedPicture &picture, int count);
 
 // The primary image, or its first thumbnail, as libheif decodes it with its own HEVC decoder
 // and delivers it (transformations applied, samples brought to 8 bits), as interleaved RGB, or
@@ -217,6 +233,10 @@ struct File
     int fieldBytes = 4;           // of iloc's offsets and lengths: 4 or 8
     Locations locations;
     bool associationsFirst = false; // ipma ahead of ipco in iprp
+    // Items whose infe is flagged hidden, as a grid's tiles are; the content types of "mime"
+    // items, written after their empty names.
+    QList<uint32_t> hidden;
+    QList<QPair<uint32_t, QByteArray>> contentTypes;
 
     // Statements made a second time, after the first. A second infe for each of these
     // items (their id and type); a second iloc entry for each of these (their id and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodedimage.h"
+#include "imagedecoding.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
 #include "testutil.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocation hooks; GCC ships no header that declares them.
@@ -47,18 +50,29 @@ inline QImage gradientImage(int width, int height)
     return image;
 }
 
-// Reads data with a handler of the given type, with an optional scaled size.
+// Reads data with a handler of the given type, with an optional scaled size; with a decoding
+// (HeifDecoding, AvifDecoding) in this process, as the worker reads it, for tests that count
+// what the decoders do.
 template <typename Handler>
 bool readWith(const QByteArray &data, QImage *image, const QSize &scaled = QSize())
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    Handler handler;
-    handler.setDevice(&buffer);
-    if (scaled.isValid())
-        handler.setOption(QImageIOHandler::ScaledSize, scaled);
-    return handler.read(image);
+    if constexpr (std::is_base_of_v<ImageDecoding, Handler>) {
+        Handler decoding(data);
+        DecodedPicture picture;
+        if (!decoding.read(scaled.isValid() ? scaled : QSize(-1, -1), PixelBuffer::heap(), &picture))
+            return false;
+        *image = imageOf(std::move(picture));
+        return !image->isNull();
+    } else {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        Handler handler;
+        handler.setDevice(&buffer);
+        if (scaled.isValid())
+            handler.setOption(QImageIOHandler::ScaledSize, scaled);
+        return handler.read(image);
+    }
 }
 
 // The largest difference of any channel (premultiplied) between a read of data at scaled and

@@ -1,4 +1,5 @@
 #include "av1fixtures.h"
+#include "avifdecoding.h"
 #include "avifiohandler.h"
 #include "dngwriter.h"
 #include "heiffixtures.h"
@@ -477,7 +478,7 @@ TEST_F(AvifCrafted, SequencesStatingMoreSamplesThanTheirBytesAreRefused)
 }
 
 // Every alpha item that libavif could take for the picture is read before decoding; a real
-// picture has one, and one with more than AvifIOHandler::Limits::alphaItems is refused.
+// picture has one, and one with more than AvifDecoding::Limits::alphaItems is refused.
 TEST_F(AvifCrafted, PicturesWithManyAlphaItemsAreRefused)
 {
     const auto alphas = [&](int count) {
@@ -490,7 +491,7 @@ TEST_F(AvifCrafted, PicturesWithManyAlphaItemsAreRefused)
         return file(items, references);
     };
     check({
-        {"17 alpha items", alphas(AvifIOHandler::Limits::alphaItems + 1), QSize()},
+        {"17 alpha items", alphas(AvifDecoding::Limits::alphaItems + 1), QSize()},
         {"two alpha items", alphas(2), QSize(64, 64)},
     });
 }

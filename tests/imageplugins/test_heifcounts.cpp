@@ -1,6 +1,7 @@
 #include "heifboxreader.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
+#include "heifdecoding.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimageplugins.h"
@@ -354,7 +355,7 @@ TEST_F(HeifCounts, PhoneGridsRead)
     // A scaled read decodes the thumbnail and its alpha alone.
     QImage scaled;
     const quint64 units = unitsDuring([&] {
-        ASSERT_TRUE(readWith<HeifIOHandler>(data, &scaled, {160, 120}));
+        ASSERT_TRUE(readWith<HeifDecoding>(data, &scaled, {160, 120}));
     });
     EXPECT_EQ(scaled.size(), QSize(160, 120));
     EXPECT_LE(units, 2 * (quint64(heiffixture::nalUnits(small.data).size()) + 3));
@@ -396,11 +397,11 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
         const quint64 expected = once(*data);
         ASSERT_GT(expected, 0u);
         QImage image;
-        EXPECT_EQ(unitsDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(*data, &image)); }), expected);
+        EXPECT_EQ(unitsDuring([&] { ASSERT_TRUE(readWith<HeifDecoding>(*data, &image)); }), expected);
         EXPECT_EQ(image, heiffixture::libheifDecoded(*data));
         QImage scaled;
         EXPECT_EQ(unitsDuring([&] {
-                      ASSERT_TRUE(readWith<HeifIOHandler>(*data, &scaled, {32, 24}));
+                      ASSERT_TRUE(readWith<HeifDecoding>(*data, &scaled, {32, 24}));
                   }),
                   expected);
         EXPECT_EQ(scaled.size(), QSize(32, 24));
@@ -466,7 +467,7 @@ TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
     for (const CountedFile &f : files) {
         SCOPED_TRACE(f.name);
         QImage image;
-        const quint64 units = unitsDuring([&] { readWith<HeifIOHandler>(f.data, &image); });
+        const quint64 units = unitsDuring([&] { readWith<HeifDecoding>(f.data, &image); });
         if (!f.size.isValid()) {
             EXPECT_EQ(units, 0u);
         }
@@ -474,7 +475,7 @@ TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
     check(files);
     // Refused by the decoder, before libde265 sees any of it.
     QImage image;
-    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifIOHandler>(ledByOther, &image)); }), 0u);
-    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifIOHandler>(ledByOther, &image, QSize(16, 16))); }),
+    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifDecoding>(ledByOther, &image)); }), 0u);
+    EXPECT_EQ(unitsDuring([&] { EXPECT_FALSE(readWith<HeifDecoding>(ledByOther, &image, QSize(16, 16))); }),
               0u);
 }

@@ -1,6 +1,7 @@
 #include "dngwriter.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
+#include "heifdecoding.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
@@ -864,7 +865,7 @@ TEST_F(HeifCrafted, PicturesOverTheBudgetNeverReachLibde265)
     const auto passed = [](const QByteArray &data) {
         const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
         QImage image;
-        readWith<HeifIOHandler>(data, &image);
+        readWith<HeifDecoding>(data, &image);
         return HeifHevcDecoder::nalUnitsDecoded() - before;
     };
     heiffixture::CodedPicture codedLarge = picture;
@@ -1162,7 +1163,7 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
         ASSERT_FALSE(c.data.isEmpty());
         const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
         QImage image;
-        ASSERT_TRUE(readWith<HeifIOHandler>(c.data, &image));
+        ASSERT_TRUE(readWith<HeifDecoding>(c.data, &image));
         EXPECT_GT(HeifHevcDecoder::nalUnitsDecoded(), before) << "decoded by the plug-in's decoder";
         const QImage reference = heiffixture::libheifDecoded(c.data);
         EXPECT_EQ(image.size(), c.size);
@@ -1209,7 +1210,7 @@ quint64 unitsPassed(const QByteArray &data)
 {
     const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
     QImage image;
-    readWith<HeifIOHandler>(data, &image);
+    readWith<HeifDecoding>(data, &image);
     return HeifHevcDecoder::nalUnitsDecoded() - before;
 }
 
@@ -1630,7 +1631,8 @@ TEST_F(HeifCrafted, CanvasesAreReadFromAllExtentsJoined)
     });
 }
 
-// A read waits for a decoder a bounded time and then fails, whatever the other reads do.
+// A decoding waits for a decoder of its process a bounded time and then fails, whatever the
+// other decodings do.
 TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
 {
     const QByteArray data = encoded(pluginstest::gradientImage(64, 48), QStringLiteral("wait.heic"));
@@ -1640,10 +1642,10 @@ TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
         ASSERT_NE(held.back()->context(), nullptr);
     }
     QImage image;
-    EXPECT_FALSE(readWith<HeifIOHandler>(data, &image));
+    EXPECT_FALSE(readWith<HeifDecoding>(data, &image));
     // One released, the same read goes through; a decoder freed while a read waits is taken.
     held.pop_back();
-    EXPECT_TRUE(readWith<HeifIOHandler>(data, &image));
+    EXPECT_TRUE(readWith<HeifDecoding>(data, &image));
     EXPECT_EQ(image.size(), QSize(64, 48));
     held.push_back(std::make_unique<HeifHevcDecoder>(1 << 20, 1 << 24));
     std::thread release([&] { held.pop_back(); });

@@ -1,6 +1,7 @@
 #include "dngwriter.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
+#include "heifdecoding.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
@@ -144,11 +145,11 @@ const char *nameOf(Quadrant quadrant)
     return "other";
 }
 
-// A scaled read through the handler; null when it fails.
-QImage scaledRead(const QByteArray &data, QSize scaled)
+// A scaled read through the handler, or the decoding in this process; null when it fails.
+template <typename Reader = HeifIOHandler> QImage scaledRead(const QByteArray &data, QSize scaled)
 {
     QImage image;
-    return readWith<HeifIOHandler>(data, &image, scaled) ? image : QImage();
+    return readWith<Reader>(data, &image, scaled) ? image : QImage();
 }
 
 // NAL units the plug-in's decoder hands to libde265 while the function runs.
@@ -345,10 +346,10 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
         SCOPED_TRACE(c.name);
         QImage full;
         const quint64 fullUnits =
-            unitsDecodedDuring([&] { ASSERT_TRUE(readWith<HeifIOHandler>(c.data, &full)); });
+            unitsDecodedDuring([&] { ASSERT_TRUE(readWith<HeifDecoding>(c.data, &full)); });
         EXPECT_STREQ(nameOf(centreOf(full)), "red");
         QImage image;
-        const quint64 units = unitsDecodedDuring([&] { image = scaledRead(c.data, {16, 12}); });
+        const quint64 units = unitsDecodedDuring([&] { image = scaledRead<HeifDecoding>(c.data, {16, 12}); });
         EXPECT_EQ(image.size(), QSize(16, 12));
         EXPECT_STREQ(nameOf(centreOf(image)), nameOf(c.source));
         EXPECT_EQ(image.hasAlphaChannel(), full.hasAlphaChannel());
@@ -449,7 +450,7 @@ TEST_F(HeifThumbnails, AThumbnailSpendsAtMostAQuarterOfTheRead)
     };
     const quint64 primaryUnits = unitsDecodedDuring([&] {
         QImage image;
-        ASSERT_TRUE(readWith<HeifIOHandler>(file(1), &image));
+        ASSERT_TRUE(readWith<HeifDecoding>(file(1), &image));
     });
     struct Case
     {
@@ -459,7 +460,7 @@ TEST_F(HeifThumbnails, AThumbnailSpendsAtMostAQuarterOfTheRead)
     for (const Case &c : {Case{3, Quadrant::Green}, Case{6, Quadrant::Red}}) {
         SCOPED_TRACE(c.pictures);
         QImage image;
-        const quint64 units = unitsDecodedDuring([&] { image = scaledRead(file(c.pictures), {128, 96}); });
+        const quint64 units = unitsDecodedDuring([&] { image = scaledRead<HeifDecoding>(file(c.pictures), {128, 96}); });
         EXPECT_EQ(image.size(), QSize(128, 96));
         EXPECT_STREQ(nameOf(centreOf(image)), nameOf(c.source));
         if (c.source == Quadrant::Red) {

@@ -1,5 +1,6 @@
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
+#include "heifdecoding.h"
 #include "heifiohandler.h"
 #include "imagefixtures.h"
 #include "iqimageplugins.h"
@@ -291,7 +292,7 @@ TEST_F(HeifTransformations, ScaledReadsFarBelowThePictureSkipTheLoopFilters)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.scaled.width() << " x " << c.scaled.height());
         const quint64 start = HeifHevcDecoder::unfilteredPicturesDecoded();
-        const int difference = pluginstest::scaledReadDifference<HeifIOHandler>(data, c.scaled);
+        const int difference = pluginstest::scaledReadDifference<HeifDecoding>(data, c.scaled);
         // The full read and the scaled one.
         EXPECT_EQ(HeifHevcDecoder::unfilteredPicturesDecoded() - start, c.unfiltered ? 1u : 0u);
         EXPECT_GE(difference, 0);

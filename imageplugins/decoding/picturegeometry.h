@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pixelbuffer.h"
+
 #include <QByteArray>
-#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -38,6 +39,13 @@ public:
     // 65536 pixels a side and stays far from it).
     static PictureGeometry following(QSize decoded, const std::vector<Property> &properties);
 
+    // This geometry followed by a crop to rect of its delivered picture (clamped to it), a
+    // turn counter-clockwise by quarter turns, or a mirror reversing the columns (axis 1) or
+    // the rows (axis 0); invalid for an empty crop.
+    PictureGeometry cropped(QRect rect) const;
+    PictureGeometry turned(int quarterTurns) const;
+    PictureGeometry mirrored(int axis) const;
+
     bool isValid() const { return !m_size.isEmpty(); }
     bool isIdentity() const;
     // The delivered picture's size, and the rectangle of the decoded picture it shows.
@@ -47,27 +55,37 @@ public:
     bool transposes() const { return m_a == 0; }
     QPoint sourceOf(QPoint delivered) const;
 
-    // The red, green and blue samples of 8-bit pixel (x, y) of the decoded picture lie at
-    // data[c] + y * stride[c] + x * step: three planes (step 1) or interleaved (step 3 or 4).
+    // The samples of channel c of 8-bit pixel (x, y) of the decoded picture lie at
+    // data[c] + y * stride[c] + x * step: three planes (step 1), or interleaved (step 3 or 4);
+    // count channels, three (red, green, blue) or four.
     struct Channels
     {
-        const uint8_t *data[3] = {};
-        qsizetype stride[3] = {};
+        const uint8_t *data[4] = {};
+        qsizetype stride[4] = {};
         int step = 1;
+        int count = 3;
     };
+    // The channels of an interleaved picture, one for each of its bytes a pixel.
+    static Channels channelsOf(const PixelBuffer &picture);
 
-    // The delivered picture as RGB888, written on up to threads threads when it is large;
-    // null when memory runs out.
-    QImage delivered(const Channels &channels, int threads) const;
+    // The delivered picture, channel c written to byte c of each pixel: RGB888 for three
+    // channels, format (of four bytes a pixel) for four. Written on up to threads threads when
+    // it is large; null when memory runs out.
+    PixelBuffer delivered(const Channels &channels, int threads, const PixelBuffer::Allocator &allocator,
+                          PixelFormat format = PixelFormat::Rgb888) const;
+    // picture (of the decoded size) delivered in its own format.
+    PixelBuffer transformed(const PixelBuffer &picture, int threads, const PixelBuffer::Allocator &allocator) const;
 
     // The delivered picture brought to size (an RGB888 picture) as shrunkPicture brings it
     // from the delivered picture, within a level or two for a turned one: the rectangle is
     // shrunk a band of decoded rows at a time, straight from planes (step 1) or RGB samples
     // (step 3), and the small picture turned. Only for a shrink Qt does by averaging
     // (shrinksByAveraging); null otherwise, or when memory runs out.
-    QImage shrunk(const Channels &channels, QSize size, int threads) const;
+    PixelBuffer shrunk(const Channels &channels, QSize size, int threads, const PixelBuffer::Allocator &allocator) const;
 
 private:
+    PictureGeometry substituted(int p, int q, int r, int s, int t, int u, QSize size) const;
+
     // Delivered pixel (x, y) is decoded pixel (a x + b y + c, d x + e y + f).
     QSize m_size;
     int m_a = 1;

@@ -75,6 +75,8 @@ public:
     // item locations lies within the file (or idat), and the extents together name no more
     // than a small multiple of the file.
     bool isSound() const { return !m_unsound; }
+    // Why the file is not sound.
+    const char *reason() const { return m_reason; }
 
     uint32_t primary() const { return m_primary; }
 
@@ -92,6 +94,9 @@ public:
     // Whether the pictures decoded for the image are coded without chroma, as the hvcC of its
     // coded picture (a grid's first tile, an identity's input) states it.
     bool isMonochrome(uint32_t item) const;
+    // The chroma format that hvcC states (0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4); -1 when
+    // it cannot be told.
+    int chromaFormat(uint32_t item) const;
 
     // The item's own properties of these types (a type and the bytes after its box header),
     // in the order libheif 1.15 applies them: those of its first association entry, indices
@@ -107,6 +112,7 @@ private:
         uint64_t height = 0;
     };
 
+    void fail(const char *why);
     // Children of the box body [at, end) past the limit make the file unsound.
     void countChildren(size_t at, size_t end, int limit);
     void readMeta(size_t at, size_t end);
@@ -128,6 +134,7 @@ private:
     qint64 ownCanvasArea(uint32_t item, int depth, int applied);
 
     bool m_unsound = false;
+    const char *m_reason = "";
     uint32_t m_primary = 0;
     size_t m_idat = 0;
     size_t m_idatSize = 0;

@@ -1,6 +1,7 @@
 #include "picturegeometry.h"
 
 #include "pictureshrink.h"
+#include "smoothscale.h"
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/planar_functions.h>
@@ -163,6 +164,55 @@ const std::vector<uint32_t> &PictureGeometry::propertyTypes()
 
 PictureGeometry::PictureGeometry(QSize decoded) : m_size(decoded.isEmpty() ? QSize() : decoded) {}
 
+PictureGeometry PictureGeometry::substituted(int p, int q, int r, int s, int t, int u, QSize size) const
+{
+    // Delivered (x, y) taken from the picture so far at (p x + q y + r, s x + t y + u).
+    PictureGeometry g = *this;
+    g.m_a = m_a * p + m_b * s;
+    g.m_b = m_a * q + m_b * t;
+    g.m_c = m_a * r + m_b * u + m_c;
+    g.m_d = m_d * p + m_e * s;
+    g.m_e = m_d * q + m_e * t;
+    g.m_f = m_d * r + m_e * u + m_f;
+    g.m_size = size;
+    return g;
+}
+
+PictureGeometry PictureGeometry::turned(int quarterTurns) const
+{
+    if (!isValid())
+        return *this;
+    const int w = m_size.width();
+    const int h = m_size.height();
+    switch (quarterTurns & 3) {
+    case 1: // (x, y) from (w - 1 - y, x)
+        return substituted(0, -1, w - 1, 1, 0, 0, m_size.transposed());
+    case 2:
+        return substituted(-1, 0, w - 1, 0, -1, h - 1, m_size);
+    case 3: // (x, y) from (y, h - 1 - x)
+        return substituted(0, 1, 0, -1, 0, h - 1, m_size.transposed());
+    default:
+        return *this;
+    }
+}
+
+PictureGeometry PictureGeometry::mirrored(int axis) const
+{
+    if (!isValid())
+        return *this;
+    if (axis & 1)
+        return substituted(-1, 0, m_size.width() - 1, 0, 1, 0, m_size);
+    return substituted(1, 0, 0, 0, -1, m_size.height() - 1, m_size);
+}
+
+PictureGeometry PictureGeometry::cropped(QRect rect) const
+{
+    const QRect kept = rect & QRect(QPoint(0, 0), m_size);
+    if (!isValid() || kept.isEmpty())
+        return PictureGeometry();
+    return substituted(1, 0, kept.x(), 0, 1, kept.y(), kept.size());
+}
+
 PictureGeometry PictureGeometry::following(QSize decoded, const std::vector<Property> &properties)
 {
     PictureGeometry g(decoded);
@@ -172,41 +222,14 @@ PictureGeometry PictureGeometry::following(QSize decoded, const std::vector<Prop
         const QByteArray &body = property.second;
         const int w = g.m_size.width();
         const int h = g.m_size.height();
-        // Delivered (x, y) taken from the picture so far at (p x + q y + r, s x + t y + u).
-        const auto substitute = [&g](int p, int q, int r, int s, int t, int u) {
-            const PictureGeometry o = g;
-            g.m_a = o.m_a * p + o.m_b * s;
-            g.m_b = o.m_a * q + o.m_b * t;
-            g.m_c = o.m_a * r + o.m_b * u + o.m_c;
-            g.m_d = o.m_d * p + o.m_e * s;
-            g.m_e = o.m_d * q + o.m_e * t;
-            g.m_f = o.m_d * r + o.m_e * u + o.m_f;
-        };
         if (property.first == irotType) {
             if (body.isEmpty())
                 return PictureGeometry();
-            switch (uint8_t(body[0]) & 3) {
-            case 1: // (x, y) from (w - 1 - y, x)
-                substitute(0, -1, w - 1, 1, 0, 0);
-                g.m_size.transpose();
-                break;
-            case 2:
-                substitute(-1, 0, w - 1, 0, -1, h - 1);
-                break;
-            case 3: // (x, y) from (y, h - 1 - x)
-                substitute(0, 1, 0, -1, 0, h - 1);
-                g.m_size.transpose();
-                break;
-            default:
-                break;
-            }
+            g = g.turned(uint8_t(body[0]) & 3);
         } else if (property.first == imirType) {
             if (body.isEmpty())
                 return PictureGeometry();
-            if (uint8_t(body[0]) & 1)
-                substitute(-1, 0, w - 1, 0, 1, 0);
-            else
-                substitute(1, 0, 0, 0, -1, h - 1);
+            g = g.mirrored(uint8_t(body[0]) & 1);
         } else if (property.first == clapType) {
             if (body.size() < 32)
                 return PictureGeometry();
@@ -239,8 +262,7 @@ PictureGeometry PictureGeometry::following(QSize decoded, const std::vector<Prop
             y1 = std::min<int64_t>(y1, h - 1);
             if (x0 > x1 || y0 > y1)
                 return PictureGeometry();
-            substitute(1, 0, int(x0), 0, 1, int(y0));
-            g.m_size = QSize(int(x1 - x0 + 1), int(y1 - y0 + 1));
+            g = g.cropped(QRect(QPoint(int(x0), int(y0)), QPoint(int(x1), int(y1))));
         }
     }
     // Every corner within the decoded picture, so that no pass reads outside it.
@@ -274,89 +296,131 @@ QRect PictureGeometry::sourceRect() const
                  QPoint(std::max(first.x(), last.x()), std::max(first.y(), last.y())));
 }
 
-QImage PictureGeometry::delivered(const Channels &channels, int threads) const
+PictureGeometry::Channels PictureGeometry::channelsOf(const PixelBuffer &picture)
 {
-    if (!isValid())
-        return QImage();
-    QImage picture(m_size, QImage::Format_RGB888);
-    if (picture.isNull())
-        return picture;
-    const int width = m_size.width();
+    Channels channels;
+    channels.count = bytesPerPixel(picture.format());
+    channels.step = channels.count;
+    for (int c = 0; c < channels.count; ++c) {
+        channels.data[c] = picture.constBits() + c;
+        channels.stride[c] = picture.stride();
+    }
+    return channels;
+}
+
+namespace {
+
+// Writes the delivered rows [first, end) of picture from channels, count of them (3 or 4).
+template <int count>
+void deliverRows(const PictureGeometry &g, const PictureGeometry::Channels &channels, PixelBuffer &picture,
+                 int first, int end)
+{
+    const int width = g.size().width();
     const qsizetype step = channels.step;
-    // The address of decoded pixel (x, y) in channel c, and how far the next delivered pixel
-    // along a row lies from it.
+    // The address of decoded pixel p in channel c, and how far the next delivered pixel along
+    // a row lies from it.
     const auto at = [&](int c, QPoint p) {
         return channels.data[c] + qsizetype(p.y()) * channels.stride[c] + qsizetype(p.x()) * step;
     };
-    qsizetype along[3];
-    for (int c = 0; c < 3; ++c)
-        along[c] = qsizetype(m_a) * step + qsizetype(m_d) * channels.stride[c];
-    const auto span = [&](int y, int first, int end) {
-        const uint8_t *r = at(0, sourceOf(QPoint(first, y)));
-        const uint8_t *g = at(1, sourceOf(QPoint(first, y)));
-        const uint8_t *b = at(2, sourceOf(QPoint(first, y)));
-        uchar *out = picture.scanLine(y) + 3 * first;
+    const QPoint origin = g.sourceOf(QPoint(0, 0));
+    const QPoint right = g.sourceOf(QPoint(1, 0)) - origin;
+    qsizetype along[count];
+    for (int c = 0; c < count; ++c)
+        along[c] = qsizetype(right.x()) * step + qsizetype(right.y()) * channels.stride[c];
+    const auto span = [&](int y, int from, int to) {
+        const uint8_t *in[count];
+        for (int c = 0; c < count; ++c)
+            in[c] = at(c, g.sourceOf(QPoint(from, y)));
+        uint8_t *out = picture.scanLine(y) + count * from;
         // The pointers step on only while a pixel is left, so that they never leave the picture.
-        for (int x = first;;) {
-            out[0] = *r;
-            out[1] = *g;
-            out[2] = *b;
-            if (++x >= end)
+        for (int x = from;;) {
+            for (int c = 0; c < count; ++c)
+                out[c] = *in[c];
+            if (++x >= to)
                 break;
-            out += 3;
-            r += along[0];
-            g += along[1];
-            b += along[2];
+            out += count;
+            for (int c = 0; c < count; ++c)
+                in[c] += along[c];
         }
     };
-    const bool forwardPlanes = m_a == 1 && step == 1;
+    const bool forwardPlanes = count == 3 && right == QPoint(1, 0) && step == 1;
+    if (!g.transposes()) {
+        for (int y = first; y < end; ++y) {
+            if (forwardPlanes) {
+                const QPoint p = g.sourceOf(QPoint(0, y));
+                libyuv::MergeRGBPlane(at(0, p), 0, at(1, p), 0, at(2, p), 0, picture.scanLine(y), 0, width, 1);
+            } else if (right == QPoint(1, 0) && step == count && channels.data[0] + (count - 1) ==
+                                                                     channels.data[count - 1]) {
+                // Rows kept as they lie: a copy.
+                std::memcpy(picture.scanLine(y), at(0, g.sourceOf(QPoint(0, y))), size_t(width) * count);
+            } else {
+                span(y, 0, width);
+            }
+        }
+        return;
+    }
+    for (int top = first; top < end; top += tileSide) {
+        const int bottom = std::min(top + tileSide, end);
+        for (int left = 0; left < width; left += tileSide) {
+            const int last = std::min(left + tileSide, width);
+            for (int y = top; y < bottom; ++y)
+                span(y, left, last);
+        }
+    }
+}
+
+} // namespace
+
+PixelBuffer PictureGeometry::delivered(const Channels &channels, int threads, const PixelBuffer::Allocator &allocator,
+                                       PixelFormat format) const
+{
+    if (!isValid() || (channels.count != 3 && channels.count != 4) ||
+        bytesPerPixel(channels.count == 3 ? PixelFormat::Rgb888 : format) != channels.count)
+        return PixelBuffer();
+    PixelBuffer picture(m_size, channels.count == 3 ? PixelFormat::Rgb888 : format, allocator);
+    if (picture.isNull())
+        return picture;
     const auto rows = [&](int first, int end) {
-        if (!transposes()) {
-            for (int y = first; y < end; ++y) {
-                if (forwardPlanes) {
-                    const QPoint p = sourceOf(QPoint(0, y));
-                    libyuv::MergeRGBPlane(at(0, p), 0, at(1, p), 0, at(2, p), 0, picture.scanLine(y), 0,
-                                          width, 1);
-                } else {
-                    span(y, 0, width);
-                }
-            }
-            return;
-        }
-        for (int top = first; top < end; top += tileSide) {
-            const int bottom = std::min(top + tileSide, end);
-            for (int left = 0; left < width; left += tileSide) {
-                const int right = std::min(left + tileSide, width);
-                for (int y = top; y < bottom; ++y)
-                    span(y, left, right);
-            }
-        }
+        if (channels.count == 3)
+            deliverRows<3>(*this, channels, picture, first, end);
+        else
+            deliverRows<4>(*this, channels, picture, first, end);
     };
-    const bool large = qint64(width) * m_size.height() >= threadedPixels;
+    const bool large = qint64(m_size.width()) * m_size.height() >= threadedPixels;
     forRowBands(m_size.height(), large ? threads : 1, rows);
     return picture;
 }
 
-QImage PictureGeometry::shrunk(const Channels &channels, QSize size, int threads) const
+PixelBuffer PictureGeometry::transformed(const PixelBuffer &picture, int threads,
+                                         const PixelBuffer::Allocator &allocator) const
+{
+    if (picture.isNull() || !QRect(QPoint(0, 0), picture.size()).contains(sourceRect()))
+        return PixelBuffer();
+    const Channels channels = channelsOf(picture);
+    return delivered(channels, threads, allocator, picture.format());
+}
+
+PixelBuffer PictureGeometry::shrunk(const Channels &channels, QSize size, int threads,
+                                    const PixelBuffer::Allocator &allocator) const
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (!isValid() || size.isEmpty() || !shrinksByAveraging(m_size, size))
-        return QImage();
+    if (!isValid() || size.isEmpty() || !shrinksByAveraging(m_size, size) || channels.count != 3)
+        return PixelBuffer();
     const bool planes = channels.step == 1;
     const bool samples = channels.step == 3 && channels.data[1] == channels.data[0] + 1 &&
                          channels.data[2] == channels.data[0] + 2;
     if (!planes && !samples)
-        return QImage();
+        return PixelBuffer();
     // The rectangle is shrunk as it lies in the decoded picture, then turned.
     const QRect source = sourceRect();
     const QSize target = transposes() ? size.transposed() : size;
-    QImage across(target.width(), source.height(), QImage::Format_RGB32);
+    PixelBuffer across(QSize(target.width(), source.height()), PixelFormat::Rgb32);
     if (across.isNull())
-        return QImage();
+        return PixelBuffer();
     const int bands = (source.height() + shrinkBandRows - 1) / shrinkBandRows;
     std::atomic<bool> failed{false};
     const auto work = [&](int firstBand, int endBand) {
-        QImage band(source.width(), std::min(shrinkBandRows, source.height()), QImage::Format_RGB32);
+        PixelBuffer band(QSize(source.width(), std::min(shrinkBandRows, source.height())), PixelFormat::Rgb32);
         if (band.isNull()) {
             failed = true;
             return;
@@ -369,35 +433,32 @@ QImage PictureGeometry::shrunk(const Channels &channels, QSize size, int threads
                 return channels.data[c] + qsizetype(y) * channels.stride[c] +
                        qsizetype(source.left()) * channels.step;
             };
-            // libyuv's ARGB is QImage's 32-bit layout on little-endian machines, its RAW bytes
-            // in the order R, G, B.
+            // libyuv's ARGB is the 32-bit layout B, G, R, A in memory on little-endian
+            // machines, its RAW bytes in the order R, G, B.
             if (planes)
                 libyuv::MergeARGBPlane(at(0), int(channels.stride[0]), at(1), int(channels.stride[1]), at(2),
-                                       int(channels.stride[2]), nullptr, 0, band.bits(),
-                                       int(band.bytesPerLine()), source.width(), rows);
-            else if (libyuv::RAWToARGB(at(0), int(channels.stride[0]), band.bits(), int(band.bytesPerLine()),
+                                       int(channels.stride[2]), nullptr, 0, band.bits(), int(band.stride()),
+                                       source.width(), rows);
+            else if (libyuv::RAWToARGB(at(0), int(channels.stride[0]), band.bits(), int(band.stride()),
                                        source.width(), rows) != 0) {
                 failed = true;
                 return;
             }
-            const QImage part =
-                QImage(band.constBits(), band.width(), rows, band.bytesPerLine(), QImage::Format_RGB32)
-                    .scaled(target.width(), rows, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (part.isNull()) {
+            if (!smoothScale32(band.constBits(), band.width(), rows, band.stride(), across.scanLine(top),
+                               target.width(), rows, across.stride(), SmoothScaleAlpha::Opaque)) {
                 failed = true;
                 return;
             }
-            for (int r = 0; r < rows; ++r)
-                std::memcpy(across.scanLine(top + r), part.constScanLine(r), size_t(target.width()) * 4);
         }
     };
     const bool large = qint64(source.width()) * source.height() >= threadedPixels;
     forRowBands(bands, large ? threads : 1, work);
     if (failed)
-        return QImage();
-    const QImage small = across.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (small.isNull())
-        return QImage();
+        return PixelBuffer();
+    PixelBuffer small(target, PixelFormat::Rgb32);
+    if (small.isNull() || !smoothScale32(across.constBits(), across.width(), across.height(), across.stride(),
+                                         small.bits(), target.width(), target.height(), small.stride(), SmoothScaleAlpha::Opaque))
+        return PixelBuffer();
     // The small picture turned as the rectangle is: the same linear part, offsets for its size.
     PictureGeometry turn = *this;
     turn.m_size = size;
@@ -410,14 +471,15 @@ QImage PictureGeometry::shrunk(const Channels &channels, QSize size, int threads
     for (int c = 0; c < 3; ++c) {
         // B, G, R, X in memory.
         pixels.data[c] = small.constBits() + (2 - c);
-        pixels.stride[c] = small.bytesPerLine();
+        pixels.stride[c] = small.stride();
     }
     pixels.step = 4;
-    return turn.delivered(pixels, 1);
+    return turn.delivered(pixels, 1, allocator);
 #else
     Q_UNUSED(channels);
     Q_UNUSED(size);
     Q_UNUSED(threads);
-    return QImage();
+    Q_UNUSED(allocator);
+    return PixelBuffer();
 #endif
 }

@@ -45,7 +45,7 @@ HeifBoxReader::HeifBoxReader(const QByteArray &file)
     int boxes = 0;
     while (readBox(at, m_size, &box)) {
         if (++boxes > Limits::childrenPerBox) {
-            m_unsound = true;
+            fail("The file has more boxes than an image file has");
             return;
         }
         if (box.type == fourcc("meta") && ++metas == 1)
@@ -53,7 +53,14 @@ HeifBoxReader::HeifBoxReader(const QByteArray &file)
         at = box.end;
     }
     if (metas > 1)
-        m_unsound = true;
+        fail("The file has two meta boxes");
+}
+
+void HeifBoxReader::fail(const char *why)
+{
+    if (!m_unsound)
+        m_reason = why;
+    m_unsound = true;
 }
 
 void HeifBoxReader::countChildren(size_t at, size_t end, int limit)
@@ -62,7 +69,7 @@ void HeifBoxReader::countChildren(size_t at, size_t end, int limit)
     int children = 0;
     for (size_t p = at; readBox(p, end, &box); p = box.end) {
         if (++children > limit) {
-            m_unsound = true;
+            fail("A box of the file holds more boxes or items than an image file has");
             return;
         }
     }
@@ -155,7 +162,7 @@ void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
             return;
         if (++references > Limits::references ||
             (m_referenceTargets += int(count)) > Limits::referenceTargets) {
-            m_unsound = true;
+            fail("The file states more item references than an image file has");
             return;
         }
         const bool inputs = type == fourcc("dimg");
@@ -171,7 +178,7 @@ void HeifBoxReader::readReferences(size_t at, size_t end, int idBytes)
             else if (auxiliary)
                 m_auxiliaries[uint32_t(to)].push_back(uint32_t(from));
             else if (thumbnail && ++m_thumbnails[uint32_t(to)] > Limits::thumbnails) {
-                m_unsound = true;
+                fail("An image has more thumbnails than an image file has");
                 return;
             }
         }
@@ -207,7 +214,7 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
         !number(p, end, countBytes, &count))
         return;
     if (count > uint64_t(Limits::items)) {
-        m_unsound = true;
+        fail("The file states more item locations than an image file has");
         return;
     }
     const int offsetSize = ilocFieldBytes(sizes >> 4);
@@ -227,7 +234,7 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
             !number(p, end, 2, &extents))
             return;
         if (extents > uint64_t(Limits::extentsPerItem)) {
-            m_unsound = true;
+            fail("An item has more data extents than an image file has");
             return;
         }
         method &= 15;
@@ -242,7 +249,7 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
                 !number(p, end, lengthSize, &length))
                 return;
             if (++extentCount > m_size / Limits::fileBytesPerExtent) {
-                m_unsound = true;
+                fail("The item locations state more extents than the file has bytes for");
                 return;
             }
             // libheif reads no data by other construction methods.
@@ -250,12 +257,12 @@ void HeifBoxReader::readLocations(size_t p, size_t end)
                 continue;
             Range range;
             if (offset > UINT64_MAX - base || !rangeOf(method, base + offset, length, &range)) {
-                m_unsound = true;
+                fail("An item's data lies outside the file");
                 return;
             }
             referenced += range.second - range.first;
             if (referenced > Limits::referencedPerFileByte * m_size) {
-                m_unsound = true;
+                fail("The item locations name the file's data over and over");
                 return;
             }
             ranges.push_back(range);
@@ -271,7 +278,7 @@ void HeifBoxReader::readProperties(size_t at, size_t end)
     Box box;
     for (size_t p = at; readBox(p, end, &box); p = box.end) {
         if (m_properties.size() >= size_t(Limits::properties)) {
-            m_unsound = true;
+            fail("The file states more item properties than an image file has");
             return;
         }
         m_properties.push_back(box);
@@ -295,7 +302,7 @@ void HeifBoxReader::readAssociations(size_t p, size_t end)
         if (!number(p, end, version < 1 ? 2 : 4, &id) || !number(p, end, 1, &associations))
             return;
         if (++m_associationEntries > Limits::items || associations > uint64_t(Limits::associationsPerItem)) {
-            m_unsound = true;
+            fail("The file states more property associations than an image file has");
             return;
         }
         std::vector<uint32_t> indices;
@@ -454,13 +461,18 @@ bool HeifBoxReader::codedAsStated(uint32_t item, Size stated) const
 
 bool HeifBoxReader::isMonochrome(uint32_t item) const
 {
+    return chromaFormat(item) == 0;
+}
+
+int HeifBoxReader::chromaFormat(uint32_t item) const
+{
     for (int level = 0; level <= Limits::depth; ++level) {
         const auto typeFound = m_types.find(item);
         const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
         if (type == fourcc("grid") || type == fourcc("iden")) {
             const auto inputs = m_inputs.find(item);
             if (inputs == m_inputs.end() || inputs->second.empty())
-                return false;
+                return -1;
             item = inputs->second.front();
             continue;
         }
@@ -468,9 +480,11 @@ bool HeifBoxReader::isMonochrome(uint32_t item) const
         const Box *configuration = type == fourcc("hvc1") ? property(item, fourcc("hvcC")) : nullptr;
         size_t p = configuration ? configuration->body + 16 : 0;
         uint64_t chroma = 1;
-        return configuration && number(p, configuration->end, 1, &chroma) && (chroma & 3) == 0;
+        if (!configuration || !number(p, configuration->end, 1, &chroma))
+            return -1;
+        return int(chroma & 3);
     }
-    return false;
+    return -1;
 }
 
 // The canvas a grid or overlay states at the start of its data, all of its extents joined.

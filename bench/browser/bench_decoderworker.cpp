@@ -1,0 +1,213 @@
+// What decoding in a worker process costs the browser and the editor, side by side with the
+// same decoding in the program's own process, in one run. The photo is building.jpg enlarged
+// to 6000 x 4000 with a light grain: a HEIC as heif-enc -q 80 -t 320 writes it (with a
+// 320 x 212 thumbnail), an AVIF as avifenc -s 6 --min 16 --max 28 writes it, and a JPEG at
+// quality 90.
+//
+// - BM_Read/<file>/<path>: file 0 a 160 x 107 scaled read of the HEIC, 1 the HEIC's full
+//   read, 2 the AVIF's full read, 3 a 160 x 107 scaled read of the AVIF; path 0 the decoding
+//   in this process (as the plug-ins decoded before the worker), 1 through QImageReader and
+//   the plug-in's worker. BM_JpegScaledRead: the JPEG's 160 x 107 read, DCT-scaled by libjpeg.
+// - BM_FirstRead: a program started afresh (this one, in a mode of its own) and its first
+//   160 x 107 read of the HEIC, which starts the first worker, against its later reads
+//   ("firstMs", "laterMs", "extraMs" the difference), over several starts.
+#include "decodedimage.h"
+#include "imagedecoding.h"
+#include "iqimageplugins.h"
+#include "pixelbuffer.h"
+#include "standinphoto.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QSize photoSize(6000, 4000);
+const QSize scaledSize(160, 107);
+
+class Samples
+{
+public:
+    static const Samples &instance()
+    {
+        static const Samples samples;
+        return samples;
+    }
+
+    bool ok = false;
+    QString heic;
+    QString avif;
+    QString jpeg;
+
+private:
+    Samples()
+    {
+        const QImage photo = grainyPhoto(photoSize);
+        const QString png = dir.filePath(QStringLiteral("photo.png"));
+        heic = dir.filePath(QStringLiteral("photo.heic"));
+        avif = dir.filePath(QStringLiteral("photo.avif"));
+        jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+        QImageWriter writer(jpeg, "jpg");
+        writer.setQuality(90);
+        ok = !photo.isNull() && photo.save(png) && writer.write(photo) &&
+             QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("80"),
+                                                            QStringLiteral("-t"), QStringLiteral("320"), png,
+                                                            QStringLiteral("-o"), heic}) == 0 &&
+             QProcess::execute(QStringLiteral("avifenc"),
+                               {QStringLiteral("-s"), QStringLiteral("6"), QStringLiteral("--min"),
+                                QStringLiteral("16"), QStringLiteral("--max"), QStringLiteral("28"), png, avif}) == 0;
+    }
+
+    QTemporaryDir dir;
+};
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file decoded in this process, from its bytes, as the plug-ins did before the worker.
+QImage readInProcess(const QString &path, ImageDecoding::Codec codec, QSize scaled)
+{
+    const std::unique_ptr<ImageDecoding> decoding = ImageDecoding::create(codec, contentsOf(path));
+    DecodedPicture picture;
+    if (!decoding->load() || !decoding->read(scaled.isValid() ? scaled : QSize(-1, -1), PixelBuffer::heap(), &picture))
+        return QImage();
+    return imageOf(std::move(picture));
+}
+
+QImage readThroughWorker(const QString &path, QSize scaled)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    return reader.read();
+}
+
+void BM_Read(benchmark::State &state)
+{
+    const Samples &samples = Samples::instance();
+    if (!samples.ok) {
+        state.SkipWithError("the samples could not be made");
+        return;
+    }
+    const int which = int(state.range(0));
+    const bool worker = state.range(1) != 0;
+    const bool heif = which < 2;
+    const QString path = heif ? samples.heic : samples.avif;
+    const QSize scaled = which == 0 || which == 3 ? scaledSize : QSize();
+    const QSize expected = scaled.isValid() ? scaled : photoSize;
+    const ImageDecoding::Codec codec = heif ? ImageDecoding::Codec::Heif : ImageDecoding::Codec::Avif;
+    for (auto _ : state) {
+        const QImage image = worker ? readThroughWorker(path, scaled) : readInProcess(path, codec, scaled);
+        if (image.size() != expected) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    static const char *const names[] = {"HEIC 160 px", "HEIC full", "AVIF full", "AVIF 160 px"};
+    state.SetLabel(std::string(names[which]) + (worker ? ", worker" : ", in process"));
+}
+BENCHMARK(BM_Read)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_JpegScaledRead(benchmark::State &state)
+{
+    const Samples &samples = Samples::instance();
+    if (!samples.ok) {
+        state.SkipWithError("the samples could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        const QImage image = readThroughWorker(samples.jpeg, scaledSize);
+        if (image.size() != scaledSize) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+constexpr const char *firstReadMode = "--first-read";
+constexpr int laterReads = 5;
+
+// The program's mode for BM_FirstRead: its first read and the median of its later ones, in
+// milliseconds, on standard output.
+int firstRead(const QString &path)
+{
+    registerImagePlugins();
+    std::vector<double> times;
+    for (int i = 0; i <= laterReads; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (readThroughWorker(path, scaledSize).size() != scaledSize)
+            return 1;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin() + 1, times.end());
+    std::printf("%.3f %.3f\n", times.front(), times[1 + laterReads / 2]);
+    return 0;
+}
+
+void BM_FirstRead(benchmark::State &state)
+{
+    const Samples &samples = Samples::instance();
+    if (!samples.ok) {
+        state.SkipWithError("the samples could not be made");
+        return;
+    }
+    std::vector<double> first;
+    std::vector<double> later;
+    for (auto _ : state) {
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(firstReadMode), samples.heic});
+        if (!program.waitForFinished(60000) || program.exitCode() != 0) {
+            state.SkipWithError("the program's reads failed");
+            return;
+        }
+        const QList<QByteArray> figures = program.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2) {
+            state.SkipWithError("the program said nothing");
+            return;
+        }
+        first.push_back(figures[0].toDouble());
+        later.push_back(figures[1].toDouble());
+        state.SetIterationTime(first.back() / 1000);
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(later.begin(), later.end());
+    state.counters["firstMs"] = first[first.size() / 2];
+    state.counters["laterMs"] = later[later.size() / 2];
+    state.counters["extraMs"] = first[first.size() / 2] - later[later.size() / 2];
+}
+BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], firstReadMode) == 0)
+        return firstRead(QString::fromLocal8Bit(argv[2]));
+    registerImagePlugins();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "pixelbuffer.h"
+
+#include <QImage>
+#include <QSize>
+
+// The program's side of a decoded picture (DecodedPicture): its pixels as a QImage, then
+// scaled to the delivered size with Qt's smooth scaling and brought to the delivered format,
+// the steps the decoder leaves to Qt.
+QImage::Format qImageFormatOf(PixelFormat format);
+QImage finishedImage(QImage pixels, QSize size, PixelFormat format);
+// A picture decoded in this process, its pixels kept by the image.
+QImage imageOf(DecodedPicture picture);

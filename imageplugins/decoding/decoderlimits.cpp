@@ -1,0 +1,45 @@
+#include "decoderlimits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+DecoderLimits::Allowance allowance(double seconds, qint64 bytes)
+{
+    DecoderLimits::Allowance result;
+    result.seconds = seconds;
+    result.bytes = bytes;
+    result.deadlineMs = std::max(DecoderLimits::deadlineFloorMs,
+                                 int(std::ceil(result.seconds * DecoderLimits::deadlineFactor * 1000)));
+    return result;
+}
+
+} // namespace
+
+const double DecoderLimits::heifSecondsPerMegapixel = 0.06;
+const double DecoderLimits::avifSecondsPerMegapixel = 0.1;
+const double DecoderLimits::heifBytesPerPixel = 12;
+const double DecoderLimits::avifBytesPerPixel = 12;
+
+DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)
+{
+    return allowance(probeSeconds, probeBytes + std::max<qint64>(fileBytes, 0));
+}
+
+DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
+                                             const ImageDecoding::Properties &properties, qint64 fileBytes)
+{
+    const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
+    const double factor = properties.deep ? deepFactor : honestFactor;
+    const bool heif = codec == ImageDecoding::Codec::Heif;
+    const double seconds = factor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
+    const double bytes = factor * (heif ? heifBytesPerPixel : avifBytesPerPixel) * pixels;
+    return allowance(fixedSeconds + seconds, fixedBytes + qint64(bytes) + std::max<qint64>(fileBytes, 0));
+}
+
+DecoderLimits::Allowance DecoderLimits::forSanitizedWorker(const Allowance &allowance)
+{
+    return ::allowance(allowance.seconds * sanitizedSlowdown,
+                       qint64(double(allowance.bytes) * sanitizedBloat));
+}

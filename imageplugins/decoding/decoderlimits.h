@@ -1,0 +1,56 @@
+#pragma once
+
+#include "imagedecoding.h"
+
+#include <QtGlobal>
+
+// What a decoding worker may spend on one request, which the system enforces on it: processor
+// time and address space beyond what it has used and holds when the request is sent, and a
+// deadline after which the program stops it for a worker that waits instead of working.
+// A read's limits come from the size the file shows: an honest file of that size, at the
+// dearest quality an encoder writes, measured by bench/browser/bench_decoderlimits (the
+// worker's own processor time and address-space rise), times two, plus a fixed allowance;
+// four times for pictures coded at 4:4:4 or above 8 bits.
+class DecoderLimits
+{
+public:
+    struct Allowance
+    {
+        double seconds = 0; // processor time
+        qint64 bytes = 0;   // address space
+        int deadlineMs = 0; // wall-clock time, from the request's sending
+    };
+
+    // Reading a file's headers, before its size is known: an honest parse takes milliseconds
+    // and a few megabytes besides the file, which the worker maps.
+    static constexpr double probeSeconds = 1.0;
+    static constexpr qint64 probeBytes = qint64(96) << 20;
+
+    // A worker's processor time for each million pixels shown, and address space for each
+    // pixel, of an honest file at the dearest quality: x265 at heif-enc -q 100 and aom at
+    // avifenc -q 100, 8-bit 4:2:0 with alpha (measured figures in decoderlimits.cpp).
+    static const double heifSecondsPerMegapixel;
+    static const double avifSecondsPerMegapixel;
+    static const double heifBytesPerPixel;
+    static const double avifBytesPerPixel;
+    static constexpr double honestFactor = 2;
+    static constexpr double deepFactor = 4;
+    // For the decoders' threads, their stacks and arenas, the pictures of a small file.
+    static constexpr double fixedSeconds = 1.0;
+    static constexpr qint64 fixedBytes = qint64(160) << 20;
+
+    // The deadline: well past the processor time, which a decoding on several threads spends
+    // faster than the clock, so that only a worker that waits reaches it on a busy machine.
+    static constexpr double deadlineFactor = 3;
+    static constexpr int deadlineFloorMs = 5000;
+
+    // A worker built with the address sanitizer (the tests' build) spends more of both on the
+    // project's own code and on the sanitizer's bookkeeping.
+    static constexpr double sanitizedSlowdown = 4;
+    static constexpr double sanitizedBloat = 2;
+
+    static Allowance probe(qint64 fileBytes);
+    static Allowance read(ImageDecoding::Codec codec, const ImageDecoding::Properties &properties,
+                          qint64 fileBytes);
+    static Allowance forSanitizedWorker(const Allowance &allowance);
+};

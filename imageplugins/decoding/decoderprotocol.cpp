@@ -1,0 +1,169 @@
+#include "decoderprotocol.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+struct Header
+{
+    uint32_t magic;
+    uint16_t version;
+    uint8_t type; // 1 request, 2 answer
+    uint8_t kind;
+};
+
+struct RequestRecord
+{
+    Header header;
+    uint8_t codec;
+    uint8_t padding[3];
+    int32_t scaledWidth;
+    int32_t scaledHeight;
+    int64_t fileBytes;
+};
+
+struct AnswerRecord
+{
+    Header header;
+    uint8_t refused;
+    uint8_t hasAlpha;
+    uint8_t premultiplied;
+    uint8_t deep;
+    int32_t width;
+    int32_t height;
+    int32_t pixelsWidth;
+    int32_t pixelsHeight;
+    int64_t stride;
+    int32_t deliveredWidth;
+    int32_t deliveredHeight;
+    uint8_t pixelsFormat;
+    uint8_t format;
+    uint16_t reasonBytes;
+    uint8_t outOfMemory;
+    uint8_t padding[3];
+};
+
+static_assert(std::is_trivially_copyable_v<RequestRecord> && std::is_trivially_copyable_v<AnswerRecord>);
+
+constexpr uint8_t requestType = 1;
+constexpr uint8_t answerType = 2;
+constexpr uint8_t readyType = 3;
+
+bool isKind(uint8_t kind)
+{
+    return kind == uint8_t(DecoderProtocol::Kind::Probe) || kind == uint8_t(DecoderProtocol::Kind::Read);
+}
+
+bool headerFits(const Header &header, uint8_t type)
+{
+    return header.magic == DecoderProtocol::magic && header.version == DecoderProtocol::version &&
+           header.type == type && isKind(header.kind);
+}
+
+template <typename Record> QByteArray bytesOf(const Record &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), int(sizeof record));
+}
+
+} // namespace
+
+QByteArray DecoderProtocol::ready(bool sanitized)
+{
+    Header header{magic, version, readyType, uint8_t(sanitized ? 1 : 0)};
+    return bytesOf(header);
+}
+
+bool DecoderProtocol::decodedReady(const QByteArray &message, bool *sanitized)
+{
+    Header header{};
+    if (message.size() != int(sizeof header))
+        return false;
+    std::memcpy(&header, message.constData(), sizeof header);
+    if (header.magic != magic || header.version != version || header.type != readyType || header.kind > 1)
+        return false;
+    *sanitized = header.kind == 1;
+    return true;
+}
+
+QByteArray DecoderProtocol::encoded(const Request &request)
+{
+    RequestRecord record{};
+    record.header = {magic, version, requestType, uint8_t(request.kind)};
+    record.codec = uint8_t(request.codec);
+    record.scaledWidth = request.scaled.width();
+    record.scaledHeight = request.scaled.height();
+    record.fileBytes = request.fileBytes;
+    return bytesOf(record);
+}
+
+QByteArray DecoderProtocol::encoded(const Answer &answer)
+{
+    AnswerRecord record{};
+    record.header = {magic, version, answerType, uint8_t(answer.kind)};
+    record.refused = answer.refused ? 1 : 0;
+    record.hasAlpha = answer.properties.hasAlpha ? 1 : 0;
+    record.premultiplied = answer.properties.premultiplied ? 1 : 0;
+    record.deep = answer.properties.deep ? 1 : 0;
+    record.width = answer.properties.size.width();
+    record.height = answer.properties.size.height();
+    record.pixelsWidth = answer.pixelsSize.width();
+    record.pixelsHeight = answer.pixelsSize.height();
+    record.stride = answer.stride;
+    record.deliveredWidth = answer.size.width();
+    record.deliveredHeight = answer.size.height();
+    record.pixelsFormat = uint8_t(answer.pixelsFormat);
+    record.format = uint8_t(answer.format);
+    const QByteArray reason = answer.reason.toUtf8().left(maxReasonBytes);
+    record.reasonBytes = uint16_t(reason.size());
+    record.outOfMemory = answer.outOfMemory ? 1 : 0;
+    return bytesOf(record) + reason;
+}
+
+bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
+{
+    RequestRecord record;
+    if (message.size() != int(sizeof record))
+        return false;
+    std::memcpy(&record, message.constData(), sizeof record);
+    if (!headerFits(record.header, requestType) ||
+        (record.codec != uint8_t(ImageDecoding::Codec::Heif) &&
+         record.codec != uint8_t(ImageDecoding::Codec::Avif)) ||
+        record.fileBytes < 0)
+        return false;
+    request->kind = Kind(record.header.kind);
+    request->codec = ImageDecoding::Codec(record.codec);
+    request->scaled = QSize(record.scaledWidth, record.scaledHeight);
+    request->fileBytes = record.fileBytes;
+    return true;
+}
+
+bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
+{
+    AnswerRecord record;
+    if (message.size() < int(sizeof record))
+        return false;
+    std::memcpy(&record, message.constData(), sizeof record);
+    if (!headerFits(record.header, answerType) || record.reasonBytes > maxReasonBytes ||
+        message.size() != int(sizeof record) + record.reasonBytes || record.refused > 1 ||
+        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.outOfMemory > 1)
+        return false;
+    answer->kind = Kind(record.header.kind);
+    answer->refused = record.refused != 0;
+    answer->reason = QString::fromUtf8(message.constData() + sizeof record, record.reasonBytes);
+    answer->properties.size = QSize(record.width, record.height);
+    answer->properties.hasAlpha = record.hasAlpha != 0;
+    answer->properties.premultiplied = record.premultiplied != 0;
+    answer->properties.deep = record.deep != 0;
+    answer->outOfMemory = record.outOfMemory != 0;
+    answer->pixelsSize = QSize(record.pixelsWidth, record.pixelsHeight);
+    answer->stride = record.stride;
+    answer->size = QSize(record.deliveredWidth, record.deliveredHeight);
+    if (answer->kind == Kind::Read && !answer->refused) {
+        if (!isPixelFormat(record.pixelsFormat) || !isPixelFormat(record.format))
+            return false;
+        answer->pixelsFormat = PixelFormat(record.pixelsFormat);
+        answer->format = PixelFormat(record.format);
+    }
+    return true;
+}

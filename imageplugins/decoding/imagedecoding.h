@@ -1,0 +1,62 @@
+#pragma once
+
+#include "pixelbuffer.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+// The decoding of one image file held in memory: what a reader reports of it (its size after
+// the file's crop and turns, its alpha) and its pixels, whole or scaled. One read at a time;
+// the file's bytes must outlive the object.
+class ImageDecoding
+{
+public:
+    enum class Codec : uint8_t
+    {
+        Heif = 1,
+        Avif = 2
+    };
+
+    struct Properties
+    {
+        QSize size{-1, -1};
+        bool hasAlpha = false;
+        bool premultiplied = false;
+        // Coded at 4:4:4 or more than 8 bits a sample: decoding such a picture costs more.
+        bool deep = false;
+        // The format of the image read: RGBA8888 (premultiplied or not) with alpha, RGB888
+        // without.
+        PixelFormat format() const;
+    };
+
+    // Null for an unknown codec.
+    static std::unique_ptr<ImageDecoding> create(Codec codec, const QByteArray &file);
+
+    virtual ~ImageDecoding();
+
+    // Parses and judges the file, once; false when it cannot be read, with the reason.
+    virtual bool load() = 0;
+    const Properties &properties() const { return m_properties; }
+
+    // The loaded image, brought to scaled (when valid) as far as DecodedPicture says; the
+    // delivered pixels come from allocator. False, with the reason, when it cannot be read.
+    virtual bool read(QSize scaled, const PixelBuffer::Allocator &allocator, DecodedPicture *out) = 0;
+
+    // Why the file could not be loaded or read; the first reason given.
+    const QString &reason() const { return m_reason; }
+
+protected:
+    ImageDecoding() = default;
+    // Returns false, so that a failing step can return refuse(...).
+    bool refuse(const QString &why);
+    // For a step that failed and was made good another way.
+    void forgetReason();
+
+    Properties m_properties;
+
+private:
+    QString m_reason;
+};

@@ -1,0 +1,251 @@
+#include "workerimagehandler.h"
+
+#include "decodedimage.h"
+#include "decoderlimits.h"
+#include "decoderpool.h"
+#include "pluginlog.h"
+#include "workerprocess.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QIODevice>
+#include <QImage>
+#include <QSize>
+#include <QVariant>
+
+#include <memory>
+
+namespace {
+
+// The longest side the worker may report: far beyond any camera's, and what a QImage can hold.
+constexpr int maxSide = 1 << 16;
+
+bool plausible(QSize size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= maxSide && size.height() <= maxSide;
+}
+
+} // namespace
+
+class WorkerImageHandler::Private
+{
+public:
+    Private(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging)
+        : codec(codec), format(format), test(test), judging(judging)
+    {}
+
+    // The file for the worker: a descriptor of the file the device reads, or its bytes in
+    // shared memory; false when there is nothing to read.
+    bool source(QIODevice *device);
+    // What the worker reports of the file, once; false when it is not read.
+    bool probe(QIODevice *device);
+    bool read(QIODevice *device, QImage *image);
+    bool refused(const QString &reason);
+
+    const ImageDecoding::Codec codec;
+    const QByteArray format;
+    const ContentTest test;
+    const Judging judging;
+    QSize scaled{-1, -1};
+    bool probed = false;
+    bool readable = false;
+    ImageDecoding::Properties properties;
+    WorkerProcess::Descriptor file;
+    qint64 fileBytes = 0;
+    QString name;    // of the file, for the log
+    QByteArray held; // the bytes of a file held in memory, until its name is needed
+};
+
+bool WorkerImageHandler::Private::refused(const QString &reason)
+{
+    if (name.isEmpty()) {
+        // A file held in memory is told apart from others by its contents.
+        name = QStringLiteral("An image in memory (%1 bytes, SHA-1 %2)")
+                   .arg(held.size())
+                   .arg(QString::fromLatin1(
+                       QCryptographicHash::hash(held, QCryptographicHash::Sha1).toHex().left(12)));
+    }
+    logRefusal(name, reason);
+    return false;
+}
+
+bool WorkerImageHandler::Private::source(QIODevice *device)
+{
+    if (file.isValid())
+        return true;
+    if (!device)
+        return false;
+    auto *opened = qobject_cast<QFile *>(device);
+    if (opened && opened->handle() >= 0 && !opened->isSequential() && opened->pos() == 0) {
+        name = opened->fileName();
+        file = WorkerProcess::duplicate(opened->handle());
+        fileBytes = file.isValid() ? WorkerProcess::sizeOf(file.get()) : -1;
+        if (fileBytes > 0)
+            return true;
+        file.reset();
+    }
+    // Any other device: its bytes from where it stands, handed over in shared memory.
+    const qint64 position = device->pos();
+    held = device->readAll();
+    if (!device->isSequential())
+        device->seek(position);
+    if (opened)
+        name = opened->fileName();
+    if (held.isEmpty())
+        return refused(QStringLiteral("the file is empty"));
+    file = WorkerProcess::sharedCopyOf(held);
+    fileBytes = held.size();
+    if (!name.isEmpty())
+        held.clear();
+    return file.isValid() || refused(QStringLiteral("no memory can be shared with the decoder"));
+}
+
+bool WorkerImageHandler::Private::probe(QIODevice *device)
+{
+    if (probed)
+        return readable;
+    probed = true;
+    if (!source(device))
+        return false;
+    DecoderProtocol::Request request;
+    request.kind = DecoderProtocol::Kind::Probe;
+    request.codec = codec;
+    request.fileBytes = fileBytes;
+    DecoderPool::Result result =
+        DecoderPool::instance().run(request, file.get(), DecoderLimits::probe(fileBytes));
+    if (!result.ok)
+        return refused(result.reason);
+    if (!plausible(result.answer.properties.size))
+        return refused(QStringLiteral("the decoder answered nonsense"));
+    properties = result.answer.properties;
+    readable = true;
+    return true;
+}
+
+bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
+{
+    if (!probe(device))
+        return false;
+    DecoderProtocol::Request request;
+    request.kind = DecoderProtocol::Kind::Read;
+    request.codec = codec;
+    request.fileBytes = fileBytes;
+    const bool scaling = scaled.isValid() && !scaled.isEmpty() && scaled != properties.size;
+    if (scaled.isValid() && scaled.isEmpty())
+        return refused(QStringLiteral("the scaled size is empty"));
+    if (scaling)
+        request.scaled = scaled;
+    DecoderPool::Result result =
+        DecoderPool::instance().run(request, file.get(), DecoderLimits::read(codec, properties, fileBytes));
+    if (!result.ok)
+        return refused(result.reason);
+    // What the worker answers must be what it reported and was asked for.
+    const DecoderProtocol::Answer &answer = result.answer;
+    const QSize size = scaling ? scaled : properties.size;
+    const QSize pixels = answer.pixelsSize;
+    const qint64 rowBytes = qint64(pixels.width()) * bytesPerPixel(answer.pixelsFormat);
+    // The decoder leaves Qt a scale only where Qt does not average: at most twice the size
+    // each way, or an enlargement.
+    const bool pixelsFit = pixels == size || pixels == properties.size ||
+                           (qint64(pixels.width()) <= 2 * qint64(size.width()) &&
+                            qint64(pixels.height()) <= 2 * qint64(size.height()));
+    if (answer.properties.size != properties.size || answer.properties.hasAlpha != properties.hasAlpha ||
+        answer.properties.premultiplied != properties.premultiplied || answer.size != size ||
+        answer.format != properties.format() || !plausible(pixels) || !pixelsFit ||
+        answer.stride < rowBytes || answer.stride > rowBytes + 64)
+        return refused(QStringLiteral("the decoder answered nonsense"));
+    const size_t bytes = size_t(answer.stride) * size_t(pixels.height());
+    QString why;
+    uint8_t *mapped = WorkerProcess::mapSealed(result.pixels.get(), bytes, &why);
+    if (!mapped)
+        return refused(why);
+    struct Mapping
+    {
+        uint8_t *data;
+        size_t bytes;
+    };
+    auto mapping = std::make_unique<Mapping>(Mapping{mapped, bytes});
+    const QImage shared(
+        mapped, pixels.width(), pixels.height(), qsizetype(answer.stride),
+        qImageFormatOf(answer.pixelsFormat),
+        [](void *held) {
+            std::unique_ptr<Mapping> mapping(static_cast<Mapping *>(held));
+            WorkerProcess::unmap(mapping->data, mapping->bytes);
+        },
+        mapping.get());
+    if (shared.isNull()) {
+        WorkerProcess::unmap(mapped, bytes);
+        return refused(QStringLiteral("the image is too large for this program"));
+    }
+    mapping.release();
+    QImage finished = finishedImage(shared, size, answer.format);
+    if (finished.isNull())
+        return refused(QStringLiteral("scaling the image ran out of memory"));
+    *image = std::move(finished);
+    return true;
+}
+
+WorkerImageHandler::WorkerImageHandler(ImageDecoding::Codec codec, const char *format, ContentTest test,
+                                       Judging judging)
+    : d(std::make_unique<Private>(codec, format, test, judging))
+{}
+
+WorkerImageHandler::~WorkerImageHandler() = default;
+
+bool WorkerImageHandler::deviceStartsLike(QIODevice *device, ContentTest test)
+{
+    if (!device)
+        return false;
+    return test(device->peek(256));
+}
+
+// No exception leaves the handler: every entry point reports one as a file it cannot read.
+bool WorkerImageHandler::canRead() const
+{
+    try {
+        if (!deviceStartsLike(device(), d->test) || (d->judging == Judging::WholeFile && !d->probe(device())))
+            return false;
+        setFormat(d->format);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WorkerImageHandler::read(QImage *image)
+{
+    try {
+        return image && d->read(device(), image);
+    } catch (...) {
+        return false;
+    }
+}
+
+QVariant WorkerImageHandler::option(ImageOption option) const
+{
+    try {
+        switch (option) {
+        case Size:
+            return d->probe(device()) ? d->properties.size : QSize(-1, -1);
+        case ScaledSize:
+            return d->scaled;
+        case ImageFormat:
+            return d->probe(device()) ? qImageFormatOf(d->properties.format()) : QImage::Format_Invalid;
+        default:
+            return QVariant();
+        }
+    } catch (...) {
+        return QVariant();
+    }
+}
+
+void WorkerImageHandler::setOption(ImageOption option, const QVariant &value)
+{
+    if (option == ScaledSize)
+        d->scaled = value.toSize();
+}
+
+bool WorkerImageHandler::supportsOption(ImageOption option) const
+{
+    return option == Size || option == ScaledSize || option == ImageFormat;
+}

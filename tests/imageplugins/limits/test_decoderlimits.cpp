@@ -1,0 +1,127 @@
+#include "av1fixtures.h"
+#include "decoderlimits.h"
+#include "decoderpool.h"
+#include "heiffixtures.h"
+#include "imagefixtures.h"
+#include "iqimagefileitem.h"
+#include "iqimageplugins.h"
+#include "pluginstestsupport.h"
+#include "testutil.h"
+#include "workerprocess.h"
+#include "workertestsupport.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using pluginstest::PeakAllocation;
+using pluginstest::readFile;
+using workertest::LogCapture;
+
+namespace {
+
+// These read with the worker built as the product's, whose limits are the product's.
+class DecoderLimitsTest : public workertest::WorkerTest
+{};
+
+} // namespace
+
+// A decoding that goes on past the processor time its file's size allows is stopped by the
+// system at the limit, through the reader and the thumbnail alike: here a parameter set sent
+// 300,000 times (a read of about 25 s) and a reference to 65,000 items, which libavif's parse
+// goes over again for each.
+TEST_F(DecoderLimitsTest, DecodingPastTheProcessorLimitIsStoppedAtTheLimit)
+{
+    const QString heic = repeatedPictureSets(300000, QStringLiteral("repeated.heic"));
+    heiffixture::File references;
+    const heiffixture::CodedPicture small = heiffixture::codedAv1Picture(
+        readFile(encodedAvif(pluginstest::gradientImage(64, 64), QStringLiteral("small.avif"))));
+    ASSERT_EQ(small.size, QSize(64, 64));
+    references.properties = {heiffixture::av1CProperty(small.configuration),
+                             heiffixture::ispeProperty(small.size)};
+    references.items = {{1, "av01", {1, 2}, small.data, false, {}}};
+    heiffixture::Reference many{"dimg", 1, {}};
+    for (uint32_t id = 2; id < 65002; ++id)
+        many.to.append(id);
+    references.references = {many};
+    const QString avif = written(QStringLiteral("references.avif"), av1fixture::avifFile(references));
+
+    for (const QString &path : {heic, avif}) {
+        SCOPED_TRACE(path.toStdString());
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(QImageReader(path).read().isNull());
+        EXPECT_TRUE(IQImageFileItem(path).thumbnail(QSize(120, 120)).isNull());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const QStringList said = log.linesAbout(path);
+        ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+        // "... took more than its 2.03 s of processor time (stopped after 2.41 s)"
+        const QRegularExpressionMatch match =
+            QRegularExpression(
+                QStringLiteral("more than its ([0-9.]+) s of processor time \\(stopped after ([0-9.]+) s\\)"))
+                .match(said.first());
+        ASSERT_TRUE(match.hasMatch()) << said.first().toStdString();
+        const double allowed = match.captured(1).toDouble();
+        const double used = match.captured(2).toDouble();
+        // The limit counts whole seconds of the worker's time: it stops within a second past.
+        EXPECT_GE(used, allowed - 0.05);
+        EXPECT_LE(used, allowed + 1.5);
+        // Both reads of the file stopped there (the second on the first's verdict, or again).
+        EXPECT_LT(seconds, 2 * DecoderLimits::read(ImageDecoding::Codec::Heif, {}, 0).deadlineMs / 1000.0);
+    }
+}
+
+// A file whose parse needs more memory than its limit is refused, and the program's own memory
+// does not grow: an image sequence stating 300,000 sample descriptions, which libavif makes a
+// record of each of (about 1.3 KiB each).
+TEST_F(DecoderLimitsTest, AFileNeedingMoreMemoryThanItsLimitIsRefused)
+{
+    QImage frame = pluginstest::gradientImage(64, 64);
+    const QString frames = dir.filePath(QStringLiteral("frame%1.png"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(frame.save(frames.arg(i)));
+    const QString sequence = dir.filePath(QStringLiteral("sequence.avifs"));
+    ASSERT_EQ(testutil::runTool(QStringLiteral("avifenc"), {frames.arg(0), frames.arg(1), frames.arg(2),
+                                                            QStringLiteral("-o"), sequence}),
+              QString());
+    const QByteArray entries = av1fixture::withSampleEntries(readFile(sequence), 300000);
+    ASSERT_GT(entries.size(), 10 << 20);
+    const QString path = written(QStringLiteral("entries.avif"), entries);
+    const QString honest =
+        written(QStringLiteral("honest.avif"), av1fixture::withSampleEntries(readFile(sequence), 1));
+
+    LogCapture log;
+    bool read = true;
+    QImage thumbnail;
+    const qint64 peak = PeakAllocation::during([&] {
+        read = !QImageReader(path).read().isNull();
+        thumbnail = IQImageFileItem(path).thumbnail(QSize(120, 120));
+    });
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(thumbnail.isNull());
+    EXPECT_LT(peak, 8 * 1024 * 1024);
+    const QStringList said = log.linesAbout(path);
+    ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("limit of"))) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("memory"))) << said.first().toStdString();
+    EXPECT_EQ(QImageReader(honest).read().size(), QSize(64, 64));
+}

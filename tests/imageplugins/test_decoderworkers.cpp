@@ -1,0 +1,216 @@
+#include "av1fixtures.h"
+#include "decoderlimits.h"
+#include "decoderpool.h"
+#include "heiffixtures.h"
+#include "imagefixtures.h"
+#include "iqimagefileitem.h"
+#include "iqimageplugins.h"
+#include "pluginstestsupport.h"
+#include "testutil.h"
+#include "workerprocess.h"
+#include "workertestsupport.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using pluginstest::readFile;
+using workertest::LogCapture;
+using workertest::processorSeconds;
+using workertest::statusLine;
+
+namespace {
+
+class DecoderWorkers : public workertest::WorkerTest
+{};
+
+} // namespace
+
+// Reads from many threads at once share the workers (one for each read under way, up to the
+// cores) and each gives the pixels a read alone gives.
+TEST_F(DecoderWorkers, ManyReadsAtOnceFromSeveralThreadsAllComplete)
+{
+    const QImage photo = pluginstest::photo(QSize(320, 240), false);
+    const QStringList files{
+        encodedHeic(photo, QStringLiteral("many.heic")),
+        encodedHeic(pluginstest::photo(QSize(320, 240), true), QStringLiteral("alpha.heic")),
+        encodedAvif(photo, QStringLiteral("many.avif"))};
+    const QSize scaled(80, 60);
+    const auto read = [](const QString &path, QSize size) {
+        QImageReader reader(path);
+        if (size.isValid())
+            reader.setScaledSize(size);
+        return reader.read();
+    };
+    QList<QImage> expected;
+    for (const QString &path : files) {
+        expected << read(path, QSize()) << read(path, scaled);
+        ASSERT_EQ(expected[expected.size() - 2].size(), QSize(320, 240)) << path.toStdString();
+        ASSERT_EQ(expected.last().size(), scaled) << path.toStdString();
+    }
+    constexpr int threads = 16;
+    constexpr int rounds = 3;
+    std::atomic<int> wrong{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                for (int f = 0; f < files.size(); ++f) {
+                    const bool small = (t + r + f) % 2 == 1;
+                    if (read(files[f], small ? scaled : QSize()) != expected[2 * f + (small ? 1 : 0)])
+                        ++wrong;
+                    ++done;
+                }
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(done.load(), threads * rounds * int(files.size()));
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(int(DecoderPool::instance().workerPids().size()), DecoderPool::instance().maxWorkers());
+}
+
+// A worker stopped while it decodes refuses that read; the next read gets a fresh worker.
+TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSucceeds)
+{
+    const QString slow = repeatedPictureSets(200000, QStringLiteral("stopped.heic"));
+    const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after.heic"));
+    LogCapture log;
+    std::map<qint64, double> before;
+    for (const qint64 pid : DecoderPool::instance().workerPids())
+        before[pid] = processorSeconds(pid);
+    std::atomic<bool> finished{false};
+    bool read = true;
+    std::thread reader([&] {
+        read = !QImageReader(slow).read().isNull();
+        finished = true;
+    });
+    // The worker that decodes it is the one whose processor time goes up.
+    qint64 decoding = -1;
+    const auto start = std::chrono::steady_clock::now();
+    while (decoding < 0 && !finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        for (const qint64 pid : DecoderPool::instance().workerPids()) {
+            if (processorSeconds(pid) > (before.count(pid) ? before[pid] : 0.0) + 0.3)
+                decoding = pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(decoding, 0);
+    ::kill(pid_t(decoding), SIGKILL);
+    reader.join();
+    EXPECT_FALSE(read);
+    const QStringList said = log.linesAbout(slow);
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("signal 9"))) << said.first().toStdString();
+    const std::vector<qint64> left = DecoderPool::instance().workerPids();
+    EXPECT_EQ(std::count(left.begin(), left.end(), decoding), 0);
+
+    const QImage image = QImageReader(honest).read();
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_EQ(IQImageFileItem(honest).thumbnail(QSize(32, 32)).size(), QSize(32, 24));
+}
+
+// Workers run without what they do not need: the filter, no new privileges, no core files.
+TEST_F(DecoderWorkers, WorkersGiveUpWhatTheyDoNotNeed)
+{
+    const QString path = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("restricted.heic"));
+    ASSERT_EQ(QImageReader(path).read().size(), QSize(64, 48));
+    const std::vector<qint64> pids = DecoderPool::instance().workerPids();
+    ASSERT_FALSE(pids.empty());
+    for (const qint64 pid : pids) {
+        EXPECT_EQ(statusLine(pid, "Seccomp:"), QStringLiteral("2")) << pid;
+        EXPECT_EQ(statusLine(pid, "NoNewPrivs:"), QStringLiteral("1")) << pid;
+        EXPECT_EQ(statusLine(pid, "PPid:"), QString::number(getpid())) << pid;
+        rlimit core{};
+        ASSERT_EQ(prlimit(pid_t(pid), RLIMIT_CORE, nullptr, &core), 0);
+        EXPECT_EQ(core.rlim_cur, 0u);
+    }
+}
+
+// What the restrictions leave a worker: threads and its limits read, no files opened, no sockets,
+// no programs, no processes, no limits raised.
+TEST_F(DecoderWorkers, ARestrictedWorkerOpensNoFilesSocketsOrPrograms)
+{
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QString why;
+        if (!WorkerProcess::restrictWorker(parent, &why))
+            _exit(10);
+        if (open("/etc/hostname", O_RDONLY) >= 0 || errno != EPERM)
+            _exit(11);
+        if (socket(AF_INET, SOCK_STREAM, 0) >= 0)
+            _exit(12);
+        // A program that starts ends the child with 1.
+        char *const arguments[] = {const_cast<char *>("/bin/false"), nullptr};
+        execv("/bin/false", arguments);
+        if (fork() >= 0)
+            _exit(14);
+        rlimit space{};
+        if (getrlimit(RLIMIT_AS, &space) != 0)
+            _exit(15);
+        space.rlim_cur = space.rlim_cur == RLIM_INFINITY ? RLIM_INFINITY : space.rlim_cur + 1;
+        if (setrlimit(RLIMIT_CPU, &space) == 0)
+            _exit(16);
+        std::atomic<int> ran{0};
+        std::thread([&] { ran = 1; }).join();
+        _exit(ran == 1 ? 0 : 17);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1 started a program, 10 not restricted, 11 opened a file, 12 made "
+           "a socket, 14 forked, 15 read no limit, 16 raised a limit, 17 no thread";
+}
+
+// A file that is not read is said once, with the file and the reason, however many readers
+// try it; a file that reads says nothing.
+TEST_F(DecoderWorkers, EveryRefusalIsLoggedOnceWithItsReason)
+{
+    QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("whole.heic")));
+    QByteArray avif = readFile(encodedAvif(pluginstest::gradientImage(64, 48), QStringLiteral("whole.avif")));
+    const QString honest = written(QStringLiteral("honest.heic"), heic);
+    heic.truncate(heic.size() / 2);
+    avif.truncate(avif.size() / 2);
+    const QString brokenHeic = written(QStringLiteral("broken.heic"), heic);
+    const QString brokenAvif = written(QStringLiteral("broken.avif"), avif);
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        for (const QString &path : {brokenHeic, brokenAvif, honest}) {
+            QImageReader reader(path);
+            reader.size();
+            reader.read();
+            IQImageFileItem(path).thumbnail(QSize(32, 32));
+        }
+    }
+    for (const QString &path : {brokenHeic, brokenAvif}) {
+        const QStringList said = log.linesAbout(path);
+        ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(said.first().startsWith(path + QStringLiteral(" is not read: ")))
+            << said.first().toStdString();
+        EXPECT_GT(said.first().size(), path.size() + 20) << said.first().toStdString();
+    }
+    EXPECT_TRUE(log.linesAbout(honest).isEmpty());
+}

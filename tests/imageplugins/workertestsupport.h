@@ -1,0 +1,138 @@
+#pragma once
+
+// What the tests of the decoding workers share: the plug-ins' log, a worker's processor
+// time and status, and files to read.
+
+#include "heiffixtures.h"
+#include "iqimageplugins.h"
+#include "pluginstestsupport.h"
+#include "testutil.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace workertest {
+
+// The plug-ins' messages while an object lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        QMutexLocker lock(&mutex());
+        current() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QMutexLocker lock(&mutex());
+        current() = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex());
+        return m_lines;
+    }
+    QStringList linesAbout(const QString &file) const { return lines().filter(file); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        QMutexLocker lock(&mutex());
+        if (current() && context.category && QByteArray(context.category) == "glossmere.imageplugins")
+            current()->m_lines << message;
+    }
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static LogCapture *&current()
+    {
+        static LogCapture *capture = nullptr;
+        return capture;
+    }
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
+
+// Processor seconds a process has used; -1 when it has ended.
+inline double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12
+               ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
+               : -1;
+}
+
+inline QString statusLine(qint64 pid, const char *key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return QString::fromLatin1(line.mid(int(qstrlen(key)))).trimmed();
+    }
+    return QString();
+}
+
+// A folder for the files a test writes, and their writing.
+class WorkerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerImagePlugins();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString written(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(data), data.size());
+        return path;
+    }
+
+    QString encodedHeic(const QImage &image, const QString &name, const QStringList &extra = {})
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(testutil::encodeHeic(image, path, extra), QString());
+        return path;
+    }
+
+    QString encodedAvif(const QImage &image, const QString &name, const QStringList &extra = {})
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(testutil::encodeAvif(image, path, extra), QString());
+        return path;
+    }
+
+    // A 256 x 256 HEIC whose picture parameter set is sent count times ahead of its picture:
+    // libde265 builds its tables over the whole picture again for each.
+    QString repeatedPictureSets(int count, const QString &name)
+    {
+        const heiffixture::CodedPicture picture = heiffixture::codedPicture(pluginstest::readFile(
+            encodedHeic(pluginstest::gradientImage(256, 256), name + QStringLiteral(".source.heic"))));
+        EXPECT_EQ(picture.size, QSize(256, 256));
+        return written(name, heiffixture::heicFile(heiffixture::Layout{
+                                 heiffixture::withRepeatedPictureSet(picture, count), 0, 0, {}}));
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace workertest

@@ -1,3 +1,4 @@
+#include "decoderpool.h"
 #include "fk_outline.h"
 #include "iqidentity.h"
 #include "iqimageplugins.h"
@@ -115,6 +116,8 @@ int main(int argc, char *argv[])
     fk_landmark_model_set_path(QFile::encodeName(landmarkModelPath()).constData());
     // Read while the user opens a photo: the first Face Clean run need not wait for it.
     fk_landmark_model_preload();
+    // Started while the window is made: the first HEIF or AVIF read need not wait for it.
+    DecoderPool::instance().warmUp();
     QGuiApplication::setApplicationDisplayName(productDisplayName());
     // No executable version resource here: the About box and the update check read this.
     QCoreApplication::setApplicationVersion(productVersion());

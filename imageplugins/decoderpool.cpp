@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -63,11 +64,64 @@ std::vector<qint64> DecoderPool::workerPids() const
     return pids;
 }
 
+void DecoderPool::warmUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_warming || m_busy > 0 || !m_idle.empty())
+            return;
+        m_warming = true;
+        ++m_busy;
+    }
+    std::thread([this] {
+        Worker worker;
+        QString why;
+        const bool started = start(&worker, &why);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_warming = false;
+            if (started)
+                m_busyPids.push_back(worker.process->pid());
+        }
+        release(std::move(worker), started);
+        // Reads that waited for it may start workers of their own now.
+        m_freed.notify_all();
+    }).detach();
+}
+
+bool DecoderPool::start(Worker *worker, QString *why)
+{
+    const QString program = findProgram();
+    if (program.isEmpty()) {
+        *why = QStringLiteral("the decoder %1 is neither beside the program nor in GLOSSMERE_DECODER_DIR")
+                   .arg(QString::fromLatin1(programName()));
+        return false;
+    }
+    worker->process = WorkerProcess::start(program, why);
+    if (!worker->process)
+        return false;
+    QByteArray hello;
+    if (worker->process->receive(startTimeoutMs, &hello, nullptr) != WorkerProcess::Received::Message ||
+        !DecoderProtocol::decodedReady(hello, &worker->sanitized)) {
+        const QString ending = worker->process->ending();
+        *why = QStringLiteral("the decoder %1 did not start%2")
+                   .arg(program, ending.isEmpty() ? QString() : QStringLiteral(": it ") + ending);
+        worker->process.reset();
+        return false;
+    }
+    // Its limits count from the address space it holds once it has started.
+    worker->baseline = worker->process->addressSpace();
+    return true;
+}
+
 bool DecoderPool::acquire(Worker *worker, QString *why)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_freed.wait(lock, [&] { return !m_idle.empty() || m_busy + int(m_idle.size()) < m_maxWorkers; });
+        // A worker that is warming up is waited for rather than another started.
+        m_freed.wait(lock, [&] {
+            return !m_idle.empty() || (!m_warming && m_busy + int(m_idle.size()) < m_maxWorkers);
+        });
         ++m_busy;
         if (!m_idle.empty()) {
             *worker = std::move(m_idle.back());
@@ -77,24 +131,9 @@ bool DecoderPool::acquire(Worker *worker, QString *why)
         }
     }
     // A new worker, started outside the lock.
-    const QString program = findProgram();
-    if (!program.isEmpty()) {
-        worker->process = WorkerProcess::start(program, why);
-        // Its limits count from the address space it holds once it has started.
-        QByteArray hello;
-        if (worker->process &&
-            (worker->process->receive(startTimeoutMs, &hello, nullptr) != WorkerProcess::Received::Message ||
-             !DecoderProtocol::decodedReady(hello, &worker->sanitized))) {
-            const QString ending = worker->process->ending();
-            *why = QStringLiteral("the decoder %1 did not start%2")
-                       .arg(program, ending.isEmpty() ? QString() : QStringLiteral(": it ") + ending);
-            worker->process.reset();
-        }
-    } else
-        *why = QStringLiteral("the decoder %1 is neither beside the program nor in GLOSSMERE_DECODER_DIR")
-                   .arg(QString::fromLatin1(programName()));
+    const bool started = start(worker, why);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!worker->process) {
+    if (!started) {
         --m_busy;
         m_freed.notify_one();
         return false;
@@ -130,8 +169,6 @@ DecoderPool::Result DecoderPool::run(const DecoderProtocol::Request &request, in
     const DecoderLimits::Allowance allowance =
         worker.sanitized ? DecoderLimits::forSanitizedWorker(honest) : honest;
     WorkerProcess &process = *worker.process;
-    if (worker.baseline < 0)
-        worker.baseline = process.addressSpace();
     const qint64 peakBefore = process.peakAddressSpace();
     const double secondsBefore = process.processorSeconds();
     const qint64 held = process.addressSpace();

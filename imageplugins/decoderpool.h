@@ -34,6 +34,10 @@ public:
     // allowance is an unsanitized worker's.
     Result run(const DecoderProtocol::Request &request, int file, const DecoderLimits::Allowance &allowance);
 
+    // Starts a worker in the background for the first read, which waits for it rather than
+    // starting another.
+    void warmUp();
+
     // Workers that may decode at once.
     int maxWorkers() const { return m_maxWorkers; }
     // Workers started and not yet stopped, and their process ids.
@@ -55,9 +59,11 @@ private:
     struct Worker
     {
         std::unique_ptr<WorkerProcess> process;
-        qint64 baseline = -1; // address space at its first request
+        qint64 baseline = -1; // address space once it had started
         bool sanitized = false;
     };
+    // Starts a worker and waits until it is ready.
+    bool start(Worker *worker, QString *why);
     bool acquire(Worker *worker, QString *why);
     void release(Worker worker, bool reusable);
 
@@ -67,4 +73,5 @@ private:
     std::vector<Worker> m_idle;
     std::vector<qint64> m_busyPids;
     int m_busy = 0;
+    bool m_warming = false;
 };

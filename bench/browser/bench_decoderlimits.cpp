@@ -34,7 +34,8 @@ const QSize photoSize(6000, 4000);
 // for the 10-bit files.
 QImage photoWithAlpha(bool deep)
 {
-    QImage photo = grainyPhoto(photoSize).convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    QImage photo =
+        grainyPhoto(photoSize).convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) {
             QColor colour = photo.pixelColor(x, y);
@@ -55,7 +56,8 @@ QString sample(int codec, int depth)
     const QString png = dir.filePath(QStringLiteral("photo%1.png").arg(depth));
     if (!QFile::exists(png) && !photoWithAlpha(depth != 0).save(png))
         return QString();
-    const QString out = dir.filePath(QStringLiteral("photo%1%2").arg(depth).arg(codec == 0 ? ".heic" : ".avif"));
+    const QString out =
+        dir.filePath(QStringLiteral("photo%1%2").arg(depth).arg(codec == 0 ? ".heic" : ".avif"));
     QStringList arguments;
     if (codec == 0) {
         arguments = {QStringLiteral("-q"), QStringLiteral("100")};
@@ -64,10 +66,18 @@ QString sample(int codec, int depth)
                       << QStringLiteral("chroma=444");
         arguments << png << QStringLiteral("-o") << out;
     } else {
-        arguments = {QStringLiteral("-s"),   QStringLiteral("8"), QStringLiteral("--min"), QStringLiteral("0"),
-                     QStringLiteral("--max"), QStringLiteral("0"), QStringLiteral("-y"),
-                     QLatin1String(depth != 0 ? "444" : "420"), QStringLiteral("-d"),
-                     QLatin1String(depth != 0 ? "10" : "8"), png, out};
+        arguments = {QStringLiteral("-s"),
+                     QStringLiteral("8"),
+                     QStringLiteral("--min"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--max"),
+                     QStringLiteral("0"),
+                     QStringLiteral("-y"),
+                     QLatin1String(depth != 0 ? "444" : "420"),
+                     QStringLiteral("-d"),
+                     QLatin1String(depth != 0 ? "10" : "8"),
+                     png,
+                     out};
     }
     if (QProcess::execute(QLatin1String(codec == 0 ? "heif-enc" : "avifenc"), arguments) != 0)
         return QString();
@@ -83,7 +93,8 @@ struct Cost
     DecoderLimits::Allowance allowance;
 };
 
-bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int file, DecoderProtocol::Answer *answer)
+bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int file,
+         DecoderProtocol::Answer *answer)
 {
     QByteArray message;
     WorkerProcess::Descriptor pixels;
@@ -152,10 +163,15 @@ void BM_WorkerRead(benchmark::State &state)
     state.counters["timeHeadroom"] = allowance.seconds / seconds;
     state.counters["memoryHeadroom"] = double(allowance.bytes - QFile(path).size()) / double(bytes);
     state.counters["fileMiB"] = double(QFile(path).size()) / 1048576.0;
-    state.SetLabel(std::string(codec == 0 ? "HEIC" : "AVIF") + (depth == 0 ? " 8-bit 4:2:0" : " 10-bit 4:4:4") +
+    state.SetLabel(std::string(codec == 0 ? "HEIC" : "AVIF") +
+                   (depth == 0 ? " 8-bit 4:2:0" : " 10-bit 4:4:4") +
                    " with alpha, dearest quality (worst of the reads)");
 }
-BENCHMARK(BM_WorkerRead)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WorkerRead)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,17 +1,21 @@
 // What decoding in a worker process costs the browser and the editor, side by side with the
 // same decoding in the program's own process, in one run. The photo is building.jpg enlarged
 // to 6000 x 4000 with a light grain: a HEIC as heif-enc -q 80 -t 320 writes it (with a
-// 320 x 212 thumbnail), an AVIF as avifenc -s 6 --min 16 --max 28 writes it, and a JPEG at
+// 320 x 212 thumbnail), an AVIF as avifenc -s 6 --min 16 --max 28 -y 420 writes it, and a JPEG at
 // quality 90.
 //
 // - BM_Read/<file>/<path>: file 0 a 160 x 107 scaled read of the HEIC, 1 the HEIC's full
 //   read, 2 the AVIF's full read, 3 a 160 x 107 scaled read of the AVIF; path 0 the decoding
 //   in this process (as the plug-ins decoded before the worker), 1 through QImageReader and
 //   the plug-in's worker. BM_JpegScaledRead: the JPEG's 160 x 107 read, DCT-scaled by libjpeg.
-// - BM_FirstRead: a program started afresh (this one, in a mode of its own) and its first
-//   160 x 107 read of the HEIC, which starts the first worker, against its later reads
-//   ("firstMs", "laterMs", "extraMs" the difference), over several starts.
+// - BM_FirstRead/<warm>: a program started afresh (this one, in a mode of its own) and its
+//   first 160 x 107 read of the HEIC against its later reads ("firstMs", "laterMs", "extraMs"
+//   the difference), over several starts: /0 the read starts the first worker, /1 the program
+//   warms a worker up as it starts, as the application does, and reads 100 ms later (the
+//   application's main window takes longer than that to show), /2 the program decodes in its
+//   own process, as before the worker.
 #include "decodedimage.h"
+#include "decoderpool.h"
 #include "imagedecoding.h"
 #include "iqimageplugins.h"
 #include "pixelbuffer.h"
@@ -29,8 +33,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,12 +69,13 @@ private:
         QImageWriter writer(jpeg, "jpg");
         writer.setQuality(90);
         ok = !photo.isNull() && photo.save(png) && writer.write(photo) &&
-             QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("80"),
-                                                            QStringLiteral("-t"), QStringLiteral("320"), png,
-                                                            QStringLiteral("-o"), heic}) == 0 &&
+             QProcess::execute(QStringLiteral("heif-enc"),
+                               {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-t"),
+                                QStringLiteral("320"), png, QStringLiteral("-o"), heic}) == 0 &&
              QProcess::execute(QStringLiteral("avifenc"),
                                {QStringLiteral("-s"), QStringLiteral("6"), QStringLiteral("--min"),
-                                QStringLiteral("16"), QStringLiteral("--max"), QStringLiteral("28"), png, avif}) == 0;
+                                QStringLiteral("16"), QStringLiteral("--max"), QStringLiteral("28"),
+                                QStringLiteral("-y"), QStringLiteral("420"), png, avif}) == 0;
     }
 
     QTemporaryDir dir;
@@ -83,9 +90,11 @@ QByteArray contentsOf(const QString &path)
 // The file decoded in this process, from its bytes, as the plug-ins did before the worker.
 QImage readInProcess(const QString &path, ImageDecoding::Codec codec, QSize scaled)
 {
-    const std::unique_ptr<ImageDecoding> decoding = ImageDecoding::create(codec, contentsOf(path));
+    const QByteArray file = contentsOf(path);
+    const std::unique_ptr<ImageDecoding> decoding = ImageDecoding::create(codec, file);
     DecodedPicture picture;
-    if (!decoding->load() || !decoding->read(scaled.isValid() ? scaled : QSize(-1, -1), PixelBuffer::heap(), &picture))
+    if (!decoding->load() ||
+        !decoding->read(scaled.isValid() ? scaled : QSize(-1, -1), PixelBuffer::heap(), &picture))
         return QImage();
     return imageOf(std::move(picture));
 }
@@ -124,7 +133,11 @@ void BM_Read(benchmark::State &state)
     static const char *const names[] = {"HEIC 160 px", "HEIC full", "AVIF full", "AVIF 160 px"};
     state.SetLabel(std::string(names[which]) + (worker ? ", worker" : ", in process"));
 }
-BENCHMARK(BM_Read)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Read)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 void BM_JpegScaledRead(benchmark::State &state)
 {
@@ -145,18 +158,27 @@ void BM_JpegScaledRead(benchmark::State &state)
 BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 constexpr const char *firstReadMode = "--first-read";
+constexpr const char *warmFirstReadMode = "--warm-first-read";
+constexpr const char *inProcessFirstReadMode = "--in-process-first-read";
+const char *const firstReadModes[] = {firstReadMode, warmFirstReadMode, inProcessFirstReadMode};
 constexpr int laterReads = 5;
 
 // The program's mode for BM_FirstRead: its first read and the median of its later ones, in
 // milliseconds, on standard output.
-int firstRead(const QString &path)
+int firstRead(const QString &path, bool warm, bool inProcess)
 {
     registerImagePlugins();
+    if (warm) {
+        DecoderPool::instance().warmUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     std::vector<double> times;
     for (int i = 0; i <= laterReads; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (readThroughWorker(path, scaledSize).size() != scaledSize)
+        const QImage image = inProcess ? readInProcess(path, ImageDecoding::Codec::Heif, scaledSize)
+                                       : readThroughWorker(path, scaledSize);
+        if (image.size() != scaledSize)
             return 1;
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
@@ -176,7 +198,8 @@ void BM_FirstRead(benchmark::State &state)
     std::vector<double> later;
     for (auto _ : state) {
         QProcess program;
-        program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(firstReadMode), samples.heic});
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(firstReadModes[state.range(0)]), samples.heic});
         if (!program.waitForFinished(60000) || program.exitCode() != 0) {
             state.SkipWithError("the program's reads failed");
             return;
@@ -196,15 +219,18 @@ void BM_FirstRead(benchmark::State &state)
     state.counters["laterMs"] = later[later.size() / 2];
     state.counters["extraMs"] = first[first.size() / 2] - later[later.size() / 2];
 }
-BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FirstRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], firstReadMode) == 0)
-        return firstRead(QString::fromLocal8Bit(argv[2]));
+    for (const char *mode : firstReadModes) {
+        if (argc == 3 && std::strcmp(argv[1], mode) == 0)
+            return firstRead(QString::fromLocal8Bit(argv[2]), mode == warmFirstReadMode,
+                             mode == inProcessFirstReadMode);
+    }
     registerImagePlugins();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -307,7 +307,8 @@ void BM_Delivered(benchmark::State &state)
         channels.stride[c] = photoSize.width();
     }
     for (auto _ : state) {
-        const QImage picture = geometry.delivered(channels, int(state.range(1)));
+        const PixelBuffer picture =
+            geometry.delivered(channels, int(state.range(1)), PixelBuffer::heap(), PixelFormat::Rgb888);
         if (picture.isNull()) {
             state.SkipWithError("no picture");
             return;

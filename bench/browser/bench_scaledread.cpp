@@ -7,6 +7,7 @@
 // plug-ins' shrunkPicture (/1).
 #include "avifiohandler.h"
 #include "heifiohandler.h"
+#include "decodedimage.h"
 #include "pictureshrink.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -135,14 +137,20 @@ void BM_Shrink24MP(benchmark::State &state)
     }
     const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     photo = photo.convertToFormat(format);
+    const PixelFormat pixelFormat = alpha ? PixelFormat::Rgba8888 : PixelFormat::Rgb888;
     for (auto _ : state) {
         // A picture of its own, as a decode hands over, touched before the timing.
         state.PauseTiming();
         QImage picture = photo.copy();
         picture.bits();
+        PixelBuffer pixels(photo.size(), pixelFormat);
+        if (own) {
+            for (int y = 0; y < photo.height(); ++y)
+                std::memcpy(pixels.scanLine(y), photo.constScanLine(y), size_t(photo.bytesPerLine()));
+        }
         state.ResumeTiming();
         const QImage shrunk =
-            own ? shrunkPicture(std::move(picture), QSize(160, 107), format)
+            own ? imageOf(shrunkPicture(std::move(pixels), QSize(160, 107), pixelFormat, PixelBuffer::heap()))
                 : picture.scaled(QSize(160, 107), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(shrunk);
     }

@@ -10,7 +10,8 @@
 // A read's limits come from the size the file shows: an honest file of that size, at the
 // dearest quality an encoder writes, measured by bench/browser/bench_decoderlimits (the
 // worker's own processor time and address-space rise), times two, plus a fixed allowance;
-// four times for pictures coded at 4:4:4 or above 8 bits.
+// five times for pictures coded at 4:4:4 or above 8 bits (a 10-bit 4:4:4 HEIC costs 2.2-2.5
+// times an 8-bit 4:2:0 one).
 class DecoderLimits
 {
 public:
@@ -34,7 +35,7 @@ public:
     static const double heifBytesPerPixel;
     static const double avifBytesPerPixel;
     static constexpr double honestFactor = 2;
-    static constexpr double deepFactor = 4;
+    static constexpr double deepFactor = 5;
     // For the decoders' threads, their stacks and arenas, the pictures of a small file.
     static constexpr double fixedSeconds = 1.0;
     static constexpr qint64 fixedBytes = qint64(160) << 20;

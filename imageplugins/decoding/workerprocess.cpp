@@ -527,10 +527,8 @@ bool WorkerProcess::restrictWorker(qint64 parent, QString *why)
     }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    // Few arenas and large blocks mapped on their own, so that what a file needs is given
-    // back when it has been read and a worker's address space stays small between files.
+    // Few arenas, so that a worker's address space stays small between files.
     mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #if !defined(__SANITIZE_ADDRESS__)
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) == 0) {
@@ -542,12 +540,19 @@ bool WorkerProcess::restrictWorker(qint64 parent, QString *why)
     return installFilter(why);
 }
 
+#if defined(MADV_POPULATE_READ)
+constexpr int populateRead = MADV_POPULATE_READ;
+#else
+constexpr int populateRead = 22; // Linux 5.14
+#endif
+
 bool WorkerProcess::createShared(size_t bytes, SharedMemory *memory)
 {
     Descriptor fd(memfd_create("glossmere-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!fd.isValid() || bytes == 0 || ftruncate(fd.get(), off_t(bytes)) != 0)
         return false;
-    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    // Its pages made at once rather than one fault at a time as the pixels are written.
+    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.get(), 0);
     if (data == MAP_FAILED)
         return false;
     memory->descriptor = std::move(fd);
@@ -592,6 +597,9 @@ uint8_t *WorkerProcess::mapSealed(int descriptor, size_t bytes, QString *why)
                    .arg(QString::fromLocal8Bit(strerror(errno)));
         return nullptr;
     }
+    // The pages mapped at once for reading, still shared until written (MAP_POPULATE would
+    // copy them all); a system without it maps them as they are read.
+    madvise(data, bytes, populateRead);
     return static_cast<uint8_t *>(data);
 }
 

@@ -1,5 +1,7 @@
 #include "iqdocumentinfo.h"
 
+#include "bmffexifscreen.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
@@ -100,14 +102,22 @@ std::optional<QString> rationalText(const Exiv2::Exifdatum &datum, ExifText text
     return std::nullopt;
 }
 
-void muteExiv2Once()
+// Exiv2 keeps these settings in plain globals that its readers consult without a lock: they
+// are made once, in the initialisation of a local static, which every thread that arrives
+// meanwhile waits for. Called before the first ImageFactory::open, which picks the reader.
+void setUpExiv2Once()
 {
-    // Damaged metadata is reported as a missing field, not on the console.
-    static const bool muted = [] {
+    static const bool ready = [] {
+        // Damaged metadata is reported as a missing field, not on the console.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIF, AVIF, CR3 and JPEG XL files; without it Exiv2 hands them to its QuickTime
+        // reader, which finds no Exif.
+        Exiv2::enableBMFF(true);
+        // The XMP toolkit otherwise sets itself up on the first XMP packet, without a lock.
+        Exiv2::XmpParser::initialize();
         return true;
     }();
-    Q_UNUSED(muted);
+    Q_UNUSED(ready);
 }
 
 } // namespace
@@ -244,7 +254,10 @@ void IQDocumentInfo::readExif()
         return;
     exifRead = true;
     m_exif.clear();
-    muteExiv2Once();
+    setUpExiv2Once();
+    // What Exiv2's reader of ISO base media files costs is up to the file's boxes.
+    if (!BmffExifScreen::admits(absoluteFilePath()))
+        return;
     // Exiv2 throws on unknown formats, unreadable files and damaged metadata; whatever was
     // read before the throw stays.
     try {

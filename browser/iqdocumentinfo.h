@@ -12,7 +12,8 @@
 // a few Exif fields as display texts. Built on the stack for each shown file; GUI thread.
 //
 // The format is detected in the constructor; the Exif fields are read through Exiv2 on the
-// first exifData() call and never again for this object.
+// first exifData() call and never again for this object (those of a HEIF, AVIF, CR3 or JPEG
+// XL file only when BmffExifScreen admits it).
 class IQDocumentInfo
 {
 public:

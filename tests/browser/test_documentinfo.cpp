@@ -3,6 +3,7 @@
 #include "imagefixtures.h"
 #include "iqdocumentinfo.h"
 #include "iqimageplugins.h"
+#include "metadatafixtures.h"
 
 #include <QDir>
 #include <QImageIOHandler>
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using browsertest::jpegBytes;
 using browsertest::writeFile;
@@ -109,8 +114,45 @@ protected:
         return path;
     }
 
+    // A JPEG of Make "Canon", Model "EOS R5" and ExposureTime 1/250, at least 64 x 64 so that
+    // heif-enc writes it as one picture (a smaller one becomes a grid, whose iloc layout
+    // Exiv2 0.27 does not read).
+    QString cameraJpeg() const
+    {
+        const QString path =
+            write(QStringLiteral("camera.jpg"), jpegBytes(browsertest::halvesImage(128, 64)));
+        const QString error = browsertest::setExif(
+            path, {QStringLiteral("set Exif.Image.Make Canon"), QStringLiteral("set Exif.Image.Model EOS R5"),
+                   QStringLiteral("set Exif.Photo.ExposureTime 1/250")});
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return path;
+    }
+
+    // The JPEG made a HEIC by heif-enc, which copies its Exif.
+    QString cameraHeic() const
+    {
+        const QString path = dir.filePath(QStringLiteral("phone.heic"));
+        const QString error =
+            testutil::runTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("50"),
+                                                           cameraJpeg(), QStringLiteral("-o"), path});
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return path;
+    }
+
     QTemporaryDir dir;
 };
+
+// "label=text" for each row, for comparisons that print readably.
+QStringList rowTexts(const QMap<QString, QString> &rows)
+{
+    QStringList texts;
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row)
+        texts << row.key() + QLatin1Char('=') + row.value();
+    return texts;
+}
+
+const QStringList cameraRows{QStringLiteral("ExposureTime=1/250 sec"), QStringLiteral("Make=Canon"),
+                             QStringLiteral("Model=EOS R5")};
 
 } // namespace
 
@@ -295,4 +337,68 @@ TEST_F(DocumentInfo, ExifReadOnceAndFailuresAreEmpty)
     IQDocumentInfo damagedInfo(damaged);
     EXPECT_EQ(damagedInfo.format(), QLatin1String("jpg"));
     EXPECT_EQ(damagedInfo.imageSize(), QSize(16, 8));
+}
+
+TEST_F(DocumentInfo, ExifOfIsoBaseMediaFiles)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> make; // the file's path
+    };
+    const Case cases[] = {
+        {"heif-enc", [&] { return cameraHeic(); }},
+        // avifenc copies a JPEG's Exif too.
+        {"avifenc",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("phone.avif"));
+             const QString error = testutil::runTool(
+                 QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), cameraJpeg(), path});
+             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+             return path;
+         }},
+        {"CR3",
+         [&] {
+             return write(
+                 QStringLiteral("IMG_0001.CR3"),
+                 metadatafixture::canonRawFile(metadatafixture::canonMetadata("Canon", "EOS R5", 1, 250)));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IQDocumentInfo info(c.make());
+        EXPECT_EQ(rowTexts(info.exifData()).join(QStringLiteral("; ")).toStdString(),
+                  cameraRows.join(QStringLiteral("; ")).toStdString());
+    }
+}
+
+// Exiv2 picks a file's reader in ImageFactory::open from settings it keeps in globals: the
+// process's first Exif reads, made by several threads at once, each find a HEIC's Exif. The
+// reads run in a process of their own, which only they have read Exif in.
+TEST_F(DocumentInfo, FirstExifReadsOfSeveralThreads)
+{
+    const QString heic = cameraHeic();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr int readers = 8;
+            std::atomic<int> waiting{readers};
+            std::atomic<int> found{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < readers; ++i) {
+                threads.emplace_back([&] {
+                    IQDocumentInfo info(heic);
+                    // All start their read together.
+                    --waiting;
+                    while (waiting > 0)
+                        std::this_thread::yield();
+                    if (rowTexts(info.exifData()) == cameraRows)
+                        ++found;
+                });
+            }
+            for (std::thread &thread : threads)
+                thread.join();
+            std::exit(found == readers ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

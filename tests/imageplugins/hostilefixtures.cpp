@@ -1,6 +1,7 @@
 #include "hostilefixtures.h"
 
 #include "av1fixtures.h"
+#include "metadatafixtures.h"
 
 #include <QColor>
 #include <QFile>
@@ -19,6 +20,37 @@ void putU16(QByteArray &data, int at, uint32_t value)
     data[at] = char(value >> 8);
     data[at + 1] = char(value);
 }
+
+void appendU16(QByteArray &out, uint32_t value)
+{
+    out.append(char(value >> 8 & 0xff)).append(char(value & 0xff));
+}
+
+void appendU32(QByteArray &out, uint32_t value)
+{
+    appendU16(out, value >> 16);
+    appendU16(out, value & 0xffff);
+}
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    return heiffixture::plainBox(type, body);
+}
+
+QByteArray fullBox(const char *type, const QByteArray &body)
+{
+    return box(type, QByteArray(4, '\0') + body);
+}
+
+QByteArray ftyp(const char *brand)
+{
+    QByteArray body(brand, 4);
+    body.append(QByteArray(4, '\0')).append(brand, 4).append("mif1", 4);
+    return box("ftyp", body);
+}
+
+// The locations of items 2 on in a heicFile: one extent over the first 16 bytes of mdat.
+const QList<QPair<quint64, quint64>> sharedExtent{{0, 16}};
 
 } // namespace
 
@@ -402,6 +434,209 @@ QByteArray manyTiles(bool large)
     }
     crafted.references = {inputs};
     return av1fixture::avifFile(crafted);
+}
+
+QByteArray nestedBoxes(const char *brand, const char *type, int depth)
+{
+    QByteArray head;
+    const QByteArray name(type, 4);
+    if (name == "meta") {
+        head = QByteArray(4, '\0');
+    } else if (name == "iinf") {
+        head = QByteArray(4, '\0');
+        appendU16(head, 1);
+    } else if (name == "uuid") {
+        head = metadatafixture::canonUuid();
+    }
+    // Written outside in: box i is what the boxes inside it and it take.
+    const int step = 8 + int(head.size());
+    QByteArray out = ftyp(brand);
+    out.reserve(out.size() + qsizetype(depth) * step);
+    for (int i = 0; i < depth; ++i) {
+        appendU32(out, uint32_t(depth - i) * uint32_t(step));
+        out.append(name).append(head);
+    }
+    return out;
+}
+
+QByteArray claimedSize(const char *brand, uint64_t size)
+{
+    QByteArray out = ftyp(brand);
+    if (size > 0xffffffffu) {
+        appendU32(out, 1);
+        out.append("meta", 4);
+        appendU32(out, uint32_t(size >> 32));
+        appendU32(out, uint32_t(size));
+    } else {
+        appendU32(out, uint32_t(size));
+        out.append("meta", 4);
+    }
+    return out + QByteArray(64, '\0');
+}
+
+QByteArray largeBox(const char *brand, const char *container, const char *type, int bytes)
+{
+    const QByteArray inner = box(type, QByteArray(bytes, '\0'));
+    return ftyp(brand) + (container ? box(container, inner) : inner);
+}
+
+QByteArray manyItems(int count, const QByteArray &exif)
+{
+    heiffixture::File crafted;
+    crafted.items = {{1, "hvc1", {}, QByteArray(16, '\x11'), false, {}},
+                     {2, "Exif", {}, metadatafixture::exifItem(exif), false, {}}};
+    for (uint32_t id = 3; id <= uint32_t(count); ++id)
+        crafted.items.append({id, "hvc1", {}, {}, false, sharedExtent});
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray manyReferences(int count, const QByteArray &exif)
+{
+    heiffixture::File crafted;
+    crafted.items = {{1, "hvc1", {}, QByteArray(16, '\x11'), false, {}},
+                     {2, "Exif", {}, metadatafixture::exifItem(exif), false, {}}};
+    for (int i = 0; i < count; ++i)
+        crafted.references.append({"cdsc", 2, {1}});
+    return heiffixture::heicFile(crafted);
+}
+
+QByteArray manyLocations(int count)
+{
+    QByteArray locations("\x44\x00", 2);
+    appendU16(locations, uint32_t(count));
+    for (int id = 1; id <= count; ++id) {
+        appendU16(locations, uint32_t(id));
+        appendU16(locations, 0);
+        appendU16(locations, 1);
+        appendU32(locations, 1);
+        appendU32(locations, 1);
+    }
+    return ftyp("heic") + fullBox("meta", fullBox("iloc", locations));
+}
+
+QByteArray sampleTable(int samples, const QByteArray &exif)
+{
+    // ftyp, the Exif item's data, the meta box naming it, then the sequence's moov box.
+    QByteArray out = ftyp("avis");
+    const QByteArray item = metadatafixture::exifItem(exif);
+    out += box("mdat", item);
+    out += metadatafixture::itemMeta("Exif", uint32_t(out.size() - item.size()), uint32_t(item.size()));
+
+    QByteArray sizes;
+    appendU32(sizes, 0); // no common size
+    appendU32(sizes, uint32_t(samples));
+    sizes.reserve(sizes.size() + qsizetype(samples) * 4);
+    for (int i = 0; i < samples; ++i)
+        appendU32(sizes, 1);
+    QByteArray chunks;
+    appendU32(chunks, 1);
+    appendU32(chunks, 1);
+    appendU32(chunks, uint32_t(samples));
+    appendU32(chunks, 1);
+    QByteArray offsets;
+    appendU32(offsets, 1);
+    appendU32(offsets, 0);
+    QByteArray times;
+    appendU32(times, 1);
+    appendU32(times, uint32_t(samples));
+    appendU32(times, 1);
+    QByteArray descriptions;
+    appendU32(descriptions, 0);
+    const QByteArray stbl =
+        box("stbl", fullBox("stsd", descriptions) + fullBox("stts", times) + fullBox("stsc", chunks) +
+                        fullBox("stsz", sizes) + fullBox("stco", offsets));
+    QByteArray handler(4, '\0');
+    handler.append("pict", 4).append(QByteArray(13, '\0'));
+    const QByteArray mdia =
+        box("mdia", fullBox("mdhd", QByteArray(20, '\0')) + fullBox("hdlr", handler) + box("minf", stbl));
+    const QByteArray trak = box("trak", fullBox("tkhd", QByteArray(80, '\0')) + mdia);
+    return out + box("moov", fullBox("mvhd", QByteArray(96, '\0')) + trak);
+}
+
+namespace {
+
+// The crafted pictures are made from one heif-enc picture, made once.
+const heiffixture::CodedPicture &sharedPicture()
+{
+    static const heiffixture::CodedPicture picture = smallPicture();
+    return picture;
+}
+
+std::function<QByteArray()> ofSmallPicture(QByteArray (*make)(const heiffixture::CodedPicture &))
+{
+    return [make] { return sharedPicture().data.isEmpty() ? QByteArray() : make(sharedPicture()); };
+}
+
+QByteArray exifFile(const QByteArray &tiff, int metaBoxes = 1)
+{
+    return metadatafixture::itemFile("Exif", metadatafixture::exifItem(tiff), metaBoxes);
+}
+
+QByteArray heicFtyp()
+{
+    return ftyp("heic");
+}
+
+} // namespace
+
+QList<ExifFile> exifFiles()
+{
+    const QByteArray camera = metadatafixture::cameraTiff();
+    const QByteArray sharedValues = metadatafixture::sharedValueTiff(256, 60000);
+    // An XMP packet of nested elements, just within what the Exif read takes.
+    const int xmpDepth = (128 * 1024 - 1024 - int(metadatafixture::xmpPacket(0).size())) / 7;
+    return {
+        {"OverlayCanvas", [] { return overlayCanvas(12000, 9000); }, camera},
+        {"CodedLarge", [] { return codedLarge(false); }, camera},
+        {"CodedLargeGrid", [] { return codedLarge(true); }, camera},
+        {"WrappingExtent", ofSmallPicture(wrappingExtent), camera},
+        {"StatedTwice", ofSmallPicture(statedTwice), camera},
+        {"AlphaOfAlpha", ofSmallPicture(alphaOfAlpha), camera},
+        {"PicturesPerItem", ofSmallPicture(picturesPerItem), camera},
+        {"MetadataExtents", ofSmallPicture(metadataExtents), camera},
+        {"IlocBaseSize", ofSmallPicture(ilocBaseSize), camera},
+        {"IlocVersion3", ofSmallPicture(ilocVersion3), camera},
+        {"IlocIndexVersion1", ofSmallPicture(ilocIndexVersion1), camera},
+        {"HiddenAlpha", ofSmallPicture(hiddenAlpha), camera},
+        {"ZeroLengthExtent", ofSmallPicture(zeroLengthExtent), camera},
+        {"MetadataItems", ofSmallPicture(metadataItems), camera},
+        {"ThumbnailItems", [] { return thumbnailItems(20000); }, camera},
+        {"AvifFrameLarge", [] { return frameLarge(true); }, camera},
+        {"AvifSequenceSamples", sequenceSamples, camera},
+        {"AvifManyTiles", [] { return manyTiles(true); }, camera},
+        {"NestedMoov", [] { return nestedBoxes("heic", "moov", 10000); }, camera},
+        {"NestedMeta", [] { return nestedBoxes("heic", "meta", 10000); }, camera},
+        {"NestedIinf", [] { return nestedBoxes("heic", "iinf", 10000); }, camera},
+        {"NestedCanonUuid", [] { return nestedBoxes("crx ", "uuid", 10000); }, camera},
+        {"NestedIpcoDeep", [] { return nestedBoxes("heic", "ipco", 100000); }, camera},
+        {"ClaimedHuge", [] { return claimedSize("heic", quint64(1) << 62); }, camera},
+        {"ClaimedPastEnd", [] { return claimedSize("heic", 0xffffffffu); }, camera},
+        {"LargeFreeBox", [] { return largeBox("heic", nullptr, "free", 32 << 20); }, camera},
+        {"LargeTrakBox", [] { return largeBox("heic", "moov", "trak", 32 << 20); }, camera},
+        {"ManyItems", [camera] { return manyItems(65535, camera); }, camera},
+        {"ManyLocations", [] { return manyLocations(65535); }, camera},
+        {"ManyReferences", [camera] { return manyReferences(100000, camera); }, camera},
+        {"SampleTable", [camera] { return sampleTable(4000000, camera); }, camera},
+        {"Truncated", [camera] { return exifFile(camera).chopped(40); }, camera},
+        {"ExifPastTheEnd",
+         [] { return heicFtyp() + metadatafixture::itemMeta("Exif", 1 << 20, 64) + box("mdat", {}); },
+         camera},
+        {"RepeatedMeta", [camera] { return exifFile(camera, 10000); }, camera},
+        {"RepeatedCanonUuid",
+         [] {
+             return metadatafixture::canonRawFile(
+                 metadatafixture::canonMetadata("Canon", "EOS R5", 1, 250).repeated(10000));
+         },
+         camera},
+        {"SharedValuesLarge", [] { return exifFile(metadatafixture::sharedValueTiff(256, 1 << 20)); },
+         camera},
+        {"SharedValues", [sharedValues] { return exifFile(sharedValues); }, sharedValues},
+        {"XmpLarge", [] { return metadatafixture::itemFile("mime", metadatafixture::xmpPacket(1 << 20)); },
+         camera},
+        {"XmpDeep",
+         [xmpDepth] { return metadatafixture::itemFile("mime", metadatafixture::xmpPacket(xmpDepth)); },
+         camera},
+    };
 }
 
 } // namespace hostilefixture

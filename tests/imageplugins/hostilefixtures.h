@@ -1,14 +1,18 @@
 #pragma once
 
 // Crafted HEIF and AVIF files that once made reading cost unbounded time or memory (the
-// hostile-file benchmarks in bench/browser/bench_hostilefiles.cpp describe each). Each
-// returns a whole file, empty on failure.
+// hostile-file benchmarks in bench/browser/bench_hostilefiles.cpp describe each), and box
+// layouts that stress a reader of ISO boxes. Each returns a whole file, empty on failure.
 
 #include "heiffixtures.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QStringList>
+
+#include <cstdint>
+#include <functional>
 
 namespace hostilefixture {
 
@@ -42,5 +46,39 @@ QByteArray thumbnailItems(int count);                                   // HeifT
 QByteArray frameLarge(bool alpha);                                      // AvifFrameLarge
 QByteArray sequenceSamples();                                           // AvifSequenceSamples
 QByteArray manyTiles(bool large);                                       // AvifManyTiles
+
+// Box layouts, each behind an ftyp box of that brand ("heic", "avif", "crx " ...).
+// depth boxes of type, each holding the next: moov, ipco and iprp hold boxes from their
+// start, meta and iinf after their version and flags (iinf naming one entry), uuid after
+// Canon's uuid.
+QByteArray nestedBoxes(const char *brand, const char *type, int depth);
+// A meta box stating size (in the 64-bit field when it needs more than 32 bits) with 64
+// bytes in it.
+QByteArray claimedSize(const char *brand, uint64_t size);
+// A box of type holding bytes zero bytes, inside a container box when one is named.
+QByteArray largeBox(const char *brand, const char *container, const char *type, int bytes);
+// A HEIC of count items (at most 65,535): a picture item, an Exif item holding exif and
+// picture items naming the same data.
+QByteArray manyItems(int count, const QByteArray &exif);
+// A HEIC of a picture item and an Exif item holding exif, with count cdsc references from
+// the Exif item, each in its own box.
+QByteArray manyReferences(int count, const QByteArray &exif);
+// A HEIC whose one iloc box names count items at 14 bytes each, with no other item boxes.
+QByteArray manyLocations(int count);
+// An image sequence whose one track's sample table states samples samples of their own
+// sizes (4 bytes each in stsz), after a meta box whose Exif item holds exif.
+QByteArray sampleTable(int samples, const QByteArray &exif);
+
+// A file for the Exif read, with the Exif block it carries where a JPEG could carry the
+// same (metadatafixture::cameraTiff where it carries none), for the JPEG it is compared with.
+struct ExifFile
+{
+    const char *name;
+    std::function<QByteArray()> make;
+    QByteArray tiff;
+};
+// The crafted files above, the box layouts, and the metadata blocks Exiv2 parses: large,
+// repeated, out of the file.
+QList<ExifFile> exifFiles();
 
 } // namespace hostilefixture

@@ -76,7 +76,7 @@ void BM_Decode24MP(benchmark::State &state)
         bool ok = false;
         if (own) {
             // The handler's budget for a 24-megapixel image.
-            const HeifHevcDecoder decoder(4 * 6000 * 4000, 16 * 6000 * 4000);
+            const HeifHevcDecoder decoder(qint64(16) * 6000 * 4000);
             ok = decoder.context() && decodeWith(decoder.context(), file);
         } else {
             heif_context *context = heif_context_alloc();

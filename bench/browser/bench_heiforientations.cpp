@@ -273,7 +273,7 @@ void BM_LoopFilters(benchmark::State &state)
     const auto decode = [&](bool filters) {
         const auto start = std::chrono::steady_clock::now();
         // The handler's budget for a 24-megapixel image.
-        HeifHevcDecoder decoder(4 * 6000 * 4000, 16 * 6000 * 4000);
+        HeifHevcDecoder decoder(qint64(16) * 6000 * 4000);
         decoder.setLoopFilters(filters);
         const bool ok = decoder.context() && decodeWithContext(decoder.context(), upright, photoSize.width());
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;

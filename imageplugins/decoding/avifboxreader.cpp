@@ -11,9 +11,6 @@ constexpr uint32_t fourcc(const char *text)
            uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
 }
 
-// libavif skips the fixed fields of a VisualSampleEntry to reach its boxes.
-constexpr size_t visualSampleEntryBytes = 78;
-
 } // namespace
 
 AvifBoxReader::AvifBoxReader(const QByteArray &file, int maxAlphaItems)
@@ -267,28 +264,9 @@ void AvifBoxReader::readSampleTable(const Box &stbl, Track *track)
                 if (entry.type != fourcc("av01"))
                     continue;
                 track->av01 = true;
-                Box property;
-                for (size_t p = entry.body + visualSampleEntryBytes; p < entry.end && readBox(p, entry.end, &property);
-                     p = property.end) {
-                    if (property.type == fourcc("av1C") && track->statedBytesPerFourPixels == 0)
-                        track->statedBytesPerFourPixels =
-                            bytesPerFourPixels(m_data + property.body, property.end - property.body);
-                }
             }
         }
     }
-}
-
-int AvifBoxReader::bytesPerFourPixels(const uint8_t *av1C, size_t size)
-{
-    if (size < 4)
-        return 0;
-    const bool highBitDepth = av1C[2] & 0x40;
-    const bool monochrome = av1C[2] & 0x10;
-    const int shiftX = av1C[2] >> 3 & 1;
-    const int shiftY = av1C[2] >> 2 & 1;
-    const int chroma = monochrome ? 0 : 2 * (4 >> (shiftX + shiftY));
-    return (4 + chroma) * (highBitDepth ? 2 : 1);
 }
 
 const AvifBoxReader::Property *AvifBoxReader::property(const Item &item, const char *type) const
@@ -362,8 +340,6 @@ bool AvifBoxReader::addItem(uint32_t id, bool alpha, uint32_t alphaOf, QSize fal
     }
     if (decode.size.isEmpty())
         return false;
-    if (const Property *av1C = property(item, "av1C"))
-        decode.statedBytesPerFourPixels = bytesPerFourPixels(m_data + av1C->body, av1C->end - av1C->body);
     if (const Property *a1op = property(item, "a1op"); a1op && a1op->end > a1op->body)
         decode.operatingPoint = m_data[a1op->body];
     if (const Property *lsel = property(item, "lsel"); lsel && lsel->end - lsel->body >= 2) {
@@ -429,7 +405,6 @@ void AvifBoxReader::readTracks()
         Decode decode;
         decode.extents.emplace_back(size_t(track->firstChunk), size_t(track->firstSampleSize));
         decode.size = track->size;
-        decode.statedBytesPerFourPixels = track->statedBytesPerFourPixels;
         decode.alpha = track != &*colour;
         decode.alphaOf = decode.alpha ? track->id : 0;
         m_decodes.push_back(decode);

@@ -27,9 +27,6 @@ public:
         // Where its data lies in the file: the item's extents, or the track's first sample.
         std::vector<std::pair<size_t, size_t>> extents; // start, length
         QSize size;      // ispe (the colour item's for an alpha item without one), or tkhd's
-        // Bytes for four pixels of the format av1C states (16-bit samples above 8 bits); 0
-        // without an av1C box.
-        int statedBytesPerFourPixels = 0;
         int operatingPoint = 0; // a1op
         int layer = -1;         // lsel's layer; -1 without one
         bool alpha = false;
@@ -70,7 +67,6 @@ private:
         QSize size;
         uint32_t auxForId = 0;
         bool av01 = false;
-        int statedBytesPerFourPixels = 0;
         bool hasChunk = false;
         uint64_t firstChunk = 0;
         bool hasSampleSize = false;
@@ -81,7 +77,6 @@ private:
     void readMovie(const Box &moov);
     void readTrack(const Box &trak);
     void readSampleTable(const Box &stbl, Track *track);
-    static int bytesPerFourPixels(const uint8_t *av1C, size_t size);
     const Property *property(const Item &item, const char *type) const;
     bool extentsOf(const Item &item, std::vector<std::pair<size_t, size_t>> *extents) const;
     // Appends the decodes of an item (its tiles for a grid); false when the item cannot be

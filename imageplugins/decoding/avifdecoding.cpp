@@ -186,8 +186,10 @@ bool AvifDecoding::Private::load()
         return q.refuse(QStringLiteral("The file states two sizes for its image"));
 
     // Every sample decoded: one frame in each layer, the layer libavif takes among them, no
-    // frame larger in bytes than its item states. The frames of the colour image and of the
-    // largest alpha image libavif could take share the budget.
+    // frame far larger than the image shown (the layers below the one an operating point or
+    // layer selector takes are smaller than it, those above it larger, decoded or skipped).
+    // The frames of the colour image and of the largest alpha image libavif could take share
+    // the budget, at the size their items state.
     const qint64 tiles = std::max<qint64>(Limits::tilesFloor, canvas / Limits::tileArea);
     if (layout.colourDecoders() > tiles || layout.alphaDecoders() > tiles)
         return q.refuse(QStringLiteral("The image's grid has more tiles than its size needs"));
@@ -203,14 +205,12 @@ bool AvifDecoding::Private::load()
         if (!sample.hasLayer(decode.layer >= 0 ? decode.layer : sample.topLayer()))
             return q.refuse(QStringLiteral("An AV1 sample lacks the layer it is to be read at"));
         const qint64 own = qint64(decode.size.width()) * decode.size.height();
-        const int stated = decode.statedBytesPerFourPixels > 0 ? decode.statedBytesPerFourPixels
-                                                               : sample.bytesPerFourPixels();
-        const qint64 ownBytes = own * stated;
         const QSize largest = sample.largestFrame();
-        if (qint64(largest.width()) * largest.height() * sample.bytesPerFourPixels() > ownBytes)
-            return q.refuse(QStringLiteral("An AV1 frame is larger than its item states"));
-        // dav1d's limit counts pixels: the most that fit the item's bytes at the real format.
-        frameLimit = std::max(frameLimit, ownBytes / sample.bytesPerFourPixels());
+        if (largest.width() > side || largest.height() > side)
+            return q.refuse(QStringLiteral("An AV1 frame is far larger than the image it shows"));
+        // dav1d's limit counts pixels: the largest frame the sequence headers declare; libavif
+        // checks against it the item's size it scales a smaller frame to.
+        frameLimit = std::max({frameLimit, qint64(largest.width()) * largest.height(), own});
         (decode.alpha ? alphaPixels[decode.alphaOf] : colourPixels) += own * sample.frames();
     }
     qint64 alpha = 0;
@@ -220,7 +220,7 @@ bool AvifDecoding::Private::load()
         return q.refuse(QStringLiteral("The image's frames cost more than the image shows"));
     // libavif hands dav1d its limit and thread count when it opens a decoder for a frame, at
     // the first decode, and dav1d refuses a larger frame before allocating it.
-    decoder->imageSizeLimit = uint32_t(std::min(frameLimit, budget));
+    decoder->imageSizeLimit = uint32_t(std::min(frameLimit, qint64(AVIF_DEFAULT_IMAGE_SIZE_LIMIT)));
     const int decoders = layout.colourDecoders() + layout.alphaDecoders();
     decoder->maxThreads =
         std::clamp(Limits::workerThreads / std::max(decoders, 1), 1,

@@ -1,5 +1,7 @@
 #include "heifboxreader.h"
 
+#include "heifhevcdecoder.h"
+
 #include "hevcheaderreader.h"
 
 #include <algorithm>
@@ -419,11 +421,10 @@ bool HeifBoxReader::cropWithinPadding(uint32_t item, Size size) const
            sides((long double)(size.height), apertureHeight, vertical);
 }
 
-// Whether the first sequence parameter set of the item's hvcC codes a picture of the item's
-// stated size once its conformance window is cropped. libheif hands a decoder the hvcC's
+// The first sequence parameter set of the item's hvcC. libheif hands a decoder the hvcC's
 // parameter sets before the item's data, and the decoder refuses later sets of another size,
-// so the pictures decoded for the item are no larger than it states.
-bool HeifBoxReader::codedAsStated(uint32_t item, Size stated) const
+// so the pictures decoded for the item are of the size this one codes.
+bool HeifBoxReader::sequenceSetOf(uint32_t item, HevcHeaderReader::SequenceSet *sps) const
 {
     const Box *configuration = property(item, fourcc("hvcC"));
     if (!configuration)
@@ -448,15 +449,30 @@ bool HeifBoxReader::codedAsStated(uint32_t item, Size stated) const
             if (length < 2 || (nal[0] >> 1 & 0x3f) != 33)
                 continue;
             uint64_t id = 0;
-            HevcHeaderReader::SequenceSet sps;
-            if (!HevcHeaderReader().readSequenceSet(nal, size_t(length), &id, &sps) ||
-                sps.cropLeft + sps.cropRight >= sps.width || sps.cropTop + sps.cropBottom >= sps.height)
-                return false;
-            return sps.width - sps.cropLeft - sps.cropRight == stated.width &&
-                   sps.height - sps.cropTop - sps.cropBottom == stated.height;
+            return HevcHeaderReader().readSequenceSet(nal, size_t(length), &id, sps) &&
+                   sps->cropLeft + sps->cropRight < sps->width && sps->cropTop + sps->cropBottom < sps->height;
         }
     }
     return false;
+}
+
+// Whether the item's hvcC codes a picture of the item's stated size once its conformance
+// window is cropped. A picture delivered as it is (not a grid's tile, an overlay's input or
+// an alpha picture, which libheif places by their stated size) may be coded larger, by less
+// than a coding tree block a side and without a window, as cameras code thumbnails; it is
+// cropped to its stated size when it is delivered.
+bool HeifBoxReader::codedAsStated(uint32_t item, Size stated, bool delivered) const
+{
+    HevcHeaderReader::SequenceSet sps;
+    if (!sequenceSetOf(item, &sps))
+        return false;
+    const uint64_t width = sps.width - sps.cropLeft - sps.cropRight;
+    const uint64_t height = sps.height - sps.cropTop - sps.cropBottom;
+    if (width == stated.width && height == stated.height)
+        return true;
+    const uint64_t padding = Limits::cropPerSide;
+    return delivered && width >= stated.width && height >= stated.height && width - stated.width < padding &&
+           height - stated.height < padding;
 }
 
 bool HeifBoxReader::isMonochrome(uint32_t item) const
@@ -597,7 +613,7 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth, int applied)
         return -1;
     Size stated;
     const bool hasExtent = extentOf(item, &stated);
-    if (type == fourcc("hvc1") && !(hasExtent && codedAsStated(item, stated)))
+    if (type == fourcc("hvc1") && !(hasExtent && codedAsStated(item, stated, depth == Limits::depth)))
         return -1;
     if (!grid && !overlay && !identity)
         return (own & crop) && !(hasExtent && cropWithinPadding(item, stated)) ? -1 : 0;
@@ -635,6 +651,43 @@ qint64 HeifBoxReader::ownCanvasArea(uint32_t item, int depth, int applied)
             return -1;
         total = plus(total, part);
     }
+    return total;
+}
+
+qint64 HeifBoxReader::pictureBytes(uint32_t item, int depth)
+{
+    if (depth < 0)
+        return -1;
+    const auto key = std::make_pair(item, depth);
+    const auto known = m_pictureBytes.find(key);
+    if (known != m_pictureBytes.end())
+        return known->second;
+    const auto typeFound = m_types.find(item);
+    const uint32_t type = typeFound == m_types.end() ? 0 : typeFound->second;
+    qint64 total = 0;
+    if (type == fourcc("hvc1")) {
+        HevcHeaderReader::SequenceSet sps;
+        total = sequenceSetOf(item, &sps) ? HeifHevcDecoder::pictureBytes(sps) : -1;
+    } else if (type == fourcc("grid") || type == fourcc("iovl") || type == fourcc("iden")) {
+        const auto inputs = m_inputs.find(item);
+        if (inputs == m_inputs.end())
+            return m_pictureBytes[key] = -1;
+        for (const uint32_t input : inputs->second) {
+            const qint64 part = pictureBytes(input, depth - 1);
+            total = part < 0 ? -1 : plus(total, part);
+            if (total < 0)
+                break;
+        }
+    }
+    const auto auxiliaries = m_auxiliaries.find(item);
+    if (auxiliaries != m_auxiliaries.end()) {
+        for (auto auxiliary = auxiliaries->second.begin(); auxiliary != auxiliaries->second.end() && total >= 0;
+             ++auxiliary) {
+            const qint64 part = pictureBytes(*auxiliary, depth - 1);
+            total = part < 0 ? -1 : plus(total, part);
+        }
+    }
+    m_pictureBytes[key] = total;
     return total;
 }
 

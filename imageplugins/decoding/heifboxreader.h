@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hevcheaderreader.h"
 #include "isoboxfile.h"
 
 #include <QByteArray>
@@ -84,12 +85,20 @@ public:
     // them in a way that cannot be judged or costs more than the image shows: a derived image
     // without readable data, images derived or auxiliary more than Limits::depth levels deep,
     // too many inputs, a grid whose tiles differ in size or overhang its canvas by a tile or
-    // more, a coded picture whose configuration states another size than its item, a clean
+    // more, a coded picture whose configuration states another size than its item (one that is
+    // delivered itself may be coded up to Limits::cropPerSide larger a side), a clean
     // aperture cropping more than Limits::cropPerSide from a side, or a second
     // rotation, mirroring or crop of the same picture on its way to the canvas (libheif makes
     // a pass over the picture for each, level by level).
     qint64 canvasArea(uint32_t item) { return canvasArea(item, Limits::depth, 0); }
     qint64 primaryCanvasArea() { return canvasArea(m_primary); }
+
+    // The bytes libde265 allocates for the coded pictures libheif decodes to deliver the
+    // image, by the item graph: each coded picture it is derived from (each grid tile and
+    // overlay input, as often as it is named) and, at every level, its auxiliary pictures,
+    // at the size, chroma format and bit depths of its hvcC; -1 when an item of the graph
+    // has none that can be read. Meant for an item whose canvasArea is known.
+    qint64 pictureBytes(uint32_t item) { return pictureBytes(item, Limits::depth); }
 
     // Whether the pictures decoded for the image are coded without chroma, as the hvcC of its
     // coded picture (a grid's first tile, an identity's input) states it.
@@ -129,7 +138,9 @@ private:
     bool canvasOf(uint32_t item, bool grid, uint64_t *width, uint64_t *height, uint64_t *rows,
                   uint64_t *columns) const;
     bool tilesFit(const std::vector<uint32_t> &tiles, uint64_t rows, uint64_t columns, Size canvas) const;
-    bool codedAsStated(uint32_t item, Size stated) const;
+    bool sequenceSetOf(uint32_t item, HevcHeaderReader::SequenceSet *sps) const;
+    bool codedAsStated(uint32_t item, Size stated, bool delivered) const;
+    qint64 pictureBytes(uint32_t item, int depth);
     qint64 canvasArea(uint32_t item, int depth, int applied);
     qint64 ownCanvasArea(uint32_t item, int depth, int applied);
 
@@ -148,4 +159,5 @@ private:
     std::vector<Box> m_properties;                            // ipco's children, from index 1
     std::map<uint32_t, std::vector<uint32_t>> m_associated;   // property indices, by item
     std::map<std::tuple<uint32_t, int, int>, qint64> m_areas; // by item, depth, transforms applied
+    std::map<std::pair<uint32_t, int>, qint64> m_pictureBytes; // by item, depth
 };

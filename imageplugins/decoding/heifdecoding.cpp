@@ -47,30 +47,16 @@ bool isHevcBrand(const uint8_t *data, int size)
 // The longest side libheif may decode or compose; larger files are refused.
 constexpr int maxImageSide = 16384;
 
-// The luma samples libde265 may decode for each pixel delivered and picture decoded for it
-// (the picture, and its alpha picture when it has one), in quarters: a picture with a quarter
-// more for the padding to whole coding tree blocks (64 x 64 on a 6000 x 4000 picture: 1 %), a
-// grid's overhang (512 x 512 tiles on a 4032 x 3024 canvas: 3 %) and a thumbnail the read
-// tried first. Slice segments reach as far as their entry points name, so x265's slices of a
-// picture (wavefront by default) do not overlap; segments of zeros at QP 0 take several times
-// an honest picture's time for each pass, so an opaque image gets no second picture's worth.
-constexpr qint64 workQuartersPerPicture = 5;
 // How far beyond the delivered image's longer side libheif may compose or decode an image:
 // a clean aperture crops a few pixels, a grid's tiles overhang its canvas by less than a tile.
 constexpr int sideMargin = 512;
 
-// What decoding an image that shows shown may spend: luma samples of its pictures and
-// canvases together, luma samples libde265 decodes, and the longest side libheif may
-// compose or decode.
-qint64 budgetFor(QSize shown)
+// The luma samples of the canvases libheif may compose for an image that shows shown (far
+// more than a grid's overhang and an overlay's), and the longest side it may compose or
+// decode.
+qint64 canvasesFor(QSize shown)
 {
     return std::max(decodedPerDelivered * qint64(shown.width()) * qint64(shown.height()), decodedFloor);
-}
-
-qint64 workFor(QSize shown, bool alpha)
-{
-    const qint64 pixels = std::max(qint64(shown.width()) * qint64(shown.height()), decodedFloor);
-    return workQuartersPerPicture * pixels * (alpha ? 2 : 1) / 4;
 }
 
 int sideLimitFor(QSize shown)
@@ -126,10 +112,8 @@ bool colourPlanesOf(const heif_image *planar, PictureGeometry::Channels *channel
 }
 
 // A thumbnail is decoded instead of the primary image only when it has at most this share of
-// the primary image's area, and may spend at most this share of the read's budgets: one that
-// fails leaves the primary image at least three quarters of them (an honest picture, alpha
-// and all, takes at most about half of its budget at 8 bits), and a read of it saves at least
-// three quarters of the decoding. Encoders store thumbnails of a few hundred pixels a side.
+// the primary image's area: a read of it saves at least three quarters of the decoding.
+// Encoders store thumbnails of a few hundred pixels a side, cameras of a few megapixels.
 constexpr qint64 thumbnailShare = 4; // one in
 
 qint64 areaOf(QSize size)
@@ -163,7 +147,7 @@ public:
     {
         heif_item_id id = 0;
         QSize size;
-        qint64 canvases = 0; // luma samples of the canvases composed to deliver it
+        qint64 pictureBytes = 0; // of the coded pictures decoded to deliver it
         bool monochrome = false;
         Transformations transformations;
     };
@@ -181,11 +165,9 @@ public:
     bool loaded = false;
     bool failed = false;
     bool monochrome = false; // the primary image's pictures coded without chroma
-    // What the decoder may spend on the image's pictures: the luma samples of 8-bit 4:2:0
-    // pictures its canvases leave, held as the bytes they take; the luma samples it may decode.
+    // What the decoder may spend on the image's pictures: the bytes of the coded pictures its
+    // item graph names.
     qint64 pictureBudget = 0;
-    // Luma samples libde265 may decode for the image.
-    qint64 workBudget = 0;
     std::vector<Thumbnail> thumbnails;
     Transformations transformations; // the primary image's
 
@@ -196,6 +178,7 @@ private:
     const Thumbnail *thumbnailCovering(QSize scaled) const;
     // Decodes the thumbnail, or the primary image for none, at its own size, or shrunk to
     // scaled where the shrink averages.
+    // Each decoding libheif makes of it draws on the picture's bytes afresh.
     bool decodePicture(const Thumbnail *thumbnail, heif_decoding_options *options, QSize scaled,
                        const PixelBuffer::Allocator &allocator, PixelBuffer *picture);
 
@@ -249,8 +232,8 @@ bool HeifDecoding::read(QSize scaled, const PixelBuffer::Allocator &allocator, D
 bool HeifDecoding::Private::open()
 {
     primary.reset();
-    // The budgets are set once the image is known to be readable.
-    decoder = std::make_unique<HeifHevcDecoder>(0, 0);
+    // The budget is set for each picture decoded.
+    decoder = std::make_unique<HeifHevcDecoder>(0);
     if (!decoder->context())
         return q.refuse(QStringLiteral("No HEVC decoder is free"));
     heif_context_set_maximum_image_size_limit(decoder->context(), maxImageSide);
@@ -287,17 +270,17 @@ bool HeifDecoding::Private::parse()
                        heif_image_handle_get_height(primary.get()));
     if (stated.width() <= 0 || stated.height() <= 0)
         return q.refuse(QStringLiteral("The image has no size"));
-    // What decoding costs must stay within a small multiple of what it delivers: the canvases
-    // libheif composes, judged here, and the coded pictures, charged by the decoder.
-    const qint64 budget = budgetFor(stated);
+    // The canvases libheif composes stay within a small multiple of what the image shows;
+    // the coded pictures may take what the item graph names, charged by the decoder.
     const qint64 canvases = boxes.primaryCanvasArea();
-    if (canvases < 0 || canvases > budget)
+    if (canvases < 0 || canvases > canvasesFor(stated))
         return q.refuse(QStringLiteral("The image's canvases or crops cost more than the image shows"));
-    pictureBudget = budget - canvases;
+    pictureBudget = boxes.pictureBytes(primaryId);
+    if (pictureBudget < 0)
+        return q.refuse(QStringLiteral("The image's coded pictures cannot be read"));
     Properties &properties = q.m_properties;
     properties.size = stated;
     properties.hasAlpha = heif_image_handle_has_alpha_channel(primary.get()) != 0;
-    workBudget = workFor(stated, properties.hasAlpha);
     properties.premultiplied =
         properties.hasAlpha && heif_image_handle_is_premultiplied_alpha(primary.get()) != 0;
     monochrome = boxes.isMonochrome(primaryId);
@@ -332,9 +315,10 @@ void HeifDecoding::Private::findThumbnails(HeifBoxReader &boxes)
             thumbnailShare * areaOf(shown) > areaOf(properties.size))
             continue;
         const qint64 canvases = boxes.canvasArea(id);
-        if (canvases < 0)
+        const qint64 bytes = canvases < 0 || canvases > canvasesFor(shown) ? -1 : boxes.pictureBytes(id);
+        if (bytes < 0)
             continue;
-        Thumbnail kept{id, shown, canvases, boxes.isMonochrome(id), {}};
+        Thumbnail kept{id, shown, bytes, boxes.isMonochrome(id), {}};
         kept.transformations.known =
             boxes.propertiesOf(id, PictureGeometry::propertyTypes(), &kept.transformations.properties);
         thumbnails.push_back(std::move(kept));
@@ -374,6 +358,10 @@ bool HeifDecoding::Private::decodePicture(const Thumbnail *thumbnail, heif_decod
     // libheif refuses any image, grid or overlay canvas with a longer side before it
     // allocates it.
     heif_context_set_maximum_image_size_limit(decoder->context(), sideLimitFor(shown));
+    const qint64 budget = thumbnail ? thumbnail->pictureBytes : pictureBudget;
+    decoder->setBudget(budget);
+    // A coded picture larger than its item states (a camera's thumbnail) is cropped to it.
+    const QSize stated(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle));
 
     // The rotation, mirroring and crop are applied as the picture is delivered rather than by
     // libheif to each plane of the whole picture in turn. libheif decodes an alpha picture
@@ -383,7 +371,7 @@ bool HeifDecoding::Private::decodePicture(const Thumbnail *thumbnail, heif_decod
     const bool turnedHere = own.known && !hasAlpha;
     options->ignore_transformations = turnedHere ? 1 : 0;
     const auto geometryOf = [&](QSize decoded) {
-        return turnedHere ? PictureGeometry::following(decoded, own.properties) : PictureGeometry(decoded);
+        return turnedHere ? PictureGeometry::following(decoded, stated, own.properties) : PictureGeometry(decoded);
     };
     const bool averaged = scaled.isValid() && shrinksByAveraging(shown, scaled);
     decoder->setLoopFilters(!(scaled.isValid() && loopFiltersUnseen(shown, scaled)));
@@ -431,6 +419,7 @@ bool HeifDecoding::Private::decodePicture(const Thumbnail *thumbnail, heif_decod
     }
 
     heif_image *decodedRaw = nullptr;
+    decoder->setBudget(budget);
     const heif_error error =
         heif_decode_image(handle, &decodedRaw, heif_colorspace_RGB,
                           hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options);
@@ -478,28 +467,12 @@ bool HeifDecoding::Private::decode(QSize scaled, const PixelBuffer::Allocator &a
     if (scaled == properties.size)
         scaled = QSize(-1, -1);
 
-    // A thumbnail spends at most its own budgets and a share of the read's; one that fails
-    // leaves the primary image what is left of the read's.
+    // A thumbnail that fails leaves the primary image to be decoded.
     PixelBuffer picture;
     const Thumbnail *thumbnail = scaled.isValid() ? thumbnailCovering(scaled) : nullptr;
-    bool decoded = false;
-    qint64 spent = 0;
-    qint64 worked = 0;
-    if (thumbnail) {
-        const qint64 budget =
-            std::min(budgetFor(thumbnail->size), pictureBudget / thumbnailShare) - thumbnail->canvases;
-        const qint64 work =
-            std::min(workFor(thumbnail->size, properties.hasAlpha), workBudget / thumbnailShare);
-        if (budget > 0) {
-            decoder->setBudgets(budget, work);
-            decoded = decodePicture(thumbnail, options.get(), scaled, allocator, &picture);
-            spent = budget - decoder->budgetLeft();
-            worked = work - decoder->workLeft();
-        }
-    }
+    bool decoded = thumbnail && decodePicture(thumbnail, options.get(), scaled, allocator, &picture);
     if (!decoded) {
         q.forgetReason();
-        decoder->setBudgets(pictureBudget - spent, workBudget - worked);
         decoded = decodePicture(nullptr, options.get(), scaled, allocator, &picture);
     }
     // The decoder goes back to the others; the picture keeps libheif's pixels without it.

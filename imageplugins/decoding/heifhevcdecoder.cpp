@@ -43,12 +43,10 @@ heif_error failure(const char *message)
     return heif_error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
 }
 
-// The budgets of one context's decodes: bytes libde265 may allocate, luma samples it may
-// decode.
+// The budget of one context's decodes: bytes libde265 may allocate.
 struct Slot
 {
     std::atomic<qint64> bytesLeft{0};
-    std::atomic<qint64> workLeft{0};
     std::atomic<bool> monochrome{false};
     std::atomic<bool> unfiltered{false};
     bool taken = false; // guarded by slotMutex
@@ -157,21 +155,9 @@ heif_error toHeifImage(const de265_image *picture, heif_image **out)
 // coding tree blocks.
 constexpr qint64 blockRecordBytes = 2;
 
-// The bytes libde265 allocates for a picture of the sequence parameter set: each plane at
-// its coded size, its rows padded to 16 samples, at one byte a sample up to 8 bits and two
-// above, and the records of its blocks.
 qint64 pictureBytes(const SequenceSet &sps)
 {
-    const auto padded = [](uint64_t width) { return qint64((width + 15) / 16 * 16); };
-    const qint64 lumaBytes = sps.lumaBits > 8 ? 2 : 1;
-    const qint64 chromaBytes = sps.chromaBits > 8 ? 2 : 1;
-    qint64 bytes = padded(sps.width) * qint64(sps.height) * lumaBytes + 16;
-    if (sps.chroma != 0) {
-        const uint64_t subWidth = sps.chroma == 3 ? 1 : 2;
-        const uint64_t subHeight = sps.chroma == 1 ? 2 : 1;
-        bytes += 2 * (padded(sps.width / subWidth) * qint64(sps.height / subHeight) * chromaBytes + 16);
-    }
-    return bytes + blockRecordBytes * qint64(sps.width) * qint64(sps.height);
+    return HeifHevcDecoder::pictureBytes(sps);
 }
 
 // The parameter sets pushed so far, by id, and the picture being decoded. libde265 replaces
@@ -186,56 +172,17 @@ struct StreamState
     SliceSegment independent;             // its last independent segment
 };
 
-// What the units of one push cost, in bytes allocated and in luma samples decoded.
+// What the units of one push cost in bytes allocated.
 struct Cost
 {
     qint64 bytes = 0;
-    qint64 work = 0;
 };
 
 constexpr qint64 costBound = qint64(1) << 62;
 
-// The coding tree blocks libde265 decodes from a slice segment at most, however little data
-// it holds (CABAC decoding zeros never ends a segment). The decoder always runs libde265 with
-// worker threads, so it decodes each substream of a wavefront or tiled picture as a task of
-// its own that ends with the substream's row or tile: a segment reaches no further than its
-// entry points name (HeifPlugin.WavefrontSegmentsEndWithTheirEntryPoints shows it). Without
-// them, or with both (which libde265 then does not decode), a segment reaches to the
-// picture's end.
-uint64_t reachOf(const SequenceSet &sps, const PictureSet &pps, const SliceSegment &slice)
-{
-    const uint64_t width = sps.widthInCtbs;
-    if (pps.wavefront && !pps.tiles) {
-        const uint64_t endRow = std::min(slice.address / width + slice.entryPoints + 1, sps.heightInCtbs);
-        return endRow * width - slice.address;
-    }
-    if (!pps.tiles || pps.wavefront)
-        return sps.ctbs - slice.address;
-    // In tile scan: from the segment's block to the end of the last tile it has an entry for.
-    const std::vector<uint64_t> &columns = pps.columnBounds;
-    const std::vector<uint64_t> &rows = pps.rowBounds;
-    const uint64_t x = slice.address % width;
-    const uint64_t y = slice.address / width;
-    const size_t column = size_t(std::upper_bound(columns.begin(), columns.end(), x) - columns.begin() - 1);
-    const size_t row = size_t(std::upper_bound(rows.begin(), rows.end(), y) - rows.begin() - 1);
-    const size_t tileColumns = columns.size() - 1;
-    const size_t tiles = tileColumns * (rows.size() - 1);
-    const size_t tile = row * tileColumns + column;
-    const auto tileSize = [&](size_t t) {
-        return (columns[t % tileColumns + 1] - columns[t % tileColumns]) *
-               (rows[t / tileColumns + 1] - rows[t / tileColumns]);
-    };
-    uint64_t reach =
-        tileSize(tile) - ((y - rows[row]) * (columns[column + 1] - columns[column]) + x - columns[column]);
-    for (size_t t = tile + 1; t < tiles && t <= tile + slice.entryPoints; ++t)
-        reach += tileSize(t);
-    return reach;
-}
-
-// Reads a slice segment header and charges what libde265 does with the segment: a first
-// segment allocates a picture, every segment is decoded as far as it reaches. A picture that
-// names reference pictures is refused: an image is decoded alone, so libde265 would make up
-// each of them.
+// Reads a slice segment header and charges what libde265 allocates for it: a first segment
+// allocates a picture. A picture that names reference pictures is refused: an image is
+// decoded alone, so libde265 would make up each of them.
 const char *chargeSlice(const uint8_t *nal, size_t size, StreamState *state, Cost *cost)
 {
     SliceSegment slice;
@@ -265,8 +212,6 @@ const char *chargeSlice(const uint8_t *nal, size_t size, StreamState *state, Cos
     }
     if (!slice.dependent)
         state->independent = slice;
-    const qint64 ctbArea = qint64(1) << (2 * sps.ctbLog2);
-    cost->work = std::min(cost->work + qint64(reachOf(sps, pps, slice)) * ctbArea, costBound);
     return nullptr;
 }
 
@@ -398,18 +343,12 @@ heif_error pushInto(Decoding *decoding, const uint8_t *data, size_t size)
     }
     if (!draw(slot.bytesLeft, cost.bytes))
         return failure("Decoding the picture would cost more than the image may");
-    if (!draw(slot.workLeft, cost.work)) {
-        slot.bytesLeft.fetch_add(cost.bytes);
-        return failure("Decoding the picture would take longer than the image may");
-    }
 
     if (!decoding->context) {
         decoding->context.reset(de265_new_decoder());
         // libde265 decodes the rows of a wavefront stream (as x265 writes them) and the tiles of
         // a tiled one on as many worker threads as it has; a small picture, such as a grid's
-        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp). Never
-        // none: on the calling thread alone it would decode a segment past its entry points,
-        // further than reachOf charges.
+        // tile, gains nothing from more than one (bench/browser/bench_heifreads.cpp).
         const SequenceSet *picture = stream.picture;
         const int threads = picture && picture->width * picture->height >= uint64_t(largePicture)
                                 ? HeifHevcDecoder::threadCount()
@@ -556,7 +495,7 @@ const heif_decoder_plugin av1Refusal{3,
 
 } // namespace
 
-HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
+HeifHevcDecoder::HeifHevcDecoder(qint64 bytes)
 {
     {
         std::unique_lock<std::mutex> lock(slotMutex);
@@ -575,7 +514,7 @@ HeifHevcDecoder::HeifHevcDecoder(qint64 budget, qint64 work)
         found->unfiltered = false;
         m_slot = int(found - decoderSlots.begin());
     }
-    setBudgets(budget, work);
+    setBudget(bytes);
     m_context = heif_context_alloc();
     if (m_context && (heif_register_decoder(m_context, &hevcPlugins[size_t(m_slot)]).code != heif_error_Ok ||
                       heif_register_decoder(m_context, &av1Refusal).code != heif_error_Ok)) {
@@ -602,32 +541,29 @@ int HeifHevcDecoder::threadCount()
     return std::clamp(QThread::idealThreadCount(), 1, maxThreads);
 }
 
-namespace {
-
-// A picture of 8-bit 4:2:0 samples costs 1.5 bytes a sample and its block records.
-constexpr qint64 bytesPerSample2 = 3 + 2 * blockRecordBytes; // bytes of two samples
-
-} // namespace
-
-void HeifHevcDecoder::setBudgets(qint64 budget, qint64 work)
+qint64 HeifHevcDecoder::pictureBytes(const HevcHeaderReader::SequenceSet &sps)
 {
-    if (m_slot < 0)
-        return;
-    Slot &slot = decoderSlots[size_t(m_slot)];
-    slot.bytesLeft = std::min(std::max<qint64>(budget, 0), costBound / 4) * bytesPerSample2 / 2;
-    slot.workLeft = std::max<qint64>(work, 0);
+    const auto padded = [](uint64_t width) { return qint64((width + 15) / 16 * 16); };
+    const qint64 lumaBytes = sps.lumaBits > 8 ? 2 : 1;
+    const qint64 chromaBytes = sps.chromaBits > 8 ? 2 : 1;
+    qint64 bytes = padded(sps.width) * qint64(sps.height) * lumaBytes + 16;
+    if (sps.chroma != 0) {
+        const uint64_t subWidth = sps.chroma == 3 ? 1 : 2;
+        const uint64_t subHeight = sps.chroma == 1 ? 2 : 1;
+        bytes += 2 * (padded(sps.width / subWidth) * qint64(sps.height / subHeight) * chromaBytes + 16);
+    }
+    return bytes + blockRecordBytes * qint64(sps.width) * qint64(sps.height);
 }
 
-qint64 HeifHevcDecoder::budgetLeft() const
+void HeifHevcDecoder::setBudget(qint64 bytes)
 {
-    return m_slot < 0
-               ? 0
-               : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0) * 2 / bytesPerSample2;
+    if (m_slot >= 0)
+        decoderSlots[size_t(m_slot)].bytesLeft = std::clamp<qint64>(bytes, 0, costBound);
 }
 
-qint64 HeifHevcDecoder::workLeft() const
+qint64 HeifHevcDecoder::bytesLeft() const
 {
-    return m_slot < 0 ? 0 : std::max<qint64>(decoderSlots[size_t(m_slot)].workLeft.load(), 0);
+    return m_slot < 0 ? 0 : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0);
 }
 
 bool HeifHevcDecoder::deliveredMonochrome() const

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "hevcheaderreader.h"
+
 #include <QtGlobal>
 
 struct heif_context;
 
 // A libheif context whose HEVC pictures are decoded by libde265 through this decoder, and
-// the budgets that decoding one image from it may spend. Every picture libheif decodes with
+// the budget that decoding one image from it may spend. Every picture libheif decodes with
 // the context, on whichever thread (grid tiles, alpha and other auxiliary pictures, overlay
-// inputs), draws on the same budgets, charged before any NAL unit of a picture's data
-// reaches libde265:
-// - memory: each coded picture at the bytes libde265 allocates for it, at the coded size,
-//   chroma format and bit depths its sequence parameter set declares;
-// - work: each slice segment at the luma samples libde265 decodes from it however little
-//   data it holds: to the end of the rows or tiles its entry points name in a wavefront or
-//   tiled picture, else to the picture's end.
-// Data that would go past either is refused as a decoding error, as is a picture that
+// inputs), draws on the same budget, charged before any NAL unit of a picture's data reaches
+// libde265: each coded picture at the bytes libde265 allocates for it, at the coded size,
+// chroma format and bit depths its sequence parameter set declares. (The time decoding
+// takes is bounded by the worker's processor-time limit, not here.)
+// Data that would go past it is refused as a decoding error, as is a picture that
 // names reference pictures or has slices that are not intra (an image is decoded alone, and
 // libde265 would make up each reference), a coded picture whose conformance window crops
 // more than a coding tree block from a side, slice segments out of order and parameter sets
@@ -26,19 +25,21 @@ struct heif_context;
 class HeifHevcDecoder
 {
 public:
-    // budget: luma samples of 8-bit 4:2:0 pictures, which the memory budget holds in bytes;
-    // work: luma samples.
-    HeifHevcDecoder(qint64 budget, qint64 work);
+    // bytes: what libde265 may allocate for the pictures.
+    explicit HeifHevcDecoder(qint64 bytes);
     ~HeifHevcDecoder();
     HeifHevcDecoder(const HeifHevcDecoder &) = delete;
     HeifHevcDecoder &operator=(const HeifHevcDecoder &) = delete;
 
-    // Sets what the decodes from now on may spend, in the units of the constructor's, in place
-    // of what is left: a file can be parsed with the context before its size is known.
-    void setBudgets(qint64 budget, qint64 work);
-    // What is left of the budgets, in the same units (the memory budget rounded down).
-    qint64 budgetLeft() const;
-    qint64 workLeft() const;
+    // Sets what the decodes from now on may spend in place of what is left: a file can be
+    // parsed with the context before its pictures are known.
+    void setBudget(qint64 bytes);
+    qint64 bytesLeft() const;
+
+    // The bytes libde265 allocates for a picture of the sequence parameter set: each plane at
+    // its coded size, its rows padded to 16 samples, at one byte a sample up to 8 bits and two
+    // above, and the records of its blocks.
+    static qint64 pictureBytes(const HevcHeaderReader::SequenceSet &sps);
 
     // Null when libheif could not make one or every decoder stayed in use. Every handle
     // taken from it must be released before this object is destroyed.

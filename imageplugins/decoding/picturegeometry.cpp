@@ -215,7 +215,15 @@ PictureGeometry PictureGeometry::cropped(QRect rect) const
 
 PictureGeometry PictureGeometry::following(QSize decoded, const std::vector<Property> &properties)
 {
+    return following(decoded, decoded, properties);
+}
+
+PictureGeometry PictureGeometry::following(QSize decoded, QSize stated, const std::vector<Property> &properties)
+{
     PictureGeometry g(decoded);
+    if (!stated.isEmpty() && stated != decoded && stated.width() <= decoded.width() &&
+        stated.height() <= decoded.height())
+        g = g.cropped(QRect(QPoint(0, 0), stated));
     for (const Property &property : properties) {
         if (!g.isValid())
             break;

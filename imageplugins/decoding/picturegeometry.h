@@ -38,6 +38,10 @@ public:
     // undefined (an honest aperture is stated in whole or half pixels of a picture of at most
     // 65536 pixels a side and stays far from it).
     static PictureGeometry following(QSize decoded, const std::vector<Property> &properties);
+    // The same for a picture decoded larger than the stated size its item gives it: its top
+    // left corner of that size, then the properties. A stated size larger than the decoded
+    // picture along a side is not followed.
+    static PictureGeometry following(QSize decoded, QSize stated, const std::vector<Property> &properties);
 
     // This geometry followed by a crop to rect of its delivered picture (clamped to it), a
     // turn counter-clockwise by quarter turns, or a mirror reversing the columns (axis 1) or

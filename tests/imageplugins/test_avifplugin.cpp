@@ -362,26 +362,24 @@ protected:
     heiffixture::CodedPicture deep;  // 256 x 256, flat grey, 10-bit 4:4:4
 };
 
-// dav1d decodes whatever frame the data codes, however small the picture the file states; the
-// frames decoded for a picture, colour and alpha, each tile of a grid, may cost four times
-// what is shown together (a small picture about a million pixels), and a larger one is refused
-// before it is decoded.
-TEST_F(AvifCrafted, FramesCodingMoreThanShownAreRefusedCheaply)
+// dav1d decodes whatever frame the data codes, however small the picture the file states: a
+// frame with a side longer than four times the shown picture's longest side (and 1024) is
+// refused before it is decoded; a smaller one is decoded within the worker's limits, as the
+// upper layers of a layered picture are, and the picture read at the size its item states.
+TEST_F(AvifCrafted, FramesFarLargerThanShownAreRefusedCheaply)
 {
     check({
         {"frame coded 16384 x 16384", picture(frame({16384, 16384}), {1, 2}), QSize()},
         {"alpha coded 16384 x 16384", withAlpha(frame({16384, 16384}), {1, 2, 3}), QSize()},
         {"grid tiles coded 4096 x 4096", grid(frame({4096, 4096}), {1, 2}), QSize()},
         {"64 x 64 crop of a 4096 x 4096 frame", picture(frame({4096, 4096}), {1, 7, 8}), QSize()},
-        // Each within the budget, together not.
-        {"grid tiles coded 768 x 768", grid(frame({768, 768}), {1, 2}), QSize()},
-        {"alpha coded 1024 x 1024", withAlpha(frame({1024, 1024}), {1, 2, 3}), QSize()},
-        // Above the floor: four times 768 x 768 is less than 1792 x 1792.
-        {"768 x 768 picture coded 1792 x 1792", picture(frame({1792, 1792}), {1, 10}), QSize()},
-        // Within the budget, but wider than four times the picture shown and 1024.
         {"64 x 64 crop of a 2048 x 256 frame", picture(frame({2048, 256}), {1, 9, 8}), QSize()},
-        // The colour grid is decoded first.
-        {"alpha grid tiles coded 256 x 768", grid(small.data, {5, 2}, frame({256, 768}), {1, 2}), QSize(),
+        // Larger than their items, within the sides.
+        {"grid tiles coded 768 x 768", grid(frame({768, 768}), {1, 2}), QSize(128, 128), 16 * 1024 * 1024},
+        {"alpha coded 1024 x 1024", withAlpha(frame({1024, 1024}), {1, 2, 3}), QSize(64, 64), 16 * 1024 * 1024},
+        {"768 x 768 picture coded 1792 x 1792", picture(frame({1792, 1792}), {1, 10}), QSize(768, 768),
+         16 * 1024 * 1024},
+        {"alpha grid tiles coded 256 x 768", grid(small.data, {5, 2}, frame({256, 768}), {1, 2}), QSize(128, 128),
          16 * 1024 * 1024},
         // The same layouts coded as stated.
         {"frame as stated", picture(frame({512, 512}), {1, 6}), QSize(512, 512)},
@@ -426,14 +424,14 @@ TEST_F(AvifCrafted, SamplesOfMoreThanOneFrameALayerAreRefused)
     });
 }
 
-// A frame may cost no more bytes than its own item states: its ispe (a tile's own in a grid)
-// at the bit depth and chroma of its av1C, whatever the budget of the whole image allows.
-TEST_F(AvifCrafted, FramesLargerThanTheirItemAreRefused)
+// A frame larger than its item states, or of a heavier format than its av1C states, is read
+// at the size its item states.
+TEST_F(AvifCrafted, FramesLargerThanTheirItemAreReadAtItsSize)
 {
     check({
-        {"512 x 512 picture coded 768 x 768", picture(frame({768, 768}), {1, 6}), QSize()},
-        {"64 x 64 grid tiles coded 256 x 256", grid(frame({256, 256}), {1, 2}), QSize()},
-        {"10-bit 4:4:4 frame behind an 8-bit 4:0:0 av1C", picture(deep.data, {1, 12}), QSize()},
+        {"512 x 512 picture coded 768 x 768", picture(frame({768, 768}), {1, 6}), QSize(512, 512)},
+        {"64 x 64 grid tiles coded 256 x 256", grid(frame({256, 256}), {1, 2}), QSize(128, 128)},
+        {"10-bit 4:4:4 frame behind an 8-bit 4:0:0 av1C", picture(deep.data, {1, 12}), QSize(256, 256)},
         {"10-bit 4:4:4 frame as its av1C states", picture(deep.data, {14, 12}), QSize(256, 256)},
         // libavif scales a smaller frame up to the size stated.
         {"512 x 512 picture coded 256 x 256", picture(tile.data, {1, 6}), QSize(512, 512)},

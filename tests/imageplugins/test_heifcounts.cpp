@@ -374,7 +374,7 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
     ASSERT_FALSE(colour.isEmpty());
     // What one decode hands libde265: its parameter sets and data, as libheif pushes them.
     const auto once = [](const QByteArray &data) {
-        const HeifHevcDecoder decoder(1 << 24, 1 << 28);
+        const HeifHevcDecoder decoder(qint64(64) << 20);
         heif_image_handle *handle = nullptr;
         heif_image *image = nullptr;
         const quint64 units = unitsDuring([&] {
@@ -410,7 +410,9 @@ TEST_F(HeifCounts, MonochromePicturesAreDecodedOnce)
 
 // libheif hands the decoder an item's hvcC before its data and takes the picture's size from
 // its ispe: a configuration coding a picture of another size, cropped or not, is refused
-// before any of it reaches libde265, for the image, its alpha and a grid's tiles alike.
+// before any of it reaches libde265, for the image's alpha and a grid's tiles, and for the
+// image itself when it is coded larger by a coding tree block or more. (Less, as cameras code
+// thumbnails, reads cropped: RealWorldPlugins.CameraThumbnailsCodedLargerServeScaledReads.)
 TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
 {
     const QByteArray sps = heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps);
@@ -418,10 +420,8 @@ TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
         return heiffixture::withSps(picture.configuration, heiffixture::resizedSps(sps, coded, shown));
     };
     const QByteArray uncropped = codedAt({128, 128}, {128, 128});
-    const QByteArray wider = codedAt({72, 64}, {72, 64});
     const QByteArray padded = codedAt({72, 72}, {64, 64});
     ASSERT_FALSE(uncropped.isEmpty());
-    ASSERT_FALSE(wider.isEmpty());
     ASSERT_FALSE(padded.isEmpty());
     // Properties: 1 the picture's hvcC, 2 ispe, 3 auxC alpha, 4 another hvcC, 5 the grid's ispe.
     const auto file = [&](const QByteArray &configuration, bool grid, bool alphaOnly) {
@@ -459,7 +459,6 @@ TEST_F(HeifCounts, PicturesCodedAtAnotherSizeThanTheirItemNeverReachLibde265)
         {"as stated", file(picture.configuration, false, false), {64, 64}},
         {"cropped back to its size by the encoder's padding", file(padded, false, false), {64, 64}},
         {"coded twice as large, not cropped", file(uncropped, false, false), {}},
-        {"coded a little wider, not cropped", file(wider, false, false), {}},
         {"its alpha coded larger", file(uncropped, false, true), {}},
         {"a grid's tile coded larger", file(uncropped, true, false), {}},
         {"a grid as stated", file(picture.configuration, true, false), {128, 128}},

@@ -469,6 +469,8 @@ struct CraftedFile
 };
 
 constexpr qint64 smallPeak = 8 * 1024 * 1024;
+// A read of a 1024 x 1024 picture: the image converted once for the thumbnail.
+constexpr qint64 boundedPeak = 16 * 1024 * 1024;
 
 // Segments of zero data at these addresses after a first one, each with the entry points
 // given (none when the list is shorter), dependent ones when asked.
@@ -520,6 +522,27 @@ protected:
             EXPECT_EQ(reading.size, file.size);
             EXPECT_EQ(reading.thumbnail.isValid(), file.size.isValid());
             EXPECT_LT(reading.peak, smallPeak) << reading.peak;
+        }
+    }
+
+    // Each file through the reader and the browser's thumbnail, decoded by the worker within
+    // its limits: read at its size, or refused, with little memory of the program's own.
+    void checkBounded(const std::vector<CraftedFile> &files)
+    {
+        for (const CraftedFile &file : files) {
+            SCOPED_TRACE(file.name);
+            const QString path = dir.filePath(QStringLiteral("bounded-%1.heic").arg(&file - files.data()));
+            {
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                ASSERT_EQ(out.write(file.data), file.data.size());
+            }
+            const Reading reading = readEveryWay(path);
+            EXPECT_TRUE(reading.canRead);
+            if (reading.size.isValid()) {
+                EXPECT_EQ(reading.size, file.size);
+            }
+            EXPECT_LT(reading.peak, boundedPeak) << reading.peak;
         }
     }
 
@@ -881,40 +904,39 @@ TEST_F(HeifCrafted, PicturesOverTheBudgetNeverReachLibde265)
     EXPECT_EQ(passed(heiffixture::heicFile({picture, 0, 0, large})), honest);
 }
 
-// Everything decoded to deliver one image draws on one budget, on whichever of libheif's
-// threads a tile is decoded; two images decoded at once each have their own.
+// Everything decoded to deliver one image draws on one budget, the bytes of the coded
+// pictures its item graph names, on whichever of libheif's threads a tile is decoded: a 2 x 2
+// grid one of whose tiles holds a second picture goes past it, though that tile alone would
+// fit; two images decoded at once each have their own.
 TEST_F(HeifCrafted, EachImageHasOneBudget)
 {
-    // Tiles of 512 x 512 each decoded 1.5 times over, by two segments to the picture's end:
-    // three of them fit in an opaque image's budget of 1.25 megapixels' worth, four do not,
-    // though each one alone would.
-    const heiffixture::CodedPicture tile = heiffixture::zeroSegmentsPicture(
-        heiffixture::withWavefront(picture.configuration, false), QSize(512, 512), zeroSegments({32}));
-    ASSERT_FALSE(tile.data.isEmpty());
-    const QByteArray three = heiffixture::heicFile({tile, 3, 1, {}});
-    const QByteArray four = heiffixture::heicFile({tile, 2, 2, {}});
-    for (const QByteArray *data : {&three, &four}) {
-        const QString path =
-            dir.filePath(data == &three ? QStringLiteral("three.heic") : QStringLiteral("four.heic"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(*data), data->size());
-        out.close();
-        const Reading reading = readEveryWay(path);
-        EXPECT_TRUE(reading.canRead);
-        EXPECT_EQ(reading.size, data == &three ? QSize(1536, 512) : QSize());
-        EXPECT_EQ(reading.thumbnail.isValid(), data == &three);
-        // libde265 spends some 17 bytes on each luma sample of three tiles decoded at once.
-        EXPECT_LT(reading.peak, 32 * 1024 * 1024) << reading.peak;
-    }
-
+    const auto grid = [&](bool extraPicture) {
+        heiffixture::File file;
+        file.properties = {heiffixture::hvcCProperty(picture.configuration),
+                           heiffixture::ispeProperty(picture.size), heiffixture::ispeProperty(QSize(128, 128))};
+        file.items = {{1, "grid", {3}, heiffixture::gridDescriptor(2, 2, {128, 128}), true, {}}};
+        file.references = {{"dimg", 1, {}}};
+        for (uint32_t t = 2; t <= 5; ++t) {
+            const QByteArray data = extraPicture && t == 5 ? picture.data + picture.data : picture.data;
+            file.items.append({t, "hvc1", {1, 2}, data, false, {}});
+            file.references[0].to.append(t);
+        }
+        return heiffixture::heicFile(file);
+    };
+    const QByteArray honest = grid(false);
+    const QByteArray extra = grid(true);
+    QImage image;
+    EXPECT_TRUE(readWith<HeifDecoding>(honest, &image));
+    EXPECT_EQ(image.size(), QSize(128, 128));
+    EXPECT_FALSE(readWith<HeifDecoding>(extra, &image));
+    check({{"a tile with a second picture", extra, false, QSize()}});
     std::atomic<int> read{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 3; ++i) {
                 QImage image;
-                if (readWith<HeifIOHandler>(three, &image) && image.size() == QSize(1536, 512))
+                if (readWith<HeifDecoding>(honest, &image) && image.size() == QSize(128, 128))
                     ++read;
             }
         });
@@ -1287,12 +1309,12 @@ TEST_F(HeifCrafted, PicturesNamingReferencePicturesAreRefused)
 
 // libde265 decodes an independent or dependent slice segment however little data it holds:
 // without wavefront or tiles to the picture's end, in them to the end of the last row or tile
-// its entry points name. Each is charged that far, against about one picture and its alpha;
-// segments out of order are refused.
-TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
+// its entry points name. Nothing in a segment tells such data from an encoder's, so every
+// segment reaches libde265, and the worker's processor limit bounds what they cost; segments
+// out of order are refused.
+TEST_F(HeifCrafted, SliceSegmentsReachLibde265InOrderOnly)
 {
-    // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64. The
-    // budget of an opaque image takes 1.25 pictures: 320 blocks.
+    // A picture coded and shown 1024 x 1024: 16 x 16 coding tree blocks of 64 x 64.
     const QSize size(1024, 1024);
     const QByteArray wavefront = heiffixture::withWavefront(picture.configuration, true);
     const QByteArray plain = heiffixture::withWavefront(picture.configuration, false);
@@ -1325,56 +1347,57 @@ TEST_F(HeifCrafted, SliceSegmentsAreChargedAsFarAsTheyReach)
     const Case cases[] = {
         // Each to the picture's end.
         {"a segment at the last quarter: 1.25 pictures", plain, zeroSegments({192}), true},
-        {"one block more", plain, zeroSegments({191}), false},
-        {"a segment at the middle", plain, zeroSegments({128}), false},
-        {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), false},
-        {"segments at the second and third blocks: 3 pictures", plain, zeroSegments({1, 2}), false},
+        {"one block more", plain, zeroSegments({191}), true},
+        {"a segment at the middle", plain, zeroSegments({128}), true},
+        {"segments at the second and last blocks: 2 pictures", plain, zeroSegments({1, 255}), true},
+        {"segments at the second and third blocks: 3 pictures", plain, zeroSegments({1, 2}), true},
         {"a segment at the last block", plain, zeroSegments({255}), true},
-        {"a segment at every block", plain, zeroSegments(evenly(255)), false},
+        {"a segment at every block", plain, zeroSegments(evenly(255)), true},
         {"a segment at the address of the one before", plain, zeroSegments({64, 64}), false},
         {"a segment before the one before", plain, zeroSegments({128, 64}), false},
         {"segments without a first", plain, zeroSegments({64, 128}, {}, false, 26, false), false},
         // Wavefront: to the end of the rows the entry points name.
         {"a segment at each row, each to its row's end", wavefront, zeroSegments(rowStarts), true},
-        {"a segment at every block, each to its row's end", wavefront, zeroSegments(evenly(255)), false},
+        {"a segment at every block, each to its row's end", wavefront, zeroSegments(evenly(255)), true},
         {"one segment with entry points to the picture's end", wavefront, zeroSegments({}, {15}), true},
         {"a segment at each row, each with entry points to the picture's end", wavefront,
-         zeroSegments(rowStarts, toTheEnd), false},
+         zeroSegments(rowStarts, toTheEnd), true},
         {"three segments with entry points to the picture's end: 2.6 pictures", wavefront,
-         zeroSegments({32, 64}, {15, 13, 11}), false},
+         zeroSegments({32, 64}, {15, 13, 11}), true},
         // 2 x 2 tiles of 8 x 8 blocks: to the end of the last tile the entry points name.
         {"a segment at each tile", tiles, zeroSegments({8, 128, 136}), true},
         {"the first tile's second row, then the next tiles", tiles, zeroSegments({16, 8, 136}), true},
         {"one segment with entry points to every tile", tiles, zeroSegments({}, {3}), true},
         {"segments at the first blocks with entry points to every tile", tiles,
-         zeroSegments({1, 2}, {3, 3, 3}), false},
+         zeroSegments({1, 2}, {3, 3, 3}), true},
         // Dependent segments go on with the state of the one before, and are decoded as far.
         {"a dependent segment at the last quarter", dependable, zeroSegments({192}, {}, true), true},
-        {"a dependent segment at the middle", dependable, zeroSegments({128}, {}, true), false},
-        {"a dependent segment at every block", dependable, zeroSegments(evenly(255), {}, true), false},
+        {"a dependent segment at the middle", dependable, zeroSegments({128}, {}, true), true},
+        {"a dependent segment at every block", dependable, zeroSegments(evenly(255), {}, true), true},
         {"a dependent segment before the one before", dependable, zeroSegments({128, 64}, {}, true), false},
     };
     std::vector<CraftedFile> refused;
+    std::vector<CraftedFile> decoded;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray data = heiffixture::zeroSegmentsFile(c.configuration, size, c.segments);
         ASSERT_FALSE(data.isEmpty());
-        if (c.decoded)
-            EXPECT_GT(unitsPassed(data), 0u);
-        else
-            refused.push_back({c.name, data, false, QSize()});
+        (c.decoded ? decoded : refused).push_back({c.name, data, false, c.decoded ? size : QSize()});
     }
+    for (const CraftedFile &file : decoded)
+        EXPECT_GT(unitsPassed(file.data), 0u) << file.name;
     for (const CraftedFile &file : refused)
         EXPECT_EQ(unitsPassed(file.data), 0u) << file.name;
     check(refused);
+    checkBounded(decoded);
 }
 
 // At slice QP 0 the zeros of a segment split every block and code residuals in each, and
-// 4:4:4 at 12 bits and 4:0:0 cost more for each luma sample: such segments are charged as
-// far as they reach all the same, and a picture decoded more than about twice over is refused,
-// through the reader, the thumbnail and a scaled read alike. Decoded once, as an encoder
-// writes a picture, it reads.
-TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreRefusedInEveryFormat)
+// 4:4:4 at 12 bits and 4:0:0 cost more for each luma sample: a picture decoded several times
+// over by such segments reaches libde265 all the same and is read or refused within the
+// worker's limits, through the reader, the thumbnail and a scaled read alike. Decoded once, as
+// an encoder writes a picture, it reads.
+TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreBoundedInEveryFormat)
 {
     const heiffixture::CodedPicture full = heiffixture::codedPicture(encoded(
         deepImage(64, 64, false), QStringLiteral("full.heic"),
@@ -1417,12 +1440,14 @@ TEST_F(HeifCrafted, SegmentsOfZerosAtQpZeroAreRefusedInEveryFormat)
         ASSERT_FALSE(entryPointsToTheEnd.isEmpty());
         ASSERT_FALSE(toTheEnd.isEmpty());
         ASSERT_FALSE(once.isEmpty());
-        check({{"wavefront, entry points to the end", entryPointsToTheEnd, false, QSize()},
-               {"without wavefront", toTheEnd, false, QSize()}});
+        checkBounded({{"wavefront, entry points to the end", entryPointsToTheEnd, false, size},
+                      {"without wavefront", toTheEnd, false, size}});
         for (const QByteArray *data : {&entryPointsToTheEnd, &toTheEnd}) {
             QImage image;
-            EXPECT_FALSE(readWith<HeifIOHandler>(*data, &image, QSize(160, 120)));
-            EXPECT_EQ(unitsPassed(*data), 0u);
+            if (readWith<HeifIOHandler>(*data, &image, QSize(160, 120))) {
+                EXPECT_EQ(image.size(), QSize(160, 120));
+            }
+            EXPECT_GT(unitsPassed(*data), 0u);
         }
         QImage image;
         EXPECT_TRUE(readWith<HeifIOHandler>(once, &image, QSize(160, 120)));
@@ -1539,46 +1564,38 @@ TEST_F(HeifPlugin, MultiSlicePicturesRead)
     }
 }
 
-// Each picture is charged the bytes libde265 allocates for it: samples above 8 bits take
-// two bytes, 4:4:4 chroma planes the full size.
+// Each picture is charged the bytes libde265 allocates for it (samples above 8 bits take two
+// bytes, 4:4:4 chroma planes the full size), and an image's budget is the same bytes of the
+// pictures its items name: a picture reads at every depth and chroma format, and its data
+// holding a second picture does not.
 TEST_F(HeifCrafted, DeepSamplesAreChargedTheirBytes)
 {
-    const auto deep = [&](bool alpha, bool full) {
+    const auto deep = [&](bool full) {
         QStringList options{QStringLiteral("-b"), QStringLiteral("12")};
         if (full)
             options << QStringLiteral("-p") << QStringLiteral("chroma=444");
-        return heiffixture::codedPicture(
-            encoded(deepImage(64, 64, alpha), QStringLiteral("deep.heic"), options));
+        return heiffixture::codedPicture(encoded(deepImage(64, 64, false), QStringLiteral("deep.heic"), options));
     };
-    const heiffixture::CodedPicture full = deep(false, true);
-    const heiffixture::CodedPicture subsampled = deep(false, false);
+    const heiffixture::CodedPicture full = deep(true);
+    const heiffixture::CodedPicture subsampled = deep(false);
     ASSERT_EQ(full.size, QSize(64, 64));
     ASSERT_EQ(subsampled.size, QSize(64, 64));
-    // Three pictures coded 1024 x 1024 and shown 960 x 960 (a coding tree block cropped at the
-    // right and bottom) in one item fit the image's budget at 8 bits 4:2:0, by a 14th; two
-    // bytes a luma sample would not fit, and at 12 bits they take 1.4 times as many bytes at
-    // 4:2:0 and 2.3 times at 4:4:4.
-    const QSize size(1024, 1024);
-    const QSize shown(960, 960);
-    // Each a segment of zero data in wavefront, decoding one row of blocks.
-    const auto threeOf = [&](const heiffixture::CodedPicture &coded) {
-        const heiffixture::CodedPicture stated = heiffixture::zeroSegmentsPicture(
-            heiffixture::withWavefront(coded.configuration, true), size, {heiffixture::ZeroSegment{}});
-        const QByteArray cropped = heiffixture::withSps(
-            stated.configuration,
-            heiffixture::resizedSps(heiffixture::nalUnitOf(stated.configuration, heiffixture::kSps), size, shown));
-        heiffixture::File crafted;
-        crafted.properties = {heiffixture::hvcCProperty(cropped), heiffixture::ispeProperty(shown)};
-        crafted.items = {{1, "hvc1", {1, 2}, stated.data.repeated(3), false, {}}};
-        return stated.data.isEmpty() || cropped.isEmpty() ? QByteArray() : heiffixture::heicFile(crafted);
+    const auto twice = [](heiffixture::CodedPicture coded) {
+        coded.data = coded.data.repeated(2);
+        return coded;
     };
-    check({
-        {"12 bits, 4:4:4", threeOf(full), false, QSize()},
-        {"12 bits, 4:2:0", threeOf(subsampled), false, QSize()},
-        {"12 bits, 4:4:4, coded at its size", heiffixture::restatedFile(full, full.size, full.size, {{}}),
-         false, QSize(64, 64)},
-    });
-    EXPECT_GT(unitsPassed(threeOf(picture)), 0u) << "8 bits, 4:2:0";
+    std::vector<CraftedFile> refused;
+    for (const auto &[name, coded] : {std::pair<const char *, const heiffixture::CodedPicture &>{"8 bits, 4:2:0", picture},
+                                      {"12 bits, 4:2:0", subsampled},
+                                      {"12 bits, 4:4:4", full}}) {
+        SCOPED_TRACE(name);
+        const QByteArray once = heiffixture::heicFile({coded, 0, 0, {}});
+        const QByteArray two = heiffixture::heicFile({twice(coded), 0, 0, {}});
+        EXPECT_GT(unitsPassed(once), 0u);
+        EXPECT_EQ(unitsPassed(two), 0u);
+        refused.push_back({name, two, false, QSize()});
+    }
+    check(refused);
 }
 
 // libheif reads an extent of length 0 as no bytes and joins all of an item's extents: a
@@ -1638,7 +1655,7 @@ TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
     const QByteArray data = encoded(pluginstest::gradientImage(64, 48), QStringLiteral("wait.heic"));
     std::vector<std::unique_ptr<HeifHevcDecoder>> held;
     for (int i = 0; i < HeifHevcDecoder::maxConcurrent; ++i) {
-        held.push_back(std::make_unique<HeifHevcDecoder>(1 << 20, 1 << 24));
+        held.push_back(std::make_unique<HeifHevcDecoder>(qint64(4) << 20));
         ASSERT_NE(held.back()->context(), nullptr);
     }
     QImage image;
@@ -1647,9 +1664,9 @@ TEST_F(HeifPlugin, AReadWaitsForADecoderABoundedTime)
     held.pop_back();
     EXPECT_TRUE(readWith<HeifDecoding>(data, &image));
     EXPECT_EQ(image.size(), QSize(64, 48));
-    held.push_back(std::make_unique<HeifHevcDecoder>(1 << 20, 1 << 24));
+    held.push_back(std::make_unique<HeifHevcDecoder>(qint64(4) << 20));
     std::thread release([&] { held.pop_back(); });
-    const HeifHevcDecoder waiting(1 << 20, 1 << 24);
+    const HeifHevcDecoder waiting(qint64(4) << 20);
     release.join();
     EXPECT_NE(waiting.context(), nullptr);
 }
@@ -1667,7 +1684,7 @@ TEST_F(HeifCrafted, UnitsOfHigherLayersAreNotCharged)
     withLayer.data = heiffixture::lengthPrefixed(layered) + picture.data;
     const QByteArray data = heiffixture::heicFile({withLayer, 0, 0, {}});
     // A small image's budget.
-    const HeifHevcDecoder decoder(1 << 20, 1 << 24);
+    const HeifHevcDecoder decoder(qint64(4) << 20);
     ASSERT_NE(decoder.context(), nullptr);
     heif_image_handle *handle = nullptr;
     heif_image *image = nullptr;

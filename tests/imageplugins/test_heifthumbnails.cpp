@@ -301,8 +301,8 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
             crafted.references.append({"prem", 2, {4}});
         return heiffixture::heicFile(crafted);
     };
-    // Within the primary image's budget and size limit, beyond the thumbnail's: its budget
-    // (four times 640 x 480) and its size limit (its longer side and a margin of 512).
+    // Coded far larger than the thumbnail states, or wider than its size limit (its longer side
+    // and a margin of 512), within the primary image's.
     const auto codedAs = [&](QSize coded) {
         heiffixture::CodedPicture large = thumbnail;
         large.configuration = heiffixture::codedAs(thumbnail, coded);
@@ -321,12 +321,14 @@ TEST_F(HeifThumbnails, ThumbnailsThatCannotServeLeaveThePrimaryImage)
     };
     const Case cases[] = {
         {"a thumbnail that serves", file({thumbnail, thumbnail.size}), Quadrant::Green, true},
-        {"coded larger than its budget", file({codedAs({1150, 1150}), thumbnail.size}), Quadrant::Red, false},
+        {"coded far larger than stated", file({codedAs({1150, 1150}), thumbnail.size}), Quadrant::Red, false},
         {"coded wider than its size limit", file({codedAs({1400, 480}), thumbnail.size}), Quadrant::Red,
          false},
         {"its data cut short", file({cutShort, thumbnail.size}), Quadrant::Red, false},
-        {"a stated size its configuration does not code", file({thumbnail, {638, 478}}), Quadrant::Red,
-         false},
+        // Coded larger than stated by less than a coding tree block, as cameras code thumbnails:
+        // read cropped to its stated size.
+        {"coded a little larger than stated", file({thumbnail, {638, 478}}), Quadrant::Green, true},
+        {"coded a block wider than stated", file({thumbnail, {576, 432}}), Quadrant::Red, false},
         // Of more than a quarter of the primary image's area, even by a little: not decoded,
         // nor is one as large as the primary image, whose failure would double the read.
         {"larger than a quarter of the primary image", file({larger, larger.size}), Quadrant::Red, false},
@@ -426,17 +428,15 @@ INSTANTIATE_TEST_SUITE_P(
         TurnedThumbnailCase{heif_orientation_rotate_270_cw, heif_orientation_rotate_270_cw, true},
         TurnedThumbnailCase{heif_orientation_rotate_90_cw, heif_orientation_normal, false}));
 
-// A thumbnail draws on the read's budget: at most its own and a quarter of the read's, so that
-// one that fails leaves the primary image three quarters of it. Below a million pixels a
-// thumbnail's own budget is a million, as the primary image's is, and the quarter tells.
-TEST_F(HeifThumbnails, AThumbnailSpendsAtMostAQuarterOfTheRead)
+// A thumbnail draws on a budget of its own, the pictures its item names: one whose data holds
+// more is never decoded, and the primary image is, on its own whole budget.
+TEST_F(HeifThumbnails, AThumbnailSpendsWhatItsItemNames)
 {
     const heiffixture::CodedPicture primary = codedFlat({512, 384}, red);
     const heiffixture::CodedPicture thumbnail = codedFlat({256, 192}, green);
     ASSERT_FALSE(primary.data.isEmpty());
     ASSERT_FALSE(thumbnail.data.isEmpty());
-    // The thumbnail's item holding its picture that many times, each charged: three take some
-    // 150,000 samples' bytes of the quarter's 262,144, six some 300,000.
+    // The thumbnail's item holding its picture that many times, each charged.
     const auto file = [&](int pictures) {
         heiffixture::File crafted;
         crafted.properties = {heiffixture::hvcCProperty(primary.configuration),
@@ -457,7 +457,7 @@ TEST_F(HeifThumbnails, AThumbnailSpendsAtMostAQuarterOfTheRead)
         int pictures;
         Quadrant source;
     };
-    for (const Case &c : {Case{3, Quadrant::Green}, Case{6, Quadrant::Red}}) {
+    for (const Case &c : {Case{1, Quadrant::Green}, Case{2, Quadrant::Red}, Case{6, Quadrant::Red}}) {
         SCOPED_TRACE(c.pictures);
         QImage image;
         const quint64 units = unitsDecodedDuring([&] { image = scaledRead<HeifDecoding>(file(c.pictures), {128, 96}); });

@@ -248,7 +248,7 @@ TEST_F(HeifTransformations, ScaledReadsFarBelowThePictureSkipTheLoopFilters)
 
     // The switch itself: libde265 gives other pixels without the filters.
     const auto decodedWith = [&](bool filters) {
-        HeifHevcDecoder decoder(4 * 1024 * 768, 16 * 1024 * 768);
+        HeifHevcDecoder decoder(qint64(16) * 1024 * 768);
         decoder.setLoopFilters(filters);
         heif_image_handle *handle = nullptr;
         heif_image *image = nullptr;

@@ -1,8 +1,11 @@
 #include "heiffixtures.h"
+#include "heifdecoding.h"
+#include "heifhevcdecoder.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
 #include "realworldfixtures.h"
+#include "pluginstestsupport.h"
 #include "testutil.h"
 
 #include <QColorSpace>
@@ -768,7 +771,7 @@ protected:
 } // namespace
 
 // Each file read whole through Qt's reader at the reference's size and pixels.
-TEST_F(RealWorldPlugins, DISABLED_FullReadsMatchTheReference)
+TEST_F(RealWorldPlugins, FullReadsMatchTheReference)
 {
     for (const PluginCase &c : pluginCases()) {
         SCOPED_TRACE(c.name);
@@ -786,7 +789,7 @@ TEST_F(RealWorldPlugins, DISABLED_FullReadsMatchTheReference)
 
 // Reads to an eighth and to 160 pixels wide match the reference, or a stored thumbnail the
 // read may decode instead, shrunk with Qt's smooth scaling, within a few levels.
-TEST_F(RealWorldPlugins, DISABLED_ScaledReadsMatchTheReferenceShrunk)
+TEST_F(RealWorldPlugins, ScaledReadsMatchTheReferenceShrunk)
 {
     for (const PluginCase &c : pluginCases()) {
         SCOPED_TRACE(c.name);
@@ -814,7 +817,7 @@ TEST_F(RealWorldPlugins, DISABLED_ScaledReadsMatchTheReferenceShrunk)
 }
 
 // The browser's thumbnails: the largest size of the picture's aspect within 120 x 120.
-TEST_F(RealWorldPlugins, DISABLED_BrowserThumbnailsMatchTheReferenceShrunk)
+TEST_F(RealWorldPlugins, BrowserThumbnailsMatchTheReferenceShrunk)
 {
     for (const PluginCase &c : pluginCases()) {
         SCOPED_TRACE(c.name);
@@ -830,5 +833,29 @@ TEST_F(RealWorldPlugins, DISABLED_BrowserThumbnailsMatchTheReferenceShrunk)
                       c.levels + 3)
                 << "closest to " << closestText(from);
         }
+    }
+}
+
+// The camera's HEVC thumbnails, coded larger than their items state and without a window,
+// serve scaled reads: each read within its size decodes the smallest thumbnail covering it,
+// cropped to its stated size as libheif's picture is cut, and never the whole grid.
+TEST_F(RealWorldPlugins, CameraThumbnailsCodedLargerServeScaledReads)
+{
+    const QByteArray &data = realworld::cameraHif();
+    const quint64 full = [&] {
+        const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
+        QImage image;
+        EXPECT_TRUE(pluginstest::readWith<HeifDecoding>(data, &image));
+        return HeifHevcDecoder::nalUnitsDecoded() - before;
+    }();
+    for (int index = 0; index < 2; ++index) {
+        const QImage reference = realworld::libheifThumbnailReference(data, index);
+        ASSERT_FALSE(reference.isNull());
+        SCOPED_TRACE(sizeText(reference.size()));
+        const quint64 before = HeifHevcDecoder::nalUnitsDecoded();
+        QImage image;
+        ASSERT_TRUE(pluginstest::readWith<HeifDecoding>(data, &image, reference.size()));
+        EXPECT_LT(HeifHevcDecoder::nalUnitsDecoded() - before, full / 2);
+        EXPECT_LE(testutil::maxChannelDifference(image, reference), 0);
     }
 }

@@ -49,8 +49,10 @@ public:
     static QString findProgram();
 
     // A worker is started again once its address space has grown this much past what it held
-    // at its first request (memory the allocator keeps after a large file).
-    static constexpr qint64 reuseSlack = qint64(128) << 20;
+    // when it started. The arenas a 24-megapixel read leaves reserved come to about 130 MiB
+    // and stay (resident: a few MiB), and a new worker pays for its first pages again, which
+    // doubled the time of each full read when such a worker was replaced.
+    static constexpr qint64 reuseSlack = qint64(512) << 20;
     // How long a new worker may take to start, on a busy machine.
     static constexpr int startTimeoutMs = 10000;
 

@@ -4,10 +4,12 @@
 // 320 x 212 thumbnail), an AVIF as avifenc -s 6 --min 16 --max 28 -y 420 writes it, and a JPEG at
 // quality 90.
 //
-// - BM_Read/<file>/<path>: file 0 a 160 x 107 scaled read of the HEIC, 1 the HEIC's full
-//   read, 2 the AVIF's full read, 3 a 160 x 107 scaled read of the AVIF; path 0 the decoding
-//   in this process (as the plug-ins decoded before the worker), 1 through QImageReader and
-//   the plug-in's worker. BM_JpegScaledRead: the JPEG's 160 x 107 read, DCT-scaled by libjpeg.
+// - BM_Read/<file>: file 0 a 160 x 107 scaled read of the HEIC, 1 the HEIC's full read, 2 the
+//   AVIF's full read, 3 a 160 x 107 scaled read of the AVIF; each through QImageReader and the
+//   plug-in's worker, alternating with the same decoding in this process (as the plug-ins
+//   decoded before the worker): "ratio" the worker's time over the in-process one's, the
+//   median of the pairs. BM_JpegScaledRead: the HEIC's 160 x 107 read through the worker
+//   against the JPEG's, DCT-scaled by libjpeg.
 // - BM_FirstRead/<warm>: a program started afresh (this one, in a mode of its own) and its
 //   first 160 x 107 read of the HEIC against its later reads ("firstMs", "laterMs", "extraMs"
 //   the difference), over several starts: /0 the read starts the first worker, /1 the program
@@ -108,6 +110,47 @@ QImage readThroughWorker(const QString &path, QSize scaled)
     return reader.read();
 }
 
+// Runs measured and compared alternately, measured first in odd iterations. The iteration
+// time is the measured read's; "ratio" is the median over the iterations of the measured
+// read's time over the compared one's, which a moment's load on a shared machine moves less
+// than it moves either time, and "comparedMs" the compared read's mean.
+template <typename Measured, typename Compared>
+void alternate(benchmark::State &state, const Measured &measured, const Compared &compared)
+{
+    const auto timed = [](const auto &read) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = read();
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        return ok ? elapsed.count() : -1.0;
+    };
+    std::vector<double> ratios;
+    double comparedTotal = 0;
+    for (auto _ : state) {
+        double a = 0;
+        double b = 0;
+        if (ratios.size() % 2 == 0) {
+            b = timed(compared);
+            a = timed(measured);
+        } else {
+            a = timed(measured);
+            b = timed(compared);
+        }
+        if (a <= 0 || b <= 0) {
+            state.SkipWithError("a read failed");
+            return;
+        }
+        ratios.push_back(a / b);
+        comparedTotal += b;
+        state.SetIterationTime(a / 1000.0);
+    }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["comparedMs"] = comparedTotal / double(n);
+}
+
 void BM_Read(benchmark::State &state)
 {
     const Samples &samples = Samples::instance();
@@ -116,28 +159,18 @@ void BM_Read(benchmark::State &state)
         return;
     }
     const int which = int(state.range(0));
-    const bool worker = state.range(1) != 0;
     const bool heif = which < 2;
     const QString path = heif ? samples.heic : samples.avif;
     const QSize scaled = which == 0 || which == 3 ? scaledSize : QSize();
     const QSize expected = scaled.isValid() ? scaled : photoSize;
     const ImageDecoding::Codec codec = heif ? ImageDecoding::Codec::Heif : ImageDecoding::Codec::Avif;
-    for (auto _ : state) {
-        const QImage image = worker ? readThroughWorker(path, scaled) : readInProcess(path, codec, scaled);
-        if (image.size() != expected) {
-            state.SkipWithError("the read failed");
-            return;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    alternate(
+        state, [&] { return readThroughWorker(path, scaled).size() == expected; },
+        [&] { return readInProcess(path, codec, scaled).size() == expected; });
     static const char *const names[] = {"HEIC 160 px", "HEIC full", "AVIF full", "AVIF 160 px"};
-    state.SetLabel(std::string(names[which]) + (worker ? ", worker" : ", in process"));
+    state.SetLabel(std::string(names[which]) + ", worker against in process");
 }
-BENCHMARK(BM_Read)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+BENCHMARK(BM_Read)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 void BM_JpegScaledRead(benchmark::State &state)
 {
@@ -146,16 +179,12 @@ void BM_JpegScaledRead(benchmark::State &state)
         state.SkipWithError("the samples could not be made");
         return;
     }
-    for (auto _ : state) {
-        const QImage image = readThroughWorker(samples.jpeg, scaledSize);
-        if (image.size() != scaledSize) {
-            state.SkipWithError("the read failed");
-            return;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    alternate(
+        state, [&] { return readThroughWorker(samples.heic, scaledSize).size() == scaledSize; },
+        [&] { return readThroughWorker(samples.jpeg, scaledSize).size() == scaledSize; });
+    state.SetLabel("HEIC 160 px through the worker against the JPEG's");
 }
-BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 constexpr const char *firstReadMode = "--first-read";
 constexpr const char *warmFirstReadMode = "--warm-first-read";

@@ -1,7 +1,8 @@
 // Crafted files that once made reading spend unbounded time or memory: the time of one
-// content test or read, and the rise of the process's peak resident size it caused
+// content test or read, the rise of the process's peak resident size it caused
 // ("peakRiseMB"; only a rise above every earlier peak of the process shows, so each case
-// is best run on its own with --benchmark_filter).
+// is best run on its own with --benchmark_filter), and the largest peak resident size of a
+// decoding worker while it ran ("workerPeakMB", from its start).
 //   RawSubDirectoryFlood: a 0.9 MB TIFF-structured file with 64 overlapping directories of
 //     65,535 sub-directory entries, all pointing at one shared array of 64 offsets.
 //   HeifOverlayCanvas: a 64 x 48 HEIC whose item type is changed to an overlay whose canvas
@@ -73,6 +74,7 @@
 //   AvifDeepFrame: a 6000 x 4000 picture coded as one flat 9728 x 9728 10-bit 4:4:4 frame.
 #include "av1fixtures.h"
 #include "avifiohandler.h"
+#include "decoderpool.h"
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "hostilefixtures.h"
@@ -88,6 +90,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -112,12 +119,62 @@ using hostilefixture::statedTwice;
 using hostilefixture::wrappingExtent;
 using hostilefixture::zeroLengthExtent;
 
-double peakResidentMB()
+double peakResidentMB(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
+
+// The peak resident size of a running process, from /proc; 0 when it cannot be told.
+double processPeakMB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The program's and the workers' peaks over a case, as counters: the workers' sampled every
+// few milliseconds while the case runs, since a worker that passes a limit is stopped.
+class PeakWatch
+{
+public:
+    PeakWatch() : m_self(peakResidentMB()), m_sampler([this] { sample(); }) {}
+    ~PeakWatch() { stop(); }
+
+    void report(benchmark::State &state)
+    {
+        stop();
+        state.counters["peakRiseMB"] = peakResidentMB() - m_self;
+        state.counters["workerPeakMB"] = m_worker.load();
+    }
+
+private:
+    void sample()
+    {
+        while (!m_done) {
+            for (const qint64 pid : DecoderPool::instance().workerPids())
+                m_worker = std::max(m_worker.load(), processPeakMB(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    void stop()
+    {
+        m_done = true;
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+
+    double m_self;
+    std::atomic<bool> m_done{false};
+    std::atomic<double> m_worker{0};
+    std::thread m_sampler;
+};
 
 void putU16(QByteArray &data, int at, uint32_t value)
 {
@@ -158,7 +215,7 @@ QByteArray subDirectoryFlood()
 void RawSubDirectoryFlood(benchmark::State &state)
 {
     const QByteArray file = subDirectoryFlood();
-    const double before = peakResidentMB();
+    PeakWatch peaks;
     bool readable = false;
     for (auto _ : state) {
         QBuffer buffer;
@@ -168,7 +225,7 @@ void RawSubDirectoryFlood(benchmark::State &state)
         benchmark::DoNotOptimize(readable);
     }
     state.counters["fileMB"] = double(file.size()) / 1048576.0;
-    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    peaks.report(state);
     state.counters["readable"] = readable ? 1 : 0;
 }
 BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -178,7 +235,7 @@ BENCHMARK(RawSubDirectoryFlood)->Unit(benchmark::kMillisecond)->Iterations(3);
 template <typename Handler>
 void readWith(benchmark::State &state, const QByteArray &file, QSize scaled = QSize())
 {
-    const double before = peakResidentMB();
+    PeakWatch peaks;
     bool read = false;
     for (auto _ : state) {
         QBuffer buffer;
@@ -193,7 +250,7 @@ void readWith(benchmark::State &state, const QByteArray &file, QSize scaled = QS
         benchmark::DoNotOptimize(image);
     }
     state.counters["fileKB"] = double(file.size()) / 1024.0;
-    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    peaks.report(state);
     state.counters["read"] = read ? 1 : 0;
 }
 
@@ -361,7 +418,7 @@ void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled
         readHeif(state, file);
         return;
     }
-    const double before = peakResidentMB();
+    PeakWatch peaks;
     bool read = false;
     for (auto _ : state) {
         QBuffer buffer;
@@ -375,7 +432,7 @@ void readHeifScaled(benchmark::State &state, const QByteArray &file, bool scaled
         benchmark::DoNotOptimize(image);
     }
     state.counters["fileKB"] = double(file.size()) / 1024.0;
-    state.counters["peakRiseMB"] = peakResidentMB() - before;
+    peaks.report(state);
     state.counters["read"] = read ? 1 : 0;
 }
 

@@ -17,12 +17,13 @@ DecoderLimits::Allowance allowance(double seconds, qint64 bytes)
 
 } // namespace
 
-// bench_decoderlimits, a 6000 x 4000 photo with alpha on 8 cores: HEIC 0.157-0.175 s a
-// megapixel and 11.5 bytes a pixel (10-bit 4:4:4: 0.38-0.39 s, 19.5 bytes), AVIF 0.067 s and
-// 8.5 bytes (10-bit 4:4:4: 0.13 s, 14.7 bytes).
+// bench_decoderlimits, a 6000 x 4000 photo with alpha on 8 cores: HEIC 0.157-0.18 s a
+// megapixel and 11.5-14.6 bytes a pixel (the more in a worker reused after such a read;
+// 10-bit 4:4:4: 0.34-0.39 s, 19.5-21 bytes), AVIF 0.055-0.067 s and 8.5 bytes (10-bit 4:4:4:
+// 0.12-0.13 s, 14.7 bytes).
 const double DecoderLimits::heifSecondsPerMegapixel = 0.18;
 const double DecoderLimits::avifSecondsPerMegapixel = 0.07;
-const double DecoderLimits::heifBytesPerPixel = 12;
+const double DecoderLimits::heifBytesPerPixel = 15;
 const double DecoderLimits::avifBytesPerPixel = 9;
 
 DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)

@@ -16,6 +16,7 @@
 //   warms a worker up as it starts, as the application does, and reads 100 ms later (the
 //   application's main window takes longer than that to show), /2 the program decodes in its
 //   own process, as before the worker.
+#include "alternatedpairs.h"
 #include "decodedimage.h"
 #include "decoderpool.h"
 #include "imagedecoding.h"
@@ -110,45 +111,13 @@ QImage readThroughWorker(const QString &path, QSize scaled)
     return reader.read();
 }
 
-// Runs measured and compared alternately, measured first in odd iterations. The iteration
-// time is the measured read's; "ratio" is the median over the iterations of the measured
-// read's time over the compared one's, which a moment's load on a shared machine moves less
-// than it moves either time, and "comparedMs" the compared read's mean.
-template <typename Measured, typename Compared>
-void alternate(benchmark::State &state, const Measured &measured, const Compared &compared)
+// The time of a read that returns whether it succeeded, in milliseconds; -1 when it failed.
+template <typename Read> double timed(const Read &read)
 {
-    const auto timed = [](const auto &read) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = read();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        return ok ? elapsed.count() : -1.0;
-    };
-    std::vector<double> ratios;
-    double comparedTotal = 0;
-    for (auto _ : state) {
-        double a = 0;
-        double b = 0;
-        if (ratios.size() % 2 == 0) {
-            b = timed(compared);
-            a = timed(measured);
-        } else {
-            a = timed(measured);
-            b = timed(compared);
-        }
-        if (a <= 0 || b <= 0) {
-            state.SkipWithError("a read failed");
-            return;
-        }
-        ratios.push_back(a / b);
-        comparedTotal += b;
-        state.SetIterationTime(a / 1000.0);
-    }
-    if (ratios.empty())
-        return;
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    state.counters["ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    state.counters["comparedMs"] = comparedTotal / double(n);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = read();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return ok ? elapsed.count() : -1.0;
 }
 
 void BM_Read(benchmark::State &state)
@@ -165,8 +134,8 @@ void BM_Read(benchmark::State &state)
     const QSize expected = scaled.isValid() ? scaled : photoSize;
     const ImageDecoding::Codec codec = heif ? ImageDecoding::Codec::Heif : ImageDecoding::Codec::Avif;
     alternate(
-        state, [&] { return readThroughWorker(path, scaled).size() == expected; },
-        [&] { return readInProcess(path, codec, scaled).size() == expected; });
+        state, [&] { return timed([&] { return readThroughWorker(path, scaled).size() == expected; }); },
+        [&] { return timed([&] { return readInProcess(path, codec, scaled).size() == expected; }); });
     static const char *const names[] = {"HEIC 160 px", "HEIC full", "AVIF full", "AVIF 160 px"};
     state.SetLabel(std::string(names[which]) + ", worker against in process");
 }
@@ -180,8 +149,8 @@ void BM_JpegScaledRead(benchmark::State &state)
         return;
     }
     alternate(
-        state, [&] { return readThroughWorker(samples.heic, scaledSize).size() == scaledSize; },
-        [&] { return readThroughWorker(samples.jpeg, scaledSize).size() == scaledSize; });
+        state, [&] { return timed([&] { return readThroughWorker(samples.heic, scaledSize).size() == scaledSize; }); },
+        [&] { return timed([&] { return readThroughWorker(samples.jpeg, scaledSize).size() == scaledSize; }); });
     state.SetLabel("HEIC 160 px through the worker against the JPEG's");
 }
 BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);

@@ -20,6 +20,7 @@
 //
 // Run under taskset -c with four cores; the plug-in takes its thread count from the cores
 // the reading thread may use. The iteration time is the read measured, in milliseconds.
+#include "alternatedpairs.h"
 #include "heiffixtures.h"
 #include "heifhevcdecoder.h"
 #include "heifiohandler.h"
@@ -147,41 +148,6 @@ bool useCores(int count)
         }
     }
     return taken == count && sched_setaffinity(0, sizeof(chosen), &chosen) == 0;
-}
-
-// Runs measured and compared alternately, measured first in odd iterations. The iteration
-// time is the measured read's; "ratio" is the median over the iterations of the measured
-// read's time over the compared one's, which a moment's load on a shared machine moves less
-// than it moves either time.
-template <typename Measured, typename Compared>
-void alternate(benchmark::State &state, const Measured &measured, const Compared &compared)
-{
-    std::vector<double> ratios;
-    double comparedTotal = 0;
-    for (auto _ : state) {
-        double a = 0;
-        double b = 0;
-        if (ratios.size() % 2 == 0) {
-            b = compared();
-            a = measured();
-        } else {
-            a = measured();
-            b = compared();
-        }
-        if (a <= 0 || b <= 0) {
-            state.SkipWithError("a read failed");
-            return;
-        }
-        ratios.push_back(a / b);
-        comparedTotal += b;
-        state.SetIterationTime(a / 1000.0);
-    }
-    if (ratios.empty())
-        return;
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    state.counters["ratio"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    state.counters["comparedMs"] = comparedTotal / double(n);
 }
 
 void BM_Orientation(benchmark::State &state)

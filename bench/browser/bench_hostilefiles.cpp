@@ -106,6 +106,7 @@ using hostilefixture::codedLarge;
 using hostilefixture::encodedHeic;
 using hostilefixture::flatAv1;
 using hostilefixture::frameLarge;
+using hostilefixture::heifEncoded;
 using hostilefixture::hiddenAlpha;
 using hostilefixture::ilocBaseSize;
 using hostilefixture::ilocIndexVersion1;
@@ -307,22 +308,12 @@ QByteArray av1Frame(const heiffixture::CodedPicture &picture)
 // The 64 x 64 coded picture of a heif-enc file of 12-bit 4:4:4 samples; empty on failure.
 heiffixture::CodedPicture deepPicture()
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("a.png"));
-    const QString heic = dir.filePath(QStringLiteral("a.heic"));
     QImage image(64, 64, QImage::Format_RGBX64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             image.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 1000), quint16(y * 1000), 30000, 65535));
-    if (!image.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"),
-                          {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"),
-                           QStringLiteral("chroma=444"), png, QStringLiteral("-o"), heic}) != 0)
-        return {};
-    QFile file(heic);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return heiffixture::codedPicture(file.readAll());
+    return heifEncoded(image, {QStringLiteral("-b"), QStringLiteral("12"), QStringLiteral("-p"),
+                               QStringLiteral("chroma=444")});
 }
 
 // One IDR slice and segments more copies of it as further segments, independent or not, at
@@ -394,21 +385,11 @@ BENCHMARK(HeifDependentSegments)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The 64 x 64 monochrome picture of a heif-enc file; empty on failure.
 heiffixture::CodedPicture greyPicture()
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("a.png"));
-    const QString heic = dir.filePath(QStringLiteral("a.heic"));
     QImage image(64, 64, QImage::Format_Grayscale8);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             image.scanLine(y)[x] = uchar(x * 2 + y);
-    if (!image.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"),
-                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
-        return {};
-    QFile file(heic);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return heiffixture::codedPicture(file.readAll());
+    return heifEncoded(image, {QStringLiteral("-q"), QStringLiteral("50")});
 }
 
 // Reads the file as readHeif does, scaled to 160 x 120 when scaled.

@@ -795,23 +795,11 @@ QByteArray withSampleEntries(const QByteArray &avis, int count)
 
 QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerChunk)
 {
-    QByteArray out;
-    QByteArray moov;
-    for (const auto &[type, whole] : boxesOf(avis)) {
-        if (type == "moov" && moov.isEmpty()) {
-            moov = whole;
-            out += box("free", QByteArray(whole.size() - 8, '\0'));
-        } else {
-            out += whole;
-        }
-    }
-    if (moov.isEmpty())
-        return QByteArray();
     bool ok = true;
     int tables = 0;
     uint32_t largest = 0;
-    const QByteArray restated = rewritten(
-        moov, {"trak", "mdia", "minf", "stbl"}, 8, [&](const QByteArray &stbl) {
+    const QByteArray file = withMovieAtTheEnd(avis, [&](const QByteArray &moov) {
+        return rewritten(moov, {"trak", "mdia", "minf", "stbl"}, 8, [&](const QByteArray &stbl) {
             uint32_t size = 0;
             const QByteArray table = restatedTable(stbl, chunks, samplesPerChunk, &size);
             ok = ok && size != 0;
@@ -819,9 +807,10 @@ QByteArray restatedSequence(const QByteArray &avis, int chunks, int samplesPerCh
             ++tables;
             return table;
         });
-    if (!ok || tables == 0)
+    });
+    if (file.isEmpty() || !ok || tables == 0)
         return QByteArray();
-    return out + restated + box("free", QByteArray(int(largest) * samplesPerChunk, '\0'));
+    return file + box("free", QByteArray(int(largest) * samplesPerChunk, '\0'));
 }
 
 } // namespace av1fixture

@@ -6,6 +6,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -454,6 +455,47 @@ int ceilLog2(int value)
     return bits;
 }
 
+const uint8_t *bytesOf(const QByteArray &nal)
+{
+    return reinterpret_cast<const uint8_t *>(nal.constData());
+}
+
+// The sequence and picture parameter sets of a configuration, as the header reader reads
+// them, with the maps by id that it reads slice segments with.
+struct ParameterSets
+{
+    HevcHeaderReader::SequenceSet sps;
+    HevcHeaderReader::PictureSet pps;
+    uint64_t ppsId = 0;
+    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
+    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
+};
+
+bool parameterSetsOf(const QByteArray &configuration, ParameterSets *out)
+{
+    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
+    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
+    const HevcHeaderReader reader;
+    uint64_t spsId = 0;
+    if (!reader.readSequenceSet(bytesOf(spsUnit), size_t(spsUnit.size()), &spsId, &out->sps))
+        return false;
+    out->sequenceSets.emplace(spsId, out->sps);
+    if (!reader.readPictureSet(bytesOf(ppsUnit), size_t(ppsUnit.size()), out->sequenceSets, &out->ppsId, &out->pps))
+        return false;
+    out->pictureSets.emplace(out->ppsId, out->pps);
+    return true;
+}
+
+// The slice segment's header as the header reader reads it with those sets, and its fields;
+// false unless it is read.
+bool tracedSegment(const ParameterSets &sets, const QByteArray &slice, HevcHeaderReader::SliceSegment *segment,
+                   std::vector<HevcHeaderReader::Field> *fields)
+{
+    const HevcHeaderReader tracing(fields);
+    return tracing.readSliceSegment(bytesOf(slice), size_t(slice.size()), sets.sequenceSets, sets.pictureSets,
+                                    nullptr, segment) == HevcHeaderReader::SliceResult::Read;
+}
+
 } // namespace
 
 CodedPicture codedPicture(const QByteArray &heic)
@@ -587,22 +629,12 @@ CodedPicture statedAs(const CodedPicture &picture, QSize size)
 
 QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segment)
 {
-    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
-    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
-    const HevcHeaderReader reader;
-    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
-    HevcHeaderReader::SequenceSet sps;
-    HevcHeaderReader::PictureSet pps;
-    uint64_t spsId = 0;
-    uint64_t ppsId = 0;
-    const auto bytes = [](const QByteArray &nal) {
-        return reinterpret_cast<const uint8_t *>(nal.constData());
-    };
-    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &spsId, &sps))
+    ParameterSets sets;
+    if (!parameterSetsOf(configuration, &sets))
         return QByteArray();
-    sequenceSets.emplace(spsId, sps);
-    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &ppsId, &pps))
-        return QByteArray();
+    const HevcHeaderReader::SequenceSet &sps = sets.sps;
+    const HevcHeaderReader::PictureSet &pps = sets.pps;
+    const uint64_t ppsId = sets.ppsId;
     BitWriter w;
     const auto se = [&](int64_t value) { w.ue(value > 0 ? uint64_t(2 * value - 1) : uint64_t(-2 * value)); };
     w.bits(1, segment.first ? 1 : 0);
@@ -681,30 +713,11 @@ QByteArray zeroSegment(const QByteArray &configuration, const ZeroSegment &segme
 
 QByteArray withoutEntryPoints(const QByteArray &configuration, const QByteArray &slice)
 {
-    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
-    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
-    const auto bytes = [](const QByteArray &nal) {
-        return reinterpret_cast<const uint8_t *>(nal.constData());
-    };
-    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
-    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
-    HevcHeaderReader::SequenceSet sps;
-    HevcHeaderReader::PictureSet pps;
-    uint64_t id = 0;
-    const HevcHeaderReader reader;
-    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps))
-        return QByteArray();
-    sequenceSets.emplace(id, sps);
-    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps) ||
-        pps.headerExtension)
-        return QByteArray();
-    pictureSets.emplace(id, pps);
+    ParameterSets sets;
     std::vector<HevcHeaderReader::Field> fields;
-    const HevcHeaderReader tracing(&fields);
     HevcHeaderReader::SliceSegment segment;
-    if (tracing.readSliceSegment(bytes(slice), size_t(slice.size()), sequenceSets, pictureSets, nullptr,
-                                 &segment) != HevcHeaderReader::SliceResult::Read ||
-        segment.entryPoints == 0)
+    if (!parameterSetsOf(configuration, &sets) || sets.pps.headerExtension ||
+        !tracedSegment(sets, slice, &segment, &fields) || segment.entryPoints == 0)
         return QByteArray();
     size_t at = 0;
     for (const HevcHeaderReader::Field &field : fields) {
@@ -854,29 +867,11 @@ QByteArray withLevel(const QByteArray &configuration, int levelIdc)
 
 QByteArray laterSlice(const QByteArray &configuration, const QByteArray &slice, int address)
 {
-    const QByteArray spsUnit = nalUnitOf(configuration, kSps);
-    const QByteArray ppsUnit = nalUnitOf(configuration, kPps);
-    const auto bytes = [](const QByteArray &nal) {
-        return reinterpret_cast<const uint8_t *>(nal.constData());
-    };
-    std::map<uint64_t, HevcHeaderReader::SequenceSet> sequenceSets;
-    std::map<uint64_t, HevcHeaderReader::PictureSet> pictureSets;
-    HevcHeaderReader::SequenceSet sps;
-    HevcHeaderReader::PictureSet pps;
-    uint64_t id = 0;
-    const HevcHeaderReader reader;
-    if (!reader.readSequenceSet(bytes(spsUnit), size_t(spsUnit.size()), &id, &sps))
-        return QByteArray();
-    sequenceSets.emplace(id, sps);
-    if (!reader.readPictureSet(bytes(ppsUnit), size_t(ppsUnit.size()), sequenceSets, &id, &pps))
-        return QByteArray();
-    pictureSets.emplace(id, pps);
+    ParameterSets sets;
     std::vector<HevcHeaderReader::Field> fields;
-    const HevcHeaderReader tracing(&fields);
     HevcHeaderReader::SliceSegment segment;
-    if (tracing.readSliceSegment(bytes(slice), size_t(slice.size()), sequenceSets, pictureSets, nullptr,
-                                 &segment) != HevcHeaderReader::SliceResult::Read ||
-        !segment.first || address <= 0 || uint64_t(address) >= sps.ctbs)
+    if (!parameterSetsOf(configuration, &sets) || !tracedSegment(sets, slice, &segment, &fields) ||
+        !segment.first || address <= 0 || uint64_t(address) >= sets.sps.ctbs)
         return QByteArray();
     // The fields after the picture parameter set's id stay; the header ends at the
     // alignment bit before the data.
@@ -900,9 +895,9 @@ QByteArray laterSlice(const QByteArray &configuration, const QByteArray &slice, 
     w.bits(1, 0);
     while (r.position() < rest && r.bits(1, &bit))
         w.bits(1, bit);
-    if (pps.dependentSlices)
+    if (sets.pps.dependentSlices)
         w.bits(1, 0);
-    w.bits(ceilLog2(int(sps.ctbs)), uint64_t(address));
+    w.bits(ceilLog2(int(sets.sps.ctbs)), uint64_t(address));
     while (r.position() < end && r.bits(1, &bit))
         w.bits(1, bit);
     std::vector<uint8_t> rbsp = w.finished();
@@ -1402,7 +1397,7 @@ QByteArray restatedFile(const CodedPicture &picture, QSize coded, QSize shown,
     return heicFile(file);
 }
 
-QImage libheifDecoded(const QByteArray &data, bool thumbnail)
+QImage libheifDecoded(const QByteArray &data, int thumbnail, QSize *stated)
 {
     QImage result;
     heif_context *context = heif_context_alloc();
@@ -1414,11 +1409,13 @@ QImage libheifDecoded(const QByteArray &data, bool thumbnail)
     if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
                 .code == heif_error_Ok &&
         heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok) {
-        heif_item_id id = 0;
-        if (!thumbnail)
+        std::vector<heif_item_id> ids(size_t(std::max(thumbnail + 1, 1)));
+        if (thumbnail < 0)
             handle = primary;
-        else if (heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1)
-            heif_image_handle_get_thumbnail(primary, id, &handle);
+        else if (heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size())) > thumbnail)
+            heif_image_handle_get_thumbnail(primary, ids[size_t(thumbnail)], &handle);
+        if (handle && stated)
+            *stated = QSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
         const bool alpha = handle && heif_image_handle_has_alpha_channel(handle) != 0;
         if (handle && heif_decode_image(handle, &image, heif_colorspace_RGB,
                                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,

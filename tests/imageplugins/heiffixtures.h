@@ -132,10 +132,12 @@ QByteArray codedAs(const CodedPicture &picture, QSize coded);
 // stream may send it (each the same, so each is taken again).
 CodedPicture withRepeatedPictureSet(const CodedPicture &picture, int count);
 
-// The primary image, or its first thumbnail, as libheif decodes it with its own HEVC decoder
-// and delivers it (transformations applied, samples brought to 8 bits), as interleaved RGB, or
-// RGBA for an image with alpha; null on failure.
-QImage libheifDecoded(const QByteArray &data, bool thumbnail = false);
+// The primary image, or the thumbnail of that index in libheif's list, as libheif decodes it
+// with its own HEVC decoder and delivers it (transformations applied, samples brought to 8
+// bits; libheif 1.15 delivers a thumbnail's coded picture whole), as interleaved RGB, or RGBA
+// for an image with alpha; null on failure. stated, when given, receives the size the image's
+// item states.
+QImage libheifDecoded(const QByteArray &data, int thumbnail = -1, QSize *stated = nullptr);
 // The picture's coded data with the parameter sets of configuration sent ahead of it.
 QByteArray withParameterSets(const CodedPicture &picture, const QByteArray &configuration);
 // The NAL units of coded data, without their lengths.

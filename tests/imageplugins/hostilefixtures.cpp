@@ -87,21 +87,9 @@ QByteArray overlayCanvas(int width, int height)
 
 QByteArray codedLarge(bool grid)
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("a.png"));
-    const QString heic = dir.filePath(QStringLiteral("a.heic"));
-    QImage image(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
-    if (!image.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"),
-                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
+    heiffixture::CodedPicture picture = smallPicture();
+    if (picture.configuration.isEmpty())
         return QByteArray();
-    QFile file(heic);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    heiffixture::CodedPicture picture = heiffixture::codedPicture(file.readAll());
     const QByteArray sps = heiffixture::resizedSps(
         heiffixture::nalUnitOf(picture.configuration, heiffixture::kSps), QSize(16384, 16384), picture.size);
     picture.configuration = heiffixture::withSps(picture.configuration, sps);
@@ -110,24 +98,31 @@ QByteArray codedLarge(bool grid)
     return heiffixture::heicFile({picture, grid ? 2 : 0, grid ? 2 : 0, {}});
 }
 
-// The 64 x 64 coded picture of a heif-enc file; empty on failure.
-heiffixture::CodedPicture smallPicture()
+QByteArray heifEncodedFile(const QImage &image, const QStringList &arguments)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("a.png"));
     const QString heic = dir.filePath(QStringLiteral("a.heic"));
+    if (!image.save(png) ||
+        QProcess::execute(QStringLiteral("heif-enc"), arguments + QStringList{png, QStringLiteral("-o"), heic}) != 0)
+        return QByteArray();
+    QFile file(heic);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+heiffixture::CodedPicture heifEncoded(const QImage &image, const QStringList &arguments)
+{
+    const QByteArray file = heifEncodedFile(image, arguments);
+    return file.isEmpty() ? heiffixture::CodedPicture() : heiffixture::codedPicture(file);
+}
+
+heiffixture::CodedPicture smallPicture()
+{
     QImage image(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
-    if (!image.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"),
-                          {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), heic}) != 0)
-        return {};
-    QFile file(heic);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return heiffixture::codedPicture(file.readAll());
+    return heifEncoded(image, {QStringLiteral("-q"), QStringLiteral("50")});
 }
 
 QByteArray wrappingExtent(const heiffixture::CodedPicture &picture)
@@ -273,20 +268,13 @@ QByteArray zeroLengthExtent(const heiffixture::CodedPicture &picture)
 // A heif-enc file of a picture of that size, grey when asked; empty on failure.
 QByteArray encodedHeic(QSize size, bool grey)
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("a.png"));
-    const QString heic = dir.filePath(QStringLiteral("a.heic"));
     QImage image(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y,
                            grey ? uint(x * 255 / size.width())
                                 : qRgb(x * 255 / size.width(), y * 255 / size.height(), 90));
-    if (!image.save(png) ||
-        QProcess::execute(QStringLiteral("heif-enc"), {png, QStringLiteral("-o"), heic}) != 0)
-        return QByteArray();
-    QFile file(heic);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return heifEncodedFile(image, {});
 }
 
 // 20,000 items: a 64 x 64 picture and one-byte metadata items, with no property or reference.

@@ -7,6 +7,7 @@
 #include "heiffixtures.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QStringList>
@@ -17,7 +18,10 @@
 namespace hostilefixture {
 
 // The pictures and files of Debian's encoders that the crafted files are made from.
-// The 64 x 64 coded picture of a heif-enc file.
+// The file heif-enc writes of image with arguments, and its coded picture; empty on failure.
+QByteArray heifEncodedFile(const QImage &image, const QStringList &arguments);
+heiffixture::CodedPicture heifEncoded(const QImage &image, const QStringList &arguments);
+// The 64 x 64 coded picture of a heif-enc file; empty on failure.
 heiffixture::CodedPicture smallPicture();
 // A heif-enc file of a picture of that size, grey when asked.
 QByteArray encodedHeic(QSize size, bool grey);

@@ -920,37 +920,9 @@ QImage libheifReference(const QByteArray &data)
 
 QImage libheifThumbnailReference(const QByteArray &data, int index)
 {
-    QImage result;
-    heif_context *context = heif_context_alloc();
-    heif_image_handle *primary = nullptr;
-    heif_image_handle *handle = nullptr;
-    heif_image *image = nullptr;
-    heif_decoding_options *options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    std::vector<heif_item_id> ids(16);
-    if (heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr)
-                .code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
-        index < heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size())) &&
-        heif_image_handle_get_thumbnail(primary, ids[size_t(index)], &handle).code == heif_error_Ok &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options).code ==
-            heif_error_Ok) {
-        const int width = std::min(heif_image_handle_get_width(handle),
-                                   heif_image_get_width(image, heif_channel_interleaved));
-        const int height = std::min(heif_image_handle_get_height(handle),
-                                    heif_image_get_height(image, heif_channel_interleaved));
-        int stride = 0;
-        const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        result = QImage(width, height, QImage::Format_RGB888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(result.scanLine(y), plane + qint64(y) * stride, size_t(width) * 3);
-    }
-    heif_decoding_options_free(options);
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_image_handle_release(primary);
-    heif_context_free(context);
-    return result;
+    QSize stated;
+    const QImage whole = heiffixture::libheifDecoded(data, index, &stated);
+    return whole.isNull() ? QImage() : whole.copy(QRect(QPoint(), stated.boundedTo(whole.size())));
 }
 
 QImage libavifReference(const QByteArray &data)

@@ -1526,10 +1526,12 @@ TEST_F(HeifPlugin, WavefrontSegmentsEndWithTheirEntryPoints)
         ASSERT_FALSE(cut.back().isEmpty());
     }
     ASSERT_EQ(slices.size(), 1);
-    const QImage whole = lumaOf(coded.configuration, slices, 1);
-    ASSERT_EQ(whole.size(), QSize(256, 256));
+    // The cut picture first: libde265 leaves the rows it does not decode as its allocator
+    // found them, which could be the whole picture's just freed.
     const QImage firstRow = lumaOf(coded.configuration, cut, 1);
     ASSERT_EQ(firstRow.size(), QSize(256, 256));
+    const QImage whole = lumaOf(coded.configuration, slices, 1);
+    ASSERT_EQ(whole.size(), QSize(256, 256));
     // The first row of blocks, but for the lines the filters of its lower edge reach.
     EXPECT_EQ(differingPixels(firstRow, whole, 0, 12), 0);
     EXPECT_GT(differingPixels(firstRow, whole, 32, 256), 256 * 224 / 2);

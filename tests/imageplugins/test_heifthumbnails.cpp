@@ -7,6 +7,7 @@
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
+#include "workertestsupport.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -160,24 +161,9 @@ template <typename Function> quint64 unitsDecodedDuring(Function &&function)
     return HeifHevcDecoder::nalUnitsDecoded() - before;
 }
 
-class HeifThumbnails : public ::testing::Test
+class HeifThumbnails : public workertest::WorkerTest
 {
 protected:
-    void SetUp() override
-    {
-        registerImagePlugins();
-        ASSERT_TRUE(dir.isValid());
-    }
-
-    QString written(const QString &name, const QByteArray &data)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(data), data.size());
-        return path;
-    }
-
     // The coded picture of a flat picture that heif-enc wrote.
     heiffixture::CodedPicture codedFlat(QSize size, QRgb colour)
     {
@@ -188,8 +174,6 @@ protected:
         EXPECT_EQ(picture.size, size);
         return picture;
     }
-
-    QTemporaryDir dir;
 };
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
         for (const TransformationCase &c : transformationCases()) {
             SCOPED_TRACE(c.name);
             const QByteArray alone = transformedFile(picture, c.boxes);
-            const QImage reference = heiffixture::libheifDecoded(alone, false);
+            const QImage reference = heiffixture::libheifDecoded(alone);
             ASSERT_FALSE(reference.isNull());
             EXPECT_EQ(statedSize(alone), reference.size());
             QImage image;
@@ -195,7 +195,7 @@ TEST_F(HeifTransformations, PixelsAreLibheifsOwnInEveryOrientationAndCrop)
             EXPECT_EQ(pluginstest::readerImage(path, true), reference);
 
             const QByteArray withThumbnail = transformedFile(picture, c.boxes, &thumbnail, c.thumbnailBoxes);
-            const QImage thumbnailReference = heiffixture::libheifDecoded(withThumbnail, true);
+            const QImage thumbnailReference = heiffixture::libheifDecoded(withThumbnail, 0);
             ASSERT_EQ(thumbnailReference.size(), reference.size() / 2);
             QImage scaled;
             ASSERT_TRUE(readWith<HeifIOHandler>(withThumbnail, &scaled, thumbnailReference.size()));

@@ -361,7 +361,7 @@ TEST_F(RealWorldCamera, ThumbnailsAreCodedLargerThanTheyShow)
         ASSERT_EQ(shown.size(), expected.stated);
         EXPECT_LT(worstBlockMean(shown, samplePhoto("building.jpg", expected.stated)), 8);
         if (i == 0) {
-            const QImage whole = heiffixture::libheifDecoded(camera, true);
+            const QImage whole = heiffixture::libheifDecoded(camera, 0);
             ASSERT_EQ(whole.size(), expected.coded);
             EXPECT_EQ(whole.copy(QRect(QPoint(), expected.stated)), shown);
             QImage black(expected.coded.width() - expected.stated.width(), expected.coded.height(),

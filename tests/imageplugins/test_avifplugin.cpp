@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
             {32, 64}},
         // The crop comes before the rotation: the right half, then turned.
         AvifTransformCase{"crop", {QStringLiteral("--crop"), QStringLiteral("32,0,32,32")}, "GGWW", {32, 32}},
+        // From the top left corner: the matrix stays the identity, the size does not.
+        AvifTransformCase{"cropcorner", {QStringLiteral("--crop"), QStringLiteral("0,0,32,32")}, "RRBB", {32, 32}},
         AvifTransformCase{"cropirot3",
                           {QStringLiteral("--crop"), QStringLiteral("32,0,32,32"), QStringLiteral("--irot"),
                            QStringLiteral("3")},

@@ -125,3 +125,39 @@ TEST_F(DecoderLimitsTest, AFileNeedingMoreMemoryThanItsLimitIsRefused)
     EXPECT_TRUE(said.first().contains(QStringLiteral("memory"))) << said.first().toStdString();
     EXPECT_EQ(QImageReader(honest).read().size(), QSize(64, 64));
 }
+
+// The allowance of a read is twice what bench_decoderlimits measures for an honest file of its
+// kind (the worst of its reads of a 6000 x 4000 photo with alpha at the dearest quality, in a
+// reused worker), at every size from a thumbnail's to the largest a side allows.
+TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
+{
+    struct Kind
+    {
+        const char *name;
+        ImageDecoding::Codec codec;
+        bool deep;
+        double secondsPerMegapixel;
+        double bytesPerPixel;
+    };
+    const Kind kinds[] = {
+        {"HEIF 8-bit 4:2:0", ImageDecoding::Codec::Heif, false, 0.18, 14.6},
+        {"HEIF 10-bit 4:4:4", ImageDecoding::Codec::Heif, true, 0.39, 21},
+        {"AVIF 8-bit 4:2:0", ImageDecoding::Codec::Avif, false, 0.067, 8.5},
+        {"AVIF 10-bit 4:4:4", ImageDecoding::Codec::Avif, true, 0.13, 14.7},
+    };
+    const qint64 fileBytes = 3 << 20;
+    for (const Kind &kind : kinds) {
+        for (const QSize size : {QSize(160, 120), QSize(6000, 4000), QSize(16384, 16384)}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size.width()));
+            ImageDecoding::Properties properties;
+            properties.size = size;
+            properties.deep = kind.deep;
+            const DecoderLimits::Allowance allowance = DecoderLimits::read(kind.codec, properties, fileBytes);
+            const double pixels = double(size.width()) * size.height();
+            EXPECT_GE(allowance.seconds, 2 * kind.secondsPerMegapixel * pixels / 1e6);
+            EXPECT_GE(double(allowance.bytes), 2 * kind.bytesPerPixel * pixels + fileBytes);
+            // A worker that waits is stopped well after the processor limit.
+            EXPECT_GE(allowance.deadlineMs, 2 * allowance.seconds * 1000);
+        }
+    }
+}

@@ -398,6 +398,50 @@ StillHeader readStillHeader(const QByteArray &frame, const Sequence &s)
     return h;
 }
 
+
+// Bits that a size field of the sequence header takes for a side.
+int sideBits(int side)
+{
+    int bits = 1;
+    while (bits < 16 && (uint32_t(side - 1) >> bits) != 0)
+        ++bits;
+    return bits;
+}
+
+// The full sequence header of a reduced still-picture one (payload, as s reads it) at size:
+// no timing or decoder model, these operating points at the still's level, no frame ids,
+// order hints or inter tools, screen content tools and integer motion vectors chosen by each
+// frame as the reduced header implies.
+QByteArray fullSequenceHeader(const QByteArray &payload, const Sequence &s, QSize size,
+                              const QList<uint32_t> &operatingPointIdcs)
+{
+    const uint32_t level = s.prefix & 31;
+    const int widthBits = sideBits(size.width());
+    const int heightBits = sideBits(size.height());
+    const BitReader original(payload);
+    BitWriter full;
+    full.bits(3, s.prefix >> 7);
+    full.bits(4, 0); // still_picture, reduced header, timing info, initial display delay
+    full.bits(5, uint32_t(operatingPointIdcs.size() - 1));
+    for (uint32_t idc : operatingPointIdcs) {
+        full.bits(12, idc);
+        full.bits(5, level);
+        if (level > 7)
+            full.bits(1, 0);
+    }
+    full.bits(4, uint32_t(widthBits - 1));
+    full.bits(4, uint32_t(heightBits - 1));
+    full.bits(widthBits, uint32_t(size.width() - 1));
+    full.bits(heightBits, uint32_t(size.height() - 1));
+    full.bits(1, 0); // frame_id_numbers_present_flag
+    full.copy(original, s.restStart, s.restStart + 3);
+    full.bits(5, 0); // interintra, masked compound, warped motion, dual filter, order hint
+    full.bits(2, 3); // seq_choose_screen_content_tools, seq_choose_integer_mv
+    full.copy(original, s.restStart + 3, s.trailingBit);
+    full.bits(1, 1);
+    return full.bytes();
+}
+
 } // namespace
 
 QByteArray avifFile(const heiffixture::File &file)
@@ -440,12 +484,8 @@ QByteArray framesOf(const QByteArray &data, QSize size, const QList<Frame> &fram
     // The sequence header with the new size.
     BitWriter sequence;
     sequence.bits(10, s.prefix);
-    int widthBits = 1;
-    while (widthBits < 16 && (uint32_t(size.width() - 1) >> widthBits) != 0)
-        ++widthBits;
-    int heightBits = 1;
-    while (heightBits < 16 && (uint32_t(size.height() - 1) >> heightBits) != 0)
-        ++heightBits;
+    const int widthBits = sideBits(size.width());
+    const int heightBits = sideBits(size.height());
     sequence.bits(4, uint32_t(widthBits - 1));
     sequence.bits(4, uint32_t(heightBits - 1));
     sequence.bits(widthBits, uint32_t(size.width() - 1));
@@ -494,32 +534,9 @@ QByteArray framesOf(const QByteArray &data, QSize size, const QList<Frame> &fram
                obu(kFrame, header.bytes() + group);
     }
 
-    // The full sequence header: no timing or decoder model, one operating point, no frame
-    // ids, order hints or inter tools, screen content tools and integer motion vectors
-    // chosen by each frame as the reduced header implies.
-    const uint32_t level = s.prefix & 31;
-    BitWriter full;
-    full.bits(3, s.prefix >> 7);
-    full.bits(4, 0); // still_picture, reduced header, timing info, initial display delay
-    full.bits(5, 0); // operating_points_cnt_minus_1
-    full.bits(12, operatingPointIdc);
-    full.bits(5, level);
-    if (level > 7)
-        full.bits(1, 0);
-    full.bits(4, uint32_t(widthBits - 1));
-    full.bits(4, uint32_t(heightBits - 1));
-    full.bits(widthBits, uint32_t(size.width() - 1));
-    full.bits(heightBits, uint32_t(size.height() - 1));
-    full.bits(1, 0); // frame_id_numbers_present_flag
-    const BitReader original(sequencePayload);
-    full.copy(original, s.restStart, s.restStart + 3);
-    full.bits(5, 0); // interintra, masked compound, warped motion, dual filter, order hint
-    full.bits(2, 3); // seq_choose_screen_content_tools, seq_choose_integer_mv
-    full.copy(original, s.restStart + 3, s.trailingBit);
-    full.bits(1, 1);
-
     const bool disableCdfUpdate = frame.size() > 0 && (uint8_t(frame[0]) & 0x80);
-    QByteArray out = obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, full.bytes());
+    QByteArray out =
+        obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, fullSequenceHeader(sequencePayload, s, size, {operatingPointIdc}));
     for (const Frame &f : frames) {
         BitWriter header;
         header.bits(1, 0); // show_existing_frame
@@ -601,38 +618,11 @@ QByteArray spatialLayers(const QList<QByteArray> &stills, const QList<uint32_t> 
             return QByteArray();
     }
     const QSize size = largest.s.size;
-    int widthBits = 1;
-    while (widthBits < 16 && (uint32_t(size.width() - 1) >> widthBits) != 0)
-        ++widthBits;
-    int heightBits = 1;
-    while (heightBits < 16 && (uint32_t(size.height() - 1) >> heightBits) != 0)
-        ++heightBits;
+    const int widthBits = sideBits(size.width());
+    const int heightBits = sideBits(size.height());
 
-    // The full sequence header, as tiledFrames writes it, with these operating points.
-    const uint32_t level = largest.s.prefix & 31;
-    const BitReader original(largest.sequence);
-    BitWriter full;
-    full.bits(3, largest.s.prefix >> 7);
-    full.bits(4, 0); // still_picture, reduced header, timing info, initial display delay
-    full.bits(5, uint32_t(operatingPointIdcs.size() - 1));
-    for (uint32_t idc : operatingPointIdcs) {
-        full.bits(12, idc);
-        full.bits(5, level);
-        if (level > 7)
-            full.bits(1, 0);
-    }
-    full.bits(4, uint32_t(widthBits - 1));
-    full.bits(4, uint32_t(heightBits - 1));
-    full.bits(widthBits, uint32_t(size.width() - 1));
-    full.bits(heightBits, uint32_t(size.height() - 1));
-    full.bits(1, 0); // frame_id_numbers_present_flag
-    full.copy(original, largest.s.restStart, largest.s.restStart + 3);
-    full.bits(5, 0); // interintra, masked compound, warped motion, dual filter, order hint
-    full.bits(2, 3); // seq_choose_screen_content_tools, seq_choose_integer_mv
-    full.copy(original, largest.s.restStart + 3, largest.s.trailingBit);
-    full.bits(1, 1);
-
-    QByteArray out = obu(kTemporalDelimiter, {}) + obu(kSequenceHeader, full.bytes());
+    QByteArray out = obu(kTemporalDelimiter, {}) +
+                     obu(kSequenceHeader, fullSequenceHeader(largest.sequence, largest.s, size, operatingPointIdcs));
     for (int layer = 0; layer < parsed.size(); ++layer) {
         const Still &still = parsed[layer];
         const BitReader r(still.frame);

@@ -793,53 +793,50 @@ QByteArray withSliceHeaderBits(const QByteArray &configuration, bool outputFlag,
     return withUnit(configuration, kPps, nalOf(pps.left(2), w.finished()));
 }
 
-QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom, int id)
+namespace {
+
+// The sequence parameter set restated for pictures coded at that size, with a conformance
+// window of left, right, top and bottom samples or none, and with that id when it is not
+// negative.
+QByteArray restatedSps(const QByteArray &sps, QSize coded, const int *window, int id)
 {
     if (!isSps(sps))
         return QByteArray();
     BitReader r(rbspOf(sps));
     BitWriter w;
     const SpsPrefix prefix = readPrefix(r, &w, id);
-    uint64_t window = 0;
-    if (!prefix.valid || !r.bits(1, &window))
+    uint64_t present = 0;
+    if (!prefix.valid || !r.bits(1, &present))
         return QByteArray();
     uint64_t offset = 0;
-    for (int i = 0; window && i < 4; ++i)
+    for (int i = 0; present && i < 4; ++i)
         if (!r.ue(&offset))
             return QByteArray();
-    const int sw = subWidth(prefix.chroma);
-    const int sh = subHeight(prefix.chroma);
     w.ue(uint64_t(coded.width()));
     w.ue(uint64_t(coded.height()));
-    w.bits(1, 1);
-    w.ue(uint64_t(left / sw));
-    w.ue(uint64_t(right / sw));
-    w.ue(uint64_t(top / sh));
-    w.ue(uint64_t(bottom / sh));
+    w.bits(1, window ? 1 : 0);
+    if (window) {
+        const int sw = subWidth(prefix.chroma);
+        const int sh = subHeight(prefix.chroma);
+        for (int i = 0; i < 4; ++i)
+            w.ue(uint64_t(window[i] / (i < 2 ? sw : sh)));
+    }
     // The rest as it stands, up to the stop bit.
     copyToStopBit(r, w);
     return nalOf(sps.left(2), w.finished());
 }
 
+} // namespace
+
+QByteArray windowedSps(const QByteArray &sps, QSize coded, int left, int right, int top, int bottom, int id)
+{
+    const int window[] = {left, right, top, bottom};
+    return restatedSps(sps, coded, window, id);
+}
+
 QByteArray unwindowedSps(const QByteArray &sps, QSize coded)
 {
-    if (!isSps(sps))
-        return QByteArray();
-    BitReader r(rbspOf(sps));
-    BitWriter w;
-    const SpsPrefix prefix = readPrefix(r, &w);
-    uint64_t window = 0;
-    if (!prefix.valid || !r.bits(1, &window))
-        return QByteArray();
-    uint64_t offset = 0;
-    for (int i = 0; window && i < 4; ++i)
-        if (!r.ue(&offset))
-            return QByteArray();
-    w.ue(uint64_t(coded.width()));
-    w.ue(uint64_t(coded.height()));
-    w.bits(1, 0);
-    copyToStopBit(r, w);
-    return nalOf(sps.left(2), w.finished());
+    return restatedSps(sps, coded, nullptr, -1);
 }
 
 QByteArray withLevel(const QByteArray &configuration, int levelIdc)

@@ -10,6 +10,8 @@
 #include "workerprocess.h"
 #include "workertestsupport.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
@@ -18,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -41,6 +45,31 @@ namespace {
 
 class DecoderWorkers : public workertest::WorkerTest
 {};
+
+// The processor time each worker has spent, by process id.
+std::map<qint64, double> workerTimes()
+{
+    std::map<qint64, double> times;
+    for (const qint64 pid : DecoderPool::instance().workerPids())
+        times[pid] = processorSeconds(pid);
+    return times;
+}
+
+// The worker decoding a read that runs on another thread until finished: the one whose
+// processor time goes up from before; -1 when the read ends first or none does within a minute.
+qint64 decodingWorker(const std::map<qint64, double> &before, const std::atomic<bool> &finished)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        for (const qint64 pid : DecoderPool::instance().workerPids()) {
+            const auto known = before.find(pid);
+            if (processorSeconds(pid) > (known == before.end() ? 0.0 : known->second) + 0.3)
+                return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -96,28 +125,18 @@ TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSu
     const QString slow = repeatedPictureSets(200000, QStringLiteral("stopped.heic"));
     const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after.heic"));
     LogCapture log;
-    std::map<qint64, double> before;
-    for (const qint64 pid : DecoderPool::instance().workerPids())
-        before[pid] = processorSeconds(pid);
+    const std::map<qint64, double> before = workerTimes();
     std::atomic<bool> finished{false};
     bool read = true;
     std::thread reader([&] {
         read = !QImageReader(slow).read().isNull();
         finished = true;
     });
-    // The worker that decodes it is the one whose processor time goes up.
-    qint64 decoding = -1;
-    const auto start = std::chrono::steady_clock::now();
-    while (decoding < 0 && !finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        for (const qint64 pid : DecoderPool::instance().workerPids()) {
-            if (processorSeconds(pid) > (before.count(pid) ? before[pid] : 0.0) + 0.3)
-                decoding = pid;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GT(decoding, 0);
-    ::kill(pid_t(decoding), SIGKILL);
+    const qint64 decoding = decodingWorker(before, finished);
+    if (decoding > 0)
+        ::kill(pid_t(decoding), SIGKILL);
     reader.join();
+    ASSERT_GT(decoding, 0);
     EXPECT_FALSE(read);
     const QStringList said = log.linesAbout(slow);
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
@@ -128,6 +147,69 @@ TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSu
     const QImage image = QImageReader(honest).read();
     EXPECT_EQ(image.size(), QSize(64, 48));
     EXPECT_EQ(IQImageFileItem(honest).thumbnail(QSize(32, 32)).size(), QSize(32, 24));
+}
+
+// A worker that stops working without ending (here stopped by a signal) is killed at the
+// read's wall-clock deadline, which the refusal states, and not before; the next read gets a
+// new worker.
+TEST_F(DecoderWorkers, AWorkerThatWaitsIsKilledAtTheDeadline)
+{
+    const QString slow = repeatedPictureSets(200000, QStringLiteral("waiting.heic"));
+    const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after-waiting.heic"));
+    LogCapture log;
+    const std::map<qint64, double> before = workerTimes();
+    std::atomic<bool> finished{false};
+    bool read = true;
+    double seconds = 0;
+    std::thread reader([&] {
+        const auto start = std::chrono::steady_clock::now();
+        read = !QImageReader(slow).read().isNull();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finished = true;
+    });
+    const qint64 decoding = decodingWorker(before, finished);
+    if (decoding > 0)
+        ::kill(pid_t(decoding), SIGSTOP);
+    reader.join();
+    ASSERT_GT(decoding, 0);
+    EXPECT_FALSE(read);
+    const QStringList said = log.linesAbout(slow);
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("the decoder did not finish within ([0-9.]+) s$")).match(said.first());
+    ASSERT_TRUE(match.hasMatch()) << said.first().toStdString();
+    const double deadline = match.captured(1).toDouble();
+    EXPECT_GE(deadline, DecoderLimits::deadlineFloorMs / 1000.0);
+    EXPECT_GE(seconds, deadline - 0.05);
+    EXPECT_LT(seconds, deadline + testutil::waitBound(5000) / 1000.0);
+    const std::vector<qint64> left = DecoderPool::instance().workerPids();
+    EXPECT_EQ(std::count(left.begin(), left.end(), decoding), 0);
+
+    EXPECT_EQ(QImageReader(honest).read().size(), QSize(64, 48));
+}
+
+// A device is read from where it stands, as Qt's readers do: a file after bytes of another
+// kind, or one held in memory.
+TEST_F(DecoderWorkers, ADeviceIsReadFromWhereItStands)
+{
+    const QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("plain.heic")));
+    const QImage expected = QImageReader(written(QStringLiteral("plain-copy.heic"), heic)).read();
+    ASSERT_EQ(expected.size(), QSize(64, 48));
+    for (const int offset : {0, 1, 100}) {
+        SCOPED_TRACE(offset);
+        const QByteArray data = QByteArray(offset, 'x') + heic;
+        QFile file(written(QStringLiteral("after-%1.heic").arg(offset), data));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.seek(offset));
+        QImageReader fromFile(&file, "heic");
+        EXPECT_EQ(fromFile.read(), expected);
+        QBuffer buffer;
+        buffer.setData(data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(buffer.seek(offset));
+        QImageReader fromMemory(&buffer, "heic");
+        EXPECT_EQ(fromMemory.read(), expected);
+    }
 }
 
 // Workers run without what they do not need: the filter, no new privileges, no core files.
@@ -213,4 +295,15 @@ TEST_F(DecoderWorkers, EveryRefusalIsLoggedOnceWithItsReason)
         EXPECT_GT(said.first().size(), path.size() + 20) << said.first().toStdString();
     }
     EXPECT_TRUE(log.linesAbout(honest).isEmpty());
+
+    // A file in memory is named by its size and the start of its SHA-1.
+    QBuffer buffer;
+    buffer.setData(heic);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QImageReader(&buffer, "heic").read().isNull());
+    const QString name =
+        QStringLiteral("An image in memory (%1 bytes, SHA-1 %2)")
+            .arg(heic.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(heic, QCryptographicHash::Sha1).toHex().left(12)));
+    EXPECT_EQ(log.linesAbout(name).size(), 1) << log.lines().join('\n').toStdString();
 }

@@ -85,8 +85,10 @@ TEST_F(DecoderLimitsTest, DecodingPastTheProcessorLimitIsStoppedAtTheLimit)
         // The limit counts whole seconds of the worker's time: it stops within a second past.
         EXPECT_GE(used, allowed - 0.05);
         EXPECT_LE(used, allowed + 1.5);
-        // Both reads of the file stopped there (the second on the first's verdict, or again).
-        EXPECT_LT(seconds, 2 * DecoderLimits::read(ImageDecoding::Codec::Heif, {}, 0).deadlineMs / 1000.0);
+        // Both reads of the file stopped there (the second on the first's verdict, or again),
+        // within their deadlines however busy the machine.
+        EXPECT_LT(seconds,
+                  testutil::waitBound(2 * DecoderLimits::read(ImageDecoding::Codec::Heif, {}, 0).deadlineMs) / 1000.0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "decoderlimits.h"
 #include "decoderpool.h"
 #include "pluginlog.h"
+#include "readverdicts.h"
 #include "workerprocess.h"
 
 #include <QCryptographicHash>
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The longest side the worker may report: far beyond any camera's, and what a QImage can hold.
-constexpr int maxSide = 1 << 16;
+// The longest side the worker may report: what the decoders read.
+constexpr int maxSide = 16384;
 
 bool plausible(QSize size)
 {
@@ -52,8 +53,8 @@ public:
     ImageDecoding::Properties properties;
     WorkerProcess::Descriptor file;
     qint64 fileBytes = 0;
-    QString name;    // of the file, for the log
-    QByteArray held; // the bytes of a file held in memory, until its name is needed
+    QString name;        // of the file, for the log
+    QByteArray identity; // of the file's contents (ReadVerdicts)
 };
 
 bool WorkerImageHandler::Private::refused(const QString &reason)
@@ -61,9 +62,8 @@ bool WorkerImageHandler::Private::refused(const QString &reason)
     if (name.isEmpty()) {
         // A file held in memory is told apart from others by its contents.
         name = QStringLiteral("An image in memory (%1 bytes, SHA-1 %2)")
-                   .arg(held.size())
-                   .arg(QString::fromLatin1(
-                       QCryptographicHash::hash(held, QCryptographicHash::Sha1).toHex().left(12)));
+                   .arg(fileBytes)
+                   .arg(QString::fromLatin1(identity.mid(identity.indexOf(':') + 1).left(12)));
     }
     logRefusal(name, reason);
     return false;
@@ -80,23 +80,27 @@ bool WorkerImageHandler::Private::source(QIODevice *device)
         name = opened->fileName();
         file = WorkerProcess::duplicate(opened->handle());
         fileBytes = file.isValid() ? WorkerProcess::sizeOf(file.get()) : -1;
-        if (fileBytes > 0)
+        const QByteArray stat = WorkerProcess::identityOf(file.get());
+        if (fileBytes > 0 && !stat.isEmpty()) {
+            identity = QFile::encodeName(name) + '\0' + stat;
             return true;
+        }
         file.reset();
     }
     // Any other device: its bytes from where it stands, handed over in shared memory.
     const qint64 position = device->pos();
-    held = device->readAll();
+    QByteArray held = device->readAll();
     if (!device->isSequential())
         device->seek(position);
     if (opened)
         name = opened->fileName();
+    identity = QByteArray::number(held.size()) + ':' +
+               QCryptographicHash::hash(held, QCryptographicHash::Sha1).toHex();
     if (held.isEmpty())
         return refused(QStringLiteral("the file is empty"));
     file = WorkerProcess::sharedCopyOf(held);
     fileBytes = held.size();
-    if (!name.isEmpty())
-        held.clear();
+    held.clear();
     return file.isValid() || refused(QStringLiteral("no memory can be shared with the decoder"));
 }
 
@@ -107,17 +111,33 @@ bool WorkerImageHandler::Private::probe(QIODevice *device)
     probed = true;
     if (!source(device))
         return false;
+    ReadVerdicts &verdicts = ReadVerdicts::instance();
+    const ReadVerdicts::Probe known = verdicts.probe(identity);
+    if (known.known) {
+        if (!known.readable)
+            return refused(known.reason);
+        properties = known.properties;
+        readable = true;
+        return true;
+    }
     DecoderProtocol::Request request;
     request.kind = DecoderProtocol::Kind::Probe;
     request.codec = codec;
     request.fileBytes = fileBytes;
     DecoderPool::Result result =
         DecoderPool::instance().run(request, file.get(), DecoderLimits::probe(fileBytes));
-    if (!result.ok)
+    if (!result.ok) {
+        if (result.aboutFile)
+            verdicts.setUnreadable(identity, result.reason);
         return refused(result.reason);
-    if (!plausible(result.answer.properties.size))
-        return refused(QStringLiteral("the decoder answered nonsense"));
+    }
+    if (!plausible(result.answer.properties.size)) {
+        const QString nonsense = QStringLiteral("the decoder answered nonsense");
+        verdicts.setUnreadable(identity, nonsense);
+        return refused(nonsense);
+    }
     properties = result.answer.properties;
+    verdicts.setReadable(identity, properties);
     readable = true;
     return true;
 }
@@ -135,36 +155,49 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
         return refused(QStringLiteral("the scaled size is empty"));
     if (scaling)
         request.scaled = scaled;
-    DecoderPool::Result result =
-        DecoderPool::instance().run(request, file.get(), DecoderLimits::read(codec, properties, fileBytes));
-    if (!result.ok)
-        return refused(result.reason);
-    // What the worker answers must be what it reported and was asked for.
-    const DecoderProtocol::Answer &answer = result.answer;
     const QSize size = scaling ? scaled : properties.size;
+    ReadVerdicts &verdicts = ReadVerdicts::instance();
+    const QString known = verdicts.readRefusal(identity, size);
+    if (!known.isEmpty())
+        return refused(known);
+    const auto refusedRead = [&](const QString &reason) {
+        verdicts.setReadRefused(identity, size, reason);
+        return refused(reason);
+    };
+    DecoderPool &pool = DecoderPool::instance();
+    DecoderPool::Result result = pool.run(request, file.get(), DecoderLimits::read(codec, properties, fileBytes));
+    if (!result.ok)
+        return result.aboutFile ? refusedRead(result.reason) : refused(result.reason);
+    // What the worker answers must be what it reported and was asked for, and no more memory
+    // than the read was allowed is mapped.
+    const DecoderProtocol::Answer &answer = result.answer;
     const QSize pixels = answer.pixelsSize;
     const qint64 rowBytes = qint64(pixels.width()) * bytesPerPixel(answer.pixelsFormat);
-    // The decoder leaves Qt a scale only where Qt does not average: at most twice the size
-    // each way, or an enlargement.
-    const bool pixelsFit = pixels == size || pixels == properties.size ||
-                           (qint64(pixels.width()) <= 2 * qint64(size.width()) &&
-                            qint64(pixels.height()) <= 2 * qint64(size.height()));
+    // The decoder leaves Qt a scale only where Qt does not average: to at most twice the size
+    // each way, or an enlargement; the picture is never larger than the file shows.
+    const bool pixelsFit =
+        pixels == size || (pixels.width() <= properties.size.width() && pixels.height() <= properties.size.height() &&
+                           qint64(pixels.width()) <= 2 * qint64(size.width()) &&
+                           qint64(pixels.height()) <= 2 * qint64(size.height()));
+    const QString nonsense = QStringLiteral("the decoder answered nonsense");
     if (answer.properties.size != properties.size || answer.properties.hasAlpha != properties.hasAlpha ||
         answer.properties.premultiplied != properties.premultiplied || answer.size != size ||
         answer.format != properties.format() || !plausible(pixels) || !pixelsFit ||
         answer.stride < rowBytes || answer.stride > rowBytes + 64)
-        return refused(QStringLiteral("the decoder answered nonsense"));
-    const size_t bytes = size_t(answer.stride) * size_t(pixels.height());
+        return refusedRead(nonsense);
+    const qint64 bytes = answer.stride * qint64(pixels.height());
+    if (bytes > result.bytesAllowed || bytes > pool.memoryBudget())
+        return refusedRead(nonsense);
     QString why;
-    uint8_t *mapped = WorkerProcess::mapSealed(result.pixels.get(), bytes, &why);
+    uint8_t *mapped = WorkerProcess::mapSealed(result.pixels.get(), size_t(bytes), &why);
     if (!mapped)
-        return refused(why);
+        return refusedRead(why);
     struct Mapping
     {
         uint8_t *data;
         size_t bytes;
     };
-    auto mapping = std::make_unique<Mapping>(Mapping{mapped, bytes});
+    auto mapping = std::make_unique<Mapping>(Mapping{mapped, size_t(bytes)});
     const QImage shared(
         mapped, pixels.width(), pixels.height(), qsizetype(answer.stride),
         qImageFormatOf(answer.pixelsFormat),
@@ -174,7 +207,7 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
         },
         mapping.get());
     if (shared.isNull()) {
-        WorkerProcess::unmap(mapped, bytes);
+        WorkerProcess::unmap(mapped, size_t(bytes));
         return refused(QStringLiteral("the image is too large for this program"));
     }
     mapping.release();

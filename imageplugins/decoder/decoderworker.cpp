@@ -92,6 +92,10 @@ int DecoderWorker::run()
         if (received != WorkerProcess::Received::Message || !DecoderProtocol::decoded(message, &request) ||
             !file.isValid())
             return 2;
+        // Held to its processor time from here, and the program told the request is taken.
+        if (!WorkerProcess::limitProcessorTime(request.seconds) ||
+            !WorkerProcess::send(m_channel, DecoderProtocol::taken(request.kind)))
+            return 2;
         prepareLastWords(request.kind);
         // The file as the program sent it; a file that has shrunk since is read to its end.
         const qint64 size = std::min(WorkerProcess::sizeOf(file.get()), request.fileBytes);
@@ -118,6 +122,7 @@ int DecoderWorker::run()
         }
         if (reply.refused && allocationFailed)
             reply.outOfMemory = true;
+        WorkerProcess::limitProcessorTime(0);
         const int descriptor = reply.refused ? -1 : pixels.descriptor.get();
         if (!WorkerProcess::send(m_channel, DecoderProtocol::encoded(reply), descriptor))
             return 0;

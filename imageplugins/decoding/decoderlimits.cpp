@@ -25,6 +25,8 @@ const double DecoderLimits::heifSecondsPerMegapixel = 0.18;
 const double DecoderLimits::avifSecondsPerMegapixel = 0.07;
 const double DecoderLimits::heifBytesPerPixel = 15;
 const double DecoderLimits::avifBytesPerPixel = 9;
+const double DecoderLimits::heifDeepBytesPerPixel = 21;
+const double DecoderLimits::avifDeepBytesPerPixel = 15;
 
 DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)
 {
@@ -35,10 +37,12 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
                                              const ImageDecoding::Properties &properties, qint64 fileBytes)
 {
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
-    const double factor = properties.deep ? deepFactor : honestFactor;
     const bool heif = codec == ImageDecoding::Codec::Heif;
-    const double seconds = factor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
-    const double bytes = factor * (heif ? heifBytesPerPixel : avifBytesPerPixel) * pixels;
+    const double timeFactor = properties.deep ? deepTimeFactor : honestFactor;
+    const double seconds = timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
+    const double bytesPerPixel = properties.deep ? (heif ? heifDeepBytesPerPixel : avifDeepBytesPerPixel)
+                                                 : (heif ? heifBytesPerPixel : avifBytesPerPixel);
+    const double bytes = honestFactor * bytesPerPixel * pixels;
     return allowance(fixedSeconds + seconds, fixedBytes + qint64(bytes) + std::max<qint64>(fileBytes, 0));
 }
 

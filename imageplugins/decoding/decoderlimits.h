@@ -9,9 +9,9 @@
 // deadline after which the program stops it for a worker that waits instead of working.
 // A read's limits come from the size the file shows: an honest file of that size, at the
 // dearest quality an encoder writes, measured by bench/browser/bench_decoderlimits (the
-// worker's own processor time and address-space rise), times two, plus a fixed allowance;
-// five times for pictures coded at 4:4:4 or above 8 bits (a 10-bit 4:4:4 HEIC costs 2.2-2.5
-// times an 8-bit 4:2:0 one).
+// worker's own processor time and address-space rise), times two, plus a fixed allowance.
+// Pictures coded at 4:4:4 or above 8 bits have their own measured memory figure, and five
+// times the processor time (a 10-bit 4:4:4 HEIC costs 2.2-2.5 times an 8-bit 4:2:0 one).
 class DecoderLimits
 {
 public:
@@ -19,7 +19,7 @@ public:
     {
         double seconds = 0; // processor time
         qint64 bytes = 0;   // address space
-        int deadlineMs = 0; // wall-clock time, from the request's sending
+        int deadlineMs = 0; // wall-clock time, from the request's taking
     };
 
     // Reading a file's headers, before its size is known: an honest parse takes milliseconds
@@ -34,16 +34,20 @@ public:
     static const double avifSecondsPerMegapixel;
     static const double heifBytesPerPixel;
     static const double avifBytesPerPixel;
+    // The same of 10-bit 4:4:4 pictures with alpha.
+    static const double heifDeepBytesPerPixel;
+    static const double avifDeepBytesPerPixel;
     static constexpr double honestFactor = 2;
-    static constexpr double deepFactor = 5;
+    static constexpr double deepTimeFactor = 5;
     // For the decoders' threads, their stacks and arenas, the pictures of a small file.
     static constexpr double fixedSeconds = 1.0;
     static constexpr qint64 fixedBytes = qint64(160) << 20;
 
-    // The deadline: well past the processor time, which a decoding on several threads spends
-    // faster than the clock, so that only a worker that waits reaches it on a busy machine.
-    static constexpr double deadlineFactor = 3;
-    static constexpr int deadlineFloorMs = 5000;
+    // The deadline, a last resort: a worker that works is held by its processor time and one
+    // that waits is stopped when it stalls (DecoderPool), so only a machine too busy to give
+    // the worker time reaches it.
+    static constexpr double deadlineFactor = 10;
+    static constexpr int deadlineFloorMs = 30000;
 
     // A worker built with the address sanitizer (the tests' build) spends more of both on the
     // project's own code and on the sanitizer's bookkeeping.

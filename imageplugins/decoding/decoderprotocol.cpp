@@ -1,5 +1,7 @@
 #include "decoderprotocol.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -21,6 +23,7 @@ struct RequestRecord
     int32_t scaledWidth;
     int32_t scaledHeight;
     int64_t fileBytes;
+    int64_t processorMicroseconds;
 };
 
 struct AnswerRecord
@@ -49,6 +52,7 @@ static_assert(std::is_trivially_copyable_v<RequestRecord> && std::is_trivially_c
 constexpr uint8_t requestType = 1;
 constexpr uint8_t answerType = 2;
 constexpr uint8_t readyType = 3;
+constexpr uint8_t takenType = 4;
 
 bool isKind(uint8_t kind)
 {
@@ -86,6 +90,20 @@ bool DecoderProtocol::decodedReady(const QByteArray &message, bool *sanitized)
     return true;
 }
 
+QByteArray DecoderProtocol::taken(Kind kind)
+{
+    return bytesOf(Header{magic, version, takenType, uint8_t(kind)});
+}
+
+bool DecoderProtocol::decodedTaken(const QByteArray &message, Kind kind)
+{
+    Header header{};
+    if (message.size() != int(sizeof header))
+        return false;
+    std::memcpy(&header, message.constData(), sizeof header);
+    return headerFits(header, takenType) && header.kind == uint8_t(kind);
+}
+
 QByteArray DecoderProtocol::encoded(const Request &request)
 {
     RequestRecord record{};
@@ -94,6 +112,7 @@ QByteArray DecoderProtocol::encoded(const Request &request)
     record.scaledWidth = request.scaled.width();
     record.scaledHeight = request.scaled.height();
     record.fileBytes = request.fileBytes;
+    record.processorMicroseconds = std::llround(std::clamp(request.seconds, 0.0, 1e9) * 1e6);
     return bytesOf(record);
 }
 
@@ -129,12 +148,14 @@ bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
     if (!headerFits(record.header, requestType) ||
         (record.codec != uint8_t(ImageDecoding::Codec::Heif) &&
          record.codec != uint8_t(ImageDecoding::Codec::Avif)) ||
-        record.fileBytes < 0)
+        record.fileBytes < 0 || record.processorMicroseconds < 0 || record.padding[0] != 0 ||
+        record.padding[1] != 0 || record.padding[2] != 0)
         return false;
     request->kind = Kind(record.header.kind);
     request->codec = ImageDecoding::Codec(record.codec);
     request->scaled = QSize(record.scaledWidth, record.scaledHeight);
     request->fileBytes = record.fileBytes;
+    request->seconds = double(record.processorMicroseconds) / 1e6;
     return true;
 }
 
@@ -146,7 +167,8 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
     std::memcpy(&record, message.constData(), sizeof record);
     if (!headerFits(record.header, answerType) || record.reasonBytes > maxReasonBytes ||
         message.size() != int(sizeof record) + record.reasonBytes || record.refused > 1 ||
-        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.outOfMemory > 1)
+        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.outOfMemory > 1 ||
+        record.padding[0] != 0 || record.padding[1] != 0 || record.padding[2] != 0)
         return false;
     answer->kind = Kind(record.header.kind);
     answer->refused = record.refused != 0;

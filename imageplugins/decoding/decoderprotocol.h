@@ -19,7 +19,7 @@ class DecoderProtocol
 {
 public:
     static constexpr uint32_t magic = 0x474c4443; // "GLDC"
-    static constexpr uint16_t version = 1;
+    static constexpr uint16_t version = 2;
     // The longest message: an answer and its reason.
     static constexpr int maxMessageBytes = 4096;
     static constexpr int maxReasonBytes = 1024;
@@ -38,6 +38,9 @@ public:
         ImageDecoding::Codec codec = ImageDecoding::Codec::Heif;
         QSize scaled{-1, -1};
         qint64 fileBytes = 0;
+        // The processor time the worker may spend on it, which the worker's own timer holds
+        // it to (the system's limit stands a second further); none when 0.
+        double seconds = 0;
     };
 
     struct Answer
@@ -63,6 +66,11 @@ public:
     // sanitizer says so: it needs more of both limits.
     static QByteArray ready(bool sanitized);
     static bool decodedReady(const QByteArray &message, bool *sanitized);
+
+    // What a worker says as it takes a request, before it works on it: a worker that ends
+    // before saying it never had the request.
+    static QByteArray taken(Kind kind);
+    static bool decodedTaken(const QByteArray &message, Kind kind);
 
     static QByteArray encoded(const Request &request);
     static QByteArray encoded(const Answer &answer);

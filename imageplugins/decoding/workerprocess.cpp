@@ -1,5 +1,6 @@
 #include "workerprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -128,6 +130,10 @@ QString signalText(int signal)
     return QStringLiteral("%1 (%2)").arg(signal).arg(QString::fromLocal8Bit(name ? name : "unknown"));
 }
 
+// The worker's processor-time timer, made before the filter is installed.
+timer_t processorTimer{};
+bool hasProcessorTimer = false;
+
 bool addRule(scmp_filter_ctx filter, uint32_t action, int call, unsigned count = 0,
              const scmp_arg_cmp *arguments = nullptr)
 {
@@ -192,7 +198,9 @@ bool installFilter(QString *why)
                            SCMP_SYS(getcpu),
                            SCMP_SYS(sysinfo),
                            SCMP_SYS(membarrier),
-                           SCMP_SYS(pipe2)})
+                           SCMP_SYS(pipe2),
+                           SCMP_SYS(timer_settime),
+                           SCMP_SYS(timer_gettime)})
         ok = ok && addRule(filter, SCMP_ACT_ALLOW, call);
     // Threads, and no other processes: glibc tries clone3 first and takes clone when it is
     // not there.
@@ -218,7 +226,24 @@ bool installFilter(QString *why)
     return ok;
 }
 
-// The processor seconds a process has used, from /proc.
+// Whether any thread of a process is running or ready to run, from /proc.
+bool anyThreadRunnable(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        if (close >= 0 && close + 2 < text.size() && text.at(close + 2) == 'R')
+            return true;
+    }
+    return false;
+}
+
+// The processor seconds a process has used, from /proc (to the clock tick).
 double processSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -263,7 +288,12 @@ void WorkerProcess::Descriptor::reset(int fd)
     m_fd = fd;
 }
 
-WorkerProcess::WorkerProcess(qint64 pid, Descriptor channel) : m_pid(pid), m_channel(std::move(channel)) {}
+WorkerProcess::WorkerProcess(qint64 pid, Descriptor channel) : m_pid(pid), m_channel(std::move(channel))
+{
+    clockid_t clock{};
+    if (clock_getcpuclockid(pid_t(pid), &clock) == 0)
+        m_clock = int(clock);
+}
 
 WorkerProcess::~WorkerProcess()
 {
@@ -334,7 +364,7 @@ bool WorkerProcess::limit(double seconds, qint64 bytes)
         return false;
     // Soft limits only: the hard ones stay, so that a worker can be given more for its next
     // file; it cannot raise the soft ones itself.
-    time.rlim_cur = std::min<rlim_t>(rlim_t(std::ceil(used + std::max(seconds, 0.0))), time.rlim_max);
+    time.rlim_cur = std::min<rlim_t>(rlim_t(std::ceil(used + std::max(seconds, 0.0))) + 1, time.rlim_max);
     space.rlim_cur = std::min<rlim_t>(rlim_t(held + std::max<qint64>(bytes, 0)), space.rlim_max);
     return prlimit(pid_t(m_pid), RLIMIT_CPU, &time, nullptr) == 0 &&
            prlimit(pid_t(m_pid), RLIMIT_AS, &space, nullptr) == 0;
@@ -367,7 +397,27 @@ qint64 WorkerProcess::peakAddressSpace() const
 
 double WorkerProcess::processorSeconds() const
 {
-    return m_reaped ? m_seconds : processSeconds(m_pid);
+    if (m_reaped)
+        return m_seconds;
+    timespec now{};
+    if (m_clock != -1 && clock_gettime(clockid_t(m_clock), &now) == 0)
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return processSeconds(m_pid);
+}
+
+bool WorkerProcess::alive()
+{
+    if (m_reaped || m_pid <= 0 || reap(false))
+        return false;
+    pollfd channel{m_channel.get(), POLLIN | POLLRDHUP, 0};
+    if (poll(&channel, 1, 0) > 0 && (channel.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0)
+        return false;
+    return true;
+}
+
+bool WorkerProcess::runnable() const
+{
+    return !m_reaped && anyThreadRunnable(m_pid);
 }
 
 bool WorkerProcess::send(const QByteArray &message, int descriptor)
@@ -514,6 +564,11 @@ QString WorkerProcess::ending()
     return text;
 }
 
+bool WorkerProcess::stoppedByKill() const
+{
+    return m_signal == SIGKILL;
+}
+
 int WorkerProcess::sigxcpu()
 {
     return SIGXCPU;
@@ -527,6 +582,19 @@ bool WorkerProcess::restrictWorker(qint64 parent, QString *why)
     }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // The first process the kernel takes when memory runs out, before the program.
+    if (FILE *score = std::fopen("/proc/self/oom_score_adj", "w")) {
+        std::fputs("1000", score);
+        std::fclose(score);
+    }
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGXCPU;
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &expiry, &processorTimer) != 0) {
+        *why = QStringLiteral("the processor-time timer cannot be made");
+        return false;
+    }
+    hasProcessorTimer = true;
     // Few arenas, so that a worker's address space stays small between files.
     mallopt(M_ARENA_MAX, 2);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -538,6 +606,21 @@ bool WorkerProcess::restrictWorker(qint64 parent, QString *why)
     }
 #endif
     return installFilter(why);
+}
+
+bool WorkerProcess::limitProcessorTime(double seconds)
+{
+    if (!hasProcessorTimer)
+        return false;
+    itimerspec timer{};
+    if (seconds > 0) {
+        const double whole = std::floor(seconds);
+        timer.it_value.tv_sec = time_t(whole);
+        timer.it_value.tv_nsec = long((seconds - whole) * 1e9);
+        if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0)
+            timer.it_value.tv_nsec = 1;
+    }
+    return timer_settime(processorTimer, 0, &timer, nullptr) == 0;
 }
 
 #if defined(MADV_POPULATE_READ)
@@ -627,6 +710,25 @@ qint64 WorkerProcess::sizeOf(int descriptor)
 WorkerProcess::Descriptor WorkerProcess::duplicate(int descriptor)
 {
     return Descriptor(descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+QByteArray WorkerProcess::identityOf(int descriptor)
+{
+    struct stat info
+    {};
+    if (descriptor < 0 || fstat(descriptor, &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) +
+           ':' + QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) +
+           '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_ctim.tv_nsec));
+}
+
+qint64 WorkerProcess::physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageBytes > 0 ? qint64(pages) * qint64(pageBytes) : -1;
 }
 
 QString WorkerProcess::programFolder()

@@ -53,16 +53,22 @@ public:
     qint64 pid() const { return m_pid; }
 
     // Limits that the system enforces from now on: processor time seconds beyond what the
-    // worker has used (rounded up to whole seconds, the unit of the limit), and address space
+    // worker has used, rounded up to whole seconds (the unit of the limit) and one more, a
+    // backstop behind the worker's own exact timer (limitProcessorTime); and address space
     // bytes beyond what it holds. Past the first the system stops it (SIGXCPU); past the
     // second its allocations fail. The worker cannot raise them again.
     bool limit(double seconds, qint64 bytes);
+    // Whether the worker still runs and its channel is open.
+    bool alive();
+    // Whether any of the worker's threads is running or ready to run (not waiting, sleeping
+    // or stopped).
+    bool runnable() const;
     // The address space the worker holds, in bytes; -1 when it cannot be told.
     qint64 addressSpace() const;
     // The most address space the worker has held at any time, in bytes; -1 when it cannot be
     // told.
     qint64 peakAddressSpace() const;
-    // Processor seconds the worker has used; -1 when it cannot be told.
+    // Processor seconds the worker has used, to the microsecond; -1 when it cannot be told.
     double processorSeconds() const;
 
     bool send(const QByteArray &message, int descriptor = -1);
@@ -85,6 +91,8 @@ public:
     QString ending();
     // Whether the system stopped the worker at its processor time limit.
     bool stoppedAtTimeLimit() const { return m_signal == sigxcpu(); }
+    // Whether it was killed (SIGKILL), which no limit of its does.
+    bool stoppedByKill() const;
 
     // ---- The worker's side ----
 
@@ -96,6 +104,9 @@ public:
     // a system-call filter lets it open no files, sockets or programs, and not raise its limits.
     // False, with why, when any of it cannot be done.
     static bool restrictWorker(qint64 parent, QString *why);
+    // Stops the worker (SIGXCPU) once it has spent seconds more of processor time, counted
+    // exactly; 0 takes the timer off. False when the timer cannot be set.
+    static bool limitProcessorTime(double seconds);
     // The channel's messages, on a worker's side.
     static bool send(int channel, const QByteArray &message, int descriptor = -1);
     static Received receive(int channel, int timeoutMs, QByteArray *message, Descriptor *descriptor);
@@ -127,6 +138,12 @@ public:
 
     // Another descriptor of what descriptor names (an open file of the program's).
     static Descriptor duplicate(int descriptor);
+    // What tells the file a descriptor names from any other and from itself after a change:
+    // its device, inode, size and times of change; empty when it cannot be told.
+    static QByteArray identityOf(int descriptor);
+
+    // The machine's physical memory in bytes; -1 when it cannot be told.
+    static qint64 physicalMemory();
 
     // The folder of the running program; empty when it cannot be told.
     static QString programFolder();
@@ -138,6 +155,7 @@ private:
 
     qint64 m_pid = -1;
     Descriptor m_channel;
+    int m_clock = -1; // its processor-time clock
     bool m_reaped = false;
     int m_exitCode = -1;
     int m_signal = 0;

@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImageReader>
 #include <QMutex>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -116,7 +119,7 @@ TEST_F(DecoderWorkers, ManyReadsAtOnceFromSeveralThreadsAllComplete)
         reader.join();
     EXPECT_EQ(done.load(), threads * rounds * int(files.size()));
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_LE(int(DecoderPool::instance().workerPids().size()), DecoderPool::instance().maxWorkers());
+    EXPECT_LE(int(DecoderPool::instance().workerPids().size()), DecoderPool::instance().maxIdleWorkers());
 }
 
 // A worker stopped while it decodes refuses that read; the next read gets a fresh worker.
@@ -149,10 +152,10 @@ TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSu
     EXPECT_EQ(IQImageFileItem(honest).thumbnail(QSize(32, 32)).size(), QSize(32, 24));
 }
 
-// A worker that stops working without ending (here stopped by a signal) is killed at the
-// read's wall-clock deadline, which the refusal states, and not before; the next read gets a
-// new worker.
-TEST_F(DecoderWorkers, AWorkerThatWaitsIsKilledAtTheDeadline)
+// A worker that stops working without ending (here stopped by a signal) is killed once it has
+// spent no processor time for the stall time, long before the read's deadline, and the refusal
+// says so; the next read gets a new worker.
+TEST_F(DecoderWorkers, AWorkerThatStopsWorkingIsKilledWithinTheStallTime)
 {
     const QString slow = repeatedPictureSets(200000, QStringLiteral("waiting.heic"));
     const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after-waiting.heic"));
@@ -160,14 +163,14 @@ TEST_F(DecoderWorkers, AWorkerThatWaitsIsKilledAtTheDeadline)
     const std::map<qint64, double> before = workerTimes();
     std::atomic<bool> finished{false};
     bool read = true;
-    double seconds = 0;
+    std::chrono::steady_clock::time_point ended;
     std::thread reader([&] {
-        const auto start = std::chrono::steady_clock::now();
         read = !QImageReader(slow).read().isNull();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ended = std::chrono::steady_clock::now();
         finished = true;
     });
     const qint64 decoding = decodingWorker(before, finished);
+    const auto stopped = std::chrono::steady_clock::now();
     if (decoding > 0)
         ::kill(pid_t(decoding), SIGSTOP);
     reader.join();
@@ -175,17 +178,204 @@ TEST_F(DecoderWorkers, AWorkerThatWaitsIsKilledAtTheDeadline)
     EXPECT_FALSE(read);
     const QStringList said = log.linesAbout(slow);
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("the decoder did not finish within ([0-9.]+) s$")).match(said.first());
-    ASSERT_TRUE(match.hasMatch()) << said.first().toStdString();
-    const double deadline = match.captured(1).toDouble();
-    EXPECT_GE(deadline, DecoderLimits::deadlineFloorMs / 1000.0);
-    EXPECT_GE(seconds, deadline - 0.05);
-    EXPECT_LT(seconds, deadline + testutil::waitBound(5000) / 1000.0);
+    EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder stopped working: it spent no processor time for 3 s")))
+        << said.first().toStdString();
+    const double seconds = std::chrono::duration<double>(ended - stopped).count();
+    EXPECT_GE(seconds, DecoderPool::stallMs / 1000.0 - 0.05);
+    EXPECT_LT(seconds, DecoderPool::stallMs / 1000.0 + testutil::waitBound(2000) / 1000.0);
     const std::vector<qint64> left = DecoderPool::instance().workerPids();
     EXPECT_EQ(std::count(left.begin(), left.end(), decoding), 0);
 
     EXPECT_EQ(QImageReader(honest).read().size(), QSize(64, 48));
+}
+
+// A worker that died while idle, as the kernel's out-of-memory killer ends the largest process,
+// is not handed the next read: every read after such a death reads, through the reader and the
+// thumbnail path, and none is logged as not read.
+TEST_F(DecoderWorkers, AWorkerKilledWhileIdleIsReplaced)
+{
+    const QString heic = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("idle.heic"));
+    const QString avif = encodedAvif(pluginstest::gradientImage(64, 48), QStringLiteral("idle.avif"));
+    LogCapture log;
+    int read = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (const QString &path : {heic, avif}) {
+            // Idle workers killed, some reaped by the kernel by the time of the read, some not.
+            for (const qint64 pid : DecoderPool::instance().workerPids())
+                ::kill(pid_t(pid), SIGKILL);
+            if (round % 2 == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QImageReader reader(path);
+            read += reader.read().size() == QSize(64, 48) ? 1 : 0;
+            for (const qint64 pid : DecoderPool::instance().workerPids())
+                ::kill(pid_t(pid), SIGKILL);
+            read += IQImageFileItem(path).thumbnail(QSize(32, 32)).size() == QSize(32, 24) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(read, 40);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// A read that finds every worker busy gets one of its own at once: a small file reads while
+// as many slow files as the pool keeps workers are still decoding.
+TEST_F(DecoderWorkers, AReadWhileEveryWorkerIsBusyStartsAtOnce)
+{
+    const int busy = DecoderPool::instance().maxIdleWorkers();
+    const QString source = repeatedPictureSets(200000, QStringLiteral("busy.heic"));
+    const QByteArray slow = readFile(source);
+    const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("between.heic"));
+    const std::map<qint64, double> before = workerTimes();
+    std::atomic<int> finished{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < busy; ++i) {
+        const QString path = written(QStringLiteral("busy-%1.heic").arg(i), slow);
+        readers.emplace_back([&, path] {
+            QImageReader(path).read();
+            ++finished;
+        });
+    }
+    // Every slow read under way in a worker of its own.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<qint64> decoding;
+    while (int(decoding.size()) < busy && finished == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        decoding.clear();
+        for (const qint64 pid : DecoderPool::instance().workerPids()) {
+            const auto known = before.find(pid);
+            if (processorSeconds(pid) > (known == before.end() ? 0.0 : known->second) + 0.2)
+                decoding.push_back(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const QSize size = QImageReader(honest).read().size();
+    const int finishedFirst = finished;
+    for (const qint64 pid : decoding)
+        ::kill(pid_t(pid), SIGKILL);
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(int(decoding.size()), busy);
+    EXPECT_EQ(size, QSize(64, 48));
+    EXPECT_EQ(finishedFirst, 0);
+}
+
+// Reads whose allowances add up to more than the pool's memory budget wait for each other and
+// then all complete; one read is always admitted.
+TEST_F(DecoderWorkers, ReadsBeyondTheMemoryBudgetWaitAndComplete)
+{
+    const QString heic = encodedHeic(pluginstest::gradientImage(320, 240), QStringLiteral("budget.heic"));
+    DecoderPool &pool = DecoderPool::instance();
+    const qint64 budget = pool.memoryBudget();
+    EXPECT_GE(budget, WorkerProcess::physicalMemory() / 2 - 1);
+    const QImage expected = QImageReader(heic).read();
+    ASSERT_EQ(expected.size(), QSize(320, 240));
+    // Room for one read at a time, in the sanitized workers of these tests.
+    pool.setMemoryBudget(
+        DecoderLimits::forSanitizedWorker(DecoderLimits::read(ImageDecoding::Codec::Heif, {QSize(320, 240)}, 0)).bytes *
+        3 / 2);
+    pool.resetPeakLoad();
+    std::atomic<int> same{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 6; ++i)
+        readers.emplace_back([&] { same += QImageReader(heic).read() == expected ? 1 : 0; });
+    for (std::thread &reader : readers)
+        reader.join();
+    const DecoderPool::Load load = pool.load();
+    pool.setMemoryBudget(budget);
+    EXPECT_EQ(same.load(), 6);
+    EXPECT_EQ(load.peakReads, 1);
+    EXPECT_EQ(load.reads, 0);
+    EXPECT_EQ(load.bytes, 0);
+    // With the budget back, reads run side by side again.
+    pool.resetPeakLoad();
+    readers.clear();
+    for (int i = 0; i < 6; ++i)
+        readers.emplace_back([&] { same += QImageReader(heic).read() == expected ? 1 : 0; });
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(same.load(), 12);
+    EXPECT_GT(pool.load().peakReads, 1);
+}
+
+// What a worker found of a file is asked once for the program's run: a file refused at its
+// probe costs one request however many readers and thumbnails ask, in a file or in memory; a
+// file changed since is asked afresh.
+TEST_F(DecoderWorkers, AFileIsProbedOnceAndAChangedFileAfresh)
+{
+    QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(72, 48), QStringLiteral("once.heic")));
+    const QByteArray broken = heic.left(heic.size() / 2);
+    const QString path = written(QStringLiteral("refused-once.heic"), broken);
+    DecoderPool &pool = DecoderPool::instance();
+    LogCapture log;
+    const auto requestsFor = [&](const std::function<void()> &reads) {
+        const qint64 before = pool.load().requests;
+        reads();
+        return pool.load().requests - before;
+    };
+    EXPECT_EQ(requestsFor([&] {
+                  for (int i = 0; i < 3; ++i) {
+                      QImageReader reader(path);
+                      EXPECT_FALSE(reader.size().isValid());
+                      EXPECT_TRUE(reader.read().isNull());
+                      EXPECT_TRUE(IQImageFileItem(path).thumbnail(QSize(32, 32)).isNull());
+                  }
+              }),
+              1);
+    EXPECT_EQ(requestsFor([&] {
+                  for (int i = 0; i < 3; ++i) {
+                      QBuffer buffer;
+                      buffer.setData(broken);
+                      ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+                      EXPECT_TRUE(QImageReader(&buffer, "heic").read().isNull());
+                  }
+              }),
+              1);
+    EXPECT_EQ(log.linesAbout(path).size(), 1);
+
+    // The same name with other contents reads; an honest file's probe is asked once too.
+    written(QStringLiteral("refused-once.heic"), heic);
+    EXPECT_EQ(requestsFor([&] {
+                  for (int i = 0; i < 3; ++i) {
+                      QImageReader reader(path);
+                      EXPECT_EQ(reader.size(), QSize(72, 48));
+                      EXPECT_EQ(reader.read().size(), QSize(72, 48));
+                  }
+              }),
+              4);
+    EXPECT_EQ(log.linesAbout(path).size(), 1);
+}
+
+// A decoder that does not start is tried once, not again for every handler: here one that
+// never says it is ready, stopped when it has done nothing for the stall time.
+TEST_F(DecoderWorkers, ADecoderThatDoesNotStartIsNotStartedForEveryHandler)
+{
+    const QString heic = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("unstarted.heic"));
+    QDir(dir.path()).mkdir(QStringLiteral("fake"));
+    const QString fake = dir.filePath(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()));
+    written(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()), "#!/bin/sh\nexec sleep 60\n");
+    ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray real = qgetenv("GLOSSMERE_DECODER_DIR");
+    qputenv("GLOSSMERE_DECODER_DIR", QFile::encodeName(dir.filePath(QStringLiteral("fake"))));
+    ASSERT_EQ(DecoderPool::findProgram(), QFileInfo(fake).absoluteFilePath());
+    for (const qint64 pid : DecoderPool::instance().workerPids())
+        ::kill(pid_t(pid), SIGKILL);
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QImageReader(heic).read().isNull());
+    const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto again = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(QImageReader(heic).read().isNull());
+        EXPECT_TRUE(IQImageFileItem(heic).thumbnail(QSize(32, 32)).isNull());
+    }
+    const double rest = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    qputenv("GLOSSMERE_DECODER_DIR", real);
+    EXPECT_GE(first, DecoderPool::stallMs / 1000.0 - 0.05);
+    EXPECT_LT(rest, 1.0);
+    const QStringList said = log.linesAbout(heic);
+    ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("did not start: it stopped working"))) << said.first().toStdString();
+    // The real decoder, found again, reads the file afresh: a failure to start says nothing of it.
+    EXPECT_EQ(QImageReader(heic).read().size(), QSize(64, 48));
 }
 
 // A device is read from where it stands, as Qt's readers do: a file after bytes of another
@@ -212,7 +402,8 @@ TEST_F(DecoderWorkers, ADeviceIsReadFromWhereItStands)
     }
 }
 
-// Workers run without what they do not need: the filter, no new privileges, no core files.
+// Workers run without what they do not need: the filter, no new privileges, no core files, and
+// are the first the kernel takes when memory runs out.
 TEST_F(DecoderWorkers, WorkersGiveUpWhatTheyDoNotNeed)
 {
     const QString path = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("restricted.heic"));
@@ -223,6 +414,9 @@ TEST_F(DecoderWorkers, WorkersGiveUpWhatTheyDoNotNeed)
         EXPECT_EQ(statusLine(pid, "Seccomp:"), QStringLiteral("2")) << pid;
         EXPECT_EQ(statusLine(pid, "NoNewPrivs:"), QStringLiteral("1")) << pid;
         EXPECT_EQ(statusLine(pid, "PPid:"), QString::number(getpid())) << pid;
+        QFile score(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+        ASSERT_TRUE(score.open(QIODevice::ReadOnly));
+        EXPECT_EQ(score.readAll().trimmed(), QByteArray("1000")) << pid;
         rlimit core{};
         ASSERT_EQ(prlimit(pid_t(pid), RLIMIT_CORE, nullptr, &core), 0);
         EXPECT_EQ(core.rlim_cur, 0u);

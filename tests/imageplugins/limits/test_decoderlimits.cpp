@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -82,14 +83,74 @@ TEST_F(DecoderLimitsTest, DecodingPastTheProcessorLimitIsStoppedAtTheLimit)
         ASSERT_TRUE(match.hasMatch()) << said.first().toStdString();
         const double allowed = match.captured(1).toDouble();
         const double used = match.captured(2).toDouble();
-        // The limit counts whole seconds of the worker's time: it stops within a second past.
-        EXPECT_GE(used, allowed - 0.05);
-        EXPECT_LE(used, allowed + 1.5);
-        // Both reads of the file stopped there (the second on the first's verdict, or again),
-        // within their deadlines however busy the machine.
-        EXPECT_LT(seconds,
-                  testutil::waitBound(2 * DecoderLimits::read(ImageDecoding::Codec::Heif, {}, 0).deadlineMs) / 1000.0);
+        // The limit counts the worker's own processor time, exactly.
+        EXPECT_GE(used, allowed - 0.01);
+        EXPECT_LE(used, allowed + 0.1);
+        // Both reads of the file stopped there: the second on the first's verdict.
+        EXPECT_LT(seconds, allowed + testutil::waitBound(3000) / 1000.0);
     }
+}
+
+// The processor time each worker has spent, by process id.
+std::map<qint64, double> workerTimes()
+{
+    std::map<qint64, double> times;
+    for (const qint64 pid : DecoderPool::instance().workerPids())
+        times[pid] = workertest::processorSeconds(pid);
+    return times;
+}
+
+// A file given the same allowance is read every time or refused every time, whatever the worker
+// has done before: a fresh one, one that has read honest files, one reused after many. The
+// files cost 1.6 and 0.4 times their allowance, calibrated on this machine by the processor
+// time a worker spends on a parameter set sent again.
+TEST_F(DecoderLimitsTest, TheSameFileGetsTheSameVerdictWhateverTheWorkersHistory)
+{
+    const QString honest = encodedHeic(pluginstest::gradientImage(1024, 768), QStringLiteral("history.heic"));
+    const QString calibration = repeatedPictureSets(2000, QStringLiteral("calibration.heic"));
+    ASSERT_EQ(QImageReader(calibration).read().size(), QSize(256, 256));
+    double spent = 0;
+    for (int i = 0; i < 3 && spent <= 0; ++i) {
+        const std::map<qint64, double> before = workerTimes();
+        const QString copy = written(QStringLiteral("calibration-%1.heic").arg(i), readFile(calibration));
+        EXPECT_EQ(QImageReader(copy).read().size(), QSize(256, 256));
+        for (const auto &[pid, seconds] : workerTimes()) {
+            const auto known = before.find(pid);
+            spent = std::max(spent, seconds - (known == before.end() ? 0.0 : known->second));
+        }
+    }
+    ASSERT_GT(spent, 0.01);
+    const QByteArray sample = readFile(calibration);
+    const double allowed =
+        DecoderLimits::read(ImageDecoding::Codec::Heif, {QSize(256, 256)}, sample.size()).seconds;
+    const auto costing = [&](double factor, const QString &name) {
+        return readFile(repeatedPictureSets(std::max(1, int(2000 * factor * allowed / spent)), name));
+    };
+    const QByteArray over = costing(1.6, QStringLiteral("over.heic"));
+    const QByteArray under = costing(0.4, QStringLiteral("under.heic"));
+
+    LogCapture log;
+    int refused = 0;
+    int read = 0;
+    constexpr int tries = 6;
+    for (int i = 0; i < tries; ++i) {
+        // Its history: none, honest reads of 0.05-0.3 s, the last try's worker.
+        if (i % 3 == 0) {
+            for (const qint64 pid : DecoderPool::instance().workerPids())
+                ::kill(pid_t(pid), SIGKILL);
+        } else if (i % 3 == 1) {
+            for (int r = 0; r < i; ++r)
+                QImageReader(honest).read();
+        }
+        const QString overPath = written(QStringLiteral("over-%1.heic").arg(i), over);
+        refused += QImageReader(overPath).read().isNull() ? 1 : 0;
+        const QStringList said = log.linesAbout(overPath);
+        EXPECT_TRUE(said.size() == 1 && said.first().contains(QStringLiteral("of processor time")))
+            << said.join('\n').toStdString();
+        read += QImageReader(written(QStringLiteral("under-%1.heic").arg(i), under)).read().isNull() ? 0 : 1;
+    }
+    EXPECT_EQ(refused, tries);
+    EXPECT_EQ(read, tries);
 }
 
 // A file whose parse needs more memory than its limit is refused, and the program's own memory

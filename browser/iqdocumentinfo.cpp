@@ -1,17 +1,12 @@
 #include "iqdocumentinfo.h"
 
-#include "bmffexifscreen.h"
+#include "workermetadata.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QTextStream>
-
-#include <exiv2/exiv2.hpp>
-
-#include <cmath>
-#include <optional>
 
 namespace {
 
@@ -25,99 +20,6 @@ bool isRawSuffix(const QString &suffix)
             return true;
     }
     return false;
-}
-
-enum class ExifText
-{
-    Plain,
-    ExposureTime,
-    FNumber,
-    FocalLength
-};
-
-struct ExifRow
-{
-    const char *key;
-    const char *label;
-    ExifText text;
-};
-
-const ExifRow exifRows[] = {
-    {"Exif.Image.Make", "Make", ExifText::Plain},
-    {"Exif.Image.Model", "Model", ExifText::Plain},
-    {"Exif.Image.DateTime", "Date/Time", ExifText::Plain},
-    {"Exif.Photo.ExposureTime", "ExposureTime", ExifText::ExposureTime},
-    {"Exif.Photo.FNumber", "F Number", ExifText::FNumber},
-    {"Exif.Photo.ISOSpeedRatings", "ISO Speed ratings", ExifText::Plain},
-    {"Exif.Photo.Flash", "Flash", ExifText::Plain},
-    {"Exif.Photo.FocalLength", "Focal Length", ExifText::FocalLength},
-};
-
-bool isNumeric(Exiv2::TypeId type)
-{
-    switch (type) {
-    case Exiv2::unsignedByte:
-    case Exiv2::unsignedShort:
-    case Exiv2::unsignedLong:
-    case Exiv2::unsignedRational:
-    case Exiv2::signedByte:
-    case Exiv2::signedShort:
-    case Exiv2::signedLong:
-    case Exiv2::signedRational:
-    case Exiv2::tiffFloat:
-    case Exiv2::tiffDouble:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The display text of a rational row, or none when the value means nothing: a zero
-// denominator, or a value that is no number (Exiv2 would read the bytes of a text as
-// numerators). A zero numerator is a real 0.
-std::optional<QString> rationalText(const Exiv2::Exifdatum &datum, ExifText text)
-{
-    if (datum.count() == 0 || !isNumeric(datum.typeId()))
-        return std::nullopt;
-    const Exiv2::Rational value = datum.toRational(0);
-    if (!datum.value().ok() || value.second == 0)
-        return std::nullopt;
-    const double n = value.first;
-    const double d = value.second;
-    // std::round takes halves away from zero.
-    switch (text) {
-    case ExifText::ExposureTime:
-        if (n == 0)
-            return QStringLiteral("0 sec");
-        if (n < d)
-            return QStringLiteral("1/") + QString::number(std::round(d / n), 'g', 6) + QStringLiteral(" sec");
-        return QString::number(std::round(n / d), 'g', 6) + QStringLiteral(" sec");
-    case ExifText::FNumber:
-        return QStringLiteral("F/") + QString::number(n / d, 'g', 3);
-    case ExifText::FocalLength:
-        return QString::number(n / d, 'g', 3) + QStringLiteral(" mm");
-    case ExifText::Plain:
-        break;
-    }
-    return std::nullopt;
-}
-
-// Exiv2 keeps these settings in plain globals that its readers consult without a lock: they
-// are made once, in the initialisation of a local static, which every thread that arrives
-// meanwhile waits for. Called before the first ImageFactory::open, which picks the reader.
-void setUpExiv2Once()
-{
-    static const bool ready = [] {
-        // Damaged metadata is reported as a missing field, not on the console.
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // HEIF, AVIF, CR3 and JPEG XL files; without it Exiv2 hands them to its QuickTime
-        // reader, which finds no Exif.
-        Exiv2::enableBMFF(true);
-        // The XMP toolkit otherwise sets itself up on the first XMP packet, without a lock.
-        Exiv2::XmpParser::initialize();
-        return true;
-    }();
-    Q_UNUSED(ready);
 }
 
 } // namespace
@@ -254,31 +156,7 @@ void IQDocumentInfo::readExif()
         return;
     exifRead = true;
     m_exif.clear();
-    setUpExiv2Once();
-    // What Exiv2's reader of ISO base media files costs is up to the file's boxes.
-    if (!BmffExifScreen::admits(absoluteFilePath()))
-        return;
-    // Exiv2 throws on unknown formats, unreadable files and damaged metadata; whatever was
-    // read before the throw stays.
-    try {
-        const std::string path = absoluteFilePath().toUtf8().toStdString();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-        if (!image.get())
-            return;
-        image->readMetadata();
-        const Exiv2::ExifData &exif = image->exifData();
-        if (exif.empty())
-            return;
-        for (const ExifRow &row : exifRows) {
-            const auto found = exif.findKey(Exiv2::ExifKey(row.key));
-            if (found == exif.end())
-                continue;
-            if (row.text == ExifText::Plain) {
-                m_exif.insert(QLatin1String(row.label), QString::fromStdString(found->toString()));
-            } else if (const std::optional<QString> text = rationalText(*found, row.text)) {
-                m_exif.insert(QLatin1String(row.label), *text);
-            }
-        }
-    } catch (...) {
-    }
+    // Read by a decoding worker, whose limits hold whatever the metadata costs.
+    for (const auto &[label, text] : WorkerMetadata::exifRows(absoluteFilePath()).rows)
+        m_exif.insert(label, text);
 }

@@ -11,9 +11,8 @@
 // short format name, the orientation the image reader reports, the stored image size and
 // a few Exif fields as display texts. Built on the stack for each shown file; GUI thread.
 //
-// The format is detected in the constructor; the Exif fields are read through Exiv2 on the
-// first exifData() call and never again for this object (those of a HEIF, AVIF, CR3 or JPEG
-// XL file only when BmffExifScreen admits it).
+// The format is detected in the constructor; the Exif fields are read on the first exifData()
+// call, by a decoding worker (WorkerMetadata), and never again for this object.
 class IQDocumentInfo
 {
 public:

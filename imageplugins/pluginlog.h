@@ -11,3 +11,5 @@ Q_DECLARE_LOGGING_CATEGORY(imagePluginsLog)
 // Says once for each file (by name, or by contents for one held in memory) that it is not
 // read, and why.
 void logRefusal(const QString &file, const QString &reason);
+// The same of a file's metadata: "<file>'s metadata is not read: <reason>".
+void logMetadataRefusal(const QString &file, const QString &reason);

@@ -66,3 +66,16 @@ void ReadVerdicts::setReadRefused(const QByteArray &file, QSize size, const QStr
     std::lock_guard<std::mutex> lock(m_mutex);
     entry(file).refusedReads.insert(keyOf(size), reason);
 }
+
+QString ReadVerdicts::metadataRefusal(const QByteArray &file) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_files.constFind(file);
+    return found == m_files.constEnd() ? QString() : found->refusedMetadata;
+}
+
+void ReadVerdicts::setMetadataRefused(const QByteArray &file, const QString &reason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    entry(file).refusedMetadata = reason;
+}

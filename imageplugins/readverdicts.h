@@ -12,7 +12,8 @@
 
 // What the decoding workers found of files, kept for the program's run so that the handlers of
 // one file (Qt makes one for each step of a read) ask a worker once: what the file's probe
-// showed or why it is not read, and which reads of it were refused at which size. A file is
+// showed or why it is not read, which reads of it were refused at which size, and why its
+// metadata was not read. A file is
 // known by an identity that changes with its contents (its path with device, inode, size and
 // times of change; for bytes in memory, their size and hash), so a changed file is asked
 // afresh. Only verdicts on the file are kept, not failures of the machine. Thread-safe.
@@ -37,6 +38,10 @@ public:
     QString readRefusal(const QByteArray &file, QSize size) const;
     void setReadRefused(const QByteArray &file, QSize size, const QString &reason);
 
+    // Why the file's metadata was not read; empty when it was, or was not asked.
+    QString metadataRefusal(const QByteArray &file) const;
+    void setMetadataRefused(const QByteArray &file, const QString &reason);
+
     // Files remembered; the first remembered are forgotten past it.
     static constexpr int maxFiles = 4096;
 
@@ -45,6 +50,7 @@ private:
     {
         Probe probe;
         QHash<quint64, QString> refusedReads; // by size
+        QString refusedMetadata;
     };
     Entry &entry(const QByteArray &file);
 

@@ -98,7 +98,10 @@ bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int fil
 {
     QByteArray message;
     WorkerProcess::Descriptor pixels;
+    // The worker says it took the request, then answers.
     return worker.send(DecoderProtocol::encoded(request), file) &&
+           worker.receive(-1, &message, nullptr) == WorkerProcess::Received::Message &&
+           DecoderProtocol::decodedTaken(message, request.kind) &&
            worker.receive(-1, &message, &pixels) == WorkerProcess::Received::Message &&
            DecoderProtocol::decoded(message, answer) && !answer->refused;
 }

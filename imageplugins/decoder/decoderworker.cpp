@@ -1,6 +1,7 @@
 #include "decoderworker.h"
 
 #include "imagedecoding.h"
+#include "metadatareading.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +61,7 @@ void sayLastWordsOn(int signal)
 
 DecoderWorker::DecoderWorker(int channel) : m_channel(channel)
 {
+    MetadataReading::setUp();
     std::set_new_handler(&onFailedAllocation);
     sayLastWordsOn(SIGABRT);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -136,6 +138,20 @@ DecoderProtocol::Answer DecoderWorker::answer(const DecoderProtocol::Request &re
     reply.kind = request.kind;
     if (file.size() > INT_MAX - 1) {
         reply.reason = QStringLiteral("The file is too large");
+        return reply;
+    }
+    if (request.kind == DecoderProtocol::Kind::Metadata) {
+        try {
+            reply.rows = MetadataReading::exifRows(file);
+        } catch (const std::bad_alloc &) {
+        }
+        // An allocation that failed, even where the library went on without it.
+        if (allocationFailed) {
+            reply.rows.clear();
+            reply.reason = QStringLiteral("Reading the metadata ran out of memory");
+            return reply;
+        }
+        reply.refused = false;
         return reply;
     }
     const std::unique_ptr<ImageDecoding> decoding = ImageDecoding::create(request.codec, file);

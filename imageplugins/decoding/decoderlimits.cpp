@@ -28,6 +28,16 @@ const double DecoderLimits::avifBytesPerPixel = 9;
 const double DecoderLimits::heifDeepBytesPerPixel = 21;
 const double DecoderLimits::avifDeepBytesPerPixel = 15;
 
+const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
+const double DecoderLimits::metadataBytesPerFileByte = 16;
+
+DecoderLimits::Allowance DecoderLimits::metadata(qint64 fileBytes)
+{
+    const double file = double(std::max<qint64>(fileBytes, 0));
+    return allowance(metadataSeconds + metadataSecondsPerMegabyte * file / double(1 << 20),
+                     metadataBytes + qint64(metadataBytesPerFileByte * file));
+}
+
 DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)
 {
     return allowance(probeSeconds, probeBytes + std::max<qint64>(fileBytes, 0));

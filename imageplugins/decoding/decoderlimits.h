@@ -54,7 +54,16 @@ public:
     static constexpr double sanitizedSlowdown = 4;
     static constexpr double sanitizedBloat = 2;
 
+    // Reading a file's metadata with Exiv2: a fixed allowance and a term for each megabyte of
+    // the file, which bounds the metadata it holds; measured on honest files with metadata
+    // blocks of up to several megabytes (bench_exifreads), times two.
+    static constexpr double metadataSeconds = 1.0;
+    static const double metadataSecondsPerMegabyte;
+    static constexpr qint64 metadataBytes = qint64(96) << 20;
+    static const double metadataBytesPerFileByte;
+
     static Allowance probe(qint64 fileBytes);
+    static Allowance metadata(qint64 fileBytes);
     static Allowance read(ImageDecoding::Codec codec, const ImageDecoding::Properties &properties,
                           qint64 fileBytes);
     static Allowance forSanitizedWorker(const Allowance &allowance);

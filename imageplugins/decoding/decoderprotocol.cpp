@@ -44,7 +44,8 @@ struct AnswerRecord
     uint8_t format;
     uint16_t reasonBytes;
     uint8_t outOfMemory;
-    uint8_t padding[3];
+    uint8_t rowCount;
+    uint16_t rowsBytes;
 };
 
 static_assert(std::is_trivially_copyable_v<RequestRecord> && std::is_trivially_copyable_v<AnswerRecord>);
@@ -56,7 +57,60 @@ constexpr uint8_t takenType = 4;
 
 bool isKind(uint8_t kind)
 {
-    return kind == uint8_t(DecoderProtocol::Kind::Probe) || kind == uint8_t(DecoderProtocol::Kind::Read);
+    return kind == uint8_t(DecoderProtocol::Kind::Probe) || kind == uint8_t(DecoderProtocol::Kind::Read) ||
+           kind == uint8_t(DecoderProtocol::Kind::Metadata);
+}
+
+// UTF-8 cut to at most bytes, at a character's start.
+QByteArray cutUtf8(const QString &text, int bytes)
+{
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= bytes)
+        return utf8;
+    int end = bytes;
+    while (end > 0 && (uchar(utf8.at(end)) & 0xc0) == 0x80)
+        --end;
+    utf8.truncate(end);
+    return utf8;
+}
+
+// Rows as a label's length (one byte), the label, a text's length (two bytes, little-endian)
+// and the text.
+QByteArray encodedRows(const std::vector<DecoderProtocol::Row> &rows)
+{
+    QByteArray bytes;
+    for (size_t i = 0; i < rows.size() && i < size_t(DecoderProtocol::maxRows); ++i) {
+        const QByteArray label = cutUtf8(rows[i].first, DecoderProtocol::maxLabelBytes);
+        const QByteArray text = cutUtf8(rows[i].second, DecoderProtocol::maxTextBytes);
+        bytes += char(label.size());
+        bytes += label;
+        bytes += char(text.size() & 0xff);
+        bytes += char(text.size() >> 8);
+        bytes += text;
+    }
+    return bytes;
+}
+
+bool decodedRows(const char *data, int size, int count, std::vector<DecoderProtocol::Row> *rows)
+{
+    rows->clear();
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (at + 1 > size)
+            return false;
+        const int labelBytes = uchar(data[at++]);
+        if (labelBytes > DecoderProtocol::maxLabelBytes || at + labelBytes + 2 > size)
+            return false;
+        const QString label = QString::fromUtf8(data + at, labelBytes);
+        at += labelBytes;
+        const int textBytes = uchar(data[at]) | (uchar(data[at + 1]) << 8);
+        at += 2;
+        if (textBytes > DecoderProtocol::maxTextBytes || at + textBytes > size)
+            return false;
+        rows->emplace_back(label, QString::fromUtf8(data + at, textBytes));
+        at += textBytes;
+    }
+    return at == size;
 }
 
 bool headerFits(const Header &header, uint8_t type)
@@ -136,7 +190,10 @@ QByteArray DecoderProtocol::encoded(const Answer &answer)
     const QByteArray reason = answer.reason.toUtf8().left(maxReasonBytes);
     record.reasonBytes = uint16_t(reason.size());
     record.outOfMemory = answer.outOfMemory ? 1 : 0;
-    return bytesOf(record) + reason;
+    const QByteArray rows = encodedRows(answer.rows);
+    record.rowCount = uint8_t(std::min<size_t>(answer.rows.size(), size_t(maxRows)));
+    record.rowsBytes = uint16_t(rows.size());
+    return bytesOf(record) + reason + rows;
 }
 
 bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
@@ -166,9 +223,11 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
         return false;
     std::memcpy(&record, message.constData(), sizeof record);
     if (!headerFits(record.header, answerType) || record.reasonBytes > maxReasonBytes ||
-        message.size() != int(sizeof record) + record.reasonBytes || record.refused > 1 ||
+        record.rowCount > maxRows || (record.rowCount > 0 && record.header.kind != uint8_t(Kind::Metadata)) ||
+        message.size() != int(sizeof record) + record.reasonBytes + record.rowsBytes || record.refused > 1 ||
         record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.outOfMemory > 1 ||
-        record.padding[0] != 0 || record.padding[1] != 0 || record.padding[2] != 0)
+        !decodedRows(message.constData() + sizeof record + record.reasonBytes, record.rowsBytes,
+                     record.rowCount, &answer->rows))
         return false;
     answer->kind = Kind(record.header.kind);
     answer->refused = record.refused != 0;

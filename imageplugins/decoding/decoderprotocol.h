@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // The messages between the image plug-ins and a decoding worker: one request, one answer,
 // each a single message on the worker's channel. A request comes with the file as a
@@ -20,8 +22,8 @@ class DecoderProtocol
 public:
     static constexpr uint32_t magic = 0x474c4443; // "GLDC"
     static constexpr uint16_t version = 2;
-    // The longest message: an answer and its reason.
-    static constexpr int maxMessageBytes = 4096;
+    // The longest message: an answer with its reason and rows.
+    static constexpr int maxMessageBytes = 8192;
     static constexpr int maxReasonBytes = 1024;
 
     enum class Kind : uint8_t
@@ -30,7 +32,15 @@ public:
         Probe = 1,
         // The image, at the scaled size when one is given.
         Read = 2,
+        // The rows of the file's metadata that the program shows, as display texts.
+        Metadata = 3,
     };
+    // A label and its text.
+    using Row = std::pair<QString, QString>;
+    // The longest label and text of a row.
+    static constexpr int maxLabelBytes = 64;
+    static constexpr int maxTextBytes = 256;
+    static constexpr int maxRows = 8;
 
     struct Request
     {
@@ -59,6 +69,8 @@ public:
         qint64 stride = 0;
         QSize size;
         PixelFormat format = PixelFormat::Rgb888;
+        // Of a metadata request, in order; labels and texts longer than their maximum are cut.
+        std::vector<Row> rows;
     };
 
     // What a worker says once it has started and given up what it does not need, before

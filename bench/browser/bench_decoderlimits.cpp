@@ -8,6 +8,15 @@
 //   a fresh worker for each read, as after a start. Counters: "sPerMP" and "bytesPerPixel"
 //   measured, "timeHeadroom" and "memoryHeadroom" the limits the worker is given for the file
 //   (DecoderLimits::read) over what it used; below 2 the limits are too tight.
+// - BM_WorkerProbe/<codec>/<depth>/<size>: the probe of a large opaque file, building.jpg
+//   enlarged to size 0 6000 x 4000, 1 10000 x 7500 or 2 16384 x 12000 under a strong grain and
+//   coded to about 0.8 bytes a pixel (heif-enc -q 90; avifenc --min 0 for 8 bits, 3 for 10, the
+//   largest of these a 2 x 2 grid): about 20, 60 and 160 MB. Counters: "probeSeconds", the
+//   worker's processor time; "riseMiB", its address-space rise over the probe with the file's
+//   mapping; "probeBytesPerFileByte", that rise over the file's bytes; "probeHeadroom", the
+//   probe's allowance (DecoderLimits::probe) over the rise: below 1 an honest file is refused.
+// - BM_WorkerReadLarge/<codec>/<depth>: a full read of the 16384 x 12000 file, with the
+//   counters of BM_WorkerRead.
 #include "decoderlimits.h"
 #include "decoderpool.h"
 #include "decoderprotocol.h"
@@ -17,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,11 +34,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <tuple>
 
 namespace {
 
 const QSize photoSize(6000, 4000);
+const QSize largeSizes[] = {QSize(6000, 4000), QSize(10000, 7500), QSize(16384, 12000)};
+
+QTemporaryDir &samplesDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
 
 // The photo with alpha falling from opaque at the left to a quarter at the right, in 16 bits
 // for the 10-bit files.
@@ -46,40 +65,109 @@ QImage photoWithAlpha(bool deep)
     return photo;
 }
 
-QString sample(int codec, int depth)
+// The photo enlarged to size under a uniform grain in each sample, drawn afresh for each: +-7
+// levels, or in 16 bits +-3 (+-12 of 10 bits) for the 10-bit files, which then code to about
+// as many bytes.
+QImage noisyPhoto(QSize size, bool deep)
 {
-    static QTemporaryDir dir;
-    static std::map<int, QString> made;
-    const int key = codec * 2 + depth;
-    if (made.count(key))
-        return made[key];
-    const QString png = dir.filePath(QStringLiteral("photo%1.png").arg(depth));
-    if (!QFile::exists(png) && !photoWithAlpha(depth != 0).save(png))
-        return QString();
-    const QString out =
-        dir.filePath(QStringLiteral("photo%1%2").arg(depth).arg(codec == 0 ? ".heic" : ".avif"));
-    QStringList arguments;
+    QImageReader reader(QStringLiteral(GLOSSMERE_SAMPLE_PHOTOS "/building.jpg"));
+    reader.setAutoTransform(true);
+    QImage photo = reader.read()
+                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto next = [&state] {
+        uint64_t z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    };
+    for (int y = 0; y < photo.height(); ++y) {
+        if (deep) {
+            auto *row = reinterpret_cast<uint16_t *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width() * 4; x += 4) {
+                const uint64_t r = next();
+                for (int c = 0; c < 3; ++c) {
+                    const int grain = int((r >> (16 * c)) & 0xffff) % 1543 - 771;
+                    row[x + c] = uint16_t(std::clamp(int(row[x + c]) + grain, 0, 65535));
+                }
+            }
+        } else {
+            uchar *row = photo.scanLine(y);
+            const int samples = photo.width() * 3;
+            for (int x = 0; x < samples; x += 8) {
+                const uint64_t r = next();
+                for (int i = 0; i < 8 && x + i < samples; ++i) {
+                    const int grain = int((r >> (8 * i)) & 0xff) % 15 - 7;
+                    row[x + i] = uchar(std::clamp(int(row[x + i]) + grain, 0, 255));
+                }
+            }
+        }
+    }
+    return photo;
+}
+
+bool encode(int codec, bool deep, const QString &png, const QString &out, bool dearest,
+            const QStringList &extra = {})
+{
+    QStringList arguments = extra;
     if (codec == 0) {
-        arguments = {QStringLiteral("-q"), QStringLiteral("100")};
-        if (depth != 0)
+        arguments << QStringLiteral("-q") << QLatin1String(dearest ? "100" : "90");
+        if (deep)
             arguments << QStringLiteral("-b") << QStringLiteral("10") << QStringLiteral("-p")
                       << QStringLiteral("chroma=444");
         arguments << png << QStringLiteral("-o") << out;
     } else {
-        arguments = {QStringLiteral("-s"),
-                     QStringLiteral("8"),
-                     QStringLiteral("--min"),
-                     QStringLiteral("0"),
-                     QStringLiteral("--max"),
-                     QStringLiteral("0"),
-                     QStringLiteral("-y"),
-                     QLatin1String(depth != 0 ? "444" : "420"),
-                     QStringLiteral("-d"),
-                     QLatin1String(depth != 0 ? "10" : "8"),
-                     png,
-                     out};
+        const QString quantizer = QLatin1String(dearest || !deep ? "0" : "3");
+        arguments << QStringLiteral("-s") << QStringLiteral("8") << QStringLiteral("--min") << quantizer
+                  << QStringLiteral("--max") << quantizer << QStringLiteral("-y")
+                  << QLatin1String(deep ? "444" : "420") << QStringLiteral("-d")
+                  << QLatin1String(deep ? "10" : "8") << png << out;
     }
-    if (QProcess::execute(QLatin1String(codec == 0 ? "heif-enc" : "avifenc"), arguments) != 0)
+    QProcess encoder;
+    encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    encoder.start(QLatin1String(codec == 0 ? "heif-enc" : "avifenc"), arguments);
+    return encoder.waitForFinished(-1) && encoder.exitStatus() == QProcess::NormalExit &&
+           encoder.exitCode() == 0;
+}
+
+QString sample(int codec, int depth)
+{
+    static std::map<int, QString> made;
+    const int key = codec * 2 + depth;
+    if (made.count(key))
+        return made[key];
+    const QString png = samplesDir().filePath(QStringLiteral("photo%1.png").arg(depth));
+    if (!QFile::exists(png) && !photoWithAlpha(depth != 0).save(png))
+        return QString();
+    const QString out =
+        samplesDir().filePath(QStringLiteral("photo%1%2").arg(depth).arg(codec == 0 ? ".heic" : ".avif"));
+    if (!encode(codec, depth != 0, png, out, true))
+        return QString();
+    made[key] = out;
+    return out;
+}
+
+// A large file, made once; its picture is kept for the other codec.
+QString largeSample(int codec, int depth, int size)
+{
+    static std::map<std::tuple<int, int, int>, QString> made;
+    const auto key = std::make_tuple(codec, depth, size);
+    if (made.count(key))
+        return made[key];
+    const QString png = samplesDir().filePath(QStringLiteral("large%1-%2.png").arg(depth).arg(size));
+    // Stored, not compressed: grain hardly compresses and zlib would take longer than the encoder.
+    if (!QFile::exists(png) && !noisyPhoto(largeSizes[size], depth != 0).save(png, "PNG", 100))
+        return QString();
+    const QString out = samplesDir().filePath(
+        QStringLiteral("large%1-%2%3").arg(depth).arg(size).arg(codec == 0 ? ".heic" : ".avif"));
+    // aom allocates no 10-bit 4:4:4 frame of the largest size: it is coded as a 2 x 2 grid.
+    QStringList extra;
+    if (codec == 1)
+        extra << QStringLiteral("-j") << QStringLiteral("8");
+    if (codec == 1 && depth != 0 && size == 2)
+        extra << QStringLiteral("-g") << QStringLiteral("2x2");
+    if (!encode(codec, depth != 0, png, out, false, extra))
         return QString();
     made[key] = out;
     return out;
@@ -88,8 +176,12 @@ QString sample(int codec, int depth)
 struct Cost
 {
     bool ok = false;
+    QSize size;
+    double probeSeconds = 0;
+    qint64 probeBytes = 0; // address-space rise over the probe, with the file's mapping
     double seconds = 0;
-    qint64 bytes = 0; // address-space rise, without the file
+    qint64 bytes = 0; // address-space rise over the read, without the file
+    DecoderLimits::Allowance probeAllowance;
     DecoderLimits::Allowance allowance;
 };
 
@@ -106,8 +198,8 @@ bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int fil
            DecoderProtocol::decoded(message, answer) && !answer->refused;
 }
 
-// A full read of the file by a fresh worker, without limits.
-Cost measure(const QString &path, ImageDecoding::Codec codec)
+// A probe of the file by a fresh worker, and a full read after it, without limits.
+Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true)
 {
     Cost cost;
     QString why;
@@ -121,27 +213,41 @@ Cost measure(const QString &path, ImageDecoding::Codec codec)
     DecoderProtocol::Request request;
     request.codec = codec;
     request.fileBytes = file.size();
+    const double startedSeconds = worker->processorSeconds();
+    const qint64 started = worker->addressSpace();
     DecoderProtocol::Answer probe;
     if (!ask(*worker, request, file.handle(), &probe))
         return cost;
+    cost.size = probe.properties.size;
+    cost.probeSeconds = worker->processorSeconds() - startedSeconds;
+    cost.probeBytes = worker->peakAddressSpace() - started;
+    cost.probeAllowance = DecoderLimits::probe(file.size());
+    cost.allowance = DecoderLimits::read(codec, probe.properties, file.size());
+    if (!read) {
+        cost.ok = cost.probeBytes > 0 && cost.probeSeconds >= 0;
+        return cost;
+    }
     const double secondsBefore = worker->processorSeconds();
     const qint64 held = worker->addressSpace();
     request.kind = DecoderProtocol::Kind::Read;
-    DecoderProtocol::Answer read;
-    if (!ask(*worker, request, file.handle(), &read))
+    DecoderProtocol::Answer answer;
+    if (!ask(*worker, request, file.handle(), &answer))
         return cost;
     cost.seconds = worker->processorSeconds() - secondsBefore;
     cost.bytes = worker->peakAddressSpace() - held - file.size();
-    cost.allowance = DecoderLimits::read(codec, probe.properties, file.size());
-    cost.ok = read.size == photoSize && cost.seconds > 0 && cost.bytes > 0;
+    cost.ok = answer.size == cost.size && cost.seconds > 0 && cost.bytes > 0;
     return cost;
 }
 
-void BM_WorkerRead(benchmark::State &state)
+QString kindName(int codec, int depth)
 {
-    const int codec = int(state.range(0));
-    const int depth = int(state.range(1));
-    const QString path = sample(codec, depth);
+    return QLatin1String(codec == 0 ? "HEIC" : "AVIF") +
+           QLatin1String(depth == 0 ? " 8-bit 4:2:0" : " 10-bit 4:4:4");
+}
+
+// The worst of the state's reads of the file, a fresh worker for each.
+void readWorst(benchmark::State &state, const QString &path, int codec, QSize size, const char *what)
+{
     if (path.isEmpty()) {
         state.SkipWithError("the sample could not be made");
         return;
@@ -151,7 +257,7 @@ void BM_WorkerRead(benchmark::State &state)
     DecoderLimits::Allowance allowance;
     for (auto _ : state) {
         const Cost cost = measure(path, codec == 0 ? ImageDecoding::Codec::Heif : ImageDecoding::Codec::Avif);
-        if (!cost.ok) {
+        if (!cost.ok || cost.size != size) {
             state.SkipWithError("the worker's read failed");
             return;
         }
@@ -160,21 +266,84 @@ void BM_WorkerRead(benchmark::State &state)
         allowance = cost.allowance;
         state.SetIterationTime(cost.seconds);
     }
-    const double pixels = double(photoSize.width()) * photoSize.height();
+    const double pixels = double(size.width()) * size.height();
     state.counters["sPerMP"] = seconds / (pixels / 1e6);
     state.counters["bytesPerPixel"] = double(bytes) / pixels;
     state.counters["timeHeadroom"] = allowance.seconds / seconds;
     state.counters["memoryHeadroom"] = double(allowance.bytes - QFile(path).size()) / double(bytes);
     state.counters["fileMiB"] = double(QFile(path).size()) / 1048576.0;
-    state.SetLabel(std::string(codec == 0 ? "HEIC" : "AVIF") +
-                   (depth == 0 ? " 8-bit 4:2:0" : " 10-bit 4:4:4") +
-                   " with alpha, dearest quality (worst of the reads)");
+    state.SetLabel(what);
+}
+
+void BM_WorkerRead(benchmark::State &state)
+{
+    const int codec = int(state.range(0));
+    const int depth = int(state.range(1));
+    const QString label =
+        kindName(codec, depth) + QStringLiteral(" with alpha, dearest quality (worst of the reads)");
+    readWorst(state, sample(codec, depth), codec, photoSize, label.toStdString().c_str());
 }
 BENCHMARK(BM_WorkerRead)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+void BM_WorkerProbe(benchmark::State &state)
+{
+    const int codec = int(state.range(0));
+    const int depth = int(state.range(1));
+    const int size = int(state.range(2));
+    const QString path = largeSample(codec, depth, size);
+    if (path.isEmpty()) {
+        state.SkipWithError("the sample could not be made");
+        return;
+    }
+    const qint64 fileBytes = QFile(path).size();
+    double seconds = 0;
+    qint64 bytes = 0;
+    DecoderLimits::Allowance allowance;
+    for (auto _ : state) {
+        const Cost cost =
+            measure(path, codec == 0 ? ImageDecoding::Codec::Heif : ImageDecoding::Codec::Avif, false);
+        if (!cost.ok || cost.size != largeSizes[size]) {
+            state.SkipWithError("the worker's probe failed");
+            return;
+        }
+        seconds = std::max(seconds, cost.probeSeconds);
+        bytes = std::max(bytes, cost.probeBytes);
+        allowance = cost.probeAllowance;
+        // Processor time is counted in ticks: a quick probe may show none.
+        state.SetIterationTime(std::max(cost.probeSeconds, 1e-6));
+    }
+    state.counters["probeSeconds"] = seconds;
+    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    state.counters["riseMiB"] = double(bytes) / 1048576.0;
+    state.counters["probeBytesPerFileByte"] = double(bytes) / double(fileBytes);
+    state.counters["probeHeadroom"] = double(allowance.bytes) / double(bytes);
+    state.SetLabel((kindName(codec, depth) + QStringLiteral(", %1 x %2 (worst of the probes)")
+                                                 .arg(largeSizes[size].width())
+                                                 .arg(largeSizes[size].height()))
+                       .toStdString());
+}
+BENCHMARK(BM_WorkerProbe)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_WorkerReadLarge(benchmark::State &state)
+{
+    const int codec = int(state.range(0));
+    const int depth = int(state.range(1));
+    const QString label = kindName(codec, depth) + QStringLiteral(", 16384 x 12000 (one read)");
+    readWorst(state, largeSample(codec, depth, 2), codec, largeSizes[2], label.toStdString().c_str());
+}
+BENCHMARK(BM_WorkerReadLarge)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -293,6 +293,7 @@ bool DecoderPool::attempt(Worker worker, const DecoderProtocol::Request &honestR
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_load.requests;
+        m_load.allowedSeconds += allowance.seconds;
     }
     WorkerProcess &process = *worker.process;
     const qint64 peakBefore = process.peakAddressSpace();

@@ -94,7 +94,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <utility>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -140,27 +145,73 @@ double processPeakMB(qint64 pid)
     return 0;
 }
 
+// The processor seconds a running process has used, from /proc; -1 when it cannot be told.
+double processSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
+                              : -1;
+}
+
 // The program's and the workers' peaks over a case, as counters: the workers' sampled every
-// few milliseconds while the case runs, since a worker that passes a limit is stopped.
+// few milliseconds while the case runs, since a worker that passes a limit is stopped. Also,
+// for each iteration, the workers' processor time ("cpuS"), the wall time ("wallS"), the
+// processor time the requests were allowed ("allowedS": twice an honest file of the size they
+// show, and a second, for each request) and whether both times stayed within 1.2 times that
+// ("withinBound").
 class PeakWatch
 {
 public:
-    PeakWatch() : m_self(peakResidentMB()), m_sampler([this] { sample(); }) {}
+    PeakWatch()
+        : m_self(peakResidentMB()), m_allowed(DecoderPool::instance().load().allowedSeconds),
+          m_started(std::chrono::steady_clock::now()), m_spent(spentNow()), m_sampler([this] { sample(); })
+    {}
     ~PeakWatch() { stop(); }
 
     void report(benchmark::State &state)
     {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         stop();
+        const double iterations = std::max<double>(1, double(state.iterations()));
+        double cpu = 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto &[pid, spent] : m_spent)
+            cpu += std::max(0.0, spent.second - spent.first);
+        const double allowed = DecoderPool::instance().load().allowedSeconds - m_allowed;
         state.counters["peakRiseMB"] = peakResidentMB() - m_self;
         state.counters["workerPeakMB"] = m_worker.load();
+        state.counters["cpuS"] = cpu / iterations;
+        state.counters["wallS"] = wall / iterations;
+        state.counters["allowedS"] = allowed / iterations;
+        state.counters["withinBound"] = cpu <= 1.2 * allowed && wall <= 1.2 * allowed ? 1 : 0;
     }
 
 private:
+    static std::map<qint64, std::pair<double, double>> spentNow()
+    {
+        std::map<qint64, std::pair<double, double>> spent;
+        for (const qint64 pid : DecoderPool::instance().workerPids()) {
+            const double seconds = processSeconds(pid);
+            spent[pid] = {seconds, seconds};
+        }
+        return spent;
+    }
+
     void sample()
     {
         while (!m_done) {
-            for (const qint64 pid : DecoderPool::instance().workerPids())
+            for (const qint64 pid : DecoderPool::instance().workerPids()) {
                 m_worker = std::max(m_worker.load(), processPeakMB(pid));
+                const double seconds = processSeconds(pid);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                // One started during the case counts from nothing.
+                auto &spent = m_spent[pid];
+                spent.second = std::max(spent.second, seconds);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -172,6 +223,11 @@ private:
     }
 
     double m_self;
+    double m_allowed;
+    std::chrono::steady_clock::time_point m_started;
+    std::mutex m_mutex;
+    // By worker: its processor seconds when the case began and the most seen since.
+    std::map<qint64, std::pair<double, double>> m_spent;
     std::atomic<bool> m_done{false};
     std::atomic<double> m_worker{0};
     std::thread m_sampler;

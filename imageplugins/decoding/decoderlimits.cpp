@@ -20,13 +20,13 @@ DecoderLimits::Allowance allowance(double seconds, qint64 bytes)
 // bench_decoderlimits, a 6000 x 4000 photo with alpha on 8 cores: HEIC 0.157-0.18 s a
 // megapixel and 11.5-14.6 bytes a pixel (the more in a worker reused after such a read;
 // 10-bit 4:4:4: 0.34-0.39 s, 19.5-21 bytes), AVIF 0.055-0.067 s and 8.5 bytes (10-bit 4:4:4:
-// 0.12-0.13 s, 14.7 bytes).
+// 0.12-0.13 s, 14.7 bytes; 16.2 bytes for an opaque 16384 x 12000 grid).
 const double DecoderLimits::heifSecondsPerMegapixel = 0.18;
 const double DecoderLimits::avifSecondsPerMegapixel = 0.07;
 const double DecoderLimits::heifBytesPerPixel = 15;
 const double DecoderLimits::avifBytesPerPixel = 9;
 const double DecoderLimits::heifDeepBytesPerPixel = 21;
-const double DecoderLimits::avifDeepBytesPerPixel = 15;
+const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 
 const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
 const double DecoderLimits::metadataBytesPerFileByte = 16;
@@ -40,7 +40,7 @@ DecoderLimits::Allowance DecoderLimits::metadata(qint64 fileBytes)
 
 DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)
 {
-    return allowance(probeSeconds, probeBytes + std::max<qint64>(fileBytes, 0));
+    return allowance(probeSeconds, probeBytes + qint64(probeBytesPerFileByte * double(std::max<qint64>(fileBytes, 0))));
 }
 
 DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,

@@ -23,9 +23,12 @@ public:
     };
 
     // Reading a file's headers, before its size is known: an honest parse takes milliseconds
-    // and a few megabytes besides the file, which the worker maps.
+    // and, besides the file the worker maps, a copy of it that libheif makes of each image
+    // item as it looks at them (bench_decoderlimits: the probe of an honest HEIC rises by
+    // twice its file, an AVIF's by once), times two.
     static constexpr double probeSeconds = 1.0;
     static constexpr qint64 probeBytes = qint64(96) << 20;
+    static constexpr double probeBytesPerFileByte = 4;
 
     // A worker's processor time for each million pixels shown, and address space for each
     // pixel, of an honest file at the dearest quality: x265 at heif-enc -q 100 and aom at

@@ -153,6 +153,26 @@ TEST_F(DecoderLimitsTest, TheSameFileGetsTheSameVerdictWhateverTheWorkersHistory
     EXPECT_EQ(read, tries);
 }
 
+// The probe of a large honest file reads: libheif copies an image item's data while it looks at
+// the file, so the probe holds the file twice. Here a picture whose data ends in 120 MiB of
+// filler data, as long as a camera's 16384 x 12000 HEIC.
+TEST_F(DecoderLimitsTest, TheProbeOfALargeFileReads)
+{
+    heiffixture::CodedPicture picture = heiffixture::codedPicture(
+        readFile(encodedHeic(pluginstest::gradientImage(64, 64), QStringLiteral("large-source.heic"))));
+    ASSERT_EQ(picture.size, QSize(64, 64));
+    // A filler data NAL unit (type 38): its header, then 0xff bytes.
+    QByteArray filler(120 << 20, '\xff');
+    filler[0] = char(38 << 1);
+    filler[1] = 1;
+    filler[filler.size() - 1] = char(0x80);
+    picture.data += heiffixture::lengthPrefixed(filler);
+    const QString path = written(QStringLiteral("large.heic"), heiffixture::heicFile({picture, 0, 0, {}}));
+    LogCapture log;
+    EXPECT_EQ(QImageReader(path).size(), QSize(64, 64));
+    EXPECT_TRUE(log.linesAbout(path).isEmpty()) << log.lines().join('\n').toStdString();
+}
+
 // A file whose parse needs more memory than its limit is refused, and the program's own memory
 // does not grow: an image sequence stating 300,000 sample descriptions, which libavif makes a
 // record of each of (about 1.3 KiB each).
@@ -191,7 +211,8 @@ TEST_F(DecoderLimitsTest, AFileNeedingMoreMemoryThanItsLimitIsRefused)
 
 // The allowance of a read is twice what bench_decoderlimits measures for an honest file of its
 // kind (the worst of its reads of a 6000 x 4000 photo with alpha at the dearest quality, in a
-// reused worker), at every size from a thumbnail's to the largest a side allows.
+// reused worker; an opaque 16384 x 12000 grid for deep AVIF), at every size from a thumbnail's to
+// the largest a side allows; a probe's is twice the copies of the file it holds.
 TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
 {
     struct Kind
@@ -206,7 +227,7 @@ TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
         {"HEIF 8-bit 4:2:0", ImageDecoding::Codec::Heif, false, 0.18, 14.6},
         {"HEIF 10-bit 4:4:4", ImageDecoding::Codec::Heif, true, 0.39, 21},
         {"AVIF 8-bit 4:2:0", ImageDecoding::Codec::Avif, false, 0.067, 8.5},
-        {"AVIF 10-bit 4:4:4", ImageDecoding::Codec::Avif, true, 0.13, 14.7},
+        {"AVIF 10-bit 4:4:4", ImageDecoding::Codec::Avif, true, 0.13, 16.2},
     };
     const qint64 fileBytes = 3 << 20;
     for (const Kind &kind : kinds) {
@@ -222,5 +243,11 @@ TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
             // A worker that waits is stopped well after the processor limit.
             EXPECT_GE(allowance.deadlineMs, 2 * allowance.seconds * 1000);
         }
+    }
+    // The probe of a HEIC holds its file twice.
+    for (const qint64 bytes : {qint64(1) << 20, qint64(160) << 20}) {
+        const DecoderLimits::Allowance probe = DecoderLimits::probe(bytes);
+        EXPECT_GE(probe.bytes, 2 * 2 * bytes);
+        EXPECT_GE(probe.deadlineMs, 2 * probe.seconds * 1000);
     }
 }

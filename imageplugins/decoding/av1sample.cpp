@@ -185,9 +185,9 @@ bool Av1Sample::readSequenceHeader(const QByteArray &payload, int operatingPoint
             bits.read(3);
     }
     bits.read(3); // enable_superres, enable_cdef, enable_restoration
-    // The colour configuration.
+    // The colour configuration, read so that a header cut short within it is refused.
     const bool highBitDepth = bits.flag();
-    const int bitDepth = profile == 2 && highBitDepth ? (bits.flag() ? 12 : 10) : highBitDepth ? 10 : 8;
+    const bool twelveBits = profile == 2 && highBitDepth && bits.flag();
     const bool monochrome = profile != 1 && bits.flag();
     uint32_t primaries = 2, transfer = 2, matrix = 2;
     if (bits.flag()) {
@@ -195,31 +195,16 @@ bool Av1Sample::readSequenceHeader(const QByteArray &payload, int operatingPoint
         transfer = bits.read(8);
         matrix = bits.read(8);
     }
-    int shiftX = 1, shiftY = 1;
-    if (!monochrome) {
-        if (primaries == 1 && transfer == 13 && matrix == 0) {
-            shiftX = shiftY = 0;
-        } else {
-            bits.read(1); // color_range
-            if (profile == 0) {
-                shiftX = shiftY = 1;
-            } else if (profile == 1) {
-                shiftX = shiftY = 0;
-            } else if (bitDepth == 12) {
-                shiftX = int(bits.read(1));
-                shiftY = shiftX ? int(bits.read(1)) : 0;
-            } else {
-                shiftX = 1;
-                shiftY = 0;
-            }
-        }
+    if (!monochrome && !(primaries == 1 && transfer == 13 && matrix == 0)) {
+        bits.read(1); // color_range
+        // subsampling_x, then subsampling_y when it is set: stated at 12 bits only.
+        if (twelveBits && bits.flag())
+            bits.read(1);
     }
     if (!bits.ok())
         return false;
     if (qint64(width) * height > qint64(m_largest.width()) * m_largest.height())
         m_largest = QSize(width, height);
-    const int chroma = monochrome ? 0 : 2 * (4 >> (shiftX + shiftY));
-    m_bytesPerFourPixels = std::max(m_bytesPerFourPixels, (4 + chroma) * (bitDepth > 8 ? 2 : 1));
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 // What dav1d 1.0 decodes of one AV1 sample (the data libavif hands one decoder for one
 // image), read from its OBU headers and sequence headers alone: the frames it holds in each
-// spatial layer, and the largest frame and sample format its sequence headers declare.
+// spatial layer, and the largest frame its sequence headers declare.
 // OBUs that dav1d skips for the operating point are not counted. A frame is counted for
 // each frame OBU, each frame header OBU that does not show an existing frame, and each
 // redundant frame header (dav1d takes one as a new frame once the frame before is complete),
@@ -28,9 +28,6 @@ public:
     int topLayer() const { return m_topLayer; }
     // The largest frame the sequence headers declare.
     QSize largestFrame() const { return m_largest; }
-    // Bytes dav1d's picture holds for four pixels, by the heaviest format the sequence headers
-    // declare: 16-bit samples above 8 bits, chroma planes as subsampled.
-    int bytesPerFourPixels() const { return m_bytesPerFourPixels; }
 
 private:
     bool readSequenceHeader(const QByteArray &payload, int operatingPoint);
@@ -41,5 +38,4 @@ private:
     int m_topLayer = 0;
     int m_framesByLayer[4] = {0, 0, 0, 0};
     QSize m_largest{0, 0};
-    int m_bytesPerFourPixels = 0;
 };

@@ -561,11 +561,6 @@ void HeifHevcDecoder::setBudget(qint64 bytes)
         decoderSlots[size_t(m_slot)].bytesLeft = std::clamp<qint64>(bytes, 0, costBound);
 }
 
-qint64 HeifHevcDecoder::bytesLeft() const
-{
-    return m_slot < 0 ? 0 : std::max<qint64>(decoderSlots[size_t(m_slot)].bytesLeft.load(), 0);
-}
-
 bool HeifHevcDecoder::deliveredMonochrome() const
 {
     return m_slot >= 0 && decoderSlots[size_t(m_slot)].monochrome.load();

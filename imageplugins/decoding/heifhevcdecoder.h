@@ -34,7 +34,6 @@ public:
     // Sets what the decodes from now on may spend in place of what is left: a file can be
     // parsed with the context before its pictures are known.
     void setBudget(qint64 bytes);
-    qint64 bytesLeft() const;
 
     // The bytes libde265 allocates for a picture of the sequence parameter set: each plane at
     // its coded size, its rows padded to 16 samples, at one byte a sample up to 8 bits and two

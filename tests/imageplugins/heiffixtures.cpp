@@ -1102,31 +1102,43 @@ QByteArray heicFile(const File &file)
     for (const QList<Item> *list : {&file.items, &file.laterInfos}) {
         for (const Item &item : *list) {
             QByteArray entry;
-            putU16(entry, int(item.id));
+            if (file.wideIds)
+                putU32(entry, item.id);
+            else
+                putU16(entry, int(item.id));
             putU16(entry, 0);
             entry.append(item.type.left(4)).append(char(0));
             for (const auto &[id, contentType] : file.contentTypes) {
                 if (id == item.id)
                     entry.append(contentType).append(char(0));
             }
-            itemInfos += fullBox("infe", 2, file.hidden.contains(item.id) ? 1 : 0, entry);
+            itemInfos += fullBox("infe", file.wideIds ? 3 : 2, file.hidden.contains(item.id) ? 1 : 0, entry);
         }
     }
     QByteArray associations;
     putU32(associations, uint32_t(file.items.size() + file.laterAssociations.size()));
     for (const Item &item : file.items + file.laterAssociations) {
-        putU16(associations, int(item.id));
+        if (file.associationsVersion >= 1)
+            putU32(associations, item.id);
+        else
+            putU16(associations, int(item.id));
         associations.append(char(item.properties.size()));
         for (int index : item.properties)
             associations.append(char(0x80 | index));
     }
+    const auto putItemId = [&](QByteArray &out, uint32_t id) {
+        if (file.wideIds)
+            putU32(out, id);
+        else
+            putU16(out, int(id));
+    };
     QList<QByteArray> referenceBoxes;
     for (const Reference &reference : file.references) {
         QByteArray body;
-        putU16(body, int(reference.from));
+        putItemId(body, reference.from);
         putU16(body, int(reference.to.size()));
         for (uint32_t to : reference.to)
-            putU16(body, int(to));
+            putItemId(body, to);
         referenceBoxes.append(box(reference.type.left(4).constData(), body));
     }
     QByteArray references;
@@ -1211,12 +1223,12 @@ QByteArray heicFile(const File &file)
         QByteArray body = fullBox("hdlr", 0, 0, handler);
         for (uint32_t primary : file.primaries) {
             QByteArray id;
-            putU16(id, int(primary));
-            body += fullBox("pitm", 0, 0, id);
+            putItemId(id, primary);
+            body += fullBox("pitm", file.wideIds ? 1 : 0, 0, id);
         }
         body += fullBox("iinf", 0, 0, itemInfos);
         if (!references.isEmpty())
-            body += fullBox("iref", 0, 0, references);
+            body += fullBox("iref", file.wideIds ? 1 : 0, 0, references);
         if (file.laterLocationsInOwnBox)
             body += locations(0, items) + locations(items, later);
         else
@@ -1224,7 +1236,7 @@ QByteArray heicFile(const File &file)
         QByteArray ipco;
         for (const QByteArray &property : file.properties)
             ipco += property;
-        const QByteArray ipma = fullBox("ipma", 0, 0, associations);
+        const QByteArray ipma = fullBox("ipma", file.associationsVersion, 0, associations);
         body += box("iprp", file.associationsFirst ? ipma + box("ipco", ipco) : box("ipco", ipco) + ipma);
         if (!idat.isEmpty())
             body += box("idat", idat);

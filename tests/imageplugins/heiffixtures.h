@@ -235,6 +235,11 @@ struct File
     int fieldBytes = 4;           // of iloc's offsets and lengths: 4 or 8
     Locations locations;
     bool associationsFirst = false; // ipma ahead of ipco in iprp
+    // ipma's version: 16-bit item ids in version 0, 32-bit ones from version 1 on.
+    int associationsVersion = 0;
+    // 32-bit item ids in infe (version 3), pitm and iref (version 1); iloc's follow its
+    // version.
+    bool wideIds = false;
     // Items whose infe is flagged hidden, as a grid's tiles are; the content types of "mime"
     // items, written after their empty names.
     QList<uint32_t> hidden;

@@ -1193,6 +1193,66 @@ TEST_F(HeifPlugin, PixelsAreLibheifsOwn)
     }
 }
 
+// ipma states 16-bit item ids in version 0 and 32-bit ones from version 1 on: the picture
+// reads to the same pixels whichever it states, with an id past 16 bits too (then in infe,
+// pitm, iloc and iref also), and its properties are judged: coded large, it is not read.
+TEST_F(HeifCrafted, AssociationsOfBothVersionsAreRead)
+{
+    // Properties: 1 the picture's hvcC, 2 its ispe, 3 its hvcC coded large, 4 alpha.
+    const auto file = [&](int version, uint32_t id, int configuration, bool alpha = false) {
+        heiffixture::File crafted;
+        crafted.properties = {heiffixture::hvcCProperty(picture.configuration),
+                              heiffixture::ispeProperty(picture.size), heiffixture::hvcCProperty(large),
+                              heiffixture::alphaProperty()};
+        crafted.items = {{id, "hvc1", {configuration, 2}, picture.data, false, {}}};
+        if (alpha) {
+            crafted.items.append({id + 1, "hvc1", {configuration, 2, 4}, picture.data, false, {}});
+            crafted.references = {{"auxl", id + 1, {id}}};
+        }
+        crafted.primaries = {id};
+        crafted.associationsVersion = version;
+        crafted.wideIds = id + 1 > 0xffff;
+        crafted.locations.version = crafted.wideIds ? 2 : 1;
+        return heiffixture::heicFile(crafted);
+    };
+    constexpr uint32_t wide = 0x12345;
+    struct Stated
+    {
+        const char *name;
+        int version;
+        uint32_t id;
+        bool alpha;
+    };
+    const Stated statements[] = {
+        {"version 0", 0, 1, false},
+        {"version 1", 1, 1, false},
+        {"version 1 with an alpha", 1, 1, true},
+        {"version 1, ids past 16 bits", 1, wide, false},
+        {"version 1, ids past 16 bits with an alpha", 1, wide, true},
+    };
+    const QByteArray plain = file(0, 1, 1);
+    QImage expected;
+    ASSERT_TRUE(readWith<HeifDecoding>(plain, &expected));
+    ASSERT_EQ(largestByteDifference(expected, heiffixture::libheifDecoded(plain)), 0);
+    std::vector<CraftedFile> files;
+    for (const Stated &s : statements) {
+        SCOPED_TRACE(s.name);
+        const QByteArray data = file(s.version, s.id, 1, s.alpha);
+        const QImage reference = heiffixture::libheifDecoded(data);
+        ASSERT_FALSE(reference.isNull()) << "libheif reads it";
+        EXPECT_EQ(reference.hasAlphaChannel(), s.alpha);
+        QImage image;
+        ASSERT_TRUE(readWith<HeifDecoding>(data, &image));
+        EXPECT_EQ(largestByteDifference(image, reference), 0);
+        if (!s.alpha) {
+            EXPECT_EQ(largestByteDifference(image, expected), 0);
+        }
+        files.push_back({s.name, data, false, picture.size});
+        files.push_back({s.name, file(s.version, s.id, 3, s.alpha), false, QSize()});
+    }
+    check(files);
+}
+
 namespace {
 
 // A device that fails by throwing once the first bytes have been peeked at.

@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -625,8 +626,10 @@ bool WorkerProcess::limitProcessorTime(double seconds)
 
 #if defined(MADV_POPULATE_READ)
 constexpr int populateRead = MADV_POPULATE_READ;
+constexpr int populateWrite = MADV_POPULATE_WRITE;
 #else
 constexpr int populateRead = 22; // Linux 5.14
+constexpr int populateWrite = 23;
 #endif
 
 bool WorkerProcess::createShared(size_t bytes, SharedMemory *memory)
@@ -634,10 +637,23 @@ bool WorkerProcess::createShared(size_t bytes, SharedMemory *memory)
     Descriptor fd(memfd_create("glossmere-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!fd.isValid() || bytes == 0 || ftruncate(fd.get(), off_t(bytes)) != 0)
         return false;
-    // Its pages made at once rather than one fault at a time as the pixels are written.
-    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd.get(), 0);
+    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (data == MAP_FAILED)
         return false;
+    // A large picture's pages made at once, by several threads (one fault at a time as a
+    // single-threaded conversion writes them costs more, and so does one thread making them).
+    constexpr size_t populatedInParallel = size_t(8) << 20;
+    if (bytes >= populatedInParallel) {
+        const size_t parts = std::clamp<size_t>(bytes / populatedInParallel, 1, 4);
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t part = (bytes / parts + page - 1) / page * page;
+        std::vector<std::thread> makers;
+        for (size_t begin = part; begin < bytes; begin += part)
+            makers.emplace_back([=] { madvise(static_cast<uint8_t *>(data) + begin, std::min(part, bytes - begin), populateWrite); });
+        madvise(data, std::min(part, bytes), populateWrite);
+        for (std::thread &maker : makers)
+            maker.join();
+    }
     memory->descriptor = std::move(fd);
     memory->data = static_cast<uint8_t *>(data);
     memory->bytes = bytes;

@@ -103,6 +103,7 @@ void expectSameAnswer(const DecoderProtocol::Answer &got, const DecoderProtocol:
     EXPECT_EQ(got.stride, sent.stride);
     EXPECT_EQ(got.size, sent.size);
     EXPECT_EQ(got.format, sent.format);
+    EXPECT_EQ(got.rows, sent.rows);
 }
 
 // Which decoder a message is given to.
@@ -202,8 +203,9 @@ protected:
         for (int offset : {refused, hasAlpha, premultiplied, deep, outOfMemory, pixelsFormat, format})
             ASSERT_GE(offset, 0);
 
-        // The padding: the three bytes after the codec in a request, after outOfMemory in an
-        // answer, which no field reaches.
+        // The padding: the three bytes after the codec in a request; in an answer, the three
+        // after outOfMemory, the rows' count and length, which are 0 in an answer without rows.
+        // No other field reaches them.
         QSet<int> requestFields(header.begin(), header.end());
         for (const QByteArray &other :
              {requestWith([](auto &r) { r.kind = ProtocolKind(0xff); }),
@@ -390,7 +392,7 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     }
     // Kinds: a request or answer of neither kind; a ready message's sanitized byte; a taken
     // message of the other kind, or of neither.
-    for (uint8_t k : {0, 3, 255}) {
+    for (uint8_t k : {0, 4, 255}) {
         const std::string value = std::to_string(k);
         cases.push_back({"request: kind " + value, R::Request, withByte(request, kind, k)});
         cases.push_back({"answer: kind " + value, R::Answer, withByte(answer, kind, k)});
@@ -457,6 +459,81 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
 
     for (const ProtocolMessage &c : cases)
         EXPECT_FALSE(acceptedBy(c.reader, c.message)) << c.name;
+}
+
+// A metadata answer keeps its rows in order, a label or text past its longest cut at a
+// character, rows past the most dropped; rows that do not fit their stated lengths, or in an
+// answer of another kind, are refused.
+TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
+{
+    DecoderProtocol::Answer answer;
+    answer.kind = ProtocolKind::Metadata;
+    answer.refused = false;
+    const QString label(DecoderProtocol::maxLabelBytes + 1, QLatin1Char('L'));
+    // Two-byte characters, the last of which straddles the longest text.
+    const QString text = QString(DecoderProtocol::maxTextBytes / 2, QChar(0xe9));
+    answer.rows = {{QStringLiteral("Make"), QStringLiteral("Canon")}, {label, text + QChar(0xe9)}};
+    for (int i = 0; i < DecoderProtocol::maxRows; ++i)
+        answer.rows.emplace_back(QStringLiteral("Row %1").arg(i), QString());
+    DecoderProtocol::Answer got;
+    ASSERT_TRUE(DecoderProtocol::decoded(DecoderProtocol::encoded(answer), &got));
+    ASSERT_EQ(int(got.rows.size()), DecoderProtocol::maxRows);
+    EXPECT_EQ(got.rows[0], answer.rows[0]);
+    EXPECT_EQ(got.rows[1].first, label.left(DecoderProtocol::maxLabelBytes));
+    EXPECT_EQ(got.rows[1].second, text);
+    EXPECT_EQ(got.rows[7].first, QStringLiteral("Row 5"));
+    EXPECT_LE(DecoderProtocol::encoded(answer).size(), DecoderProtocol::maxMessageBytes);
+
+    // One row, "Make" = "Canon": the count and length before the reason, then the row.
+    DecoderProtocol::Answer one;
+    one.kind = ProtocolKind::Metadata;
+    one.refused = false;
+    one.rows = {{QStringLiteral("Make"), QStringLiteral("Canon")}};
+    const QByteArray good = DecoderProtocol::encoded(one);
+    ASSERT_TRUE(DecoderProtocol::decoded(good, &got));
+    const QByteArray row = QByteArray("\x04" "Make" "\x05\x00" "Canon", 12);
+    ASSERT_TRUE(good.endsWith(row));
+    const int rowAt = good.size() - row.size();
+    DecoderProtocol::Answer none = one;
+    none.rows.clear();
+    const QList<int> counts = differingBytes(DecoderProtocol::encoded(none), good.left(rowAt));
+    ASSERT_EQ(counts.size(), 2); // the count, and the low byte of the length
+    const auto changed = [&](int at, char value, QByteArray message = QByteArray()) {
+        if (message.isEmpty())
+            message = good;
+        message[at] = value;
+        return message;
+    };
+    // A text of maxTextBytes + 1 bytes, all there, the rows' length stating them.
+    const int longText = DecoderProtocol::maxTextBytes + 1;
+    const int longRows = row.size() - 5 + longText;
+    QByteArray tooLong = changed(rowAt + 6, char(longText >> 8), changed(rowAt + 5, char(longText & 0xff)));
+    tooLong = changed(counts[1] + 1, char(longRows >> 8), changed(counts[1], char(longRows & 0xff), tooLong));
+    tooLong += QByteArray(longText - 5, 'x');
+    // maxRows + 1 rows, all there: the most rows, and one more of four bytes.
+    DecoderProtocol::Answer most = one;
+    most.rows.assign(size_t(DecoderProtocol::maxRows), {QStringLiteral("Make"), QStringLiteral("Canon")});
+    const QByteArray full = DecoderProtocol::encoded(most);
+    const int mostRows = DecoderProtocol::maxRows * row.size() + 4;
+    QByteArray tooMany = changed(counts[0], char(DecoderProtocol::maxRows + 1), full);
+    tooMany = changed(counts[1] + 1, char(mostRows >> 8), changed(counts[1], char(mostRows & 0xff), tooMany));
+    tooMany += QByteArray("\x01" "X" "\x00\x00", 4);
+    DecoderProtocol::Answer read = one;
+    read.kind = ProtocolKind::Read;
+    const std::pair<const char *, QByteArray> malformed[] = {
+        {"a count past the rows", changed(counts[0], 2)},
+        {"a count of none", changed(counts[0], 0)},
+        {"a count past the most", tooMany},
+        {"a length past the rows", changed(counts[1], char(row.size() + 1)) + 'x'},
+        {"a label past the message", changed(rowAt, 20)},
+        {"a label past the longest", changed(rowAt, char(DecoderProtocol::maxLabelBytes + 1)) +
+                                         QByteArray(DecoderProtocol::maxLabelBytes, 'x')},
+        {"a text past the row", changed(rowAt + 5, 6)},
+        {"a text past the longest", tooLong},
+        {"rows in a read", DecoderProtocol::encoded(read)},
+    };
+    for (const auto &[name, message] : malformed)
+        EXPECT_FALSE(DecoderProtocol::decoded(message, &got)) << name;
 }
 
 // Only a read that delivered pixels says what they are: the formats of a refusal or a probe

@@ -1,6 +1,7 @@
 #include "pictureshrink.h"
 
 #include "smoothscale.h"
+#include "unpremultiply.h"
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/planar_functions.h>
@@ -96,6 +97,13 @@ DecodedPicture shrunkPicture(PixelBuffer picture, QSize size, PixelFormat format
         if (premultiply(picture))
             result.pixels = averaged(picture, size, allocator);
         break;
+    }
+    // Plain alpha is delivered plain: the small picture unpremultiplied here, in integers.
+    PixelBuffer &small = result.pixels;
+    if (format == PixelFormat::Rgba8888 && small.format() == PixelFormat::Argb32Premultiplied) {
+        for (int y = 0; y < small.height(); ++y)
+            unpremultiplyArgb32(small.constScanLine(y), small.scanLine(y), small.width());
+        small.reinterpretAs(PixelFormat::Rgba8888);
     }
 #else
     // Qt makes every step on a big-endian machine.

@@ -14,9 +14,10 @@ bool shrinksByAveraging(QSize from, QSize to);
 // done here: where Qt averages, the picture is shrunk to size in 32 bits (RGB32, or
 // premultiplied ARGB32 or RGBA8888, whose pixels Qt averages without converting each one):
 // an RGB888 picture across a band of rows at a time, converted to RGB32 with libyuv, then
-// down the columns, an unpremultiplied RGBA8888 one made premultiplied ARGB32 first, in place.
+// down the columns, an unpremultiplied RGBA8888 one made premultiplied ARGB32 first, in place,
+// and the small picture unpremultiplied again when format is RGBA8888 (unpremultiply.h).
 // Either is within a level of Qt's result. The last steps (a filtered scale where Qt does not
-// average, the conversion to format) are left to the reader, which makes them with Qt.
+// average, any other conversion to format) are left to the reader (finishedImage).
 // The shrunk picture's memory comes from allocator. Null pixels when picture is null, size is
 // empty or memory runs out.
 DecodedPicture shrunkPicture(PixelBuffer picture, QSize size, PixelFormat format,

@@ -85,9 +85,9 @@ private:
 
 // A decoded picture, and what the image reader makes of it: scaled to size with
 // Qt::SmoothTransformation when it is of another size, then brought to format. A decoder
-// leaves these last steps only where Qt's own scaling or conversion decides the result
-// (a filtered enlargement or slight shrink, unpremultiplying alpha), so that the image is
-// the one Qt would make.
+// leaves these last steps only where Qt's own scaling decides the result (a filtered
+// enlargement or slight shrink), so that the image is the one Qt would make (within a level
+// where alpha is made plain again, which is done in integers rather than by Qt).
 struct DecodedPicture
 {
     PixelBuffer pixels;

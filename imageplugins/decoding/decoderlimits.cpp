@@ -28,6 +28,9 @@ const double DecoderLimits::avifBytesPerPixel = 9;
 const double DecoderLimits::heifDeepBytesPerPixel = 21;
 const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 
+const double DecoderLimits::rawSecondsPerMegapixel = 0.25;
+const double DecoderLimits::rawBytesPerPixel = 30;
+
 const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
 const double DecoderLimits::metadataBytesPerFileByte = 16;
 
@@ -47,6 +50,10 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
                                              const ImageDecoding::Properties &properties, qint64 fileBytes)
 {
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
+    if (codec == ImageDecoding::Codec::Raw) {
+        return allowance(fixedSeconds + honestFactor * rawSecondsPerMegapixel * pixels / 1e6,
+                         fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) + std::max<qint64>(fileBytes, 0));
+    }
     const bool heif = codec == ImageDecoding::Codec::Heif;
     const double timeFactor = properties.deep ? deepTimeFactor : honestFactor;
     const double seconds = timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;

@@ -28,8 +28,12 @@ const double DecoderLimits::avifBytesPerPixel = 9;
 const double DecoderLimits::heifDeepBytesPerPixel = 21;
 const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 
-const double DecoderLimits::rawSecondsPerMegapixel = 0.25;
-const double DecoderLimits::rawBytesPerPixel = 30;
+// bench_decoderlimits, DNGs of 12-bit RGGB mosaics with a JPEG preview as large as the sensor:
+// developed, 0.151 s a megapixel and 19.4 bytes a pixel at 6000 x 4000, 0.140 s and 18.2 bytes
+// at 16384 x 12000; the preview read 0.006 s and 4.1 bytes; the probe a few milliseconds and
+// the file's mapping (1.0 times the file: LibRaw reads the mapped file and copies none of it).
+const double DecoderLimits::rawSecondsPerMegapixel = 0.16;
+const double DecoderLimits::rawBytesPerPixel = 20;
 
 const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
 const double DecoderLimits::metadataBytesPerFileByte = 16;

@@ -1,10 +1,16 @@
 #include "decodedimage.h"
+#include "decoderpool.h"
 #include "dngwriter.h"
+#include "iqimagefileitem.h"
+#include "iqimageplugins.h"
 #include "qrawplugin.h"
 #include "rawdecoding.h"
 #include "rawiohandler.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -573,3 +579,57 @@ TEST(RawIOHandler, DirectoryWalkIsBoundedByTheFileSize)
     EXPECT_LT(work, size_t(dng.size()) / 4);
     EXPECT_TRUE(readRaw(dng).ok);
 }
+
+// Through the reader and the thumbnail path, from files: a worker reads, and the pictures are
+// the ones the same reads give in this process.
+struct FileCase
+{
+    const char *name;
+    DngOptions options;
+};
+
+void PrintTo(const FileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RawFiles : public ::testing::TestWithParam<FileCase>
+{};
+
+TEST_P(RawFiles, ReaderAndThumbnailGiveTheInProcessPixels)
+{
+    registerImagePlugins();
+    const QByteArray data = testutil::makeDng(GetParam().options);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.dng"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(data), data.size());
+    }
+    const qint64 before = DecoderPool::instance().load().requests;
+    const QImage full = QImageReader(path).read();
+    const QImage thumbnail = IQImageFileItem(path).thumbnail(QSize(64, 64));
+    EXPECT_GT(DecoderPool::instance().load().requests, before) << "the reads ran in a worker";
+
+    const RawRead fullReference = readInProcess(data, QSize(-1, -1));
+    ASSERT_TRUE(fullReference.ok);
+    EXPECT_TRUE(full == fullReference.image);
+    const QSize scaled = fullReference.image.size().scaled(QSize(64, 64), Qt::KeepAspectRatio);
+    const RawRead thumbnailReference = readInProcess(data, scaled);
+    ASSERT_TRUE(thumbnailReference.ok);
+    EXPECT_EQ(thumbnail.size(), thumbnailReference.image.size());
+    EXPECT_TRUE(thumbnail == thumbnailReference.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RawFiles,
+    ::testing::Values(FileCase{"JpegPreview", {}}, FileCase{"BitmapPreview", previewOf(QSize(180, 120), DngOptions::Preview::Bitmap)},
+                      FileCase{"NoPreview", previewOf(QSize(), DngOptions::Preview::None)},
+                      FileCase{"QuarterTurn", orientedDng(6)},
+                      FileCase{"PreviewAtTheEnd", [] {
+                                   DngOptions options;
+                                   options.previewLast = true;
+                                   return options;
+                               }()}),
+    [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });

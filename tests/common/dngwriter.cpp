@@ -267,7 +267,8 @@ QByteArray makeLosslessDng(const QSize &shown, const QSize &stated)
     dng[compression + 8] = char(7);
     putLittle(dng, offset + 8, uint32_t(dng.size()));
     putLittle(dng, count + 8, uint32_t(stream.size()));
-    return dng + stream;
+    // Bytes after it, so that LibRaw's reader does not stop at the end of the file.
+    return dng + stream + QByteArray(1024, '\0');
 }
 
 QByteArray withPreviewStating(const DngOptions &options, const QSize &stated)

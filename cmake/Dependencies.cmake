@@ -4,6 +4,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The thread-safe LibRaw: several threads decode camera RAW files at once.
 pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+# The decoding worker reads camera RAW previews with libjpeg as Qt's JPEG reader does.
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 # The HEIF plug-in decodes HEVC pictures with libde265 itself (imageplugins/heifhevcdecoder.cpp).
 pkg_check_modules(DE265 REQUIRED IMPORTED_TARGET libde265)

@@ -31,8 +31,8 @@ bool plausible(QSize size)
 class WorkerImageHandler::Private
 {
 public:
-    Private(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging)
-        : codec(codec), format(format), test(test), judging(judging)
+    Private(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging, Scaling scaling)
+        : codec(codec), format(format), test(test), judging(judging), scaling(scaling)
     {}
 
     // The file for the worker: a descriptor of the file the device reads, or its bytes in
@@ -47,6 +47,7 @@ public:
     const QByteArray format;
     const ContentTest test;
     const Judging judging;
+    const Scaling scaling;
     QSize scaled{-1, -1};
     bool probed = false;
     bool readable = false;
@@ -172,16 +173,23 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
     // than the read was allowed is mapped.
     const DecoderProtocol::Answer &answer = result.answer;
     const QSize pixels = answer.pixelsSize;
+    const QSize delivered = answer.size;
+    const bool deliveredFits =
+        delivered == size ||
+        (scaling && this->scaling == Scaling::WithinBox && !delivered.isEmpty() && delivered.width() <= size.width() &&
+         delivered.height() <= size.height() && (delivered.width() == size.width() || delivered.height() == size.height()));
     const qint64 rowBytes = qint64(pixels.width()) * bytesPerPixel(answer.pixelsFormat);
     // The decoder leaves Qt a scale only where Qt does not average: to at most twice the size
     // each way, or an enlargement; the picture is never larger than the file shows.
     const bool pixelsFit =
-        pixels == size || (pixels.width() <= properties.size.width() && pixels.height() <= properties.size.height() &&
-                           qint64(pixels.width()) <= 2 * qint64(size.width()) &&
-                           qint64(pixels.height()) <= 2 * qint64(size.height()));
+        pixels == delivered ||
+        (pixels.width() <= properties.size.width() && pixels.height() <= properties.size.height() &&
+         qint64(pixels.width()) <= 2 * qint64(delivered.width()) &&
+         qint64(pixels.height()) <= 2 * qint64(delivered.height()));
     const QString nonsense = QStringLiteral("the decoder answered nonsense");
     if (answer.properties.size != properties.size || answer.properties.hasAlpha != properties.hasAlpha ||
-        answer.properties.premultiplied != properties.premultiplied || answer.size != size ||
+        answer.properties.premultiplied != properties.premultiplied ||
+        answer.properties.rgb32 != properties.rgb32 || !deliveredFits ||
         answer.format != properties.format() || !plausible(pixels) || !pixelsFit ||
         answer.stride < rowBytes || answer.stride > rowBytes + 64)
         return refusedRead(nonsense);
@@ -211,7 +219,7 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
         return refused(QStringLiteral("the image is too large for this program"));
     }
     mapping.release();
-    QImage finished = finishedImage(shared, size, answer.format);
+    QImage finished = finishedImage(shared, delivered, answer.format);
     if (finished.isNull())
         return refused(QStringLiteral("scaling the image ran out of memory"));
     *image = std::move(finished);
@@ -219,8 +227,8 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
 }
 
 WorkerImageHandler::WorkerImageHandler(ImageDecoding::Codec codec, const char *format, ContentTest test,
-                                       Judging judging)
-    : d(std::make_unique<Private>(codec, format, test, judging))
+                                       Judging judging, Scaling scaling)
+    : d(std::make_unique<Private>(codec, format, test, judging, scaling))
 {}
 
 WorkerImageHandler::~WorkerImageHandler() = default;

@@ -24,7 +24,8 @@ public:
     // The device is left where it was.
     bool canRead() const override;
     // RGBA8888 (unpremultiplied or premultiplied as stored) when the image has alpha,
-    // RGB888 otherwise; scaled to exactly the ScaledSize when one is set.
+    // RGB888 (or RGB32, as the decoder says) otherwise; scaled to exactly the ScaledSize when
+    // one is set, or to fit inside it for a handler whose reads keep their aspect ratio.
     bool read(QImage *image) override;
 
     QVariant option(ImageOption option) const override;
@@ -38,7 +39,15 @@ protected:
         ContentOnly,
         WholeFile
     };
-    WorkerImageHandler(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging);
+    // Whether a scaled read gives exactly the size asked for, or may keep the aspect ratio of
+    // what it decodes inside it (one side as asked, the other no longer).
+    enum class Scaling
+    {
+        Exact,
+        WithinBox
+    };
+    WorkerImageHandler(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging,
+                       Scaling scaling = Scaling::Exact);
 
     // The content test on the device's first bytes.
     static bool deviceStartsLike(QIODevice *device, ContentTest test);

@@ -17,9 +17,14 @@
 //   probe's allowance (DecoderLimits::probe) over the rise: below 1 an honest file is refused.
 // - BM_WorkerReadLarge/<codec>/<depth>: a full read of the 16384 x 12000 file, with the
 //   counters of BM_WorkerRead.
+// - BM_WorkerRawRead/<size>/<preview>: a DNG (12-bit RGGB mosaic, uncompressed, with a JPEG
+//   preview as large as the sensor) of size 0 6000 x 4000 or 1 16384 x 12000, its developed
+//   full read (preview 0) or its preview read (1, a 256 x 256 thumbnail), with the counters
+//   of BM_WorkerRead and of BM_WorkerProbe.
 #include "decoderlimits.h"
 #include "decoderpool.h"
 #include "decoderprotocol.h"
+#include "dngwriter.h"
 #include "standinphoto.h"
 #include "workerprocess.h"
 
@@ -199,7 +204,7 @@ bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int fil
 }
 
 // A probe of the file by a fresh worker, and a full read after it, without limits.
-Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true)
+Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true, QSize scaled = QSize(-1, -1))
 {
     Cost cost;
     QString why;
@@ -230,12 +235,13 @@ Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true)
     const double secondsBefore = worker->processorSeconds();
     const qint64 held = worker->addressSpace();
     request.kind = DecoderProtocol::Kind::Read;
+    request.scaled = scaled;
     DecoderProtocol::Answer answer;
     if (!ask(*worker, request, file.handle(), &answer))
         return cost;
     cost.seconds = worker->processorSeconds() - secondsBefore;
     cost.bytes = worker->peakAddressSpace() - held - file.size();
-    cost.ok = answer.size == cost.size && cost.seconds > 0 && cost.bytes > 0;
+    cost.ok = (scaled.isValid() || answer.size == cost.size) && cost.seconds > 0 && cost.bytes > 0;
     return cost;
 }
 
@@ -344,6 +350,65 @@ BENCHMARK(BM_WorkerReadLarge)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+const QSize rawSizes[] = {QSize(6000, 4000), QSize(16384, 12000)};
+
+QString rawSample(int size)
+{
+    const QString path = samplesDir().filePath(QStringLiteral("sensor%1.dng").arg(size));
+    if (QFile::exists(path))
+        return path;
+    testutil::DngOptions options;
+    options.sensorSize = rawSizes[size];
+    options.previewSize = rawSizes[size];
+    return testutil::writeDng(path, options) ? path : QString();
+}
+
+void BM_WorkerRawRead(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const bool preview = state.range(1) != 0;
+    const QString path = rawSample(size);
+    if (path.isEmpty()) {
+        state.SkipWithError("the sample could not be made");
+        return;
+    }
+    const qint64 fileBytes = QFile(path).size();
+    Cost worst;
+    for (auto _ : state) {
+        const Cost cost = measure(path, ImageDecoding::Codec::Raw, true, preview ? QSize(256, 256) : QSize(-1, -1));
+        if (!cost.ok || cost.size != rawSizes[size]) {
+            state.SkipWithError("the worker's read failed");
+            return;
+        }
+        worst.seconds = std::max(worst.seconds, cost.seconds);
+        worst.bytes = std::max(worst.bytes, cost.bytes);
+        worst.probeSeconds = std::max(worst.probeSeconds, cost.probeSeconds);
+        worst.probeBytes = std::max(worst.probeBytes, cost.probeBytes);
+        worst.allowance = cost.allowance;
+        worst.probeAllowance = cost.probeAllowance;
+        state.SetIterationTime(cost.seconds);
+    }
+    const double pixels = double(rawSizes[size].width()) * rawSizes[size].height();
+    state.counters["sPerMP"] = worst.seconds / (pixels / 1e6);
+    state.counters["bytesPerPixel"] = double(worst.bytes) / pixels;
+    state.counters["timeHeadroom"] = worst.allowance.seconds / worst.seconds;
+    state.counters["memoryHeadroom"] = double(worst.allowance.bytes - fileBytes) / double(worst.bytes);
+    state.counters["probeSeconds"] = worst.probeSeconds;
+    state.counters["probeBytesPerFileByte"] = double(worst.probeBytes) / double(fileBytes);
+    state.counters["probeHeadroom"] = double(worst.probeAllowance.bytes) / double(worst.probeBytes);
+    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    state.SetLabel(QStringLiteral("DNG %1 x %2, %3")
+                       .arg(rawSizes[size].width())
+                       .arg(rawSizes[size].height())
+                       .arg(preview ? QStringLiteral("preview read") : QStringLiteral("developed"))
+                       .toStdString());
+}
+BENCHMARK(BM_WorkerRawRead)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 } // namespace
 

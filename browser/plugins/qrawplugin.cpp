@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 namespace {
 
 const QList<QByteArray> &capabilityKeys()
@@ -28,8 +30,13 @@ QImageIOPlugin::Capabilities QRawPlugin::capabilities(QIODevice *device, const Q
 
 QImageIOHandler *QRawPlugin::create(QIODevice *device, const QByteArray &format) const
 {
-    auto *handler = new RawIOHandler;
-    handler->setDevice(device);
-    handler->setFormat(format);
-    return handler;
+    // Qt reports a plug-in that makes no handler as an unsupported format.
+    try {
+        auto handler = std::make_unique<RawIOHandler>();
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler.release();
+    } catch (...) {
+        return nullptr;
+    }
 }

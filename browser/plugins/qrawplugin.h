@@ -2,8 +2,8 @@
 
 #include <QImageIOPlugin>
 
-// Image-format plug-in for sixteen kinds of camera RAW file, read with LibRaw. Compiled in
-// as a static plug-in (see registerImagePlugins); reads only.
+// Image-format plug-in for sixteen kinds of camera RAW file, read with LibRaw by a decoding
+// worker (RawIOHandler). Compiled in as a static plug-in (see registerImagePlugins); reads only.
 class QRawPlugin : public QImageIOPlugin
 {
     Q_OBJECT
@@ -11,7 +11,8 @@ class QRawPlugin : public QImageIOPlugin
 
 public:
     // CanRead for one of the sixteen suffixes (case-sensitive) and for "tif"/"tiff"; for an
-    // empty format, CanRead when LibRaw recognises the device's content. Never CanWrite.
+    // empty format, CanRead when the device starts like a RAW file and the worker reads it.
+    // Never CanWrite.
     Capabilities capabilities(QIODevice *device, const QByteArray &format) const override;
     QImageIOHandler *create(QIODevice *device, const QByteArray &format = QByteArray()) const override;
 };

@@ -1,40 +1,26 @@
 #pragma once
 
-#include <QImageIOHandler>
+#include "workerimagehandler.h"
 
-#include <cstddef>
-#include <memory>
+class QIODevice;
 
-class RawIOHandlerPrivate;
-
-// Reads one camera RAW file with LibRaw. When the caller asks for a picture smaller than the
-// camera's embedded preview (ScaledSize), the preview is decoded instead of developing the
-// sensor data. The whole file is held in memory from the first opening until the handler is
-// destroyed. A handler belongs to the thread that reads with it; handlers share nothing.
-class RawIOHandler : public QImageIOHandler
+// Reads one camera RAW file (RawDecoding, in a decoding worker). When the caller asks for a
+// picture smaller than the camera's embedded preview (ScaledSize), the preview is decoded
+// instead of developing the sensor data, and keeps its aspect ratio inside the size asked
+// for. The file is read from its start, wherever the device stands; sequential devices are
+// not read.
+class RawIOHandler : public WorkerImageHandler
 {
 public:
     RawIOHandler();
-    ~RawIOHandler() override;
 
-    // Whether LibRaw recognises the device's content; sets the format "raw" when it does.
+    // Whether the file starts like a RAW file and the worker reads it; sets the format "raw".
     // Leaves the device where it was.
     bool canRead() const override;
     bool read(QImage *image) override;
-
-    // Size (the developed picture's size, oriented; opens the file), ScaledSize, ImageFormat.
+    // Size (the developed picture's size, oriented), ScaledSize, ImageFormat (RGB32).
     QVariant option(ImageOption option) const override;
-    void setOption(ImageOption option, const QVariant &value) override;
-    bool supportsOption(ImageOption option) const override;
 
-    // The content test without a handler; false for a null or sequential device.
+    // The same test without a handler; false for a null or sequential device.
     static bool canRead(QIODevice *device);
-
-    // The check of a file's TIFF structure that runs before LibRaw sees it: true when the
-    // file is refused. work, when given, receives the steps the walk took (at most the
-    // file's size plus 1024).
-    static bool isRefusedStructure(const QByteArray &file, size_t *work = nullptr);
-
-private:
-    std::unique_ptr<RawIOHandlerPrivate> d;
 };

@@ -28,6 +28,13 @@ const double DecoderLimits::avifBytesPerPixel = 9;
 const double DecoderLimits::heifDeepBytesPerPixel = 21;
 const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 
+// bench_decoderlimits, DNGs of 12-bit RGGB mosaics with a JPEG preview as large as the sensor:
+// developed, 0.151 s a megapixel and 19.4 bytes a pixel at 6000 x 4000, 0.140 s and 18.2 bytes
+// at 16384 x 12000; the preview read 0.006 s and 4.1 bytes; the probe a few milliseconds and
+// the file's mapping (1.0 times the file: LibRaw reads the mapped file and copies none of it).
+const double DecoderLimits::rawSecondsPerMegapixel = 0.16;
+const double DecoderLimits::rawBytesPerPixel = 20;
+
 const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
 const double DecoderLimits::metadataBytesPerFileByte = 16;
 
@@ -47,6 +54,10 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
                                              const ImageDecoding::Properties &properties, qint64 fileBytes)
 {
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
+    if (codec == ImageDecoding::Codec::Raw) {
+        return allowance(fixedSeconds + honestFactor * rawSecondsPerMegapixel * pixels / 1e6,
+                         fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) + std::max<qint64>(fileBytes, 0));
+    }
     const bool heif = codec == ImageDecoding::Codec::Heif;
     const double timeFactor = properties.deep ? deepTimeFactor : honestFactor;
     const double seconds = timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;

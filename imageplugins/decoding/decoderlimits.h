@@ -40,6 +40,10 @@ public:
     // The same of 10-bit 4:4:4 pictures with alpha.
     static const double heifDeepBytesPerPixel;
     static const double avifDeepBytesPerPixel;
+    // Camera RAW, of the sensor's size: LibRaw's development of the raw data, or the decoding
+    // of its embedded preview, whichever costs more (measured figures in decoderlimits.cpp).
+    static const double rawSecondsPerMegapixel;
+    static const double rawBytesPerPixel;
     static constexpr double honestFactor = 2;
     static constexpr double deepTimeFactor = 5;
     // For the decoders' threads, their stacks and arenas, the pictures of a small file.

@@ -46,6 +46,8 @@ struct AnswerRecord
     uint8_t outOfMemory;
     uint8_t rowCount;
     uint16_t rowsBytes;
+    uint8_t rgb32;
+    uint8_t padding[3];
 };
 
 static_assert(std::is_trivially_copyable_v<RequestRecord> && std::is_trivially_copyable_v<AnswerRecord>);
@@ -178,6 +180,7 @@ QByteArray DecoderProtocol::encoded(const Answer &answer)
     record.hasAlpha = answer.properties.hasAlpha ? 1 : 0;
     record.premultiplied = answer.properties.premultiplied ? 1 : 0;
     record.deep = answer.properties.deep ? 1 : 0;
+    record.rgb32 = answer.properties.rgb32 ? 1 : 0;
     record.width = answer.properties.size.width();
     record.height = answer.properties.size.height();
     record.pixelsWidth = answer.pixelsSize.width();
@@ -204,7 +207,7 @@ bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
     std::memcpy(&record, message.constData(), sizeof record);
     if (!headerFits(record.header, requestType) ||
         (record.codec != uint8_t(ImageDecoding::Codec::Heif) &&
-         record.codec != uint8_t(ImageDecoding::Codec::Avif)) ||
+         record.codec != uint8_t(ImageDecoding::Codec::Avif) && record.codec != uint8_t(ImageDecoding::Codec::Raw)) ||
         record.fileBytes < 0 || record.processorMicroseconds < 0 || record.padding[0] != 0 ||
         record.padding[1] != 0 || record.padding[2] != 0)
         return false;
@@ -225,7 +228,7 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
     if (!headerFits(record.header, answerType) || record.reasonBytes > maxReasonBytes ||
         record.rowCount > maxRows || (record.rowCount > 0 && record.header.kind != uint8_t(Kind::Metadata)) ||
         message.size() != int(sizeof record) + record.reasonBytes + record.rowsBytes || record.refused > 1 ||
-        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.outOfMemory > 1 ||
+        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.rgb32 > 1 || record.outOfMemory > 1 ||
         !decodedRows(message.constData() + sizeof record + record.reasonBytes, record.rowsBytes,
                      record.rowCount, &answer->rows))
         return false;
@@ -236,6 +239,7 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
     answer->properties.hasAlpha = record.hasAlpha != 0;
     answer->properties.premultiplied = record.premultiplied != 0;
     answer->properties.deep = record.deep != 0;
+    answer->properties.rgb32 = record.rgb32 != 0;
     answer->outOfMemory = record.outOfMemory != 0;
     answer->pixelsSize = QSize(record.pixelsWidth, record.pixelsHeight);
     answer->stride = record.stride;

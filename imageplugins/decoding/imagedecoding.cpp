@@ -2,10 +2,11 @@
 
 #include "avifdecoding.h"
 #include "heifdecoding.h"
+#include "rawdecoding.h"
 
 PixelFormat ImageDecoding::Properties::format() const
 {
-    return !hasAlpha       ? PixelFormat::Rgb888
+    return !hasAlpha       ? (rgb32 ? PixelFormat::Rgb32 : PixelFormat::Rgb888)
            : premultiplied ? PixelFormat::Rgba8888Premultiplied
                            : PixelFormat::Rgba8888;
 }
@@ -17,6 +18,8 @@ std::unique_ptr<ImageDecoding> ImageDecoding::create(Codec codec, const QByteArr
         return std::make_unique<HeifDecoding>(file);
     case Codec::Avif:
         return std::make_unique<AvifDecoding>(file);
+    case Codec::Raw:
+        return std::make_unique<RawDecoding>(file);
     }
     return nullptr;
 }

@@ -17,7 +17,8 @@ public:
     enum class Codec : uint8_t
     {
         Heif = 1,
-        Avif = 2
+        Avif = 2,
+        Raw = 3
     };
 
     struct Properties
@@ -27,8 +28,10 @@ public:
         bool premultiplied = false;
         // Coded at 4:4:4 or more than 8 bits a sample: decoding such a picture costs more.
         bool deep = false;
+        // Opaque pixels delivered as RGB32 instead of RGB888 (camera RAW).
+        bool rgb32 = false;
         // The format of the image read: RGBA8888 (premultiplied or not) with alpha, RGB888
-        // without.
+        // (or RGB32) without.
         PixelFormat format() const;
     };
 

@@ -1,8 +1,16 @@
+#include "decodedimage.h"
+#include "decoderpool.h"
 #include "dngwriter.h"
+#include "iqimagefileitem.h"
+#include "iqimageplugins.h"
 #include "qrawplugin.h"
+#include "rawdecoding.h"
 #include "rawiohandler.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -65,8 +73,23 @@ struct RawRead
 {
     bool ok = false;
     QImage image;
+    // Of the same read in this process (RawDecoding): which picture it decoded.
     QStringList messages;
 };
+
+// The read in this process, the reference a worker's read is compared with.
+RawRead readInProcess(const QByteArray &data, QSize scaled)
+{
+    RawRead result;
+    DebugCapture capture;
+    RawDecoding decoding(data);
+    DecodedPicture picture;
+    result.ok = decoding.load() && decoding.read(scaled, PixelBuffer::heap(), &picture);
+    result.messages = capture.messages();
+    if (result.ok)
+        result.image = imageOf(std::move(picture));
+    return result;
+}
 
 RawRead readRaw(const QByteArray &data, std::optional<QSize> scaled = std::nullopt)
 {
@@ -78,9 +101,13 @@ RawRead readRaw(const QByteArray &data, std::optional<QSize> scaled = std::nullo
     if (scaled)
         handler.setOption(QImageIOHandler::ScaledSize, *scaled);
     RawRead result;
-    DebugCapture capture;
     result.ok = handler.read(&result.image);
-    result.messages = capture.messages();
+    // The worker's read gives what the read in this process gives, pixel for pixel.
+    const RawRead reference = readInProcess(data, scaled.value_or(QSize(-1, -1)));
+    EXPECT_EQ(result.ok, reference.ok);
+    if (result.ok && reference.ok)
+        EXPECT_TRUE(result.image == reference.image) << "the worker's pixels differ from this process's";
+    result.messages = reference.messages;
     return result;
 }
 
@@ -510,7 +537,7 @@ TEST(RawIOHandler, DirectoryWalkIsBoundedByTheFileSize)
     // Unbounded, the walk would queue some 268 million offsets for this 0.9 MB file.
     const QByteArray flood = subDirectoryFlood();
     size_t work = 0;
-    EXPECT_TRUE(RawIOHandler::isRefusedStructure(flood, &work));
+    EXPECT_TRUE(RawDecoding::isRefusedStructure(flood, &work));
     EXPECT_GT(work, 0u);
     EXPECT_LE(work, size_t(flood.size()) + 1024);
 
@@ -541,14 +568,68 @@ TEST(RawIOHandler, DirectoryWalkIsBoundedByTheFileSize)
         putU32(looped, int(array), 8, little);
         putU32(looped, int(array) + 4, 8, little);
         work = 0;
-        EXPECT_FALSE(RawIOHandler::isRefusedStructure(looped, &work));
+        EXPECT_FALSE(RawDecoding::isRefusedStructure(looped, &work));
         EXPECT_EQ(work, 3u + 3u * 2u);
     }
 
     // A real file walks well inside its budget.
     const QByteArray dng = testutil::makeDng();
     work = 0;
-    EXPECT_FALSE(RawIOHandler::isRefusedStructure(dng, &work));
+    EXPECT_FALSE(RawDecoding::isRefusedStructure(dng, &work));
     EXPECT_LT(work, size_t(dng.size()) / 4);
     EXPECT_TRUE(readRaw(dng).ok);
 }
+
+// Through the reader and the thumbnail path, from files: a worker reads, and the pictures are
+// the ones the same reads give in this process.
+struct FileCase
+{
+    const char *name;
+    DngOptions options;
+};
+
+void PrintTo(const FileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RawFiles : public ::testing::TestWithParam<FileCase>
+{};
+
+TEST_P(RawFiles, ReaderAndThumbnailGiveTheInProcessPixels)
+{
+    registerImagePlugins();
+    const QByteArray data = testutil::makeDng(GetParam().options);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.dng"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(data), data.size());
+    }
+    const qint64 before = DecoderPool::instance().load().requests;
+    const QImage full = QImageReader(path).read();
+    const QImage thumbnail = IQImageFileItem(path).thumbnail(QSize(64, 64));
+    EXPECT_GT(DecoderPool::instance().load().requests, before) << "the reads ran in a worker";
+
+    const RawRead fullReference = readInProcess(data, QSize(-1, -1));
+    ASSERT_TRUE(fullReference.ok);
+    EXPECT_TRUE(full == fullReference.image);
+    const QSize scaled = fullReference.image.size().scaled(QSize(64, 64), Qt::KeepAspectRatio);
+    const RawRead thumbnailReference = readInProcess(data, scaled);
+    ASSERT_TRUE(thumbnailReference.ok);
+    EXPECT_EQ(thumbnail.size(), thumbnailReference.image.size());
+    EXPECT_TRUE(thumbnail == thumbnailReference.image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RawFiles,
+    ::testing::Values(FileCase{"JpegPreview", {}}, FileCase{"BitmapPreview", previewOf(QSize(180, 120), DngOptions::Preview::Bitmap)},
+                      FileCase{"NoPreview", previewOf(QSize(), DngOptions::Preview::None)},
+                      FileCase{"QuarterTurn", orientedDng(6)},
+                      FileCase{"PreviewAtTheEnd", [] {
+                                   DngOptions options;
+                                   options.previewLast = true;
+                                   return options;
+                               }()}),
+    [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });

@@ -221,6 +221,71 @@ void addDngTags(Directory &dir, int orientation)
 
 } // namespace
 
+namespace {
+
+void putLittle(QByteArray &data, int at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+void putBig16(QByteArray &out, uint32_t v)
+{
+    out.append(char((v >> 8) & 0xff)).append(char(v & 0xff));
+}
+
+} // namespace
+
+QByteArray makeLosslessDng(const QSize &shown, const QSize &stated)
+{
+    DngOptions options;
+    options.sensorSize = shown;
+    options.preview = DngOptions::Preview::None;
+    QByteArray dng = makeDng(options);
+    // Compression 1 becomes 7; the strip names the stream appended at the end.
+    const int compression = dng.indexOf(QByteArray("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10));
+    const int offset = dng.indexOf(QByteArray("\x11\x01\x04\x00\x01\x00\x00\x00", 8));
+    const int count = dng.indexOf(QByteArray("\x17\x01\x04\x00\x01\x00\x00\x00", 8));
+    if (compression < 0 || offset < 0 || count < 0)
+        return QByteArray();
+    QByteArray stream("\xff\xd8", 2);
+    // One Huffman code, of one bit, for a difference of zero.
+    stream.append("\xff\xc4", 2);
+    putBig16(stream, 2 + 1 + 16 + 1);
+    stream.append(char(0)).append(char(1)).append(QByteArray(15, '\0')).append(char(0));
+    stream.append("\xff\xc3", 2);
+    putBig16(stream, 11);
+    stream.append(char(12));
+    putBig16(stream, uint32_t(stated.height()));
+    putBig16(stream, uint32_t(stated.width()));
+    stream.append(char(1)).append(char(1)).append(char(0x11)).append(char(0));
+    stream.append("\xff\xda", 2);
+    putBig16(stream, 8);
+    stream.append(char(1)).append(char(1)).append(char(0)).append(char(1)).append(char(0)).append(char(0));
+    stream.append(QByteArray(64, '\0'));
+    stream.append("\xff\xd9", 2);
+    dng[compression + 8] = char(7);
+    putLittle(dng, offset + 8, uint32_t(dng.size()));
+    putLittle(dng, count + 8, uint32_t(stream.size()));
+    // Bytes after it, so that LibRaw's reader does not stop at the end of the file.
+    return dng + stream + QByteArray(1024, '\0');
+}
+
+QByteArray withPreviewStating(const DngOptions &options, const QSize &stated)
+{
+    QByteArray dng = makeDng(options);
+    const int start = dng.indexOf(QByteArray("\xff\xd8\xff", 3));
+    const int frame = start < 0 ? -1 : dng.indexOf(QByteArray("\xff\xc0", 2), start);
+    if (frame < 0)
+        return QByteArray();
+    // Marker, length, precision, then height and width.
+    dng[frame + 5] = char((stated.height() >> 8) & 0xff);
+    dng[frame + 6] = char(stated.height() & 0xff);
+    dng[frame + 7] = char((stated.width() >> 8) & 0xff);
+    dng[frame + 8] = char(stated.width() & 0xff);
+    return dng;
+}
+
 QImage dngScene(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -33,6 +33,14 @@ struct DngOptions
 
 QByteArray makeDng(const DngOptions &options = {});
 
+// A DNG without a preview showing shown whose raw data is a lossless-JPEG stream stating
+// stated (one component, 12 bits, every difference zero, its data cut short).
+QByteArray makeLosslessDng(const QSize &shown, const QSize &stated);
+
+// makeDng(options) with a JPEG preview whose frame header states stated instead of its size;
+// its directory states the size it was made at.
+QByteArray withPreviewStating(const DngOptions &options, const QSize &stated);
+
 // Writes makeDng(options) to path; false when the file cannot be written.
 bool writeDng(const QString &path, const DngOptions &options = {});
 

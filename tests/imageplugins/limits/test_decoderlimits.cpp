@@ -1,6 +1,7 @@
 #include "av1fixtures.h"
 #include "decoderlimits.h"
 #include "decoderpool.h"
+#include "dngwriter.h"
 #include "heiffixtures.h"
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
@@ -88,6 +89,55 @@ TEST_F(DecoderLimitsTest, DecodingPastTheProcessorLimitIsStoppedAtTheLimit)
         EXPECT_LE(used, allowed + 0.1);
         // Both reads of the file stopped there: the second on the first's verdict.
         EXPECT_LT(seconds, allowed + testutil::waitBound(3000) / 1000.0);
+    }
+}
+
+// A camera RAW file is held to the size its sensor shows: raw data or a preview stating more
+// is refused within the allowance of that size, the program's memory does not grow, and the
+// refusal is logged once.
+TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        QSize shown;
+        bool developedRefused; // the preview's is refused either way
+    };
+    testutil::DngOptions small;
+    small.previewSize = QSize(180, 120);
+    const Case cases[] = {
+        {"lossless stream of 16384 x 16384", testutil::makeLosslessDng(QSize(256, 256), QSize(16384, 16384)),
+         QSize(256, 256), true},
+        {"preview of 16000 x 16000", testutil::withPreviewStating(small, QSize(16000, 16000)), QSize(240, 160), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.isEmpty());
+        const QString path = written(QStringLiteral("%1.dng").arg(QString::fromLatin1(c.name).left(4)), c.file);
+        ImageDecoding::Properties properties;
+        properties.size = c.shown;
+        const DecoderLimits::Allowance allowance = DecoderLimits::read(ImageDecoding::Codec::Raw, properties, c.file.size());
+        LogCapture log;
+        QSize size;
+        QImage full;
+        QImage thumbnail;
+        const auto start = std::chrono::steady_clock::now();
+        const qint64 peak = PeakAllocation::during([&] {
+            size = QImageReader(path).size();
+            full = QImageReader(path).read();
+            thumbnail = IQImageFileItem(path).thumbnail(QSize(64, 64));
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(size, c.shown);
+        EXPECT_EQ(full.isNull(), c.developedRefused);
+        EXPECT_TRUE(thumbnail.isNull());
+        EXPECT_LT(peak, 8 * 1024 * 1024);
+        EXPECT_LT(seconds, 2 * allowance.seconds + testutil::waitBound(3000) / 1000.0);
+        const QStringList said = log.linesAbout(path);
+        ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(said.first().contains(QStringLiteral("limit")) || said.first().contains(QStringLiteral("memory")))
+            << said.first().toStdString();
     }
 }
 
@@ -228,6 +278,7 @@ TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
         {"HEIF 10-bit 4:4:4", ImageDecoding::Codec::Heif, true, 0.39, 21},
         {"AVIF 8-bit 4:2:0", ImageDecoding::Codec::Avif, false, 0.067, 8.5},
         {"AVIF 10-bit 4:4:4", ImageDecoding::Codec::Avif, true, 0.13, 16.2},
+        {"RAW developed", ImageDecoding::Codec::Raw, false, 0.151, 19.4},
     };
     const qint64 fileBytes = 3 << 20;
     for (const Kind &kind : kinds) {

@@ -229,6 +229,7 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
         record.rowCount > maxRows || (record.rowCount > 0 && record.header.kind != uint8_t(Kind::Metadata)) ||
         message.size() != int(sizeof record) + record.reasonBytes + record.rowsBytes || record.refused > 1 ||
         record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.rgb32 > 1 || record.outOfMemory > 1 ||
+        record.padding[0] != 0 || record.padding[1] != 0 || record.padding[2] != 0 ||
         !decodedRows(message.constData() + sizeof record + record.reasonBytes, record.rowsBytes,
                      record.rowCount, &answer->rows))
         return false;

@@ -98,6 +98,7 @@ void expectSameAnswer(const DecoderProtocol::Answer &got, const DecoderProtocol:
     EXPECT_EQ(got.properties.hasAlpha, sent.properties.hasAlpha);
     EXPECT_EQ(got.properties.premultiplied, sent.properties.premultiplied);
     EXPECT_EQ(got.properties.deep, sent.properties.deep);
+    EXPECT_EQ(got.properties.rgb32, sent.properties.rgb32);
     EXPECT_EQ(got.pixelsSize, sent.pixelsSize);
     EXPECT_EQ(got.pixelsFormat, sent.pixelsFormat);
     EXPECT_EQ(got.stride, sent.stride);
@@ -192,6 +193,7 @@ protected:
         premultiplied = onlyDifference(answer, answerWith([](auto &a) { a.properties.premultiplied = true; }));
         deep = onlyDifference(answer, answerWith([](auto &a) { a.properties.deep = false; }));
         outOfMemory = onlyDifference(answer, answerWith([](auto &a) { a.outOfMemory = true; }));
+        rgb32 = onlyDifference(answer, answerWith([](auto &a) { a.properties.rgb32 = true; }));
         pixelsFormat = onlyDifference(answer, answerWith([](auto &a) { a.pixelsFormat = PixelFormat::Rgb888; }));
         format = onlyDifference(answer, answerWith([](auto &a) { a.format = PixelFormat::Rgb888; }));
         // A reason of 0x101 bytes sets both bytes of its length.
@@ -200,12 +202,12 @@ protected:
         ASSERT_EQ(length.size(), 2);
         ASSERT_EQ(length[1], length[0] + 1);
         reasonBytes = length[0];
-        for (int offset : {refused, hasAlpha, premultiplied, deep, outOfMemory, pixelsFormat, format})
+        for (int offset : {refused, hasAlpha, premultiplied, deep, outOfMemory, rgb32, pixelsFormat, format})
             ASSERT_GE(offset, 0);
 
-        // The padding: the three bytes after the codec in a request; in an answer, the three
-        // after outOfMemory, the rows' count and length, which are 0 in an answer without rows.
-        // No other field reaches them.
+        // The padding: the three bytes after the codec in a request, after rgb32 in an answer
+        // (the three after outOfMemory are the rows' count and length, 0 without rows). No
+        // field reaches them.
         QSet<int> requestFields(header.begin(), header.end());
         for (const QByteArray &other :
              {requestWith([](auto &r) { r.kind = ProtocolKind(0xff); }),
@@ -220,6 +222,7 @@ protected:
         for (const QByteArray &other :
              {answerWith([](auto &a) { a.kind = ProtocolKind(0xff); }), answerWith([](auto &a) { a.refused = true; }),
               answerWith([](auto &a) { a.outOfMemory = true; }),
+              answerWith([](auto &a) { a.properties.rgb32 = true; }),
               answerWith([](auto &a) { a.properties.size = QSize(0, 0); }),
               answerWith([](auto &a) { a.properties.size = QSize(-1, -1); }),
               answerWith([](auto &a) { a.properties.hasAlpha = false; }),
@@ -238,7 +241,7 @@ protected:
         }
         for (int i = 1; i <= 3; ++i) {
             requestPadding.append(codec + i);
-            answerPadding.append(outOfMemory + i);
+            answerPadding.append(rgb32 + i);
         }
         for (int at : requestPadding) {
             ASSERT_LT(at, request.size());
@@ -267,6 +270,7 @@ protected:
     int premultiplied = -1;
     int deep = -1;
     int outOfMemory = -1;
+    int rgb32 = -1;
     int pixelsFormat = -1;
     int format = -1;
     int reasonBytes = -1;
@@ -407,7 +411,7 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     cases.push_back({"an answer read as a request", R::Request, answer});
 
     // Requests.
-    for (uint8_t c : {0, 3, 255})
+    for (uint8_t c : {0, 4, 255})
         cases.push_back({"request: codec " + std::to_string(c), R::Request, withByte(request, codec, c)});
     DecoderProtocol::Request negative = protocolRequest();
     negative.fileBytes = -1;
@@ -428,7 +432,8 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
                                                   {"hasAlpha", hasAlpha},
                                                   {"premultiplied", premultiplied},
                                                   {"deep", deep},
-                                                  {"outOfMemory", outOfMemory}};
+                                                  {"outOfMemory", outOfMemory},
+                                                  {"rgb32", rgb32}};
     for (const auto &[flag, offset] : flags) {
         for (uint8_t value : {2, 255})
             cases.push_back({std::string("answer: ") + flag + " " + std::to_string(value), R::Answer,

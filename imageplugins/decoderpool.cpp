@@ -339,10 +339,12 @@ bool DecoderPool::attempt(Worker worker, const DecoderProtocol::Request &honestR
         switch (waited) {
         case Waited::Message:
             break;
-        case Waited::Closed:
-            // Stopped from outside (the kernel's out-of-memory killer, a user): nothing is
-            // known of the file.
-            return refuse(ended(), !process.stoppedByKill());
+        case Waited::Closed: {
+            // How it ended is known once it is reaped. Stopped from outside (the kernel's
+            // out-of-memory killer, a user): nothing is known of the file.
+            const QString reason = ended();
+            return refuse(reason, !process.stoppedByKill());
+        }
         case Waited::Stalled:
             return refuse(QStringLiteral("the decoder stopped working: it spent no processor time for %1 s")
                               .arg(stallMs / 1000.0),

@@ -98,6 +98,7 @@ TEST_F(DecoderWorkers, ManyReadsAtOnceFromSeveralThreadsAllComplete)
         ASSERT_EQ(expected[expected.size() - 2].size(), QSize(320, 240)) << path.toStdString();
         ASSERT_EQ(expected.last().size(), scaled) << path.toStdString();
     }
+    DecoderPool::instance().resetPeakLoad();
     constexpr int threads = 16;
     constexpr int rounds = 3;
     std::atomic<int> wrong{0};
@@ -119,7 +120,9 @@ TEST_F(DecoderWorkers, ManyReadsAtOnceFromSeveralThreadsAllComplete)
         reader.join();
     EXPECT_EQ(done.load(), threads * rounds * int(files.size()));
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_LE(int(DecoderPool::instance().workerPids().size()), DecoderPool::instance().maxIdleWorkers());
+    // As many kept for the next reads as ran at once, up to the most the pool keeps.
+    EXPECT_EQ(int(DecoderPool::instance().workerPids().size()),
+              std::min(DecoderPool::instance().load().peakReads, DecoderPool::instance().maxIdleWorkers()));
 }
 
 // A worker stopped while it decodes refuses that read; the next read gets a fresh worker.
@@ -150,6 +153,21 @@ TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSu
     const QImage image = QImageReader(honest).read();
     EXPECT_EQ(image.size(), QSize(64, 48));
     EXPECT_EQ(IQImageFileItem(honest).thumbnail(QSize(32, 32)).size(), QSize(32, 24));
+
+    // A worker killed from outside says nothing of the file: it is read again (and its worker
+    // killed again).
+    const qint64 requests = DecoderPool::instance().load().requests;
+    finished = false;
+    std::thread again([&] {
+        QImageReader(slow).read();
+        finished = true;
+    });
+    const qint64 redecoding = decodingWorker(workerTimes(), finished);
+    if (redecoding > 0)
+        ::kill(pid_t(redecoding), SIGKILL);
+    again.join();
+    EXPECT_GT(redecoding, 0);
+    EXPECT_EQ(DecoderPool::instance().load().requests, requests + 1);
 }
 
 // A worker that stops working without ending (here stopped by a signal) is killed once it has
@@ -376,6 +394,47 @@ TEST_F(DecoderWorkers, ADecoderThatDoesNotStartIsNotStartedForEveryHandler)
     EXPECT_TRUE(said.first().contains(QStringLiteral("did not start: it stopped working"))) << said.first().toStdString();
     // The real decoder, found again, reads the file afresh: a failure to start says nothing of it.
     EXPECT_EQ(QImageReader(heic).read().size(), QSize(64, 48));
+}
+
+// A worker taken over by a file may answer anything: what the program does not get as it asked
+// is refused before a page of it is mapped, and the refusal says so.
+TEST_F(DecoderWorkers, AnswersBeyondWhatWasAskedAreRefused)
+{
+    const QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("told.heic")));
+    const QByteArray real = qgetenv("GLOSSMERE_DECODER_DIR");
+    qputenv("GLOSSMERE_DECODER_DIR", GLOSSMERE_FAKE_DECODER_DIR);
+    const auto dropWorkers = [] {
+        for (const qint64 pid : DecoderPool::instance().workerPids())
+            ::kill(pid_t(pid), SIGKILL);
+    };
+    struct Case
+    {
+        const char *mode;
+        QSize scaled; // invalid for a full read
+    };
+    const Case cases[] = {
+        {"garbled-taken", QSize()},
+        {"wide-pixels", QSize()},
+        {"full-for-scaled", QSize(40, 30)},
+    };
+    LogCapture log;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        dropWorkers();
+        qputenv("GLOSSMERE_FAKE_DECODER", c.mode);
+        const QString path = written(QStringLiteral("told-%1.heic").arg(QLatin1String(c.mode)), heic);
+        QImageReader reader(path);
+        if (c.scaled.isValid())
+            reader.setScaledSize(c.scaled);
+        EXPECT_TRUE(reader.read().isNull());
+        const QStringList said = log.linesAbout(path);
+        ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder answered nonsense"))) << said.first().toStdString();
+    }
+    dropWorkers();
+    qunsetenv("GLOSSMERE_FAKE_DECODER");
+    qputenv("GLOSSMERE_DECODER_DIR", real);
+    EXPECT_EQ(QImageReader(written(QStringLiteral("told-afterwards.heic"), heic)).read().size(), QSize(64, 48));
 }
 
 // A device is read from where it stands, as Qt's readers do: a file after bytes of another

@@ -170,10 +170,10 @@ bool DecoderPool::start(const QString &program, Worker *worker, QString *why)
         worker->process->kill();
         const QString ending = worker->process->ending();
         const QString how = waited == Waited::Stalled ? QStringLiteral(": it stopped working")
-                            : waited == Waited::Late  ? QStringLiteral(": it was not ready within %1 s")
-                                                           .arg(startTimeoutMs / 1000)
-                            : ending.isEmpty()        ? QString()
-                                                      : QStringLiteral(": it ") + ending;
+                            : waited == Waited::Late
+                                ? QStringLiteral(": it was not ready within %1 s").arg(startTimeoutMs / 1000)
+                            : ending.isEmpty() ? QString()
+                                               : QStringLiteral(": it ") + ending;
         *why = QStringLiteral("the decoder %1 did not start%2").arg(program, how);
         worker->process.reset();
         return false;
@@ -350,7 +350,8 @@ bool DecoderPool::attempt(Worker worker, const DecoderProtocol::Request &honestR
                               .arg(stallMs / 1000.0),
                           true);
         case Waited::Late:
-            return refuse(QStringLiteral("the decoder did not finish within %1 s").arg(deadlineMs / 1000.0), false);
+            return refuse(QStringLiteral("the decoder did not finish within %1 s").arg(deadlineMs / 1000.0),
+                          false);
         }
         return true;
     };

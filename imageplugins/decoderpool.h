@@ -60,12 +60,12 @@ public:
     void setMemoryBudget(qint64 bytes);
     struct Load
     {
-        int reads = 0;       // under way
-        qint64 bytes = 0;    // their allowances
-        int peakReads = 0;   // the most at once since the peak was last reset
+        int reads = 0;     // under way
+        qint64 bytes = 0;  // their allowances
+        int peakReads = 0; // the most at once since the peak was last reset
         qint64 peakBytes = 0;
-        qint64 requests = 0;        // sent to workers, since the program started
-        double allowedSeconds = 0;  // their processor allowances, added up
+        qint64 requests = 0;       // sent to workers, since the program started
+        double allowedSeconds = 0; // their processor allowances, added up
     };
     Load load() const;
     void resetPeakLoad();

@@ -31,7 +31,8 @@ bool plausible(QSize size)
 class WorkerImageHandler::Private
 {
 public:
-    Private(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging, Scaling scaling)
+    Private(ImageDecoding::Codec codec, const char *format, ContentTest test, Judging judging,
+            Scaling scaling)
         : codec(codec), format(format), test(test), judging(judging), scaling(scaling)
     {}
 
@@ -166,7 +167,8 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
         return refused(reason);
     };
     DecoderPool &pool = DecoderPool::instance();
-    DecoderPool::Result result = pool.run(request, file.get(), DecoderLimits::read(codec, properties, fileBytes));
+    DecoderPool::Result result =
+        pool.run(request, file.get(), DecoderLimits::read(codec, properties, fileBytes));
     if (!result.ok)
         return result.aboutFile ? refusedRead(result.reason) : refused(result.reason);
     // What the worker answers must be what it reported and was asked for, and no more memory
@@ -175,17 +177,16 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
     const QSize pixels = answer.pixelsSize;
     const QSize delivered = answer.size;
     const bool deliveredFits =
-        delivered == size ||
-        (scaling && this->scaling == Scaling::WithinBox && !delivered.isEmpty() && delivered.width() <= size.width() &&
-         delivered.height() <= size.height() && (delivered.width() == size.width() || delivered.height() == size.height()));
+        delivered == size || (scaling && this->scaling == Scaling::WithinBox && !delivered.isEmpty() &&
+                              delivered.width() <= size.width() && delivered.height() <= size.height() &&
+                              (delivered.width() == size.width() || delivered.height() == size.height()));
     const qint64 rowBytes = qint64(pixels.width()) * bytesPerPixel(answer.pixelsFormat);
     // The decoder leaves Qt a scale only where Qt does not average: to at most twice the size
     // each way, or an enlargement; the picture is never larger than the file shows.
-    const bool pixelsFit =
-        pixels == delivered ||
-        (pixels.width() <= properties.size.width() && pixels.height() <= properties.size.height() &&
-         qint64(pixels.width()) <= 2 * qint64(delivered.width()) &&
-         qint64(pixels.height()) <= 2 * qint64(delivered.height()));
+    const bool pixelsFit = pixels == delivered || (pixels.width() <= properties.size.width() &&
+                                                   pixels.height() <= properties.size.height() &&
+                                                   qint64(pixels.width()) <= 2 * qint64(delivered.width()) &&
+                                                   qint64(pixels.height()) <= 2 * qint64(delivered.height()));
     const QString nonsense = QStringLiteral("the decoder answered nonsense");
     if (answer.properties.size != properties.size || answer.properties.hasAlpha != properties.hasAlpha ||
         answer.properties.premultiplied != properties.premultiplied ||

@@ -34,7 +34,8 @@ WorkerMetadata::Rows WorkerMetadata::exifRows(const QString &path)
     DecoderProtocol::Request request;
     request.kind = DecoderProtocol::Kind::Metadata;
     request.fileBytes = fileBytes;
-    DecoderPool::Result answer = DecoderPool::instance().run(request, file.get(), DecoderLimits::metadata(fileBytes));
+    DecoderPool::Result answer =
+        DecoderPool::instance().run(request, file.get(), DecoderLimits::metadata(fileBytes));
     if (!answer.ok) {
         result.reason = answer.reason;
         if (answer.aboutFile)

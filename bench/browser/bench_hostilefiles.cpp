@@ -153,8 +153,9 @@ double processSeconds(qint64 pid)
         return -1;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
-                              : -1;
+    return fields.size() > 12
+               ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
+               : -1;
 }
 
 // The program's and the workers' peaks over a case, as counters: the workers' sampled every
@@ -174,7 +175,8 @@ public:
 
     void report(benchmark::State &state)
     {
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
         stop();
         const double iterations = std::max<double>(1, double(state.iterations()));
         double cpu = 0;
@@ -496,9 +498,10 @@ void HeifZeroSegmentsQp0(benchmark::State &state)
         segments.append(segment);
     }
     const QByteArray file =
-        picture.data.isEmpty() ? QByteArray()
-                               : heiffixture::zeroSegmentsFile(
-                                     heiffixture::withWavefront(picture.configuration, wavefront), size, segments);
+        picture.data.isEmpty()
+            ? QByteArray()
+            : heiffixture::zeroSegmentsFile(heiffixture::withWavefront(picture.configuration, wavefront),
+                                            size, segments);
     if (file.isEmpty()) {
         state.SkipWithError("the file could not be made");
         return;
@@ -753,8 +756,8 @@ BENCHMARK(AvifManyTiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 
 void AvifDeepFrame(benchmark::State &state)
 {
-    const heiffixture::CodedPicture tile =
-        flatAv1(256, {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("444")});
+    const heiffixture::CodedPicture tile = flatAv1(
+        256, {QStringLiteral("-d"), QStringLiteral("10"), QStringLiteral("-y"), QStringLiteral("444")});
     const QByteArray frame = av1fixture::tiledFrame(tile.data, QSize(9728, 9728));
     if (frame.isEmpty()) {
         state.SkipWithError("the file could not be made");

@@ -133,16 +133,17 @@ int tiffStart(const QByteArray &block)
 // The primary image's Exif block, as libheif finds it.
 QByteArray heifExif(const QByteArray &file)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
-    if (!context ||
-        heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr)
-                .code != heif_error_Ok)
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                        &heif_context_free);
+    if (!context || heif_context_read_from_memory_without_copy(context.get(), file.constData(),
+                                                               size_t(file.size()), nullptr)
+                            .code != heif_error_Ok)
         return QByteArray();
     heif_image_handle *primary = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok)
         return QByteArray();
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary,
-                                                                                  &heif_image_handle_release);
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        primary, &heif_image_handle_release);
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) != 1)
         return QByteArray();
@@ -158,7 +159,8 @@ QByteArray heifExif(const QByteArray &file)
 // The Exif block libavif finds.
 QByteArray avifExif(const QByteArray &file)
 {
-    std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(), &avifDecoderDestroy);
+    std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(),
+                                                                        &avifDecoderDestroy);
     if (!decoder ||
         avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t *>(file.constData()),
                                size_t(file.size())) != AVIF_RESULT_OK ||
@@ -166,7 +168,7 @@ QByteArray avifExif(const QByteArray &file)
         return QByteArray();
     const avifRWData &exif = decoder->image->exif;
     return exif.data && exif.size > 0 ? QByteArray(reinterpret_cast<const char *>(exif.data), int(exif.size))
-                                       : QByteArray();
+                                      : QByteArray();
 }
 
 std::vector<DecoderProtocol::Row> rowsOfBlock(const QByteArray &block)
@@ -198,8 +200,8 @@ std::vector<DecoderProtocol::Row> MetadataReading::exifRows(const QByteArray &fi
     std::vector<DecoderProtocol::Row> rows;
     // Exiv2 throws on unknown formats and damaged metadata: what it read before stays.
     try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(file.constData()), long(file.size()));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(file.constData()), long(file.size()));
         if (image.get()) {
             image->readMetadata();
             rows = rowsOf(image->exifData());

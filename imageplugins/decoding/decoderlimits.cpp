@@ -47,7 +47,8 @@ DecoderLimits::Allowance DecoderLimits::metadata(qint64 fileBytes)
 
 DecoderLimits::Allowance DecoderLimits::probe(qint64 fileBytes)
 {
-    return allowance(probeSeconds, probeBytes + qint64(probeBytesPerFileByte * double(std::max<qint64>(fileBytes, 0))));
+    return allowance(probeSeconds,
+                     probeBytes + qint64(probeBytesPerFileByte * double(std::max<qint64>(fileBytes, 0))));
 }
 
 DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
@@ -56,11 +57,13 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
     if (codec == ImageDecoding::Codec::Raw) {
         return allowance(fixedSeconds + honestFactor * rawSecondsPerMegapixel * pixels / 1e6,
-                         fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) + std::max<qint64>(fileBytes, 0));
+                         fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) +
+                             std::max<qint64>(fileBytes, 0));
     }
     const bool heif = codec == ImageDecoding::Codec::Heif;
     const double timeFactor = properties.deep ? deepTimeFactor : honestFactor;
-    const double seconds = timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
+    const double seconds =
+        timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
     const double bytesPerPixel = properties.deep ? (heif ? heifDeepBytesPerPixel : avifDeepBytesPerPixel)
                                                  : (heif ? heifBytesPerPixel : avifBytesPerPixel);
     const double bytes = honestFactor * bytesPerPixel * pixels;

@@ -207,7 +207,8 @@ bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
     std::memcpy(&record, message.constData(), sizeof record);
     if (!headerFits(record.header, requestType) ||
         (record.codec != uint8_t(ImageDecoding::Codec::Heif) &&
-         record.codec != uint8_t(ImageDecoding::Codec::Avif) && record.codec != uint8_t(ImageDecoding::Codec::Raw)) ||
+         record.codec != uint8_t(ImageDecoding::Codec::Avif) &&
+         record.codec != uint8_t(ImageDecoding::Codec::Raw)) ||
         record.fileBytes < 0 || record.processorMicroseconds < 0 || record.padding[0] != 0 ||
         record.padding[1] != 0 || record.padding[2] != 0)
         return false;
@@ -228,8 +229,9 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
     if (!headerFits(record.header, answerType) || record.reasonBytes > maxReasonBytes ||
         record.rowCount > maxRows || (record.rowCount > 0 && record.header.kind != uint8_t(Kind::Metadata)) ||
         message.size() != int(sizeof record) + record.reasonBytes + record.rowsBytes || record.refused > 1 ||
-        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.rgb32 > 1 || record.outOfMemory > 1 ||
-        record.padding[0] != 0 || record.padding[1] != 0 || record.padding[2] != 0 ||
+        record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.rgb32 > 1 ||
+        record.outOfMemory > 1 || record.padding[0] != 0 || record.padding[1] != 0 ||
+        record.padding[2] != 0 ||
         !decodedRows(message.constData() + sizeof record + record.reasonBytes, record.rowsBytes,
                      record.rowCount, &answer->rows))
         return false;

@@ -649,7 +649,9 @@ bool WorkerProcess::createShared(size_t bytes, SharedMemory *memory)
         const size_t part = (bytes / parts + page - 1) / page * page;
         std::vector<std::thread> makers;
         for (size_t begin = part; begin < bytes; begin += part)
-            makers.emplace_back([=] { madvise(static_cast<uint8_t *>(data) + begin, std::min(part, bytes - begin), populateWrite); });
+            makers.emplace_back([=] {
+                madvise(static_cast<uint8_t *>(data) + begin, std::min(part, bytes - begin), populateWrite);
+            });
         madvise(data, std::min(part, bytes), populateWrite);
         for (std::thread &maker : makers)
             maker.join();
@@ -735,9 +737,11 @@ QByteArray WorkerProcess::identityOf(int descriptor)
     if (descriptor < 0 || fstat(descriptor, &info) != 0)
         return QByteArray();
     return QByteArray::number(qulonglong(info.st_dev)) + ':' + QByteArray::number(qulonglong(info.st_ino)) +
-           ':' + QByteArray::number(qint64(info.st_size)) + ':' + QByteArray::number(qint64(info.st_mtim.tv_sec)) +
-           '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ':' +
-           QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_ctim.tv_nsec));
+           ':' + QByteArray::number(qint64(info.st_size)) + ':' +
+           QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qint64(info.st_ctim.tv_nsec));
 }
 
 qint64 WorkerProcess::physicalMemory()

@@ -156,7 +156,8 @@ protected:
         // Every message starts with the same header: a ready message that says the worker
         // is sanitized (kind 1) and a taken probe (Kind::Probe is 1) differ in their type.
         type = onlyDifference(ready, DecoderProtocol::taken(ProtocolKind::Probe));
-        kind = onlyDifference(DecoderProtocol::taken(ProtocolKind::Probe), DecoderProtocol::taken(ProtocolKind::Read));
+        kind = onlyDifference(DecoderProtocol::taken(ProtocolKind::Probe),
+                              DecoderProtocol::taken(ProtocolKind::Read));
         magic = int(ready.indexOf(rawBytesOf(DecoderProtocol::magic)));
         version = int(ready.indexOf(rawBytesOf(DecoderProtocol::version)));
         ASSERT_GE(type, 0);
@@ -190,11 +191,13 @@ protected:
         };
         refused = onlyDifference(answer, answerWith([](auto &a) { a.refused = true; }));
         hasAlpha = onlyDifference(answer, answerWith([](auto &a) { a.properties.hasAlpha = false; }));
-        premultiplied = onlyDifference(answer, answerWith([](auto &a) { a.properties.premultiplied = true; }));
+        premultiplied =
+            onlyDifference(answer, answerWith([](auto &a) { a.properties.premultiplied = true; }));
         deep = onlyDifference(answer, answerWith([](auto &a) { a.properties.deep = false; }));
         outOfMemory = onlyDifference(answer, answerWith([](auto &a) { a.outOfMemory = true; }));
         rgb32 = onlyDifference(answer, answerWith([](auto &a) { a.properties.rgb32 = true; }));
-        pixelsFormat = onlyDifference(answer, answerWith([](auto &a) { a.pixelsFormat = PixelFormat::Rgb888; }));
+        pixelsFormat =
+            onlyDifference(answer, answerWith([](auto &a) { a.pixelsFormat = PixelFormat::Rgb888; }));
         format = onlyDifference(answer, answerWith([](auto &a) { a.format = PixelFormat::Rgb888; }));
         // A reason of 0x101 bytes sets both bytes of its length.
         const QByteArray reasoned = answerWith([](auto &a) { a.reason = QString(0x101, QLatin1Char('r')); });
@@ -212,30 +215,34 @@ protected:
         for (const QByteArray &other :
              {requestWith([](auto &r) { r.kind = ProtocolKind(0xff); }),
               requestWith([](auto &r) { r.codec = ProtocolCodec(0xff); }),
-              requestWith([](auto &r) { r.scaled = QSize(0, 0); }), requestWith([](auto &r) { r.scaled = QSize(-1, -1); }),
+              requestWith([](auto &r) { r.scaled = QSize(0, 0); }),
+              requestWith([](auto &r) { r.scaled = QSize(-1, -1); }),
               requestWith([](auto &r) { r.fileBytes = 0; }), requestWith([](auto &r) { r.fileBytes = -1; }),
               requestWith([](auto &r) { r.seconds = 0; }), requestWith([](auto &r) { r.seconds = 1e9; })}) {
             for (int at : differingBytes(request, other))
                 requestFields.insert(at);
         }
         QSet<int> answerFields(header.begin(), header.end());
-        for (const QByteArray &other :
-             {answerWith([](auto &a) { a.kind = ProtocolKind(0xff); }), answerWith([](auto &a) { a.refused = true; }),
-              answerWith([](auto &a) { a.outOfMemory = true; }),
-              answerWith([](auto &a) { a.properties.rgb32 = true; }),
-              answerWith([](auto &a) { a.properties.size = QSize(0, 0); }),
-              answerWith([](auto &a) { a.properties.size = QSize(-1, -1); }),
-              answerWith([](auto &a) { a.properties.hasAlpha = false; }),
-              answerWith([](auto &a) { a.properties.premultiplied = true; }),
-              answerWith([](auto &a) { a.properties.deep = false; }),
-              answerWith([](auto &a) { a.pixelsSize = QSize(0, 0); }),
-              answerWith([](auto &a) { a.pixelsSize = QSize(-1, -1); }),
-              answerWith([](auto &a) { a.pixelsFormat = PixelFormat(0xff); }),
-              answerWith([](auto &a) { a.pixelsFormat = PixelFormat(0); }), answerWith([](auto &a) { a.stride = 0; }),
-              answerWith([](auto &a) { a.stride = -1; }), answerWith([](auto &a) { a.size = QSize(0, 0); }),
-              answerWith([](auto &a) { a.size = QSize(-1, -1); }),
-              answerWith([](auto &a) { a.format = PixelFormat(0xff); }),
-              answerWith([](auto &a) { a.format = PixelFormat(0); }), reasoned.left(answer.size())}) {
+        for (const QByteArray &other : {answerWith([](auto &a) { a.kind = ProtocolKind(0xff); }),
+                                        answerWith([](auto &a) { a.refused = true; }),
+                                        answerWith([](auto &a) { a.outOfMemory = true; }),
+                                        answerWith([](auto &a) { a.properties.rgb32 = true; }),
+                                        answerWith([](auto &a) { a.properties.size = QSize(0, 0); }),
+                                        answerWith([](auto &a) { a.properties.size = QSize(-1, -1); }),
+                                        answerWith([](auto &a) { a.properties.hasAlpha = false; }),
+                                        answerWith([](auto &a) { a.properties.premultiplied = true; }),
+                                        answerWith([](auto &a) { a.properties.deep = false; }),
+                                        answerWith([](auto &a) { a.pixelsSize = QSize(0, 0); }),
+                                        answerWith([](auto &a) { a.pixelsSize = QSize(-1, -1); }),
+                                        answerWith([](auto &a) { a.pixelsFormat = PixelFormat(0xff); }),
+                                        answerWith([](auto &a) { a.pixelsFormat = PixelFormat(0); }),
+                                        answerWith([](auto &a) { a.stride = 0; }),
+                                        answerWith([](auto &a) { a.stride = -1; }),
+                                        answerWith([](auto &a) { a.size = QSize(0, 0); }),
+                                        answerWith([](auto &a) { a.size = QSize(-1, -1); }),
+                                        answerWith([](auto &a) { a.format = PixelFormat(0xff); }),
+                                        answerWith([](auto &a) { a.format = PixelFormat(0); }),
+                                        reasoned.left(answer.size())}) {
             for (int at : differingBytes(answer, other))
                 answerFields.insert(at);
         }
@@ -378,14 +385,16 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
         cases.push_back({name + ": empty", good.reader, QByteArray()});
         // Over the whole message's bytes: a reader that ignored the size would find the byte
         // left off.
-        cases.push_back({name + ": one byte short", good.reader, QByteArray::fromRawData(m.constData(), m.size() - 1)});
+        cases.push_back(
+            {name + ": one byte short", good.reader, QByteArray::fromRawData(m.constData(), m.size() - 1)});
         cases.push_back({name + ": one byte long", good.reader, m + '\0'});
         if (m.size() > headerBytes)
             cases.push_back({name + ": the header alone", good.reader, m.left(headerBytes)});
         for (int i = 0; i < 4; ++i)
             cases.push_back({name + ": magic byte " + std::to_string(i) + " changed", good.reader,
                              withByte(m, magic + i, uint8_t(m[magic + i]) ^ 0x20)});
-        for (int v : {DecoderProtocol::version - 1, DecoderProtocol::version + 1, 0x100 + DecoderProtocol::version})
+        for (int v :
+             {DecoderProtocol::version - 1, DecoderProtocol::version + 1, 0x100 + DecoderProtocol::version})
             cases.push_back({name + ": version " + std::to_string(v), good.reader,
                              overwritten(m, version, rawBytesOf(uint16_t(v)))});
         for (const Good &other : goods) {
@@ -405,7 +414,8 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     for (uint8_t k : {2, 255})
         cases.push_back({"ready: sanitized " + std::to_string(k), R::Ready, withByte(ready, kind, k)});
     cases.push_back({"taken: a probe taken as a read", R::TakenRead, taken});
-    cases.push_back({"taken: a read taken as a probe", R::TakenProbe, DecoderProtocol::taken(ProtocolKind::Read)});
+    cases.push_back(
+        {"taken: a read taken as a probe", R::TakenProbe, DecoderProtocol::taken(ProtocolKind::Read)});
     // A request and an answer are told apart by their sizes too.
     cases.push_back({"a request read as an answer", R::Answer, request});
     cases.push_back({"an answer read as a request", R::Request, answer});
@@ -423,17 +433,14 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
                          overwritten(request, microseconds, rawBytesOf(us))});
     for (int i = 0; i < requestPadding.size(); ++i) {
         for (uint8_t value : {1, 255})
-            cases.push_back({"request: padding byte " + std::to_string(i) + " " + std::to_string(value), R::Request,
-                             withByte(request, requestPadding[i], value)});
+            cases.push_back({"request: padding byte " + std::to_string(i) + " " + std::to_string(value),
+                             R::Request, withByte(request, requestPadding[i], value)});
     }
 
     // Answers.
-    const std::pair<const char *, int> flags[] = {{"refused", refused},
-                                                  {"hasAlpha", hasAlpha},
-                                                  {"premultiplied", premultiplied},
-                                                  {"deep", deep},
-                                                  {"outOfMemory", outOfMemory},
-                                                  {"rgb32", rgb32}};
+    const std::pair<const char *, int> flags[] = {
+        {"refused", refused}, {"hasAlpha", hasAlpha},       {"premultiplied", premultiplied},
+        {"deep", deep},       {"outOfMemory", outOfMemory}, {"rgb32", rgb32}};
     for (const auto &[flag, offset] : flags) {
         for (uint8_t value : {2, 255})
             cases.push_back({std::string("answer: ") + flag + " " + std::to_string(value), R::Answer,
@@ -441,16 +448,17 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     }
     for (int i = 0; i < answerPadding.size(); ++i) {
         for (uint8_t value : {1, 255})
-            cases.push_back({"answer: padding byte " + std::to_string(i) + " " + std::to_string(value), R::Answer,
-                             withByte(answer, answerPadding[i], value)});
+            cases.push_back({"answer: padding byte " + std::to_string(i) + " " + std::to_string(value),
+                             R::Answer, withByte(answer, answerPadding[i], value)});
     }
     // A reason past the longest, its bytes all there; lengths that do not match the bytes.
     const int longest = DecoderProtocol::maxReasonBytes;
-    cases.push_back({"answer: a reason one byte past the longest", R::Answer,
-                     overwritten(answer, reasonBytes, rawBytesOf(uint16_t(longest + 1))) +
-                         QByteArray(longest + 1, 'r')});
-    cases.push_back({"answer: a reason of 65535 bytes", R::Answer,
-                     overwritten(answer, reasonBytes, rawBytesOf(uint16_t(0xffff))) + QByteArray(0xffff, 'r')});
+    cases.push_back(
+        {"answer: a reason one byte past the longest", R::Answer,
+         overwritten(answer, reasonBytes, rawBytesOf(uint16_t(longest + 1))) + QByteArray(longest + 1, 'r')});
+    cases.push_back(
+        {"answer: a reason of 65535 bytes", R::Answer,
+         overwritten(answer, reasonBytes, rawBytesOf(uint16_t(0xffff))) + QByteArray(0xffff, 'r')});
     const QByteArray reason(10, 'r');
     for (int stated : {0, 9, 11, longest})
         cases.push_back({"answer: a reason of 10 bytes stated as " + std::to_string(stated), R::Answer,
@@ -496,7 +504,11 @@ TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
     one.rows = {{QStringLiteral("Make"), QStringLiteral("Canon")}};
     const QByteArray good = DecoderProtocol::encoded(one);
     ASSERT_TRUE(DecoderProtocol::decoded(good, &got));
-    const QByteArray row = QByteArray("\x04" "Make" "\x05\x00" "Canon", 12);
+    const QByteArray row = QByteArray("\x04"
+                                      "Make"
+                                      "\x05\x00"
+                                      "Canon",
+                                      12);
     ASSERT_TRUE(good.endsWith(row));
     const int rowAt = good.size() - row.size();
     DecoderProtocol::Answer none = one;
@@ -522,7 +534,10 @@ TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
     const int mostRows = DecoderProtocol::maxRows * row.size() + 4;
     QByteArray tooMany = changed(counts[0], char(DecoderProtocol::maxRows + 1), full);
     tooMany = changed(counts[1] + 1, char(mostRows >> 8), changed(counts[1], char(mostRows & 0xff), tooMany));
-    tooMany += QByteArray("\x01" "X" "\x00\x00", 4);
+    tooMany += QByteArray("\x01"
+                          "X"
+                          "\x00\x00",
+                          4);
     DecoderProtocol::Answer read = one;
     read.kind = ProtocolKind::Read;
     const std::pair<const char *, QByteArray> malformed[] = {

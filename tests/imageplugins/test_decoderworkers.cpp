@@ -13,8 +13,8 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMutex>
 #include <QRegularExpression>
@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -176,7 +176,8 @@ TEST_F(DecoderWorkers, AWorkerStoppedInTheMiddleOfAReadRefusesItAndTheNextReadSu
 TEST_F(DecoderWorkers, AWorkerThatStopsWorkingIsKilledWithinTheStallTime)
 {
     const QString slow = repeatedPictureSets(200000, QStringLiteral("waiting.heic"));
-    const QString honest = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after-waiting.heic"));
+    const QString honest =
+        encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("after-waiting.heic"));
     LogCapture log;
     const std::map<qint64, double> before = workerTimes();
     std::atomic<bool> finished{false};
@@ -196,7 +197,8 @@ TEST_F(DecoderWorkers, AWorkerThatStopsWorkingIsKilledWithinTheStallTime)
     EXPECT_FALSE(read);
     const QStringList said = log.linesAbout(slow);
     ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
-    EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder stopped working: it spent no processor time for 3 s")))
+    EXPECT_TRUE(said.first().endsWith(
+        QStringLiteral("the decoder stopped working: it spent no processor time for 3 s")))
         << said.first().toStdString();
     const double seconds = std::chrono::duration<double>(ended - stopped).count();
     EXPECT_GE(seconds, DecoderPool::stallMs / 1000.0 - 0.05);
@@ -287,9 +289,10 @@ TEST_F(DecoderWorkers, ReadsBeyondTheMemoryBudgetWaitAndComplete)
     const QImage expected = QImageReader(heic).read();
     ASSERT_EQ(expected.size(), QSize(320, 240));
     // Room for one read at a time, in the sanitized workers of these tests.
-    pool.setMemoryBudget(
-        DecoderLimits::forSanitizedWorker(DecoderLimits::read(ImageDecoding::Codec::Heif, {QSize(320, 240)}, 0)).bytes *
-        3 / 2);
+    pool.setMemoryBudget(DecoderLimits::forSanitizedWorker(
+                             DecoderLimits::read(ImageDecoding::Codec::Heif, {QSize(320, 240)}, 0))
+                             .bytes *
+                         3 / 2);
     pool.resetPeakLoad();
     std::atomic<int> same{0};
     std::vector<std::thread> readers;
@@ -368,8 +371,10 @@ TEST_F(DecoderWorkers, ADecoderThatDoesNotStartIsNotStartedForEveryHandler)
 {
     const QString heic = encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("unstarted.heic"));
     QDir(dir.path()).mkdir(QStringLiteral("fake"));
-    const QString fake = dir.filePath(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()));
-    written(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()), "#!/bin/sh\nexec sleep 60\n");
+    const QString fake =
+        dir.filePath(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()));
+    written(QStringLiteral("fake/") + QString::fromLatin1(DecoderPool::programName()),
+            "#!/bin/sh\nexec sleep 60\n");
     ASSERT_TRUE(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray real = qgetenv("GLOSSMERE_DECODER_DIR");
     qputenv("GLOSSMERE_DECODER_DIR", QFile::encodeName(dir.filePath(QStringLiteral("fake"))));
@@ -391,7 +396,8 @@ TEST_F(DecoderWorkers, ADecoderThatDoesNotStartIsNotStartedForEveryHandler)
     EXPECT_LT(rest, 1.0);
     const QStringList said = log.linesAbout(heic);
     ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
-    EXPECT_TRUE(said.first().contains(QStringLiteral("did not start: it stopped working"))) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("did not start: it stopped working")))
+        << said.first().toStdString();
     // The real decoder, found again, reads the file afresh: a failure to start says nothing of it.
     EXPECT_EQ(QImageReader(heic).read().size(), QSize(64, 48));
 }
@@ -400,7 +406,8 @@ TEST_F(DecoderWorkers, ADecoderThatDoesNotStartIsNotStartedForEveryHandler)
 // is refused before a page of it is mapped, and the refusal says so.
 TEST_F(DecoderWorkers, AnswersBeyondWhatWasAskedAreRefused)
 {
-    const QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("told.heic")));
+    const QByteArray heic =
+        readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("told.heic")));
     const QByteArray real = qgetenv("GLOSSMERE_DECODER_DIR");
     qputenv("GLOSSMERE_DECODER_DIR", GLOSSMERE_FAKE_DECODER_DIR);
     const auto dropWorkers = [] {
@@ -429,19 +436,22 @@ TEST_F(DecoderWorkers, AnswersBeyondWhatWasAskedAreRefused)
         EXPECT_TRUE(reader.read().isNull());
         const QStringList said = log.linesAbout(path);
         ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
-        EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder answered nonsense"))) << said.first().toStdString();
+        EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder answered nonsense")))
+            << said.first().toStdString();
     }
     dropWorkers();
     qunsetenv("GLOSSMERE_FAKE_DECODER");
     qputenv("GLOSSMERE_DECODER_DIR", real);
-    EXPECT_EQ(QImageReader(written(QStringLiteral("told-afterwards.heic"), heic)).read().size(), QSize(64, 48));
+    EXPECT_EQ(QImageReader(written(QStringLiteral("told-afterwards.heic"), heic)).read().size(),
+              QSize(64, 48));
 }
 
 // A device is read from where it stands, as Qt's readers do: a file after bytes of another
 // kind, or one held in memory.
 TEST_F(DecoderWorkers, ADeviceIsReadFromWhereItStands)
 {
-    const QByteArray heic = readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("plain.heic")));
+    const QByteArray heic =
+        readFile(encodedHeic(pluginstest::gradientImage(64, 48), QStringLiteral("plain.heic")));
     const QImage expected = QImageReader(written(QStringLiteral("plain-copy.heic"), heic)).read();
     ASSERT_EQ(expected.size(), QSize(64, 48));
     for (const int offset : {0, 1, 100}) {
@@ -554,9 +564,9 @@ TEST_F(DecoderWorkers, EveryRefusalIsLoggedOnceWithItsReason)
     buffer.setData(heic);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QImageReader(&buffer, "heic").read().isNull());
-    const QString name =
-        QStringLiteral("An image in memory (%1 bytes, SHA-1 %2)")
-            .arg(heic.size())
-            .arg(QString::fromLatin1(QCryptographicHash::hash(heic, QCryptographicHash::Sha1).toHex().left(12)));
+    const QString name = QStringLiteral("An image in memory (%1 bytes, SHA-1 %2)")
+                             .arg(heic.size())
+                             .arg(QString::fromLatin1(
+                                 QCryptographicHash::hash(heic, QCryptographicHash::Sha1).toHex().left(12)));
     EXPECT_EQ(log.linesAbout(name).size(), 1) << log.lines().join('\n').toStdString();
 }

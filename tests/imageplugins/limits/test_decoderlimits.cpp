@@ -21,8 +21,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -109,15 +109,18 @@ TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
     const Case cases[] = {
         {"lossless stream of 16384 x 16384", testutil::makeLosslessDng(QSize(256, 256), QSize(16384, 16384)),
          QSize(256, 256), true},
-        {"preview of 16000 x 16000", testutil::withPreviewStating(small, QSize(16000, 16000)), QSize(240, 160), false},
+        {"preview of 16000 x 16000", testutil::withPreviewStating(small, QSize(16000, 16000)),
+         QSize(240, 160), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.file.isEmpty());
-        const QString path = written(QStringLiteral("%1.dng").arg(QString::fromLatin1(c.name).left(4)), c.file);
+        const QString path =
+            written(QStringLiteral("%1.dng").arg(QString::fromLatin1(c.name).left(4)), c.file);
         ImageDecoding::Properties properties;
         properties.size = c.shown;
-        const DecoderLimits::Allowance allowance = DecoderLimits::read(ImageDecoding::Codec::Raw, properties, c.file.size());
+        const DecoderLimits::Allowance allowance =
+            DecoderLimits::read(ImageDecoding::Codec::Raw, properties, c.file.size());
         LogCapture log;
         QSize size;
         QImage full;
@@ -128,7 +131,8 @@ TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
             full = QImageReader(path).read();
             thumbnail = IQImageFileItem(path).thumbnail(QSize(64, 64));
         });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(size, c.shown);
         EXPECT_EQ(full.isNull(), c.developedRefused);
         EXPECT_TRUE(thumbnail.isNull());
@@ -136,7 +140,8 @@ TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
         EXPECT_LT(seconds, 2 * allowance.seconds + testutil::waitBound(3000) / 1000.0);
         const QStringList said = log.linesAbout(path);
         ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
-        EXPECT_TRUE(said.first().contains(QStringLiteral("limit")) || said.first().contains(QStringLiteral("memory")))
+        EXPECT_TRUE(said.first().contains(QStringLiteral("limit")) ||
+                    said.first().contains(QStringLiteral("memory")))
             << said.first().toStdString();
     }
 }

@@ -290,11 +290,6 @@ bool DecoderPool::attempt(Worker worker, const DecoderProtocol::Request &honestR
     DecoderProtocol::Request request = honestRequest;
     request.seconds = allowance.seconds;
     result->bytesAllowed = allowance.bytes;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_load.requests;
-        m_load.allowedSeconds += allowance.seconds;
-    }
     WorkerProcess &process = *worker.process;
     const qint64 peakBefore = process.peakAddressSpace();
     const double secondsBefore = process.processorSeconds();
@@ -359,6 +354,11 @@ bool DecoderPool::attempt(Worker worker, const DecoderProtocol::Request &honestR
         return failed(taking, startTimeoutMs);
     if (!DecoderProtocol::decodedTaken(message, request.kind))
         return refuse(QStringLiteral("the decoder answered nonsense"), true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_load.requests;
+        m_load.allowedSeconds += allowance.seconds;
+    }
     const Waited answering = await(process, allowance.deadlineMs, &message, &result->pixels);
     if (answering != Waited::Message)
         return failed(answering, allowance.deadlineMs);

@@ -64,7 +64,7 @@ public:
         qint64 bytes = 0;  // their allowances
         int peakReads = 0; // the most at once since the peak was last reset
         qint64 peakBytes = 0;
-        qint64 requests = 0;       // sent to workers, since the program started
+        qint64 requests = 0;       // taken by workers, since the program started
         double allowedSeconds = 0; // their processor allowances, added up
     };
     Load load() const;

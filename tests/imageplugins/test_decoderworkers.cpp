@@ -6,6 +6,7 @@
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
+#include "readverdicts.h"
 #include "testutil.h"
 #include "workerprocess.h"
 #include "workertestsupport.h"
@@ -422,7 +423,8 @@ TEST_F(DecoderWorkers, AnswersBeyondWhatWasAskedAreRefused)
     const Case cases[] = {
         {"garbled-taken", QSize()},
         {"wide-pixels", QSize()},
-        {"full-for-scaled", QSize(40, 30)},
+        // Pixels of 400 x 300, more than twice as wide as asked.
+        {"full-for-scaled", QSize(150, 150)},
     };
     LogCapture log;
     for (const Case &c : cases) {
@@ -439,6 +441,21 @@ TEST_F(DecoderWorkers, AnswersBeyondWhatWasAskedAreRefused)
         EXPECT_TRUE(said.first().endsWith(QStringLiteral("the decoder answered nonsense")))
             << said.first().toStdString();
     }
+    // A refused read is asked once, however often the file is read at that size; another size
+    // is asked afresh.
+    dropWorkers();
+    qputenv("GLOSSMERE_FAKE_DECODER", "refused-read");
+    const QString refused = written(QStringLiteral("told-refused.heic"), heic);
+    const qint64 before = DecoderPool::instance().load().requests;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(QImageReader(refused).read().isNull());
+    EXPECT_EQ(DecoderPool::instance().load().requests, before + 2); // the probe and one read
+    QImageReader scaled(refused);
+    scaled.setScaledSize(QSize(40, 30));
+    EXPECT_TRUE(scaled.read().isNull());
+    EXPECT_EQ(DecoderPool::instance().load().requests, before + 3);
+    EXPECT_EQ(log.linesAbout(refused).size(), 1);
+
     dropWorkers();
     qunsetenv("GLOSSMERE_FAKE_DECODER");
     qputenv("GLOSSMERE_DECODER_DIR", real);
@@ -569,4 +586,19 @@ TEST_F(DecoderWorkers, EveryRefusalIsLoggedOnceWithItsReason)
                              .arg(QString::fromLatin1(
                                  QCryptographicHash::hash(heic, QCryptographicHash::Sha1).toHex().left(12)));
     EXPECT_EQ(log.linesAbout(name).size(), 1) << log.lines().join('\n').toStdString();
+}
+
+// The verdicts kept are those of the files seen last: past the most, the first are forgotten.
+TEST(ReadVerdicts, TheFirstFilesAreForgottenPastTheMost)
+{
+    ReadVerdicts &verdicts = ReadVerdicts::instance();
+    const auto file = [](int i) { return QByteArray("forgotten:") + QByteArray::number(i); };
+    for (int i = 0; i <= ReadVerdicts::maxFiles; ++i)
+        verdicts.setUnreadable(file(i), QStringLiteral("refused %1").arg(i));
+    EXPECT_FALSE(verdicts.probe(file(0)).known);
+    for (const int kept : {1, ReadVerdicts::maxFiles}) {
+        const ReadVerdicts::Probe probe = verdicts.probe(file(kept));
+        EXPECT_TRUE(probe.known && !probe.readable) << kept;
+        EXPECT_EQ(probe.reason, QStringLiteral("refused %1").arg(kept));
+    }
 }

@@ -2,7 +2,8 @@
 // then, as GLOSSMERE_FAKE_DECODER says, answers each request with
 //   garbled-taken: bytes that are not "taken";
 //   wide-pixels:   a probe of 400 x 300, and a read whose pixels are wider than that;
-//   full-for-scaled: the same probe, and a scaled read whose pixels are the full picture's.
+//   full-for-scaled: the same probe, and a scaled read whose pixels are the full picture's;
+//   refused-read:  the same probe, and a refusal of every read.
 // For the tests of what the program accepts of a worker.
 
 #include "decoderprotocol.h"
@@ -67,6 +68,11 @@ int main()
             answerPixels(request, QSize(shown.width() * 2, shown.height()));
         } else if (how == "full-for-scaled") {
             answerPixels(request, shown);
+        } else if (how == "refused-read") {
+            DecoderProtocol::Answer answer;
+            answer.kind = request.kind;
+            answer.reason = QStringLiteral("The picture is damaged");
+            WorkerProcess::send(channel, DecoderProtocol::encoded(answer));
         } else {
             return 3;
         }

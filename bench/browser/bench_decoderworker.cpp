@@ -10,6 +10,10 @@
 //   decoded before the worker): "ratio" the worker's time over the in-process one's, the
 //   median of the pairs. BM_JpegScaledRead: the HEIC's 160 x 107 read through the worker
 //   against the JPEG's, DCT-scaled by libjpeg.
+// - BM_RawRead/<read>: a DNG of a 6000 x 4000 12-bit mosaic with a JPEG preview of the photo at
+//   full size (quality 90): /0 the browser's 160 x 107 thumbnail, which comes from the preview,
+//   /1 the developed picture's full read; through QImageReader and the worker, alternating with
+//   RawDecoding in this process, "ratio" as BM_Read's.
 // - BM_FirstRead/<warm>: a program started afresh (this one, in a mode of its own) and its
 //   first 160 x 107 read of the HEIC against its later reads ("firstMs", "laterMs", "extraMs"
 //   the difference), over several starts: /0 the read starts the first worker, /1 the program
@@ -19,6 +23,7 @@
 #include "alternatedpairs.h"
 #include "decodedimage.h"
 #include "decoderpool.h"
+#include "dngwriter.h"
 #include "imagedecoding.h"
 #include "iqimageplugins.h"
 #include "pixelbuffer.h"
@@ -60,6 +65,7 @@ public:
     QString heic;
     QString avif;
     QString jpeg;
+    QString dng;
 
 private:
     Samples()
@@ -69,9 +75,14 @@ private:
         heic = dir.filePath(QStringLiteral("photo.heic"));
         avif = dir.filePath(QStringLiteral("photo.avif"));
         jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+        dng = dir.filePath(QStringLiteral("photo.dng"));
         QImageWriter writer(jpeg, "jpg");
         writer.setQuality(90);
-        ok = !photo.isNull() && photo.save(png) && writer.write(photo) &&
+        testutil::DngOptions raw;
+        raw.sensorSize = photoSize;
+        raw.previewPicture = photo;
+        raw.previewQuality = 90;
+        ok = !photo.isNull() && photo.save(png) && writer.write(photo) && testutil::writeDng(dng, raw) &&
              QProcess::execute(QStringLiteral("heif-enc"),
                                {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-t"),
                                 QStringLiteral("320"), png, QStringLiteral("-o"), heic}) == 0 &&
@@ -154,6 +165,25 @@ void BM_JpegScaledRead(benchmark::State &state)
     state.SetLabel("HEIC 160 px through the worker against the JPEG's");
 }
 BENCHMARK(BM_JpegScaledRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+
+void BM_RawRead(benchmark::State &state)
+{
+    const Samples &samples = Samples::instance();
+    if (!samples.ok) {
+        state.SkipWithError("the samples could not be made");
+        return;
+    }
+    const QSize scaled = state.range(0) == 0 ? scaledSize : QSize();
+    const QSize expected = scaled.isValid() ? scaled : photoSize;
+    alternate(
+        state, [&] { return timed([&] { return readThroughWorker(samples.dng, scaled).size() == expected; }); },
+        [&] {
+            return timed([&] { return readInProcess(samples.dng, ImageDecoding::Codec::Raw, scaled).size() == expected; });
+        });
+    state.SetLabel(scaled.isValid() ? "DNG 160 px, worker against in process" : "DNG full, worker against in process");
+}
+BENCHMARK(BM_RawRead)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);
+BENCHMARK(BM_RawRead)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 constexpr const char *firstReadMode = "--first-read";
 constexpr const char *warmFirstReadMode = "--warm-first-read";

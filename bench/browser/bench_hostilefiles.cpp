@@ -72,17 +72,32 @@
 //   AvifManyTiles/0: a valid 1024 x 1024 grid of 256 tiles of 64 x 64, each an item of its
 //     own naming the same data; /1: a 6000 x 4000 grid of 5922 such tiles.
 //   AvifDeepFrame: a 6000 x 4000 picture coded as one flat 9728 x 9728 10-bit 4:4:4 frame.
+// DNGs read from a file as the browser reads them, /0 in full (IQImageFileItem::image), /1 as its
+// 160 x 120 thumbnail (IQImageFileItem::thumbnail):
+//   RawLosslessStated/N/T: a 256 x 256 DNG whose raw data is one lossless-JPEG stream stating
+//     N x N samples, every difference zero, its data cut short.
+//   RawTilesOneStream/T: a 768 x 768 DNG stored as nine 256 x 256 tiles whose offsets all name
+//     one such stream stating 16384 x 16384.
+//   RawPreviewFrameLarge/N/T: a 1 MB DNG showing 256 x 256 with a 2048 x 1362 JPEG preview
+//     of a grainy photo, as its directory states, whose frame header states N x N.
+//   RawHonestCamera/T: an honest 6000 x 4000 DNG (a 12-bit mosaic) with a JPEG preview of a
+//     grainy photo at full size.
 #include "av1fixtures.h"
 #include "avifiohandler.h"
 #include "decoderpool.h"
+#include "dngwriter.h"
 #include "heiffixtures.h"
 #include "heifiohandler.h"
 #include "hostilefixtures.h"
+#include "iqimagefileitem.h"
+#include "iqimageplugins.h"
 #include "rawiohandler.h"
+#include "standinphoto.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
@@ -771,6 +786,87 @@ void AvifDeepFrame(benchmark::State &state)
 }
 BENCHMARK(AvifDeepFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Reads a DNG from a file of its own in each iteration as the browser does: in full, or as its
+// thumbnail when thumbnail.
+void readRaw(benchmark::State &state, const QByteArray &file, bool thumbnail)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < state.max_iterations; ++i) {
+        paths.append(dir.filePath(QStringLiteral("%1.dng").arg(i)));
+        QFile out(paths.last());
+        if (file.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+            state.SkipWithError("the file could not be made");
+            return;
+        }
+    }
+    PeakWatch peaks;
+    bool read = false;
+    int i = 0;
+    for (auto _ : state) {
+        IQImageFileItem item(paths.at(i++));
+        const QImage image = thumbnail ? item.thumbnail(thumbnailSize) : item.image();
+        read = !image.isNull();
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["fileKB"] = double(file.size()) / 1024.0;
+    peaks.report(state);
+    state.counters["read"] = read ? 1 : 0;
+}
+
+void RawLosslessStated(benchmark::State &state)
+{
+    const int side = int(state.range(0));
+    readRaw(state, testutil::makeLosslessDng(QSize(256, 256), QSize(side, side)), state.range(1) != 0);
+}
+BENCHMARK(RawLosslessStated)
+    ->ArgsProduct({{16384, 65535}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void RawTilesOneStream(benchmark::State &state)
+{
+    readRaw(state, testutil::makeTiledLosslessDng(QSize(768, 768), QSize(256, 256), QSize(16384, 16384)),
+            state.range(0) != 0);
+}
+BENCHMARK(RawTilesOneStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void RawPreviewFrameLarge(benchmark::State &state)
+{
+    static const QImage photo = grainyPhoto(QSize(2048, 1362));
+    testutil::DngOptions options;
+    options.sensorSize = QSize(256, 256);
+    options.previewPicture = photo;
+    options.previewQuality = 98;
+    const int side = int(state.range(0));
+    readRaw(state, testutil::withPreviewStating(options, QSize(side, side)), state.range(1) != 0);
+}
+BENCHMARK(RawPreviewFrameLarge)
+    ->ArgsProduct({{16000, 6000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void RawHonestCamera(benchmark::State &state)
+{
+    static const QByteArray file = [] {
+        testutil::DngOptions options;
+        options.sensorSize = QSize(6000, 4000);
+        options.previewPicture = grainyPhoto(QSize(6000, 4000));
+        options.previewQuality = 90;
+        return testutil::makeDng(options);
+    }();
+    readRaw(state, file, state.range(0) != 0);
+}
+BENCHMARK(RawHonestCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    registerImagePlugins();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

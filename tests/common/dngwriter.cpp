@@ -58,6 +58,14 @@ Entry longs(uint16_t tag, std::initializer_list<uint32_t> values)
     return e;
 }
 
+Entry longs(uint16_t tag, const std::vector<uint32_t> &values)
+{
+    Entry e{tag, Long, uint32_t(values.size()), {}};
+    for (uint32_t v : values)
+        put32(e.data, v);
+    return e;
+}
+
 Entry bytes(uint16_t tag, std::initializer_list<uint8_t> values)
 {
     Entry e{tag, Byte, uint32_t(values.size()), {}};
@@ -159,7 +167,8 @@ QByteArray mosaic(const QSize &size)
 
 QByteArray previewBytes(const DngOptions &options)
 {
-    const QImage scene = dngScene(options.previewSize).convertToFormat(QImage::Format_RGB888);
+    const QImage scene = (options.previewPicture.isNull() ? dngScene(options.previewSize) : options.previewPicture)
+                             .convertToFormat(QImage::Format_RGB888);
     if (options.preview == DngOptions::Preview::Bitmap) {
         QByteArray data;
         for (int y = 0; y < scene.height(); ++y)
@@ -171,7 +180,7 @@ QByteArray previewBytes(const DngOptions &options)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
+    writer.setQuality(options.previewQuality);
     writer.write(scene);
     return jpeg;
 }
@@ -234,22 +243,11 @@ void putBig16(QByteArray &out, uint32_t v)
     out.append(char((v >> 8) & 0xff)).append(char(v & 0xff));
 }
 
-} // namespace
-
-QByteArray makeLosslessDng(const QSize &shown, const QSize &stated)
+// A lossless-JPEG stream stating stated: one component of 12 bits, one Huffman code of one bit
+// for a difference of zero, and 64 bytes of zero data.
+QByteArray losslessStream(const QSize &stated)
 {
-    DngOptions options;
-    options.sensorSize = shown;
-    options.preview = DngOptions::Preview::None;
-    QByteArray dng = makeDng(options);
-    // Compression 1 becomes 7; the strip names the stream appended at the end.
-    const int compression = dng.indexOf(QByteArray("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10));
-    const int offset = dng.indexOf(QByteArray("\x11\x01\x04\x00\x01\x00\x00\x00", 8));
-    const int count = dng.indexOf(QByteArray("\x17\x01\x04\x00\x01\x00\x00\x00", 8));
-    if (compression < 0 || offset < 0 || count < 0)
-        return QByteArray();
     QByteArray stream("\xff\xd8", 2);
-    // One Huffman code, of one bit, for a difference of zero.
     stream.append("\xff\xc4", 2);
     putBig16(stream, 2 + 1 + 16 + 1);
     stream.append(char(0)).append(char(1)).append(QByteArray(15, '\0')).append(char(0));
@@ -264,11 +262,62 @@ QByteArray makeLosslessDng(const QSize &shown, const QSize &stated)
     stream.append(char(1)).append(char(1)).append(char(0)).append(char(1)).append(char(0)).append(char(0));
     stream.append(QByteArray(64, '\0'));
     stream.append("\xff\xd9", 2);
+    return stream;
+}
+
+} // namespace
+
+QByteArray makeLosslessDng(const QSize &shown, const QSize &stated)
+{
+    DngOptions options;
+    options.sensorSize = shown;
+    options.preview = DngOptions::Preview::None;
+    QByteArray dng = makeDng(options);
+    // Compression 1 becomes 7; the strip names the stream appended at the end.
+    const int compression = dng.indexOf(QByteArray("\x03\x01\x03\x00\x01\x00\x00\x00\x01\x00", 10));
+    const int offset = dng.indexOf(QByteArray("\x11\x01\x04\x00\x01\x00\x00\x00", 8));
+    const int count = dng.indexOf(QByteArray("\x17\x01\x04\x00\x01\x00\x00\x00", 8));
+    if (compression < 0 || offset < 0 || count < 0)
+        return QByteArray();
+    const QByteArray stream = losslessStream(stated);
     dng[compression + 8] = char(7);
     putLittle(dng, offset + 8, uint32_t(dng.size()));
     putLittle(dng, count + 8, uint32_t(stream.size()));
     // Bytes after it, so that LibRaw's reader does not stop at the end of the file.
     return dng + stream + QByteArray(1024, '\0');
+}
+
+QByteArray makeTiledLosslessDng(const QSize &shown, const QSize &tile, const QSize &stated)
+{
+    if (shown.isEmpty() || tile.isEmpty())
+        return QByteArray();
+    const QByteArray stream = losslessStream(stated);
+    const uint32_t tiles = uint32_t((shown.width() + tile.width() - 1) / tile.width()) *
+                           uint32_t((shown.height() + tile.height() - 1) / tile.height());
+    auto build = [&](uint32_t streamOffset) {
+        Directory dir;
+        dir.add(longs(254, {0}));
+        dir.add(longs(256, {uint32_t(shown.width())}));
+        dir.add(longs(257, {uint32_t(shown.height())}));
+        dir.add(shorts(258, {16}));
+        dir.add(shorts(259, {7}));
+        dir.add(shorts(262, {32803}));
+        dir.add(shorts(277, {1}));
+        dir.add(shorts(284, {1}));
+        dir.add(longs(322, {uint32_t(tile.width())}));
+        dir.add(longs(323, {uint32_t(tile.height())}));
+        dir.add(longs(324, std::vector<uint32_t>(tiles, streamOffset)));
+        dir.add(longs(325, std::vector<uint32_t>(tiles, uint32_t(stream.size()))));
+        addCfaTags(dir);
+        addDngTags(dir, 1);
+        return dir;
+    };
+    const uint32_t firstOffset = 8;
+    const uint32_t streamOffset = firstOffset + build(0).size();
+    QByteArray out("II*\0", 4);
+    put32(out, firstOffset);
+    out.append(build(streamOffset).write(firstOffset));
+    return out + stream + QByteArray(1024, '\0');
 }
 
 QByteArray withPreviewStating(const DngOptions &options, const QSize &stated)
@@ -318,7 +367,9 @@ QByteArray makeDng(const DngOptions &options)
         sub = Directory();
         if (hasPreview) {
             const bool jpeg = options.preview == DngOptions::Preview::Jpeg;
-            addImageTags(first, 1, options.previewSize, 8, 3, jpeg ? 7 : 1, jpeg ? 6 : 2, previewOffset,
+            const QSize previewSize =
+                options.previewPicture.isNull() ? options.previewSize : options.previewPicture.size();
+            addImageTags(first, 1, previewSize, 8, 3, jpeg ? 7 : 1, jpeg ? 6 : 2, previewOffset,
                          uint32_t(preview.size() + options.previewLengthExtra));
             addDngTags(first, options.orientation);
             first.add(longs(330, {subOffset}));

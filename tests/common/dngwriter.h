@@ -29,6 +29,10 @@ struct DngOptions
     bool previewLast = false;
     // Added to the preview's stated byte count, as some cameras overstate it.
     int previewLengthExtra = 0;
+    // When not null, the JPEG preview is this picture (previewSize is then its size) at
+    // previewQuality, instead of dngScene.
+    QImage previewPicture;
+    int previewQuality = 95;
 };
 
 QByteArray makeDng(const DngOptions &options = {});
@@ -36,6 +40,10 @@ QByteArray makeDng(const DngOptions &options = {});
 // A DNG without a preview showing shown whose raw data is a lossless-JPEG stream stating
 // stated (one component, 12 bits, every difference zero, its data cut short).
 QByteArray makeLosslessDng(const QSize &shown, const QSize &stated);
+
+// A DNG without a preview showing shown, stored in tiles of tile whose offsets all name one
+// lossless-JPEG stream stating stated, as makeLosslessDng writes it.
+QByteArray makeTiledLosslessDng(const QSize &shown, const QSize &tile, const QSize &stated);
 
 // makeDng(options) with a JPEG preview whose frame header states stated instead of its size;
 // its directory states the size it was made at.

@@ -92,9 +92,9 @@ TEST_F(DecoderLimitsTest, DecodingPastTheProcessorLimitIsStoppedAtTheLimit)
     }
 }
 
-// A camera RAW file is held to the size its sensor shows: raw data or a preview stating more
-// is refused within the allowance of that size, the program's memory does not grow, and the
-// refusal is logged once.
+// A camera RAW file is held to the size its sensor shows: raw data (one stream, or tiles that
+// all name one stream) or a preview stating more is refused within the allowance of that size,
+// the program's memory does not grow, and the refusal is logged once.
 TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
 {
     struct Case
@@ -111,6 +111,9 @@ TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
          QSize(256, 256), true},
         {"preview of 16000 x 16000", testutil::withPreviewStating(small, QSize(16000, 16000)),
          QSize(240, 160), false},
+        {"nine tiles naming one stream of 16384 x 16384",
+         testutil::makeTiledLosslessDng(QSize(768, 768), QSize(256, 256), QSize(16384, 16384)), QSize(768, 768),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

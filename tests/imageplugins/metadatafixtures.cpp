@@ -1,5 +1,6 @@
 #include "metadatafixtures.h"
 
+#include "av1fixtures.h"
 #include "heiffixtures.h"
 
 #include <QBuffer>
@@ -671,16 +672,50 @@ QByteArray phoneExif(const Camera &camera, int bytes)
     return cameraExif(camera, thumbnail, {bytesField(kMakerNote, note)});
 }
 
+namespace {
+
+heiffixture::File fileWithExif(const char *type, const QList<QByteArray> &properties,
+                               const heiffixture::CodedPicture &picture, const QByteArray &tiff,
+                               const heiffixture::Locations &locations)
+{
+    heiffixture::File file;
+    file.properties = properties;
+    QList<int> associated;
+    for (int i = 1; i <= properties.size(); ++i)
+        associated.append(i);
+    file.items = {{1, type, associated, picture.data, false, {}}, {2, "Exif", {}, exifItem(tiff), false, {}}};
+    file.references = {{"cdsc", 2, {1}}};
+    file.locations = locations;
+    return file;
+}
+
+} // namespace
+
 QByteArray heicWithExif(const heiffixture::CodedPicture &picture, const QByteArray &tiff,
                         const heiffixture::Locations &locations)
 {
-    heiffixture::File file;
-    file.properties = {heiffixture::hvcCProperty(picture.configuration),
-                       heiffixture::ispeProperty(picture.size)};
-    file.items = {{1, "hvc1", {1, 2}, picture.data, false, {}}, {2, "Exif", {}, exifItem(tiff), false, {}}};
-    file.references = {{"cdsc", 2, {1}}};
-    file.locations = locations;
-    return picture.data.isEmpty() ? QByteArray() : heiffixture::heicFile(file);
+    return picture.data.isEmpty()
+               ? QByteArray()
+               : heiffixture::heicFile(fileWithExif("hvc1",
+                                                    {heiffixture::hvcCProperty(picture.configuration),
+                                                     heiffixture::ispeProperty(picture.size)},
+                                                    picture, tiff, locations));
+}
+
+QByteArray avifWithExif(const heiffixture::CodedPicture &picture, const QByteArray &tiff,
+                        const heiffixture::Locations &locations)
+{
+    if (picture.data.isEmpty() || picture.configuration.size() < 3)
+        return QByteArray();
+    // Its channels and their depth, as its configuration states them.
+    const uint8_t flags = uint8_t(picture.configuration[2]);
+    const int bits = flags & 0x40 ? (flags & 0x20 ? 12 : 10) : 8;
+    const QByteArray pixi = fullBox(
+        "pixi", 0, QByteArray(1, char(flags & 0x10 ? 1 : 3)) + QByteArray(flags & 0x10 ? 1 : 3, char(bits)));
+    return av1fixture::avifFile(fileWithExif(
+        "av01",
+        {heiffixture::av1CProperty(picture.configuration), heiffixture::ispeProperty(picture.size), pixi},
+        picture, tiff, locations));
 }
 
 QByteArray iptcDataset(int record, int dataset, const QByteArray &data)

@@ -169,9 +169,12 @@ QByteArray canonCameraMetadata(const Camera &camera, int makerNoteBytes = 2048);
 // A phone's Exif block of at least bytes: the camera's, with a maker note and a JPEG
 // thumbnail in IFD1.
 QByteArray phoneExif(const Camera &camera, int bytes);
-// A HEIC of the picture and an Exif item of the TIFF block that describes it, the items
-// located as locations says.
+// A HEIC of the HEVC picture, or an AVIF of the AV1 one (with the pixi property libavif asks
+// for), and an Exif item of the TIFF block that describes it, the items located as locations
+// says.
 QByteArray heicWithExif(const heiffixture::CodedPicture &picture, const QByteArray &tiff,
+                        const heiffixture::Locations &locations = {});
+QByteArray avifWithExif(const heiffixture::CodedPicture &picture, const QByteArray &tiff,
                         const heiffixture::Locations &locations = {});
 
 // IPTC datasets: record, number, data.

@@ -38,7 +38,7 @@
 //   boxes, each holding the next; LargeTrakBox: a trak box of 32 MiB in a moov box; ManyItems:
 //   65,535 items; RepeatedMeta: 10,000 meta boxes, each naming the same Exif item;
 //   SharedValues/N: an Exif item of 256 fields that each name one value of N bytes; XmpLarge:
-//   an XMP item of 7 MiB.
+//   an XMP item of 7 MiB. Here and in InProcess/Attack, "rows" counts the Exif entries read.
 #include "alternatedpairs.h"
 #include "av1fixtures.h"
 #include "benchmemory.h"

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -58,6 +60,124 @@ void sayLastWordsOn(int signal)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's operator new ends the process on a failed allocation, and under the
+// address-space limit its report cannot map what it needs and hangs on its own lock until the
+// program stops the worker as stalled. These take memory from its malloc, which returns null
+// there (allocator_may_return_null), and fail as the standard's do: the new-handler, then
+// std::bad_alloc. Mismatched new and free go unreported in the worker.
+namespace {
+
+void *allocated(std::size_t size, std::size_t alignment)
+{
+    for (;;) {
+        void *memory = nullptr;
+        if (alignment <= alignof(std::max_align_t))
+            memory = std::malloc(size ? size : 1);
+        else if (posix_memalign(&memory, alignment, size ? size : 1) != 0)
+            memory = nullptr;
+        if (memory)
+            return memory;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void *allocatedOrNull(std::size_t size, std::size_t alignment) noexcept
+{
+    try {
+        return allocated(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return allocated(size, 0);
+}
+void *operator new[](std::size_t size)
+{
+    return allocated(size, 0);
+}
+void *operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocated(size, std::size_t(alignment));
+}
+void *operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocated(size, std::size_t(alignment));
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return allocatedOrNull(size, 0);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return allocatedOrNull(size, 0);
+}
+void *operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
+{
+    return allocatedOrNull(size, std::size_t(alignment));
+}
+void *operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept
+{
+    return allocatedOrNull(size, std::size_t(alignment));
+}
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::align_val_t, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::align_val_t, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+#endif
 
 DecoderWorker::DecoderWorker(int channel) : m_channel(channel)
 {

@@ -35,8 +35,14 @@ const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 const double DecoderLimits::rawSecondsPerMegapixel = 0.16;
 const double DecoderLimits::rawBytesPerPixel = 20;
 
-const double DecoderLimits::metadataSecondsPerMegabyte = 0.64;
-const double DecoderLimits::metadataBytesPerFileByte = 16;
+// bench_exifreads, a fresh worker over honest files of 1 and 4 MB of metadata: a Lightroom XMP
+// packet (in a TIFF, a PNG's iTXt, a WebP) 0.087-0.105 s a megabyte and 26.7-27.8 bytes of
+// address space a file byte (the mapped file included), an agency's IPTC block of distinct
+// keywords 0.048-0.055 s and 18.2 bytes; camera files (a phone's JPEG, DNG, NEF, CR2 and CR3
+// shapes, a HEIC of a 190 KB Exif block) 1-5 ms and less than 2 MiB, a DNG of a 24 MB strip its
+// mapping.
+const double DecoderLimits::metadataSecondsPerMegabyte = 0.21;
+const double DecoderLimits::metadataBytesPerFileByte = 56;
 
 DecoderLimits::Allowance DecoderLimits::metadata(qint64 fileBytes)
 {

@@ -1,5 +1,6 @@
 #include "browser_test_support.h"
 #include "dngwriter.h"
+#include "hostilefixtures.h"
 #include "imagefixtures.h"
 #include "iqdocumentinfo.h"
 #include "iqimageplugins.h"
@@ -339,15 +340,65 @@ TEST_F(DocumentInfo, ExifReadOnceAndFailuresAreEmpty)
     EXPECT_EQ(damagedInfo.imageSize(), QSize(16, 8));
 }
 
-TEST_F(DocumentInfo, ExifOfIsoBaseMediaFiles)
+// The rows of a camera's Exif block in each kind of file that carries one, as the panel showed
+// them when it read them with Exiv2 in the program: a JPEG's APP1 segment, a PNG's eXIf chunk
+// or ImageMagick's raw profile, a WebP's EXIF chunk, a TIFF's and raw files' directories, a
+// CR3's Canon boxes, a HEIC's and an AVIF's Exif item. Exiv2 0.27 finds none in a HEIC or
+// AVIF whose iloc box gives base offsets (libheif's of a grid, or offsets moved into a base of
+// 4 or 8 bytes): libheif's or libavif's Exif block gives its rows.
+TEST_F(DocumentInfo, ExifOfEachKindOfFile)
 {
+    using namespace metadatafixture;
+    const QStringList phoneRows{QStringLiteral("Date/Time=2023:06:14 18:02:11"),
+                                QStringLiteral("ExposureTime=1/50 sec"),
+                                QStringLiteral("F Number=F/2.4"),
+                                QStringLiteral("Flash=16"),
+                                QStringLiteral("Focal Length=1.55 mm"),
+                                QStringLiteral("ISO Speed ratings=62"),
+                                QStringLiteral("Make=Apple"),
+                                QStringLiteral("Model=iPhone 12 mini")};
+    // The phone's rows of another make and model.
+    const auto madeBy = [&](const QString &make, const QString &model) {
+        QStringList rows = phoneRows;
+        rows[6] = QStringLiteral("Make=") + make;
+        rows[7] = QStringLiteral("Model=") + model;
+        return rows;
+    };
+    Camera nikon;
+    nikon.make = "NIKON CORPORATION";
+    nikon.model = "NIKON Z 6_2";
+    Camera canon;
+    canon.make = "Canon";
+    canon.model = "Canon EOS R5";
+    const QByteArray phoneJpeg =
+        withExifSegment(jpegBytes(browsertest::halvesImage(128, 64)), phoneExif(Camera(), 30000));
+    // The file an encoder writes of a JPEG, copying its Exif.
+    const auto encoded = [&](const QString &program, const QByteArray &jpeg, const QString &name) {
+        const QString source = write(name + QStringLiteral(".jpg"), jpeg);
+        const QString path = dir.filePath(name);
+        const QStringList arguments =
+            program == QLatin1String("heif-enc")
+                ? QStringList{QStringLiteral("-q"), QStringLiteral("50"), source, QStringLiteral("-o"), path}
+                : QStringList{QStringLiteral("-s"), QStringLiteral("10"), source, path};
+        const QString error = testutil::runTool(program, arguments);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return path;
+    };
+    const heiffixture::CodedPicture picture = hostilefixture::smallPicture();
+    ASSERT_FALSE(picture.data.isEmpty());
+    heiffixture::Locations fromBase4;
+    fromBase4.baseSize = 4;
+    fromBase4.fromBase = true;
+    heiffixture::Locations fromBase8 = fromBase4;
+    fromBase8.baseSize = 8;
     struct Case
     {
         const char *name;
         std::function<QString()> make; // the file's path
+        QStringList rows;
     };
     const Case cases[] = {
-        {"heif-enc", [&] { return cameraHeic(); }},
+        {"heif-enc", [&] { return cameraHeic(); }, cameraRows},
         // avifenc copies a JPEG's Exif too.
         {"avifenc",
          [&] {
@@ -356,19 +407,79 @@ TEST_F(DocumentInfo, ExifOfIsoBaseMediaFiles)
                  QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), cameraJpeg(), path});
              EXPECT_TRUE(error.isEmpty()) << error.toStdString();
              return path;
-         }},
+         },
+         cameraRows},
         {"CR3",
          [&] {
-             return write(
-                 QStringLiteral("IMG_0001.CR3"),
-                 metadatafixture::canonRawFile(metadatafixture::canonMetadata("Canon", "EOS R5", 1, 250)));
-         }},
+             return write(QStringLiteral("IMG_0001.CR3"),
+                          canonRawFile(canonMetadata("Canon", "EOS R5", 1, 250)));
+         },
+         cameraRows},
+        {"phone JPEG", [&] { return write(QStringLiteral("IMG_0002.JPG"), phoneJpeg); }, phoneRows},
+        {"PNG eXIf",
+         [&] {
+             return write(QStringLiteral("exif.png"),
+                          pngFile({metadatafixture::pngChunk("eXIf", cameraExif())}));
+         },
+         phoneRows},
+        {"PNG raw profile",
+         [&] {
+             return write(QStringLiteral("profile.png"),
+                          pngFile({pngRawProfile("exif", QByteArray("Exif\0\0", 6) + cameraExif())}));
+         },
+         phoneRows},
+        {"WebP",
+         [&] {
+             return write(QStringLiteral("exif.webp"), webpFile({{"EXIF", cameraExif()}}));
+         },
+         phoneRows},
+        {"TIFF", [&] { return write(QStringLiteral("exif.tif"), cameraTiffFile()); }, phoneRows},
+        {"DNG", [&] { return write(QStringLiteral("exif.dng"), dngFile()); }, phoneRows},
+        {"NEF", [&] { return write(QStringLiteral("exif.nef"), nefFile(nikon, 4000)); },
+         madeBy(QStringLiteral("NIKON CORPORATION"), QStringLiteral("NIKON Z 6_2"))},
+        {"CR2", [&] { return write(QStringLiteral("exif.cr2"), cr2File(canon, 4000)); },
+         madeBy(QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"))},
+        {"CR3 of a camera",
+         [&] { return write(QStringLiteral("IMG_0003.CR3"), canonRawFile(canonCameraMetadata(canon))); },
+         madeBy(QStringLiteral("Canon"), QStringLiteral("Canon EOS R5"))},
+        {"phone HEIC",
+         [&] { return encoded(QStringLiteral("heif-enc"), phoneJpeg, QStringLiteral("phone2.heic")); },
+         phoneRows},
+        {"phone AVIF",
+         [&] { return encoded(QStringLiteral("avifenc"), phoneJpeg, QStringLiteral("phone2.avif")); },
+         phoneRows},
+        // A phone's Exif block with a thumbnail of its own, larger than a JPEG segment.
+        {"HEIC of a 190 KB Exif block",
+         [&] {
+             return write(QStringLiteral("large.heic"), heicWithExif(picture, phoneExif(Camera(), 190000)));
+         },
+         phoneRows},
+        // heif-enc writes a picture smaller than 64 x 64 as a grid of one tile.
+        {"HEIC grid",
+         [&] {
+             return encoded(QStringLiteral("heif-enc"),
+                            withExifSegment(jpegBytes(browsertest::halvesImage(16, 8)), cameraExif()),
+                            QStringLiteral("grid.heic"));
+         },
+         phoneRows},
+        {"HEIC of 4-byte base offsets",
+         [&] { return write(QStringLiteral("base4.heic"), heicWithExif(picture, cameraExif(), fromBase4)); },
+         phoneRows},
+        {"HEIC of 8-byte base offsets",
+         [&] { return write(QStringLiteral("base8.heic"), heicWithExif(picture, cameraExif(), fromBase8)); },
+         phoneRows},
+        {"AVIF of 4-byte base offsets",
+         [&] {
+             return write(QStringLiteral("base4.avif"),
+                          avifWithExif(hostilefixture::av1Tile(), cameraExif(), fromBase4));
+         },
+         phoneRows},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         IQDocumentInfo info(c.make());
         EXPECT_EQ(rowTexts(info.exifData()).join(QStringLiteral("; ")).toStdString(),
-                  cameraRows.join(QStringLiteral("; ")).toStdString());
+                  c.rows.join(QStringLiteral("; ")).toStdString());
     }
 }
 

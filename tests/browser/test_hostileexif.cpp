@@ -5,6 +5,7 @@
 #include "iqimageplugins.h"
 #include "metadatafixtures.h"
 #include "pluginstestsupport.h"
+#include "workertestsupport.h"
 
 #include <QTemporaryDir>
 
@@ -18,6 +19,15 @@ void PrintTo(const ExifFile &file, std::ostream *out)
 }
 
 } // namespace hostilefixture
+
+namespace metadatafixture {
+
+void PrintTo(const MetadataAttack &attack, std::ostream *out)
+{
+    *out << attack.name;
+}
+
+} // namespace metadatafixture
 
 namespace {
 
@@ -80,5 +90,66 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileExif, ::testing::ValuesIn(hostilefixture:
                          [](const ::testing::TestParamInfo<hostilefixture::ExifFile> &info) {
                              return std::string(info.param.name);
                          });
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizedWorker = true;
+#else
+constexpr bool sanitizedWorker = false;
+#endif
+
+class MetadataAttacks : public ExifFiles,
+                        public ::testing::WithParamInterface<metadatafixture::MetadataAttack>
+{};
+
+// Metadata that would cost Exiv2 a gigabyte on a file of 225 KB has no rows: its worker passes
+// its memory limit and is stopped, and the program does not notice. The crafted metadata that
+// costs seconds is read in the limits suite, whose worker is the product's.
+TEST_P(MetadataAttacks, AreRefusedWithinTheirAllowance)
+{
+    const metadatafixture::MetadataAttack &attack = GetParam();
+    const QString path = write(attack.make(), QLatin1String(attack.fileName));
+    workertest::expectMetadataRefused(path, sanitizedWorker,
+                                      attack.limit == metadatafixture::MetadataAttack::Memory
+                                          ? QStringLiteral("memory")
+                                          : QStringLiteral("of processor time"));
+}
+
+QList<metadatafixture::MetadataAttack> sanitizedWorkersAttacks()
+{
+    QList<metadatafixture::MetadataAttack> attacks;
+    for (const metadatafixture::MetadataAttack &attack : metadatafixture::metadataAttacks()) {
+        if (attack.sanitizedToo)
+            attacks.append(attack);
+    }
+    return attacks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MetadataAttacks, ::testing::ValuesIn(sanitizedWorkersAttacks()),
+                         [](const ::testing::TestParamInfo<metadatafixture::MetadataAttack> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The worker's refusal of a file's metadata is kept: the file read again costs no request,
+// until it changes, even to another file of the same size in its place.
+TEST_F(ExifFiles, ARefusalIsKeptUntilTheFileChanges)
+{
+    const QByteArray crafted = metadatafixture::sharedBlobExif(200000);
+    const QString path = write(crafted, QStringLiteral("changing.tif"));
+    DecoderPool &pool = DecoderPool::instance();
+    EXPECT_TRUE(IQDocumentInfo(path).exifData().isEmpty());
+    const qint64 requests = pool.load().requests;
+    EXPECT_TRUE(IQDocumentInfo(path).exifData().isEmpty());
+    EXPECT_EQ(pool.load().requests, requests);
+
+    const QByteArray honest = metadatafixture::cameraTiffFile();
+    ASSERT_LT(honest.size(), crafted.size());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(honest.leftJustified(crafted.size(), '\0')), crafted.size());
+    file.close();
+    EXPECT_EQ(IQDocumentInfo(path).exifData().value(QStringLiteral("Model")),
+              QLatin1String("iPhone 12 mini"));
+    EXPECT_EQ(pool.load().requests, requests + 1);
+}
 
 } // namespace

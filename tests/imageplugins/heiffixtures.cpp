@@ -1207,12 +1207,14 @@ QByteArray heicFile(const File &file)
                 if (version >= 1)
                     putU16(body, item.inIdat ? 1 : 0);
                 putU16(body, 0);
-                putSized(body, written(layout.baseSize), 0);
+                const bool fromBase = layout.fromBase && !item.inIdat && written(layout.baseSize) > 0;
+                putSized(body, written(layout.baseSize), fromBase ? mdatBody : 0);
                 putU16(body, int(extents[i].size()));
                 for (const auto &extent : extents[i]) {
                     if (version >= 2)
                         putSized(body, written(layout.indexSize), 0);
-                    putSized(body, written(offsetSize), item.inIdat ? extent.first : mdatBody + extent.first);
+                    putSized(body, written(offsetSize),
+                             item.inIdat || fromBase ? extent.first : mdatBody + extent.first);
                     putSized(body, written(lengthSize), extent.second);
                 }
             }

@@ -225,6 +225,9 @@ struct Locations
     int lengthSize = 0;
     int baseSize = 0;
     int indexSize = 0;
+    // The base offset of each item in mdat states where mdat's body starts, its extents'
+    // offsets counting from there (with a base offset of 4 or 8 bytes).
+    bool fromBase = false;
 };
 struct File
 {

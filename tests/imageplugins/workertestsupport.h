@@ -1,19 +1,25 @@
 #pragma once
 
 // What the tests of the decoding workers share: the plug-ins' log, a worker's processor
-// time and status, and files to read.
+// time and status, files to read, and the check of a refused metadata read.
 
+#include "decoderlimits.h"
+#include "decoderpool.h"
 #include "heiffixtures.h"
+#include "iqdocumentinfo.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
 #include "testutil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <unistd.h>
 
@@ -134,5 +140,32 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The panel's Exif read of a crafted file, which a worker refuses: no rows, within the file's
+// allowance (a sanitized worker's when sanitized) and the tests' wait bound, with the program's
+// heap not growing; the refusal, for passing the limit named (a phrase of the reason), logged
+// once, and a second read of the file answered without a request.
+inline void expectMetadataRefused(const QString &path, bool sanitized, const QString &limit)
+{
+    LogCapture log;
+    const DecoderLimits::Allowance honest = DecoderLimits::metadata(QFileInfo(path).size());
+    const DecoderLimits::Allowance allowance = sanitized ? DecoderLimits::forSanitizedWorker(honest) : honest;
+    IQDocumentInfo info(path);
+    QMap<QString, QString> rows;
+    const auto start = std::chrono::steady_clock::now();
+    const qint64 peak = pluginstest::PeakAllocation::during([&] { rows = info.exifData(); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(rows.isEmpty()) << rows.keys().join(' ').toStdString();
+    EXPECT_LT(seconds, allowance.seconds + testutil::waitBound(3000) / 1000.0);
+    EXPECT_LT(peak, 1 << 20);
+    const qint64 requests = DecoderPool::instance().load().requests;
+    EXPECT_TRUE(IQDocumentInfo(path).exifData().isEmpty());
+    EXPECT_EQ(DecoderPool::instance().load().requests, requests);
+    const QStringList said = log.linesAbout(path);
+    ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("'s metadata is not read: ")) &&
+                said.first().contains(limit))
+        << said.first().toStdString();
+}
 
 } // namespace workertest

@@ -6,6 +6,7 @@
 #include "imagefixtures.h"
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
+#include "metadatafixtures.h"
 #include "pluginstestsupport.h"
 #include "testutil.h"
 #include "workerprocess.h"
@@ -38,13 +39,55 @@ using pluginstest::PeakAllocation;
 using pluginstest::readFile;
 using workertest::LogCapture;
 
+namespace metadatafixture {
+
+void PrintTo(const MetadataAttack &attack, std::ostream *out)
+{
+    *out << attack.name;
+}
+
+} // namespace metadatafixture
+
 namespace {
 
 // These read with the worker built as the product's, whose limits are the product's.
 class DecoderLimitsTest : public workertest::WorkerTest
 {};
 
+class MetadataLimits : public DecoderLimitsTest,
+                       public ::testing::WithParamInterface<metadatafixture::MetadataAttack>
+{};
+
 } // namespace
+
+// Metadata that costs Exiv2 5-9 s (IPTC of 100,000 datasets, XMP of 36,000 attributes),
+// QuickTime's endless loop or 160 MB (a JPEG segment of shared values) on a file of at most
+// 1.2 MB has no rows: the worker passes the limit its size allows. A sanitized worker would
+// spend 4-5 s on each at four times the time, and read the JPEG's within twice the memory; the
+// rest of the crafted metadata is read in the browser's tests.
+TEST_P(MetadataLimits, CraftedMetadataIsStoppedAtItsLimit)
+{
+    const metadatafixture::MetadataAttack &attack = GetParam();
+    workertest::expectMetadataRefused(written(QLatin1String(attack.fileName), attack.make()), false,
+                                      attack.limit == metadatafixture::MetadataAttack::Memory
+                                          ? QStringLiteral("memory")
+                                          : QStringLiteral("of processor time"));
+}
+
+QList<metadatafixture::MetadataAttack> productOnlyAttacks()
+{
+    QList<metadatafixture::MetadataAttack> attacks;
+    for (const metadatafixture::MetadataAttack &attack : metadatafixture::metadataAttacks()) {
+        if (!attack.sanitizedToo)
+            attacks.append(attack);
+    }
+    return attacks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MetadataLimits, ::testing::ValuesIn(productOnlyAttacks()),
+                         [](const ::testing::TestParamInfo<metadatafixture::MetadataAttack> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // A decoding that goes on past the processor time its file's size allows is stopped by the
 // system at the limit, through the reader and the thumbnail alike: here a parameter set sent
@@ -265,6 +308,21 @@ TEST_F(DecoderLimitsTest, AFileNeedingMoreMemoryThanItsLimitIsRefused)
     EXPECT_TRUE(said.first().contains(QStringLiteral("limit of"))) << said.first().toStdString();
     EXPECT_TRUE(said.first().contains(QStringLiteral("memory"))) << said.first().toStdString();
     EXPECT_EQ(QImageReader(honest).read().size(), QSize(64, 64));
+}
+
+// The allowance of a metadata read is twice what bench_exifreads measures for an honest file
+// of large metadata (a Lightroom XMP packet: 0.105 s a megabyte, 27.8 bytes a file byte, the
+// mapped file included), at every size from a phone's JPEG to a large raw file.
+TEST(DecoderAllowance, MetadataCoversTwiceTheMeasuredCostOfAnHonestFile)
+{
+    for (const qint64 fileBytes : {qint64(4000), qint64(1) << 20, qint64(4) << 20, qint64(80) << 20}) {
+        SCOPED_TRACE(fileBytes);
+        const DecoderLimits::Allowance allowance = DecoderLimits::metadata(fileBytes);
+        const double megabytes = double(fileBytes) / double(1 << 20);
+        EXPECT_GE(allowance.seconds, 2 * 0.105 * megabytes);
+        EXPECT_GE(double(allowance.bytes), 2 * 27.8 * double(fileBytes));
+        EXPECT_GE(allowance.deadlineMs, 2 * allowance.seconds * 1000);
+    }
 }
 
 // The allowance of a read is twice what bench_decoderlimits measures for an honest file of its

@@ -204,7 +204,10 @@ public:
         state.counters["cpuS"] = cpu / iterations;
         state.counters["wallS"] = wall / iterations;
         state.counters["allowedS"] = allowed / iterations;
-        state.counters["withinBound"] = cpu <= 1.2 * allowed && wall <= 1.2 * allowed ? 1 : 0;
+        // A read answered from what the pool remembers of the file sends no request: its bound
+        // is the second alone.
+        const double bound = 1.2 * std::max(allowed, iterations);
+        state.counters["withinBound"] = cpu <= bound && wall <= bound ? 1 : 0;
     }
 
 private:

@@ -25,6 +25,7 @@
 #include "decoderpool.h"
 #include "decoderprotocol.h"
 #include "dngwriter.h"
+#include "freshworker.h"
 #include "standinphoto.h"
 #include "workerprocess.h"
 
@@ -190,30 +191,13 @@ struct Cost
     DecoderLimits::Allowance allowance;
 };
 
-bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int file,
-         DecoderProtocol::Answer *answer)
-{
-    QByteArray message;
-    WorkerProcess::Descriptor pixels;
-    // The worker says it took the request, then answers.
-    return worker.send(DecoderProtocol::encoded(request), file) &&
-           worker.receive(-1, &message, nullptr) == WorkerProcess::Received::Message &&
-           DecoderProtocol::decodedTaken(message, request.kind) &&
-           worker.receive(-1, &message, &pixels) == WorkerProcess::Received::Message &&
-           DecoderProtocol::decoded(message, answer) && !answer->refused;
-}
-
 // A probe of the file by a fresh worker, and a full read after it, without limits.
 Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true, QSize scaled = QSize(-1, -1))
 {
     Cost cost;
-    QString why;
-    const std::unique_ptr<WorkerProcess> worker = WorkerProcess::start(DecoderPool::findProgram(), &why);
-    QByteArray hello;
-    bool sanitized = false;
+    const std::unique_ptr<WorkerProcess> worker = freshworker::started();
     QFile file(path);
-    if (!worker || worker->receive(10000, &hello, nullptr) != WorkerProcess::Received::Message ||
-        !DecoderProtocol::decodedReady(hello, &sanitized) || !file.open(QIODevice::ReadOnly))
+    if (!worker || !file.open(QIODevice::ReadOnly))
         return cost;
     DecoderProtocol::Request request;
     request.codec = codec;
@@ -221,7 +205,7 @@ Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true, 
     const double startedSeconds = worker->processorSeconds();
     const qint64 started = worker->addressSpace();
     DecoderProtocol::Answer probe;
-    if (!ask(*worker, request, file.handle(), &probe))
+    if (!freshworker::ask(*worker, request, file.handle(), &probe))
         return cost;
     cost.size = probe.properties.size;
     cost.probeSeconds = worker->processorSeconds() - startedSeconds;
@@ -237,7 +221,7 @@ Cost measure(const QString &path, ImageDecoding::Codec codec, bool read = true, 
     request.kind = DecoderProtocol::Kind::Read;
     request.scaled = scaled;
     DecoderProtocol::Answer answer;
-    if (!ask(*worker, request, file.handle(), &answer))
+    if (!freshworker::ask(*worker, request, file.handle(), &answer))
         return cost;
     cost.seconds = worker->processorSeconds() - secondsBefore;
     cost.bytes = worker->peakAddressSpace() - held - file.size();

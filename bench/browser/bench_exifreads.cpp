@@ -45,6 +45,7 @@
 #include "decoderlimits.h"
 #include "decoderpool.h"
 #include "decoderprotocol.h"
+#include "freshworker.h"
 #include "heiffixtures.h"
 #include "hostilefixtures.h"
 #include "iqdocumentinfo.h"
@@ -183,29 +184,13 @@ struct Cost
     int rows = 0;
 };
 
-bool ask(WorkerProcess &worker, const DecoderProtocol::Request &request, int file,
-         DecoderProtocol::Answer *answer)
-{
-    QByteArray message;
-    // The worker says it took the request, then answers.
-    return worker.send(DecoderProtocol::encoded(request), file) &&
-           worker.receive(-1, &message, nullptr) == WorkerProcess::Received::Message &&
-           DecoderProtocol::decodedTaken(message, request.kind) &&
-           worker.receive(-1, &message, nullptr) == WorkerProcess::Received::Message &&
-           DecoderProtocol::decoded(message, answer) && !answer->refused;
-}
-
 // A metadata read of the file by a fresh worker, without limits.
 Cost measure(const QString &path)
 {
     Cost cost;
-    QString why;
-    const std::unique_ptr<WorkerProcess> worker = WorkerProcess::start(DecoderPool::findProgram(), &why);
-    QByteArray hello;
-    bool sanitized = false;
+    const std::unique_ptr<WorkerProcess> worker = freshworker::started();
     QFile file(path);
-    if (!worker || worker->receive(10000, &hello, nullptr) != WorkerProcess::Received::Message ||
-        !DecoderProtocol::decodedReady(hello, &sanitized) || !file.open(QIODevice::ReadOnly))
+    if (!worker || !file.open(QIODevice::ReadOnly))
         return cost;
     DecoderProtocol::Request request;
     request.kind = DecoderProtocol::Kind::Metadata;
@@ -213,7 +198,7 @@ Cost measure(const QString &path)
     const double secondsBefore = worker->processorSeconds();
     const qint64 held = worker->addressSpace();
     DecoderProtocol::Answer answer;
-    if (!ask(*worker, request, file.handle(), &answer))
+    if (!freshworker::ask(*worker, request, file.handle(), &answer))
         return cost;
     cost.seconds = worker->processorSeconds() - secondsBefore;
     cost.rise = worker->peakAddressSpace() - held;

@@ -22,19 +22,9 @@
 
 using browsertest::jpegBytes;
 using browsertest::writeFile;
+using metadatafixture::pngChunk;
 
 namespace {
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ ((crc & 1u) ? 0xedb88320u : 0u);
-    }
-    return ~crc;
-}
 
 QByteArray be32(quint32 value)
 {
@@ -48,11 +38,6 @@ QByteArray le32(quint32 value)
     QByteArray bytes(4, '\0');
     qToLittleEndian(value, bytes.data());
     return bytes;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
 }
 
 QByteArray pngBytes()
@@ -419,7 +404,7 @@ TEST_F(DocumentInfo, ExifOfEachKindOfFile)
         {"PNG eXIf",
          [&] {
              return write(QStringLiteral("exif.png"),
-                          pngFile({metadatafixture::pngChunk("eXIf", cameraExif())}));
+                          pngFile({pngChunk("eXIf", cameraExif())}));
          },
          phoneRows},
         {"PNG raw profile",

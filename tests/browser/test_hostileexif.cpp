@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <signal.h>
+
 namespace hostilefixture {
 
 void PrintTo(const ExifFile &file, std::ostream *out)
@@ -150,6 +155,29 @@ TEST_F(ExifFiles, ARefusalIsKeptUntilTheFileChanges)
     EXPECT_EQ(IQDocumentInfo(path).exifData().value(QStringLiteral("Model")),
               QLatin1String("iPhone 12 mini"));
     EXPECT_EQ(pool.load().requests, requests + 1);
+}
+
+// A worker killed from outside while it reads a file's metadata says nothing of the file: the
+// file is read again.
+TEST_F(ExifFiles, AWorkerKilledFromOutsideLeavesNoRefusal)
+{
+    const QString path = write(metadatafixture::quickTimeLoop(), QStringLiteral("killed.mov"));
+    DecoderPool &pool = DecoderPool::instance();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 requests = pool.load().requests;
+        std::atomic<bool> finished{false};
+        std::thread reader([&] {
+            EXPECT_TRUE(IQDocumentInfo(path).exifData().isEmpty());
+            finished = true;
+        });
+        const qint64 reading = workertest::decodingWorker(workertest::workerTimes(), finished);
+        if (reading > 0)
+            ::kill(pid_t(reading), SIGKILL);
+        reader.join();
+        EXPECT_GT(reading, 0);
+        EXPECT_EQ(pool.load().requests, requests + 1);
+    }
 }
 
 } // namespace

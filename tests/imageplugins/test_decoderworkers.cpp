@@ -41,39 +41,16 @@
 #include <unistd.h>
 
 using pluginstest::readFile;
+using workertest::decodingWorker;
 using workertest::LogCapture;
 using workertest::processorSeconds;
 using workertest::statusLine;
+using workertest::workerTimes;
 
 namespace {
 
 class DecoderWorkers : public workertest::WorkerTest
 {};
-
-// The processor time each worker has spent, by process id.
-std::map<qint64, double> workerTimes()
-{
-    std::map<qint64, double> times;
-    for (const qint64 pid : DecoderPool::instance().workerPids())
-        times[pid] = processorSeconds(pid);
-    return times;
-}
-
-// The worker decoding a read that runs on another thread until finished: the one whose
-// processor time goes up from before; -1 when the read ends first or none does within a minute.
-qint64 decodingWorker(const std::map<qint64, double> &before, const std::atomic<bool> &finished)
-{
-    const auto start = std::chrono::steady_clock::now();
-    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        for (const qint64 pid : DecoderPool::instance().workerPids()) {
-            const auto known = before.find(pid);
-            if (processorSeconds(pid) > (known == before.end() ? 0.0 : known->second) + 0.3)
-                return pid;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-}
 
 } // namespace
 

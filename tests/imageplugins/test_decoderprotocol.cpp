@@ -483,8 +483,8 @@ TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
     answer.kind = ProtocolKind::Metadata;
     answer.refused = false;
     const QString label(DecoderProtocol::maxLabelBytes + 1, QLatin1Char('L'));
-    // Two-byte characters, the last of which straddles the longest text.
-    const QString text = QString(DecoderProtocol::maxTextBytes / 2, QChar(0xe9));
+    // A one-byte character, then two-byte ones, the last of which straddles the longest text.
+    const QString text = QLatin1Char('x') + QString(DecoderProtocol::maxTextBytes / 2 - 1, QChar(0xe9));
     answer.rows = {{QStringLiteral("Make"), QStringLiteral("Canon")}, {label, text + QChar(0xe9)}};
     for (int i = 0; i < DecoderProtocol::maxRows; ++i)
         answer.rows.emplace_back(QStringLiteral("Row %1").arg(i), QString());
@@ -527,6 +527,12 @@ TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
     QByteArray tooLong = changed(rowAt + 6, char(longText >> 8), changed(rowAt + 5, char(longText & 0xff)));
     tooLong = changed(counts[1] + 1, char(longRows >> 8), changed(counts[1], char(longRows & 0xff), tooLong));
     tooLong += QByteArray(longText - 5, 'x');
+    // A label of maxLabelBytes + 1 bytes, all there, the rows' length stating them.
+    const QByteArray longLabel(DecoderProtocol::maxLabelBytes + 1, 'L');
+    const int labelRows = row.size() - 4 + longLabel.size();
+    const QByteArray labelTooLong =
+        changed(counts[1] + 1, char(labelRows >> 8), changed(counts[1], char(labelRows & 0xff))).left(rowAt) +
+        char(longLabel.size()) + longLabel + row.mid(5);
     // maxRows + 1 rows, all there: the most rows, and one more of four bytes.
     DecoderProtocol::Answer most = one;
     most.rows.assign(size_t(DecoderProtocol::maxRows), {QStringLiteral("Make"), QStringLiteral("Canon")});
@@ -546,8 +552,7 @@ TEST(DecoderProtocol, MetadataAnswersKeepTheirRows)
         {"a count past the most", tooMany},
         {"a length past the rows", changed(counts[1], char(row.size() + 1)) + 'x'},
         {"a label past the message", changed(rowAt, 20)},
-        {"a label past the longest", changed(rowAt, char(DecoderProtocol::maxLabelBytes + 1)) +
-                                         QByteArray(DecoderProtocol::maxLabelBytes, 'x')},
+        {"a label past the longest", labelTooLong},
         {"a text past the row", changed(rowAt + 5, 6)},
         {"a text past the longest", tooLong},
         {"rows in a read", DecoderProtocol::encoded(read)},

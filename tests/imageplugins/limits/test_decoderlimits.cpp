@@ -203,38 +203,48 @@ std::map<qint64, double> workerTimes()
 
 // A file given the same allowance is read every time or refused every time, whatever the worker
 // has done before: a fresh one, one that has read honest files, one reused after many. The
-// files cost 1.6 and 0.4 times their allowance, calibrated on this machine by the processor
-// time a worker spends on a parameter set sent again.
+// files cost 2.5 and 0.3 times their allowance, calibrated on this machine by the processor
+// time a worker spends on a parameter set sent again: on a busy machine whose cores share their
+// units, the same work can cost twice the processor time from one read to the next.
+// How exactly the allowance is held is the processor-limit test's.
 TEST_F(DecoderLimitsTest, TheSameFileGetsTheSameVerdictWhateverTheWorkersHistory)
 {
     const QString honest = encodedHeic(pluginstest::gradientImage(1024, 768), QStringLiteral("history.heic"));
-    const QString calibration = repeatedPictureSets(2000, QStringLiteral("calibration.heic"));
+    // Enough sets for the worker's time, counted in clock ticks, to be known within a few per cent
+    // (and well within the allowance); the cheaper of two reads, as a busy machine only makes a
+    // read dearer.
+    constexpr int calibrationSets = 8000;
+    const QString calibration = repeatedPictureSets(calibrationSets, QStringLiteral("calibration.heic"));
     ASSERT_EQ(QImageReader(calibration).read().size(), QSize(256, 256));
     double spent = 0;
-    for (int i = 0; i < 3 && spent <= 0; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const std::map<qint64, double> before = workerTimes();
         const QString copy = written(QStringLiteral("calibration-%1.heic").arg(i), readFile(calibration));
         EXPECT_EQ(QImageReader(copy).read().size(), QSize(256, 256));
+        double read = 0;
         for (const auto &[pid, seconds] : workerTimes()) {
             const auto known = before.find(pid);
-            spent = std::max(spent, seconds - (known == before.end() ? 0.0 : known->second));
+            read = std::max(read, seconds - (known == before.end() ? 0.0 : known->second));
         }
+        spent = i == 0 ? read : std::min(spent, read);
     }
-    ASSERT_GT(spent, 0.01);
+    ASSERT_GT(spent, 0.05);
     const QByteArray sample = readFile(calibration);
     const double allowed =
         DecoderLimits::read(ImageDecoding::Codec::Heif, {QSize(256, 256)}, sample.size()).seconds;
     const auto costing = [&](double factor, const QString &name) {
-        return readFile(repeatedPictureSets(std::max(1, int(2000 * factor * allowed / spent)), name));
+        return readFile(
+            repeatedPictureSets(std::max(1, int(calibrationSets * factor * allowed / spent)), name));
     };
-    const QByteArray over = costing(1.6, QStringLiteral("over.heic"));
-    const QByteArray under = costing(0.4, QStringLiteral("under.heic"));
+    const QByteArray over = costing(2.5, QStringLiteral("over.heic"));
+    const QByteArray under = costing(0.3, QStringLiteral("under.heic"));
 
     LogCapture log;
     int refused = 0;
     int read = 0;
     constexpr int tries = 6;
     for (int i = 0; i < tries; ++i) {
+        SCOPED_TRACE(testing::Message() << "try " << i << ", calibrated at " << spent << " s");
         // Its history: none, honest reads of 0.05-0.3 s, the last try's worker.
         if (i % 3 == 0) {
             for (const qint64 pid : DecoderPool::instance().workerPids())

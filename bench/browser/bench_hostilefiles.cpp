@@ -91,6 +91,7 @@
 #include "hostilefixtures.h"
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
+#include "processortime.h"
 #include "rawiohandler.h"
 #include "standinphoto.h"
 
@@ -160,19 +161,6 @@ double processPeakMB(qint64 pid)
     return 0;
 }
 
-// The processor seconds a running process has used, from /proc; -1 when it cannot be told.
-double processSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12
-               ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
-               : -1;
-}
-
 // The program's and the workers' peaks over a case, as counters: the workers' sampled every
 // few milliseconds while the case runs, since a worker that passes a limit is stopped. Also,
 // for each iteration, the workers' processor time ("cpuS"), the wall time ("wallS"), the
@@ -215,7 +203,7 @@ private:
     {
         std::map<qint64, std::pair<double, double>> spent;
         for (const qint64 pid : DecoderPool::instance().workerPids()) {
-            const double seconds = processSeconds(pid);
+            const double seconds = workertest::processorSeconds(pid);
             spent[pid] = {seconds, seconds};
         }
         return spent;
@@ -226,7 +214,7 @@ private:
         while (!m_done) {
             for (const qint64 pid : DecoderPool::instance().workerPids()) {
                 m_worker = std::max(m_worker.load(), processPeakMB(pid));
-                const double seconds = processSeconds(pid);
+                const double seconds = workertest::processorSeconds(pid);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 // One started during the case counts from nothing.
                 auto &spent = m_spent[pid];

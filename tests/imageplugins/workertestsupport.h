@@ -9,6 +9,7 @@
 #include "iqdocumentinfo.h"
 #include "iqimageplugins.h"
 #include "pluginstestsupport.h"
+#include "processortime.h"
 #include "testutil.h"
 
 #include <QFile>
@@ -71,19 +72,6 @@ private:
     QtMessageHandler m_previous = nullptr;
     QStringList m_lines;
 };
-
-// Processor seconds a process has used; -1 when it has ended.
-inline double processorSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12
-               ? double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK)
-               : -1;
-}
 
 inline QString statusLine(qint64 pid, const char *key)
 {

@@ -27,6 +27,19 @@ int threadCount()
     return n;
 }
 
+// The thread count once it is expected, or after 5 s: a joined thread can stay listed in
+// /proc/self/task for a moment after it has ended.
+int settledThreadCount(int expected)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int n = threadCount();
+    while (n != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = threadCount();
+    }
+    return n;
+}
+
 struct Job
 {
     std::atomic<int> runs{0};
@@ -130,7 +143,7 @@ TEST(WorkerPool, CreateDestroyCyclesLeaveNoThreads)
         ASSERT_EQ(p.status, 0);
         EXPECT_EQ(threadCount(), baseline + 4);
         nr_pool_stop(p.pool);
-        EXPECT_EQ(threadCount(), baseline) << "stop joins the workers";
+        EXPECT_EQ(settledThreadCount(baseline), baseline) << "stop joins the workers";
         EXPECT_EQ(nr_pool_worker_count(p.pool), 0);
         Job job;
         void *table[1] = {&job};
@@ -142,13 +155,13 @@ TEST(WorkerPool, CreateDestroyCyclesLeaveNoThreads)
         ASSERT_EQ(nr_pool_create(nullptr, &pool), 0);
         nr_pool_destroy(pool);
     }
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_EQ(settledThreadCount(baseline), baseline);
 
     nr_context *ctx = nullptr;
     ASSERT_EQ(nr_create(&ctx), 0);
     EXPECT_EQ(threadCount(), baseline + 4);
     nr_destroy(ctx);
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_EQ(settledThreadCount(baseline), baseline);
 }
 
 TEST(WorkerPool, FailedThreadStartUnwinds)
@@ -160,7 +173,7 @@ TEST(WorkerPool, FailedThreadStartUnwinds)
         EXPECT_EQ(nr_pool_create(nullptr, &pool), NR_ERR_MEMORY) << started;
         ASSERT_NE(pool, nullptr) << "the record is handed out for destruction";
         EXPECT_EQ(nr_pool_worker_count(pool), 0);
-        EXPECT_EQ(threadCount(), baseline) << started << " started workers are joined";
+        EXPECT_EQ(settledThreadCount(baseline), baseline) << started << " started workers are joined";
         nr_pool_destroy(pool);
     }
     {
@@ -169,7 +182,7 @@ TEST(WorkerPool, FailedThreadStartUnwinds)
         EXPECT_EQ(nr_create(&ctx), NR_ERR_MEMORY);
         EXPECT_EQ(ctx, nullptr);
     }
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_EQ(settledThreadCount(baseline), baseline);
     EXPECT_EQ(nr_pool_create(nullptr, nullptr), -1);
     EXPECT_EQ(nr_pool_init(nullptr, nullptr), -1);
 }

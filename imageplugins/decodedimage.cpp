@@ -102,23 +102,6 @@ QImage unpremultiplied(QImage image)
 
 } // namespace
 
-QImage::Format qImageFormatOf(PixelFormat format)
-{
-    switch (format) {
-    case PixelFormat::Rgb888:
-        return QImage::Format_RGB888;
-    case PixelFormat::Rgba8888:
-        return QImage::Format_RGBA8888;
-    case PixelFormat::Rgba8888Premultiplied:
-        return QImage::Format_RGBA8888_Premultiplied;
-    case PixelFormat::Rgb32:
-        return QImage::Format_RGB32;
-    case PixelFormat::Argb32Premultiplied:
-        return QImage::Format_ARGB32_Premultiplied;
-    }
-    return QImage::Format_Invalid;
-}
-
 QImage finishedImage(QImage pixels, QSize size, PixelFormat format)
 {
     QImage image = std::move(pixels);

@@ -18,12 +18,20 @@
 
 namespace {
 
-// The longest side the worker may report: what the decoders read.
+// The longest side the worker may report: what the HEIF, AVIF and RAW decoders read; Qt's
+// readers read panoramas longer than that, within a pixel count.
 constexpr int maxSide = 16384;
+constexpr int maxQtReaderSide = 65535;
+constexpr qint64 maxQtReaderPixels = qint64(1) << 29;
 
-bool plausible(QSize size)
+bool plausible(QSize size, ImageDecoding::Codec codec)
 {
-    return size.width() > 0 && size.height() > 0 && size.width() <= maxSide && size.height() <= maxSide;
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    if (ImageDecoding::isQtReader(codec))
+        return size.width() <= maxQtReaderSide && size.height() <= maxQtReaderSide &&
+               qint64(size.width()) * size.height() <= maxQtReaderPixels;
+    return size.width() <= maxSide && size.height() <= maxSide;
 }
 
 } // namespace
@@ -133,7 +141,7 @@ bool WorkerImageHandler::Private::probe(QIODevice *device)
             verdicts.setUnreadable(identity, result.reason);
         return refused(result.reason);
     }
-    if (!plausible(result.answer.properties.size)) {
+    if (!plausible(result.answer.properties.size, codec)) {
         const QString nonsense = QStringLiteral("the decoder answered nonsense");
         verdicts.setUnreadable(identity, nonsense);
         return refused(nonsense);
@@ -183,15 +191,20 @@ bool WorkerImageHandler::Private::read(QIODevice *device, QImage *image)
     const qint64 rowBytes = qint64(pixels.width()) * bytesPerPixel(answer.pixelsFormat);
     // The decoder leaves Qt a scale only where Qt does not average: to at most twice the size
     // each way, or an enlargement; the picture is never larger than the file shows.
-    const bool pixelsFit = pixels == delivered || (pixels.width() <= properties.size.width() &&
+    const bool qtReader = ImageDecoding::isQtReader(codec);
+    const bool pixelsFit = pixels == delivered || (!qtReader && pixels.width() <= properties.size.width() &&
                                                    pixels.height() <= properties.size.height() &&
                                                    qint64(pixels.width()) <= 2 * qint64(delivered.width()) &&
                                                    qint64(pixels.height()) <= 2 * qint64(delivered.height()));
     const QString nonsense = QStringLiteral("the decoder answered nonsense");
     if (answer.properties.size != properties.size || answer.properties.hasAlpha != properties.hasAlpha ||
         answer.properties.premultiplied != properties.premultiplied ||
-        answer.properties.rgb32 != properties.rgb32 || !deliveredFits ||
-        answer.format != properties.format() || !plausible(pixels) || !pixelsFit ||
+        answer.properties.rgb32 != properties.rgb32 ||
+        answer.properties.transformation != properties.transformation ||
+        answer.properties.readerFormat != properties.readerFormat || !deliveredFits ||
+        // Qt's readers may read into another format than they state.
+        (qtReader ? answer.format != answer.pixelsFormat : answer.format != properties.format()) ||
+        !plausible(pixels, codec) || !pixelsFit ||
         answer.stride < rowBytes || answer.stride > rowBytes + 64)
         return refusedRead(nonsense);
     const qint64 bytes = answer.stride * qint64(pixels.height());
@@ -273,6 +286,8 @@ QVariant WorkerImageHandler::option(ImageOption option) const
             return d->scaled;
         case ImageFormat:
             return d->probe(device()) ? qImageFormatOf(d->properties.format()) : QImage::Format_Invalid;
+        case ImageTransformation:
+            return d->probe(device()) ? int(d->properties.transformation) : 0;
         default:
             return QVariant();
         }
@@ -289,5 +304,7 @@ void WorkerImageHandler::setOption(ImageOption option, const QVariant &value)
 
 bool WorkerImageHandler::supportsOption(ImageOption option) const
 {
-    return option == Size || option == ScaledSize || option == ImageFormat;
+    // Qt's readers leave the file's turns to QImageReader; the other decoders apply them.
+    return option == Size || option == ScaledSize || option == ImageFormat ||
+           (option == ImageTransformation && ImageDecoding::isQtReader(d->codec));
 }

@@ -26,6 +26,7 @@
 #include "decoderprotocol.h"
 #include "dngwriter.h"
 #include "freshworker.h"
+#include "qtformatfixtures.h"
 #include "standinphoto.h"
 #include "workerprocess.h"
 
@@ -393,6 +394,107 @@ BENCHMARK(BM_WorkerRawRead)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+
+// Qt's readers: the dearest honest file of each format, colour ramps under a photo's finest
+// grain, at a camera's size and at the largest.
+struct QtKind
+{
+    const char *name;
+    ImageDecoding::Codec codec;
+    const char *suffix;
+    QByteArray (*write)(const QImage &image);
+    bool alpha;
+    bool deep;
+};
+
+const QtKind qtKinds[] = {
+    {"JPEG 4:4:4 q100 progressive", ImageDecoding::Codec::Jpeg, "jpg",
+     [](const QImage &image) { return qtformatfixture::fullColourJpeg(image, 100, true); }, false, false},
+    {"JPEG q100 baseline (Qt)", ImageDecoding::Codec::Jpeg, "jpg",
+     [](const QImage &image) { return qtformatfixture::written(image, "jpeg", 100); }, false, false},
+    {"PNG 16-bit RGBA", ImageDecoding::Codec::Png, "png",
+     [](const QImage &image) { return qtformatfixture::written(image, "png", -1, 1); }, true, true},
+    {"PNG 8-bit interlaced", ImageDecoding::Codec::Png, "png",
+     [](const QImage &image) { return qtformatfixture::interlacedPng(image); }, false, false},
+    {"TIFF 16-bit RGBA LZW", ImageDecoding::Codec::Tiff, "tif",
+     [](const QImage &image) { return qtformatfixture::written(image, "tiff", -1, 1); }, true, true},
+    {"TIFF 8-bit RGBA", ImageDecoding::Codec::Tiff, "tif",
+     [](const QImage &image) { return qtformatfixture::written(image, "tiff", -1, 0); }, true, false},
+    {"WebP lossless RGBA", ImageDecoding::Codec::Webp, "webp",
+     [](const QImage &image) { return qtformatfixture::written(image, "webp", 100); }, true, false},
+    {"WebP lossy q100 RGBA", ImageDecoding::Codec::Webp, "webp",
+     [](const QImage &image) { return qtformatfixture::written(image, "webp", 99); }, true, false},
+    {"BMP 32-bit", ImageDecoding::Codec::Bmp, "bmp",
+     [](const QImage &image) { return qtformatfixture::written(image, "bmp"); }, true, false},
+};
+
+QSize qtSize(const QtKind &kind, int size)
+{
+    // WebP's sides stop at 16383; a 16-bit 16384 x 12000 file would be 3 GB.
+    if (size == 0)
+        return QSize(6000, 4000);
+    if (kind.deep)
+        return QSize(9000, 6000);
+    return kind.codec == ImageDecoding::Codec::Webp ? QSize(16383, 12000) : QSize(16384, 12000);
+}
+
+QString qtSample(int index, int size)
+{
+    const QtKind &kind = qtKinds[index];
+    const QString path = samplesDir().filePath(QStringLiteral("qt%1-%2.%3").arg(index).arg(size).arg(QLatin1String(kind.suffix)));
+    if (QFile::exists(path))
+        return path;
+    const QByteArray bytes = kind.write(qtformatfixture::noisy(qtSize(kind, size), kind.alpha, kind.deep, 48));
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+void BM_WorkerQtRead(benchmark::State &state)
+{
+    const QtKind &kind = qtKinds[state.range(0)];
+    const int size = int(state.range(1));
+    const QString path = qtSample(int(state.range(0)), size);
+    if (path.isEmpty()) {
+        state.SkipWithError("the sample could not be made");
+        return;
+    }
+    const QSize shown = qtSize(kind, size);
+    const qint64 fileBytes = QFile(path).size();
+    Cost worst;
+    for (auto _ : state) {
+        const Cost cost = measure(path, kind.codec);
+        if (!cost.ok || cost.size != shown) {
+            state.SkipWithError("the worker's read failed");
+            return;
+        }
+        worst.seconds = std::max(worst.seconds, cost.seconds);
+        worst.bytes = std::max(worst.bytes, cost.bytes);
+        worst.probeSeconds = std::max(worst.probeSeconds, cost.probeSeconds);
+        worst.probeBytes = std::max(worst.probeBytes, cost.probeBytes);
+        worst.allowance = cost.allowance;
+        worst.probeAllowance = cost.probeAllowance;
+        state.SetIterationTime(cost.seconds);
+    }
+    const double pixels = double(shown.width()) * shown.height();
+    state.counters["sPerMP"] = worst.seconds / (pixels / 1e6);
+    state.counters["bytesPerPixel"] = double(worst.bytes) / pixels;
+    state.counters["timeHeadroom"] = worst.allowance.seconds / worst.seconds;
+    state.counters["memoryHeadroom"] = double(worst.allowance.bytes - fileBytes) / double(worst.bytes);
+    state.counters["probeSeconds"] = worst.probeSeconds;
+    state.counters["probeBytesPerFileByte"] = double(worst.probeBytes) / double(fileBytes);
+    state.counters["probeHeadroom"] = double(worst.probeAllowance.bytes) / double(worst.probeBytes);
+    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    state.SetLabel(QStringLiteral("%1, %2 x %3")
+                       .arg(QLatin1String(kind.name))
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .toStdString());
+}
+BENCHMARK(BM_WorkerQtRead)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 

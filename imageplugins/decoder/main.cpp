@@ -1,8 +1,9 @@
-// glossmere-decoder: decodes HEIF and AVIF files for the program's image plug-ins, one
+// glossmere-decoder: decodes the image files the program reads for its image plug-ins, one
 // request at a time, in a process of its own that the system limits.
 
 #include "decoderprotocol.h"
 #include "decoderworker.h"
+#include "qtreaderdecoding.h"
 #include "workerprocess.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "glossmere-decoder is started by Glossmere's image plug-ins\n");
         return 2;
     }
+    // Qt's readers are loaded while files can still be opened.
+    QtReaderDecoding::loadReaders();
     QString why;
     if (!WorkerProcess::restrictWorker(parent, &why)) {
         std::fprintf(stderr, "glossmere-decoder: %s\n", why.toLocal8Bit().constData());

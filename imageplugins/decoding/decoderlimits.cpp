@@ -35,6 +35,22 @@ const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 const double DecoderLimits::rawSecondsPerMegapixel = 0.16;
 const double DecoderLimits::rawBytesPerPixel = 20;
 
+DecoderLimits::Cost DecoderLimits::qtReaderCost(ImageDecoding::Codec codec)
+{
+    switch (codec) {
+    case ImageDecoding::Codec::Jpeg:
+        return {0.03, 12};
+    case ImageDecoding::Codec::Png:
+        return {0.05, 20};
+    case ImageDecoding::Codec::Tiff:
+        return {0.05, 20};
+    case ImageDecoding::Codec::Webp:
+        return {0.1, 12};
+    default:
+        return {0.02, 12};
+    }
+}
+
 // bench_exifreads, a fresh worker over honest files of 1 and 4 MB of metadata: a Lightroom XMP
 // packet (in a TIFF, a PNG's iTXt, a WebP) 0.087-0.105 s a megabyte and 26.7-27.8 bytes of
 // address space a file byte (the mapped file included), an agency's IPTC block of distinct
@@ -61,6 +77,12 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
                                              const ImageDecoding::Properties &properties, qint64 fileBytes)
 {
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
+    if (ImageDecoding::isQtReader(codec)) {
+        const Cost cost = qtReaderCost(codec);
+        return allowance(fixedSeconds + honestFactor * cost.secondsPerMegapixel * pixels / 1e6,
+                         fixedBytes + qint64(honestFactor * cost.bytesPerPixel * pixels) +
+                             std::max<qint64>(fileBytes, 0));
+    }
     if (codec == ImageDecoding::Codec::Raw) {
         return allowance(fixedSeconds + honestFactor * rawSecondsPerMegapixel * pixels / 1e6,
                          fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) +

@@ -44,6 +44,14 @@ public:
     // of its embedded preview, whichever costs more (measured figures in decoderlimits.cpp).
     static const double rawSecondsPerMegapixel;
     static const double rawBytesPerPixel;
+    // Qt's readers, of the size the file shows: the dearest honest file of each format
+    // (measured figures in decoderlimits.cpp).
+    struct Cost
+    {
+        double secondsPerMegapixel;
+        double bytesPerPixel;
+    };
+    static Cost qtReaderCost(ImageDecoding::Codec codec);
     static constexpr double honestFactor = 2;
     static constexpr double deepTimeFactor = 5;
     // For the decoders' threads, their stacks and arenas, the pictures of a small file.

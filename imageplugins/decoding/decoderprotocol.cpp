@@ -47,7 +47,9 @@ struct AnswerRecord
     uint8_t rowCount;
     uint16_t rowsBytes;
     uint8_t rgb32;
-    uint8_t padding[3];
+    uint8_t transformation;
+    uint8_t readerFormat;
+    uint8_t padding[1];
 };
 
 static_assert(std::is_trivially_copyable_v<RequestRecord> && std::is_trivially_copyable_v<AnswerRecord>);
@@ -181,6 +183,8 @@ QByteArray DecoderProtocol::encoded(const Answer &answer)
     record.premultiplied = answer.properties.premultiplied ? 1 : 0;
     record.deep = answer.properties.deep ? 1 : 0;
     record.rgb32 = answer.properties.rgb32 ? 1 : 0;
+    record.transformation = answer.properties.transformation;
+    record.readerFormat = uint8_t(answer.properties.readerFormat);
     record.width = answer.properties.size.width();
     record.height = answer.properties.size.height();
     record.pixelsWidth = answer.pixelsSize.width();
@@ -206,9 +210,7 @@ bool DecoderProtocol::decoded(const QByteArray &message, Request *request)
         return false;
     std::memcpy(&record, message.constData(), sizeof record);
     if (!headerFits(record.header, requestType) ||
-        (record.codec != uint8_t(ImageDecoding::Codec::Heif) &&
-         record.codec != uint8_t(ImageDecoding::Codec::Avif) &&
-         record.codec != uint8_t(ImageDecoding::Codec::Raw)) ||
+        !ImageDecoding::isCodec(record.codec) ||
         record.fileBytes < 0 || record.processorMicroseconds < 0 || record.padding[0] != 0 ||
         record.padding[1] != 0 || record.padding[2] != 0)
         return false;
@@ -230,8 +232,8 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
         record.rowCount > maxRows || (record.rowCount > 0 && record.header.kind != uint8_t(Kind::Metadata)) ||
         message.size() != int(sizeof record) + record.reasonBytes + record.rowsBytes || record.refused > 1 ||
         record.hasAlpha > 1 || record.premultiplied > 1 || record.deep > 1 || record.rgb32 > 1 ||
-        record.outOfMemory > 1 || record.padding[0] != 0 || record.padding[1] != 0 ||
-        record.padding[2] != 0 ||
+        record.outOfMemory > 1 || record.transformation > 7 ||
+        (record.readerFormat != 0 && !isPixelFormat(record.readerFormat)) || record.padding[0] != 0 ||
         !decodedRows(message.constData() + sizeof record + record.reasonBytes, record.rowsBytes,
                      record.rowCount, &answer->rows))
         return false;
@@ -243,6 +245,8 @@ bool DecoderProtocol::decoded(const QByteArray &message, Answer *answer)
     answer->properties.premultiplied = record.premultiplied != 0;
     answer->properties.deep = record.deep != 0;
     answer->properties.rgb32 = record.rgb32 != 0;
+    answer->properties.transformation = record.transformation;
+    answer->properties.readerFormat = PixelFormat(record.readerFormat);
     answer->outOfMemory = record.outOfMemory != 0;
     answer->pixelsSize = QSize(record.pixelsWidth, record.pixelsHeight);
     answer->stride = record.stride;

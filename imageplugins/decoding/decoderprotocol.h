@@ -21,7 +21,7 @@ class DecoderProtocol
 {
 public:
     static constexpr uint32_t magic = 0x474c4443; // "GLDC"
-    static constexpr uint16_t version = 3;
+    static constexpr uint16_t version = 4;
     // The longest message: an answer with its reason and rows.
     static constexpr int maxMessageBytes = 8192;
     static constexpr int maxReasonBytes = 1024;

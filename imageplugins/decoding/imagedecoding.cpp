@@ -2,10 +2,13 @@
 
 #include "avifdecoding.h"
 #include "heifdecoding.h"
+#include "qtreaderdecoding.h"
 #include "rawdecoding.h"
 
 PixelFormat ImageDecoding::Properties::format() const
 {
+    if (isPixelFormat(int(readerFormat)))
+        return readerFormat;
     return !hasAlpha       ? (rgb32 ? PixelFormat::Rgb32 : PixelFormat::Rgb888)
            : premultiplied ? PixelFormat::Rgba8888Premultiplied
                            : PixelFormat::Rgba8888;
@@ -20,6 +23,12 @@ std::unique_ptr<ImageDecoding> ImageDecoding::create(Codec codec, const QByteArr
         return std::make_unique<AvifDecoding>(file);
     case Codec::Raw:
         return std::make_unique<RawDecoding>(file);
+    case Codec::Jpeg:
+    case Codec::Png:
+    case Codec::Tiff:
+    case Codec::Webp:
+    case Codec::Bmp:
+        return std::make_unique<QtReaderDecoding>(codec, file);
     }
     return nullptr;
 }

@@ -18,8 +18,16 @@ public:
     {
         Heif = 1,
         Avif = 2,
-        Raw = 3
+        Raw = 3,
+        // Read by Qt's own readers of these formats (QtReaderDecoding).
+        Jpeg = 4,
+        Png = 5,
+        Tiff = 6,
+        Webp = 7,
+        Bmp = 8
     };
+    static bool isCodec(int value) { return value >= int(Codec::Heif) && value <= int(Codec::Bmp); }
+    static bool isQtReader(Codec codec) { return codec >= Codec::Jpeg; }
 
     struct Properties
     {
@@ -30,8 +38,14 @@ public:
         bool deep = false;
         // Opaque pixels delivered as RGB32 instead of RGB888 (camera RAW).
         bool rgb32 = false;
-        // The format of the image read: RGBA8888 (premultiplied or not) with alpha, RGB888
-        // (or RGB32) without.
+        // Of a file Qt's readers read: the turns and flips the file states (Qt's
+        // QImageIOHandler::Transformations), which the program's reader applies after the
+        // read, and the format the reader says it reads into, where it has a layout here (an
+        // image may still come in another).
+        uint8_t transformation = 0;
+        PixelFormat readerFormat{};
+        // The format of the image read: the reader's, or RGBA8888 (premultiplied or not) with
+        // alpha, RGB888 (or RGB32) without.
         PixelFormat format() const;
     };
 

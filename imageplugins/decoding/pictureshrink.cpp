@@ -97,6 +97,10 @@ DecodedPicture shrunkPicture(PixelBuffer picture, QSize size, PixelFormat format
         if (premultiply(picture))
             result.pixels = averaged(picture, size, allocator);
         break;
+    default:
+        // The other layouts are left to Qt's scaling.
+        result.pixels = std::move(picture);
+        break;
     }
     // Plain alpha is delivered plain: the small picture unpremultiplied here, in integers.
     PixelBuffer &small = result.pixels;

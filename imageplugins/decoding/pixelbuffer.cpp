@@ -6,12 +6,25 @@
 
 bool isPixelFormat(int value)
 {
-    return value >= int(PixelFormat::Rgb888) && value <= int(PixelFormat::Argb32Premultiplied);
+    return value >= int(PixelFormat::Rgb888) && value <= int(PixelFormat::Rgba64Premultiplied);
 }
 
 int bytesPerPixel(PixelFormat format)
 {
-    return format == PixelFormat::Rgb888 ? 3 : 4;
+    switch (format) {
+    case PixelFormat::Rgb888:
+        return 3;
+    case PixelFormat::Grayscale8:
+        return 1;
+    case PixelFormat::Grayscale16:
+        return 2;
+    case PixelFormat::Rgbx64:
+    case PixelFormat::Rgba64:
+    case PixelFormat::Rgba64Premultiplied:
+        return 8;
+    default:
+        return 4;
+    }
 }
 
 qsizetype strideFor(int width, PixelFormat format)

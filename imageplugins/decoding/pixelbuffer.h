@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <functional>
 
-// Layouts of 8-bit pixels, as QImage's formats of the same names hold them: RGB888 and the
-// RGBA8888 formats byte by byte (R, G, B, A), RGB32 and ARGB32 as 32-bit words (B, G, R, A in
-// memory on little-endian machines; RGB32's fourth byte is 0xff).
+// Layouts of pixels, as QImage's formats of the same names hold them: RGB888 and the RGBA8888
+// formats byte by byte (R, G, B, A), RGB32 and ARGB32 as 32-bit words (B, G, R, A in memory on
+// little-endian machines; RGB32's fourth byte is 0xff), the 64-bit ones as four 16-bit words
+// (R, G, B, A).
 enum class PixelFormat : uint8_t
 {
     Rgb888 = 1,
@@ -17,6 +18,12 @@ enum class PixelFormat : uint8_t
     Rgba8888Premultiplied = 3,
     Rgb32 = 4,
     Argb32Premultiplied = 5,
+    Argb32 = 6,
+    Grayscale8 = 7,
+    Grayscale16 = 8,
+    Rgbx64 = 9,
+    Rgba64 = 10,
+    Rgba64Premultiplied = 11,
 };
 
 // Whether value names a PixelFormat.

@@ -64,7 +64,8 @@ TEST_F(ImagePlugins, RegisteredOnceInOrder)
 {
     registerImagePlugins();
     EXPECT_EQ(staticPluginClasses(), QStringList({QStringLiteral("QHeifPlugin"), QStringLiteral("QRawPlugin"),
-                                                  QStringLiteral("QAvifPlugin")}));
+                                                  QStringLiteral("QAvifPlugin"),
+                                                  QStringLiteral("QWorkerFormatsPlugin")}));
 
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     for (const char *format :
@@ -74,10 +75,12 @@ TEST_F(ImagePlugins, RegisteredOnceInOrder)
     for (const char *type :
          {"image/heic", "image/x-adobe-dng", "image/x-sigma-x3f", "image/avif", "image/webp"})
         EXPECT_TRUE(mimeTypes.contains(type)) << type;
-    // Reading only.
+    // Reading only; Qt's own writers still write the formats the workers read.
     const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
     for (const char *format : {"heic", "dng", "avif"})
         EXPECT_FALSE(writable.contains(format)) << format;
+    for (const char *format : {"jpg", "jpeg", "png", "tif", "tiff", "webp", "bmp"})
+        EXPECT_TRUE(writable.contains(format)) << format;
 }
 
 TEST_F(ImagePlugins, RawPluginMetadata)

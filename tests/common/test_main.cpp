@@ -1,5 +1,5 @@
-// Shared test entry: an offscreen QApplication for the tests that need one, and a
-// message handler that turns a failed signal/slot connection into a test failure.
+// Shared test entry: an offscreen QApplication for the tests that need one, the program's
+// image plug-in folder first, and a message handler that turns a failed signal/slot connection into a test failure.
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +28,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    // The program's formats plug-in comes before Qt's own, as in the program.
+    QCoreApplication::addLibraryPath(QStringLiteral(GLOSSMERE_FORMATS_DIR));
     previousHandler = qInstallMessageHandler(failOnConnectWarnings);
     QApplication app(argc, argv);
     QDir().mkpath(QStringLiteral(GLOSSMERE_TEST_OUTPUT));

@@ -71,6 +71,8 @@ DecoderProtocol::Answer protocolAnswer()
     answer.properties.hasAlpha = true;
     answer.properties.premultiplied = false;
     answer.properties.deep = true;
+    answer.properties.transformation = 5;
+    answer.properties.readerFormat = PixelFormat::Grayscale16;
     answer.pixelsSize = QSize(1604, 1070);
     answer.pixelsFormat = PixelFormat::Rgba8888;
     answer.stride = 6416;
@@ -99,6 +101,8 @@ void expectSameAnswer(const DecoderProtocol::Answer &got, const DecoderProtocol:
     EXPECT_EQ(got.properties.premultiplied, sent.properties.premultiplied);
     EXPECT_EQ(got.properties.deep, sent.properties.deep);
     EXPECT_EQ(got.properties.rgb32, sent.properties.rgb32);
+    EXPECT_EQ(got.properties.transformation, sent.properties.transformation);
+    EXPECT_EQ(got.properties.readerFormat, sent.properties.readerFormat);
     EXPECT_EQ(got.pixelsSize, sent.pixelsSize);
     EXPECT_EQ(got.pixelsFormat, sent.pixelsFormat);
     EXPECT_EQ(got.stride, sent.stride);
@@ -196,6 +200,9 @@ protected:
         deep = onlyDifference(answer, answerWith([](auto &a) { a.properties.deep = false; }));
         outOfMemory = onlyDifference(answer, answerWith([](auto &a) { a.outOfMemory = true; }));
         rgb32 = onlyDifference(answer, answerWith([](auto &a) { a.properties.rgb32 = true; }));
+        transformation = onlyDifference(answer, answerWith([](auto &a) { a.properties.transformation = 0; }));
+        readerFormat =
+            onlyDifference(answer, answerWith([](auto &a) { a.properties.readerFormat = PixelFormat(0); }));
         pixelsFormat =
             onlyDifference(answer, answerWith([](auto &a) { a.pixelsFormat = PixelFormat::Rgb888; }));
         format = onlyDifference(answer, answerWith([](auto &a) { a.format = PixelFormat::Rgb888; }));
@@ -205,10 +212,12 @@ protected:
         ASSERT_EQ(length.size(), 2);
         ASSERT_EQ(length[1], length[0] + 1);
         reasonBytes = length[0];
-        for (int offset : {refused, hasAlpha, premultiplied, deep, outOfMemory, rgb32, pixelsFormat, format})
+        for (int offset : {refused, hasAlpha, premultiplied, deep, outOfMemory, rgb32, transformation, readerFormat,
+                           pixelsFormat, format})
             ASSERT_GE(offset, 0);
 
-        // The padding: the three bytes after the codec in a request, after rgb32 in an answer
+        // The padding: the three bytes after the codec in a request, the one after the reader's
+        // format in an answer
         // (the three after outOfMemory are the rows' count and length, 0 without rows). No
         // field reaches them.
         QSet<int> requestFields(header.begin(), header.end());
@@ -227,6 +236,8 @@ protected:
                                         answerWith([](auto &a) { a.refused = true; }),
                                         answerWith([](auto &a) { a.outOfMemory = true; }),
                                         answerWith([](auto &a) { a.properties.rgb32 = true; }),
+                                        answerWith([](auto &a) { a.properties.transformation = 7; }),
+                                        answerWith([](auto &a) { a.properties.readerFormat = PixelFormat(0xff); }),
                                         answerWith([](auto &a) { a.properties.size = QSize(0, 0); }),
                                         answerWith([](auto &a) { a.properties.size = QSize(-1, -1); }),
                                         answerWith([](auto &a) { a.properties.hasAlpha = false; }),
@@ -246,10 +257,9 @@ protected:
             for (int at : differingBytes(answer, other))
                 answerFields.insert(at);
         }
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= 3; ++i)
             requestPadding.append(codec + i);
-            answerPadding.append(rgb32 + i);
-        }
+        answerPadding.append(readerFormat + 1);
         for (int at : requestPadding) {
             ASSERT_LT(at, request.size());
             ASSERT_FALSE(requestFields.contains(at)) << at;
@@ -278,6 +288,8 @@ protected:
     int deep = -1;
     int outOfMemory = -1;
     int rgb32 = -1;
+    int transformation = -1;
+    int readerFormat = -1;
     int pixelsFormat = -1;
     int format = -1;
     int reasonBytes = -1;
@@ -421,7 +433,7 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     cases.push_back({"an answer read as a request", R::Request, answer});
 
     // Requests.
-    for (uint8_t c : {0, 4, 255})
+    for (uint8_t c : {0, 9, 255})
         cases.push_back({"request: codec " + std::to_string(c), R::Request, withByte(request, codec, c)});
     DecoderProtocol::Request negative = protocolRequest();
     negative.fileBytes = -1;
@@ -446,6 +458,13 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
             cases.push_back({std::string("answer: ") + flag + " " + std::to_string(value), R::Answer,
                              withByte(answer, offset, value)});
     }
+    // Turns and flips are three bits; a reader's format is none or a layout.
+    for (uint8_t value : {8, 255})
+        cases.push_back({"answer: transformation " + std::to_string(value), R::Answer,
+                         withByte(answer, transformation, value)});
+    for (uint8_t value : {12, 255})
+        cases.push_back({"answer: readerFormat " + std::to_string(value), R::Answer,
+                         withByte(answer, readerFormat, value)});
     for (int i = 0; i < answerPadding.size(); ++i) {
         for (uint8_t value : {1, 255})
             cases.push_back({"answer: padding byte " + std::to_string(i) + " " + std::to_string(value),
@@ -464,7 +483,7 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
         cases.push_back({"answer: a reason of 10 bytes stated as " + std::to_string(stated), R::Answer,
                          overwritten(answer, reasonBytes, rawBytesOf(uint16_t(stated))) + reason});
     // A read that delivered pixels names their formats.
-    for (uint8_t value : {0, 6, 255}) {
+    for (uint8_t value : {0, 12, 255}) {
         const std::string v = std::to_string(value);
         cases.push_back({"answer: pixelsFormat " + v, R::Answer, withByte(answer, pixelsFormat, value)});
         cases.push_back({"answer: format " + v, R::Answer, withByte(answer, format, value)});
@@ -568,7 +587,7 @@ TEST_F(DecoderProtocolLayout, FormatsOfAnswersWithoutPixelsAreNotJudged)
     const QByteArray refusal = withByte(answer, refused, 1);
     const QByteArray probe = withByte(answer, kind, uint8_t(ProtocolKind::Probe));
     for (const QByteArray &message : {refusal, probe}) {
-        for (uint8_t value : {0, 6, 255}) {
+        for (uint8_t value : {0, 12, 255}) {
             SCOPED_TRACE(value);
             DecoderProtocol::Answer got;
             EXPECT_TRUE(DecoderProtocol::decoded(withByte(message, pixelsFormat, value), &got));

@@ -82,6 +82,9 @@
 //     of a grainy photo, as its directory states, whose frame header states N x N.
 //   RawHonestCamera/T: an honest 6000 x 4000 DNG (a 12-bit mosaic) with a JPEG preview of a
 //     grainy photo at full size.
+// Files Qt's readers read, as the browser reads them (/0 in full, /1 as the thumbnail):
+//   PngTextChunks/T: a 1 x 1 PNG with 400 compressed comments that each expand to 7.9 MB.
+//   JpegHonestCamera/T: a grainy 6000 x 4000 photo at quality 90.
 #include "av1fixtures.h"
 #include "avifiohandler.h"
 #include "decoderpool.h"
@@ -92,6 +95,7 @@
 #include "iqimagefileitem.h"
 #include "iqimageplugins.h"
 #include "processortime.h"
+#include "qtformatfixtures.h"
 #include "rawiohandler.h"
 #include "standinphoto.h"
 
@@ -777,14 +781,14 @@ void AvifDeepFrame(benchmark::State &state)
 }
 BENCHMARK(AvifDeepFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Reads a DNG from a file of its own in each iteration as the browser does: in full, or as its
-// thumbnail when thumbnail.
-void readRaw(benchmark::State &state, const QByteArray &file, bool thumbnail)
+// Reads a file of the suffix's kind from a file of its own in each iteration as the browser
+// does: in full, or as its thumbnail when thumbnail.
+void readAsBrowser(benchmark::State &state, const QByteArray &file, const char *suffix, bool thumbnail)
 {
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < state.max_iterations; ++i) {
-        paths.append(dir.filePath(QStringLiteral("%1.dng").arg(i)));
+        paths.append(dir.filePath(QStringLiteral("%1.%2").arg(i).arg(QLatin1String(suffix))));
         QFile out(paths.last());
         if (file.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
             state.SkipWithError("the file could not be made");
@@ -803,6 +807,11 @@ void readRaw(benchmark::State &state, const QByteArray &file, bool thumbnail)
     state.counters["fileKB"] = double(file.size()) / 1024.0;
     peaks.report(state);
     state.counters["read"] = read ? 1 : 0;
+}
+
+void readRaw(benchmark::State &state, const QByteArray &file, bool thumbnail)
+{
+    readAsBrowser(state, file, "dng", thumbnail);
 }
 
 void RawLosslessStated(benchmark::State &state)
@@ -850,12 +859,30 @@ void RawHonestCamera(benchmark::State &state)
 }
 BENCHMARK(RawHonestCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void PngTextChunks(benchmark::State &state)
+{
+    static const QByteArray file = qtformatfixture::textBombPng(400, 7900000);
+    readAsBrowser(state, file, "png", state.range(0) != 0);
+}
+BENCHMARK(PngTextChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void JpegHonestCamera(benchmark::State &state)
+{
+    static const QByteArray file = qtformatfixture::written(grainyPhoto(QSize(6000, 4000)), "jpeg", 90);
+    readAsBrowser(state, file, "jpg", state.range(0) != 0);
+}
+BENCHMARK(JpegHonestCamera)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The formats plug-in beside the decoder comes first, as beside the program.
+    const QString decoders = qEnvironmentVariable("GLOSSMERE_DECODER_DIR");
+    if (!decoders.isEmpty())
+        QCoreApplication::addLibraryPath(decoders);
     registerImagePlugins();
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -35,19 +35,27 @@ const double DecoderLimits::avifDeepBytesPerPixel = 16.5;
 const double DecoderLimits::rawSecondsPerMegapixel = 0.16;
 const double DecoderLimits::rawBytesPerPixel = 20;
 
+// bench_decoderlimits, the dearest honest file of each format, colour ramps under a photo's
+// finest grain, in a fresh worker, at 6000 x 4000 and at 16384 x 12000 (9000 x 6000 at 16 bits,
+// 16383 x 12000 for WebP): a JPEG of full-resolution colour at quality 100, progressive, 0.055 s a
+// megapixel and 13.1 (10.4) bytes a pixel, Qt's own at quality 100 0.013 s and 9.9 (4.7) bytes;
+// a 16-bit RGBA PNG 0.015 s and 13.9 (10.6) bytes, an interlaced one 0.023 s and 9.9 (4.7) bytes;
+// a 16-bit RGBA TIFF, LZW, 0.033 s and 13.9 (10.6) bytes; a lossless WebP with alpha 0.028 s and
+// 16.7 bytes, a lossy one at quality 99 0.043 s and 14.6 bytes; a 32-bit BMP 0.005 s and 9.9
+// bytes. A probe takes a few milliseconds and the file's mapping.
 DecoderLimits::Cost DecoderLimits::qtReaderCost(ImageDecoding::Codec codec)
 {
     switch (codec) {
     case ImageDecoding::Codec::Jpeg:
-        return {0.03, 12};
+        return {0.06, 14};
     case ImageDecoding::Codec::Png:
-        return {0.05, 20};
+        return {0.025, 14};
     case ImageDecoding::Codec::Tiff:
-        return {0.05, 20};
+        return {0.035, 14};
     case ImageDecoding::Codec::Webp:
-        return {0.1, 12};
+        return {0.045, 17};
     default:
-        return {0.02, 12};
+        return {0.005, 10};
     }
 }
 

@@ -44,8 +44,9 @@ public:
     // of its embedded preview, whichever costs more (measured figures in decoderlimits.cpp).
     static const double rawSecondsPerMegapixel;
     static const double rawBytesPerPixel;
-    // Qt's readers, of the size the file shows: the dearest honest file of each format
-    // (measured figures in decoderlimits.cpp).
+    // Qt's readers, of the size the file shows: the dearest honest file of each format, its
+    // processor time a megapixel and address space a pixel (measured figures in
+    // decoderlimits.cpp).
     struct Cost
     {
         double secondsPerMegapixel;

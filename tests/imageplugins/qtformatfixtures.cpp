@@ -307,14 +307,18 @@ QByteArray tiledTiff(const QImage &source, int tile)
     return out;
 }
 
-QByteArray textBombPng(qint64 textBytes)
+QByteArray textBombPng(int chunks, qint64 textBytes)
 {
-    QByteArray ztxt("Comment");
-    ztxt.append(char(0)).append(char(0));
-    ztxt += zlibStream(QByteArray(), textBytes);
-    const QByteArray pixel = zlibStream(QByteArray(4, '\x40'));
-    return pngHeader(QSize(1, 1), 0) + pngChunk("zTXt", ztxt) + pngChunk("IDAT", pixel) +
-           pngChunk("IEND", QByteArray());
+    const QByteArray text = zlibStream(QByteArray(), textBytes);
+    QByteArray file = pngHeader(QSize(1, 1), 0);
+    for (int i = 0; i < chunks; ++i) {
+        // Each under its own keyword, which Qt keeps apart.
+        QByteArray ztxt = "Comment " + QByteArray::number(i);
+        ztxt.append(char(0)).append(char(0));
+        file += pngChunk("zTXt", ztxt + text);
+    }
+    const QByteArray pixel = zlibStream(QByteArray("\0\x40\x80\xc0", 4));
+    return file + pngChunk("IDAT", pixel) + pngChunk("IEND", QByteArray());
 }
 
 std::vector<Sample> honestSamples()

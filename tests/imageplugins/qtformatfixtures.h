@@ -1,7 +1,7 @@
 #pragma once
 
 // Honest files of the formats Qt's own readers read (JPEG, PNG, TIFF, WebP, BMP), in the
-// shapes cameras and editors write them, and a PNG whose compressed text expands far beyond
+// shapes cameras and editors write them, and a PNG whose compressed texts expand far beyond
 // the picture it shows.
 
 #include <QByteArray>
@@ -37,8 +37,8 @@ QImage noisy(QSize size, bool alpha, bool deep, int strength);
 QByteArray interlacedPng(const QImage &image);
 // An 8-bit RGB TIFF stored in uncompressed tiles of tile x tile pixels.
 QByteArray tiledTiff(const QImage &image, int tile);
-// A 1 x 1 PNG with a zTXt chunk whose text expands to textBytes.
-QByteArray textBombPng(qint64 textBytes);
+// A 1 x 1 PNG with chunks zTXt chunks, each of whose texts expands to textBytes.
+QByteArray textBombPng(int chunks, qint64 textBytes);
 
 // One file of each honest kind the program reads through Qt's readers.
 std::vector<Sample> honestSamples();

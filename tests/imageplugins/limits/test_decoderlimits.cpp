@@ -8,6 +8,7 @@
 #include "iqimageplugins.h"
 #include "metadatafixtures.h"
 #include "pluginstestsupport.h"
+#include "qtformatfixtures.h"
 #include "testutil.h"
 #include "workerprocess.h"
 #include "workertestsupport.h"
@@ -192,6 +193,40 @@ TEST_F(DecoderLimitsTest, RawDataOrPreviewStatingMoreThanTheSensorIsRefused)
     }
 }
 
+// A PNG that shows one pixel with 400 compressed comments, each expanding to 7.9 MB (under
+// libpng's limit of a chunk), which Qt's reader expands one by one as it reads the file's
+// header (4-5 s in the program): refused at the probe's limit, in every path, once, without
+// the program's memory growing.
+TEST_F(DecoderLimitsTest, APngWhoseTextsExpandFarPastItsPictureIsRefused)
+{
+    const QByteArray bomb = qtformatfixture::textBombPng(400, 7900000);
+    ASSERT_LT(bomb.size(), 4 << 20);
+    const QString path = written(QStringLiteral("comments.png"), bomb);
+    const DecoderLimits::Allowance probe = DecoderLimits::probe(bomb.size());
+    LogCapture log;
+    QSize size;
+    QImage full;
+    QImage thumbnail;
+    const qint64 requests = DecoderPool::instance().load().requests;
+    const auto start = std::chrono::steady_clock::now();
+    const qint64 peak = PeakAllocation::during([&] {
+        size = QImageReader(path).size();
+        full = QImageReader(path).read();
+        thumbnail = IQImageFileItem(path).thumbnail(QSize(64, 64));
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(size.isValid());
+    EXPECT_TRUE(full.isNull());
+    EXPECT_TRUE(thumbnail.isNull());
+    // One probe, whose refusal is remembered.
+    EXPECT_EQ(DecoderPool::instance().load().requests, requests + 1);
+    EXPECT_LT(peak, 8 * 1024 * 1024);
+    EXPECT_LT(seconds, probe.seconds + testutil::waitBound(3000) / 1000.0);
+    const QStringList said = log.linesAbout(path);
+    ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("processor time"))) << said.first().toStdString();
+}
+
 // The processor time each worker has spent, by process id.
 std::map<qint64, double> workerTimes()
 {
@@ -355,6 +390,13 @@ TEST(DecoderAllowance, CoversTwiceTheMeasuredCostOfAnHonestFile)
         {"AVIF 8-bit 4:2:0", ImageDecoding::Codec::Avif, false, 0.067, 8.5},
         {"AVIF 10-bit 4:4:4", ImageDecoding::Codec::Avif, true, 0.13, 16.2},
         {"RAW developed", ImageDecoding::Codec::Raw, false, 0.151, 19.4},
+        {"JPEG 4:4:4 progressive", ImageDecoding::Codec::Jpeg, false, 0.0556, 13.1},
+        {"PNG 16-bit RGBA", ImageDecoding::Codec::Png, false, 0.0151, 13.9},
+        {"PNG interlaced", ImageDecoding::Codec::Png, false, 0.0232, 9.9},
+        {"TIFF 16-bit RGBA LZW", ImageDecoding::Codec::Tiff, false, 0.0329, 13.9},
+        {"WebP lossless RGBA", ImageDecoding::Codec::Webp, false, 0.0284, 16.7},
+        {"WebP lossy RGBA", ImageDecoding::Codec::Webp, false, 0.0427, 14.6},
+        {"BMP 32-bit", ImageDecoding::Codec::Bmp, false, 0.0045, 9.9},
     };
     const qint64 fileBytes = 3 << 20;
     for (const Kind &kind : kinds) {

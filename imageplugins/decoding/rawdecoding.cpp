@@ -227,11 +227,6 @@ uint32_t *row32(PixelBuffer &picture, int y)
     return reinterpret_cast<uint32_t *>(picture.scanLine(y));
 }
 
-const uint32_t *row32(const PixelBuffer &picture, int y)
-{
-    return reinterpret_cast<const uint32_t *>(picture.constScanLine(y));
-}
-
 // LibRaw's flip code: bit 0 mirrors left-right, bit 1 top-bottom, bit 2 then exchanges rows
 // and columns. 3 is a half turn, 5 a quarter turn anticlockwise, 6 a quarter turn clockwise.
 PixelBuffer turned(PixelBuffer picture, int flip, const PixelBuffer::Allocator &allocator)

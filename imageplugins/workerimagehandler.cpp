@@ -141,10 +141,15 @@ bool WorkerImageHandler::Private::probe(QIODevice *device)
             verdicts.setUnreadable(identity, result.reason);
         return refused(result.reason);
     }
-    if (!plausible(result.answer.properties.size, codec)) {
-        const QString nonsense = QStringLiteral("the decoder answered nonsense");
-        verdicts.setUnreadable(identity, nonsense);
-        return refused(nonsense);
+    const QSize stated = result.answer.properties.size;
+    if (!plausible(stated, codec)) {
+        const QString why = !stated.isEmpty() && ImageDecoding::isQtReader(codec)
+                                ? QStringLiteral("the image is %1 x %2 pixels, more than this program reads")
+                                      .arg(stated.width())
+                                      .arg(stated.height())
+                                : QStringLiteral("the decoder answered nonsense");
+        verdicts.setUnreadable(identity, why);
+        return refused(why);
     }
     properties = result.answer.properties;
     verdicts.setReadable(identity, properties);

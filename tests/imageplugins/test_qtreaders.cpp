@@ -3,6 +3,7 @@
 #include "iqimageplugins.h"
 #include "qtformatfixtures.h"
 #include "testutil.h"
+#include "workertestsupport.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -121,3 +122,60 @@ TEST_F(QtReaders, GiveThePixelsOfQtsOwnReadersFromAWorker)
 }
 
 } // namespace
+
+namespace {
+
+// A small JPEG whose frame header states size instead: its data ends long before.
+QByteArray jpegStating(QSize size)
+{
+    QByteArray file = qtformatfixture::written(qtformatfixture::picture(QSize(64, 64), false), "jpeg", 80);
+    const int frame = int(file.indexOf(QByteArray("\xff\xc0", 2)));
+    if (frame < 0)
+        return QByteArray();
+    file[frame + 5] = char(size.height() >> 8);
+    file[frame + 6] = char(size.height() & 0xff);
+    file[frame + 7] = char(size.width() >> 8);
+    file[frame + 8] = char(size.width() & 0xff);
+    return file;
+}
+
+} // namespace
+
+// Panoramas longer than the 16384 pixels a HEIF side may have read; a file stating more than
+// 536 megapixels is refused at its probe, saying so, before its picture is decoded.
+TEST_F(QtReaders, ReadPanoramasAndRefuseWhatNoCameraMakes)
+{
+    const QString panorama = written({"panorama", "jpg", qtformatfixture::written(
+                                                          qtformatfixture::picture(QSize(20000, 90), false), "jpeg", 85)});
+    QImageReader reader(panorama);
+    EXPECT_EQ(reader.read().size(), QSize(20000, 90));
+
+    for (const QSize stated : {QSize(65000, 65000), QSize(32769, 16384)}) {
+        SCOPED_TRACE(stated.width());
+        workertest::LogCapture log;
+        const QByteArray name = "stated " + QByteArray::number(stated.width());
+        const QString path = written({name.constData(), "jpg", jpegStating(stated)});
+        QImageReader huge(path);
+        EXPECT_FALSE(huge.size().isValid());
+        EXPECT_TRUE(huge.read().isNull());
+        const QStringList said = log.linesAbout(path);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said.first().contains(QStringLiteral("%1 x %2 pixels").arg(stated.width()).arg(stated.height())))
+            << said.first().toStdString();
+    }
+}
+
+// The program's own icons are read by Qt's readers in the program, as before: no worker.
+TEST_F(QtReaders, LeaveTheProgramsResourcesToQtInTheProgram)
+{
+    const qint64 requests = DecoderPool::instance().load().requests;
+    const QImage icon(QStringLiteral(":/cg/icon/icon_loading.png"));
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(DecoderPool::instance().load().requests, requests);
+    // The same bytes from a file go to a worker.
+    QFile resource(QStringLiteral(":/cg/icon/icon_loading.png"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QString path = written({"icon", "png", resource.readAll()});
+    EXPECT_EQ(QImage(path).convertToFormat(icon.format()), icon);
+    EXPECT_GT(DecoderPool::instance().load().requests, requests);
+}

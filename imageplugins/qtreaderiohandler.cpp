@@ -2,10 +2,18 @@
 
 #include "qtreaderdecoding.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QIODevice>
+#include <QImageIOPlugin>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,8 +35,10 @@ bool (*contentTestOf(Codec codec))(const QByteArray &)
         return &startsLike<Codec::Tiff>;
     case Codec::Webp:
         return &startsLike<Codec::Webp>;
-    default:
+    case Codec::Bmp:
         return &startsLike<Codec::Bmp>;
+    default:
+        return &startsLike<Codec::Other>;
     }
 }
 
@@ -39,6 +49,60 @@ constexpr std::array<std::pair<const char *, Codec>, 7> names{{{"jpg", Codec::Jp
                                                                {"tiff", Codec::Tiff},
                                                                {"webp", Codec::Webp},
                                                                {"bmp", Codec::Bmp}}};
+
+// Qt's image plug-ins in the folders it looks in, but for those of the five formats and the
+// program's own: loaded apart from Qt's list of plug-ins, whose lock is held while a plug-in is
+// asked about a device.
+const std::vector<QImageIOPlugin *> &otherQtPlugins()
+{
+    static const std::vector<QImageIOPlugin *> plugins = [] {
+        std::vector<QImageIOPlugin *> found;
+        const QStringList own{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+                              QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("png"),
+                              QStringLiteral("bmp")};
+        for (const QString &folder : QCoreApplication::libraryPaths()) {
+            const QDir formats(folder + QLatin1String("/imageformats"));
+            for (const QString &entry : formats.entryList(QDir::Files, QDir::Name)) {
+                QPluginLoader loader(formats.filePath(entry));
+                const QJsonObject meta = loader.metaData();
+                if (meta.value(QLatin1String("IID")).toString() !=
+                    QLatin1String("org.qt-project.Qt.QImageIOHandlerFactoryInterface"))
+                    continue;
+                const QJsonArray keys =
+                    meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+                const bool ours = std::any_of(keys.begin(), keys.end(), [&](const QJsonValue &key) {
+                    return own.contains(key.toString());
+                });
+                if (ours)
+                    continue;
+                if (auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance()))
+                    found.push_back(plugin);
+            }
+        }
+        return found;
+    }();
+    return plugins;
+}
+
+// Whether one of Qt's other readers takes the device's contents for its format, as Qt finds
+// the format of a file named for another: its plug-ins' look at the header, and the built-in
+// readers' signatures (PPM, XPM, XBM).
+bool knownToQt(QIODevice *device, const QByteArray &head)
+{
+    if (head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6')
+        return true;
+    if (head.contains("/* XPM") || (head.startsWith("#define") && head.contains("_width")))
+        return true;
+    const qint64 position = device->pos();
+    bool known = false;
+    for (QImageIOPlugin *plugin : otherQtPlugins()) {
+        known = (plugin->capabilities(device, QByteArray()) & QImageIOPlugin::CanRead) != 0;
+        device->seek(position);
+        if (known)
+            break;
+    }
+    return known;
+}
 
 } // namespace
 
@@ -57,14 +121,20 @@ bool QtReaderIOHandler::codecOf(const QByteArray &format, QIODevice *device, Ima
         }
         return false;
     }
-    if (device && device->isReadable()) {
-        const QByteArray head = device->peek(16);
-        for (const Codec candidate : {Codec::Jpeg, Codec::Png, Codec::Tiff, Codec::Webp, Codec::Bmp}) {
-            if (QtReaderDecoding::startsLike(candidate, head)) {
-                *codec = candidate;
-                return true;
-            }
+    if (!device || !device->isReadable())
+        return false;
+    // As much of the file as the content tests of HEIF, AVIF and RAW files look at.
+    const QByteArray head = device->peek(256);
+    for (const Codec candidate : {Codec::Jpeg, Codec::Png, Codec::Tiff, Codec::Webp, Codec::Bmp}) {
+        if (QtReaderDecoding::startsLike(candidate, head)) {
+            *codec = candidate;
+            return true;
         }
     }
-    return !format.isEmpty() && codecOf(format, nullptr, codec);
+    // A HEIF, AVIF or camera RAW file is left to its own plug-in, and one no reader of Qt's
+    // knows is no image.
+    if (!QtReaderDecoding::startsLike(Codec::Other, head) || device->isSequential() || !knownToQt(device, head))
+        return false;
+    *codec = Codec::Other;
+    return true;
 }

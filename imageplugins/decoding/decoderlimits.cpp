@@ -54,8 +54,11 @@ DecoderLimits::Cost DecoderLimits::qtReaderCost(ImageDecoding::Codec codec)
         return {0.035, 14};
     case ImageDecoding::Codec::Webp:
         return {0.045, 17};
-    default:
+    case ImageDecoding::Codec::Bmp:
         return {0.005, 10};
+    default:
+        // A file of another format, unmeasured: the dearest of the formats above.
+        return {0.06, 17};
     }
 }
 

@@ -28,6 +28,7 @@ std::unique_ptr<ImageDecoding> ImageDecoding::create(Codec codec, const QByteArr
     case Codec::Tiff:
     case Codec::Webp:
     case Codec::Bmp:
+    case Codec::Other:
         return std::make_unique<QtReaderDecoding>(codec, file);
     }
     return nullptr;

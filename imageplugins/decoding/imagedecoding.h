@@ -24,9 +24,12 @@ public:
         Png = 5,
         Tiff = 6,
         Webp = 7,
-        Bmp = 8
+        Bmp = 8,
+        // Any other format Qt's readers know, found from the file's contents (a file named
+        // for one format and holding another).
+        Other = 9
     };
-    static bool isCodec(int value) { return value >= int(Codec::Heif) && value <= int(Codec::Bmp); }
+    static bool isCodec(int value) { return value >= int(Codec::Heif) && value <= int(Codec::Other); }
     static bool isQtReader(Codec codec) { return codec >= Codec::Jpeg; }
 
     struct Properties

@@ -1,6 +1,9 @@
 #include "qtreaderdecoding.h"
 
+#include "avifdecoding.h"
+#include "heifdecoding.h"
 #include "qimageformats.h"
+#include "rawdecoding.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -11,14 +14,19 @@
 
 namespace {
 
-// Qt's reader of the file's format alone: no other reader is tried on its bytes.
+// Qt's reader of the file's format alone, no other tried on its bytes; without a format, the
+// reader its contents call for.
 std::unique_ptr<QImageReader> readerOf(QBuffer *buffer, const char *format)
 {
     auto reader = std::make_unique<QImageReader>(buffer, QByteArray(format));
-    reader->setAutoDetectImageFormat(false);
+    reader->setAutoDetectImageFormat(*format == '\0');
     reader->setAutoTransform(false);
     return reader;
 }
+
+constexpr ImageDecoding::Codec namedCodecs[] = {ImageDecoding::Codec::Jpeg, ImageDecoding::Codec::Png,
+                                                ImageDecoding::Codec::Tiff, ImageDecoding::Codec::Webp,
+                                                ImageDecoding::Codec::Bmp};
 
 bool hasAlpha(QImage::Format format)
 {
@@ -79,6 +87,13 @@ bool QtReaderDecoding::startsLike(Codec codec, const QByteArray &head)
         return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
     case Codec::Bmp:
         return head.startsWith("BM");
+    case Codec::Other:
+        for (const Codec named : namedCodecs) {
+            if (startsLike(named, head))
+                return false;
+        }
+        return !head.isEmpty() && !HeifDecoding::canRead(head) && !AvifDecoding::canRead(head) &&
+               !RawDecoding::canRead(head);
     default:
         return false;
     }
@@ -87,12 +102,16 @@ bool QtReaderDecoding::startsLike(Codec codec, const QByteArray &head)
 void QtReaderDecoding::loadReaders()
 {
     QImageReader::setAllocationLimit(0);
-    for (const Codec codec : {Codec::Jpeg, Codec::Png, Codec::Tiff, Codec::Webp, Codec::Bmp}) {
+    // A reader of each format name makes Qt load the plug-in that reads it; what the readers
+    // say of the empty device is no news.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
         QByteArray none;
         QBuffer buffer(&none);
         buffer.open(QIODevice::ReadOnly);
-        readerOf(&buffer, formatName(codec))->canRead();
+        readerOf(&buffer, format.constData())->canRead();
     }
+    qInstallMessageHandler(previous);
 }
 
 bool QtReaderDecoding::load()
@@ -102,8 +121,10 @@ bool QtReaderDecoding::load()
         return refuse(QStringLiteral("The file cannot be read"));
     const std::unique_ptr<QImageReader> reader = readerOf(&buffer, formatName(m_codec));
     if (!reader->canRead())
-        return refuse(QStringLiteral("The file is not one Qt's %1 reader reads: %2")
-                          .arg(QString::fromLatin1(formatName(m_codec)), reader->errorString()));
+        return refuse(m_codec == Codec::Other
+                          ? QStringLiteral("The file is of no format Qt's readers read")
+                          : QStringLiteral("The file is not one Qt's %1 reader reads: %2")
+                                .arg(QString::fromLatin1(formatName(m_codec)), reader->errorString()));
     const QSize size = reader->size();
     if (size.isEmpty())
         return refuse(QStringLiteral("The file states no size"));

@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QSize>
 
-// A JPEG, PNG, TIFF, WebP or BMP file read by Qt's own reader of its format, and by no other:
+// A JPEG, PNG, TIFF, WebP or BMP file read by Qt's own reader of its format, and by no other
+// (a file of Codec::Other by whichever of Qt's readers its contents call for):
 // the size reported is the file's as stored, with the turns and flips it states beside it
 // (Properties::transformation) for the program's reader to apply, as Qt's reader leaves them.
 // A scaled read is the reader's own (a JPEG's is DCT-scaled), brought to exactly the scaled
@@ -20,13 +21,14 @@ public:
     bool load() override;
     bool read(QSize scaled, const PixelBuffer::Allocator &allocator, DecodedPicture *out) override;
 
-    // Qt's name of a codec's format ("jpeg", "png", ...).
+    // Qt's name of a codec's format ("jpeg", "png", ...; none for Other).
     static const char *formatName(Codec codec);
-    // Whether a file's first bytes start like one of codec's format, as Qt's reader judges it.
+    // Whether a file's first bytes start like one of codec's format, as Qt's reader judges it;
+    // for Other, like none of the five nor a HEIF, AVIF or camera RAW file.
     static bool startsLike(Codec codec, const QByteArray &head);
-    // Loads Qt's readers (the plug-ins of JPEG, TIFF and WebP and the libraries they use) and
-    // lifts Qt's allocation limit, which the worker's own limits replace: to be done before the
-    // worker gives up opening files.
+    // Loads Qt's readers (its image plug-ins and the libraries they use) and lifts Qt's
+    // allocation limit, which the worker's own limits replace: to be done before the worker
+    // gives up opening files.
     static void loadReaders();
 
 private:

@@ -433,7 +433,7 @@ TEST_F(DecoderProtocolLayout, MalformedMessagesAreRefused)
     cases.push_back({"an answer read as a request", R::Request, answer});
 
     // Requests.
-    for (uint8_t c : {0, 9, 255})
+    for (uint8_t c : {0, 10, 255})
         cases.push_back({"request: codec " + std::to_string(c), R::Request, withByte(request, codec, c)});
     DecoderProtocol::Request negative = protocolRequest();
     negative.fileBytes = -1;

@@ -5,6 +5,7 @@
 #include "testutil.h"
 #include "workertestsupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -178,4 +179,49 @@ TEST_F(QtReaders, LeaveTheProgramsResourcesToQtInTheProgram)
     const QString path = written({"icon", "png", resource.readAll()});
     EXPECT_EQ(QImage(path).convertToFormat(icon.format()), icon);
     EXPECT_GT(DecoderPool::instance().load().requests, requests);
+}
+
+// A file named for one of the five formats and holding another (a PPM, an ICO, an XPM, an
+// SVG, a PNG) is read by a worker as Qt's readers would read it, by its contents; a HEIC named
+// .jpg is left to its own plug-in, and bytes that are no image to any reader are refused.
+TEST_F(QtReaders, ReadMisnamedFilesInAWorkerByTheirContents)
+{
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(qRgb(200, 30, 20));
+    const auto saved = [&](const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(red.save(&buffer, format)) << format;
+        return bytes;
+    };
+    const qtformatfixture::Sample misnamed[] = {
+        {"a PPM", "jpg", saved("ppm")},
+        {"an ICO", "jpg", saved("ico")},
+        {"an XPM", "tif", saved("xpm")},
+        {"an SVG", "jpg",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30' fill='red'/></svg>"},
+        {"a PNG", "jpg", saved("png")},
+    };
+    for (const qtformatfixture::Sample &sample : misnamed) {
+        SCOPED_TRACE(sample.name);
+        const QString path = written(sample);
+        const qint64 requests = DecoderPool::instance().load().requests;
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        EXPECT_TRUE(samePixels(reader.read(), referenceRead(path, QSize(-1, -1), true)));
+        EXPECT_GT(DecoderPool::instance().load().requests, requests);
+    }
+
+    QFile honest(testutil::dataPath(QStringLiteral("honest/heic-10bit.heic")));
+    ASSERT_TRUE(honest.open(QIODevice::ReadOnly));
+    const QString heic = written({"a HEIC", "jpg", honest.readAll()});
+    QImageReader heicReader(heic);
+    EXPECT_FALSE(heicReader.read().isNull());
+    EXPECT_EQ(heicReader.format(), QByteArray("heif"));
+    workertest::LogCapture log;
+    const QString nothing = written({"text", "png", QByteArray(300, 'x')});
+    EXPECT_TRUE(QImage(nothing).isNull());
+    // Not taken for an image at all: no worker is asked, nothing is logged.
+    EXPECT_TRUE(log.linesAbout(nothing).isEmpty());
 }

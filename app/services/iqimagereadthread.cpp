@@ -33,8 +33,11 @@ void IQImageReadThread::run()
         mask.invertPixels();
     }
 
-    // In place where the layout allows (a decoded RGB32 photo): no second full-size copy.
-    if (image.format() != QImage::Format_ARGB32)
+    // No second full-size copy: RGB32 pixels (0xffRRGGBB) are ARGB32 ones, relabelled whatever
+    // memory holds them (a decoder's shared pages, which Qt converts only by copying).
+    if (image.format() == QImage::Format_RGB32)
+        image.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_ARGB32);
     // Stretching or converting a very large picture can run out of memory.
     if (image.isNull())

@@ -1,7 +1,6 @@
 #include "qtformatfixtures.h"
 
 #include <QBuffer>
-#include <QImageIOHandler>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -111,8 +110,7 @@ QImage picture(QSize size, bool alpha)
     return image;
 }
 
-QByteArray written(const QImage &image, const char *format, int quality, int compression, bool progressive,
-                   int transformation)
+QByteArray written(const QImage &image, const char *format, int quality, int compression, bool progressive)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -123,7 +121,6 @@ QByteArray written(const QImage &image, const char *format, int quality, int com
     if (compression >= 0)
         writer.setCompression(compression);
     writer.setProgressiveScanWrite(progressive);
-    writer.setTransformation(QImageIOHandler::Transformations(transformation));
     return writer.write(image) ? bytes : QByteArray();
 }
 
@@ -221,6 +218,23 @@ QByteArray cmykJpeg(QSize size)
         out[2] = uint8_t((x + y) % 256);
         out[3] = uint8_t(40 + (x % 7) * 10);
     });
+}
+
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
+{
+    QByteArray tiff("II*\0", 4);
+    putU32le(tiff, 8);
+    putU16le(tiff, 1);
+    putU16le(tiff, 0x0112);
+    putU16le(tiff, 3);
+    putU32le(tiff, 1);
+    putU16le(tiff, uint16_t(orientation));
+    putU16le(tiff, 0);
+    putU32le(tiff, 0);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xff));
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
 }
 
 QByteArray interlacedPng(const QImage &source)
@@ -334,10 +348,9 @@ std::vector<Sample> honestSamples()
         {"JPEG grey", "jpg", written(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg", 90)},
         {"JPEG CMYK", "jpg", cmykJpeg(size)},
         {"JPEG 4:4:4 progressive", "jpg", fullColourJpeg(opaque, 100, true)},
-        {"JPEG turned a quarter by Exif", "jpg",
-         written(opaque, "jpeg", 90, -1, false, int(QImageIOHandler::TransformationRotate90))},
-        {"JPEG mirrored by Exif", "jpg",
-         written(opaque, "jpeg", 90, -1, false, int(QImageIOHandler::TransformationMirror))},
+        {"JPEG turned a quarter by Exif", "jpg", withExifOrientation(written(opaque, "jpeg", 90), 6)},
+        {"JPEG mirrored and turned by Exif", "jpg", withExifOrientation(written(opaque, "jpeg", 90), 7)},
+        {"JPEG turned over by Exif", "jpg", withExifOrientation(written(opaque, "jpeg", 90), 3)},
         {"PNG 8-bit RGB", "png", written(opaque, "png")},
         {"PNG 16-bit RGBA", "png", written(wide, "png")},
         {"PNG palette", "png", written(palette, "png")},

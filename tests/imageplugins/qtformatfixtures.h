@@ -23,9 +23,11 @@ struct Sample
 QImage picture(QSize size, bool alpha);
 
 // image written by Qt's writer of format with the given quality (-1: the writer's own),
-// compression and, for a JPEG, progressive scans and an Exif orientation.
+// compression and, for a JPEG, progressive scans.
 QByteArray written(const QImage &image, const char *format, int quality = -1, int compression = -1,
-                   bool progressive = false, int transformation = 0);
+                   bool progressive = false);
+// jpeg with an Exif block stating orientation (1-8) after its start.
+QByteArray withExifOrientation(const QByteArray &jpeg, int orientation);
 // A CMYK JPEG (with the Adobe marker libjpeg writes for it).
 QByteArray cmykJpeg(QSize size);
 // image as a JPEG of full-resolution colour (4:4:4), as editors write their best quality.

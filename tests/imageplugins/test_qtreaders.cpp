@@ -108,9 +108,15 @@ TEST_F(QtReaders, GiveThePixelsOfQtsOwnReadersFromAWorker)
         reader.setAutoTransform(true);
         const QSize stored = reader.size();
         const QImage full = reader.read();
+        // The Exif samples state their turns, which the read applies.
+        const bool turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+        EXPECT_EQ(reader.transformation() != QImageIOHandler::TransformationNone,
+                  QByteArray(sample.name).contains("Exif"));
+        EXPECT_EQ(full.size(), turned ? stored.transposed() : stored);
         EXPECT_TRUE(samePixels(full, referenceRead(path, QSize(-1, -1), true)));
         const QImage asStored = referenceRead(path, QSize(-1, -1), false);
         EXPECT_EQ(stored, asStored.size());
+        EXPECT_EQ(stored, QSize(301, 203));
         EXPECT_GE(DecoderPool::instance().load().requests, requests + 2);
 
         const QImage thumbnail = IQImageFileItem(path).thumbnail(QSize(160, 160));
@@ -182,7 +188,7 @@ TEST_F(QtReaders, LeaveTheProgramsResourcesToQtInTheProgram)
 }
 
 // A file named for one of the five formats and holding another (a PPM, an ICO, an XPM, an
-// SVG, a PNG) is read by a worker as Qt's readers would read it, by its contents; a HEIC named
+// XBM, an SVG, a PNG) is read by a worker as Qt's readers would read it, by its contents; a HEIC named
 // .jpg is left to its own plug-in, and bytes that are no image to any reader are refused.
 TEST_F(QtReaders, ReadMisnamedFilesInAWorkerByTheirContents)
 {
@@ -199,6 +205,7 @@ TEST_F(QtReaders, ReadMisnamedFilesInAWorkerByTheirContents)
         {"a PPM", "jpg", saved("ppm")},
         {"an ICO", "jpg", saved("ico")},
         {"an XPM", "tif", saved("xpm")},
+        {"an XBM", "webp", saved("xbm")},
         {"an SVG", "jpg",
          "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30' fill='red'/></svg>"},
         {"a PNG", "jpg", saved("png")},

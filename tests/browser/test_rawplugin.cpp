@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -301,6 +302,16 @@ TEST_P(RawOrientation, PreviewTurnedLikeTheDevelopedPicture)
     ASSERT_TRUE(full.ok);
     EXPECT_EQ(full.image.size(), shown);
     EXPECT_EQ(testutil::quadrantCode(full.image), QString::fromLatin1(c.quadrants));
+    // Pixel for pixel, every row and column, the upright picture turned as Qt turns a file of
+    // this orientation (QImageIOHandler's mirror 1, flip 2, quarter turn 4, mirrored first).
+    const RawRead upright = readRaw(testutil::makeDng(orientedDng(1, preview)));
+    ASSERT_TRUE(upright.ok);
+    constexpr int qtTurns[9] = {0, 0, 1, 3, 2, 6, 4, 5, 7};
+    const int turns = qtTurns[c.orientation];
+    QImage expected = upright.image.mirrored(turns & 1, turns & 2);
+    if (turns & 4)
+        expected = expected.transformed(QTransform().rotate(90));
+    EXPECT_EQ(full.image.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
 
     const QSize small = shown / 4;
     const RawRead thumb = readRaw(dng, small);
@@ -531,6 +542,39 @@ QByteArray subDirectoryFlood()
 }
 
 } // namespace
+
+// A directory with a 36-entry CFA pattern is refused unless it states a 6 x 6 repeat, read to
+// the file's last byte: here the repeat's entry ends the file, with no offset of a next
+// directory after it.
+TEST(RawIOHandler, XTransPatternIsJudgedByARepeatThatEndsTheFile)
+{
+    struct Case
+    {
+        int rows;
+        int columns;
+        bool refused;
+    };
+    for (const bool little : {true, false}) {
+        for (const Case &c : {Case{6, 6, false}, Case{6, 5, true}, Case{2, 2, true}}) {
+            SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns) + (little ? " II" : " MM"));
+            QByteArray file(8 + 2 + 12 * 2, '\0');
+            file[0] = file[1] = little ? 'I' : 'M';
+            putU16(file, 2, 42, little);
+            putU32(file, 4, 8, little);
+            putU16(file, 8, 2, little);
+            putU16(file, 10, 33422, little); // CFAPattern
+            putU16(file, 12, 1, little);
+            putU32(file, 14, 36, little);
+            putU32(file, 18, 8, little);
+            putU16(file, 22, 33421, little); // CFARepeatPatternDim, two shorts in the entry
+            putU16(file, 24, 3, little);
+            putU32(file, 26, 2, little);
+            putU16(file, 30, uint16_t(c.rows), little);
+            putU16(file, 32, uint16_t(c.columns), little);
+            EXPECT_EQ(RawDecoding::isRefusedStructure(file), c.refused);
+        }
+    }
+}
 
 TEST(RawIOHandler, DirectoryWalkIsBoundedByTheFileSize)
 {

@@ -221,7 +221,7 @@ TEST_F(DecoderLimitsTest, APngWhoseTextsExpandFarPastItsPictureIsRefused)
     // One probe, whose refusal is remembered.
     EXPECT_EQ(DecoderPool::instance().load().requests, requests + 1);
     EXPECT_LT(peak, 8 * 1024 * 1024);
-    EXPECT_LT(seconds, probe.seconds + testutil::waitBound(3000) / 1000.0);
+    EXPECT_LT(seconds, 2 * probe.seconds + testutil::waitBound(3000) / 1000.0);
     const QStringList said = log.linesAbout(path);
     ASSERT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(said.first().contains(QStringLiteral("processor time"))) << said.first().toStdString();

@@ -289,6 +289,38 @@ void PrintTo(const OrientationCase &c, std::ostream *os)
     *os << "orientation " << c.orientation;
 }
 
+// picture turned as Qt turns a file of this TIFF orientation (QImageIOHandler's mirror 1, flip
+// 2, quarter turn 4, mirrored first), as RGB32.
+QImage turned(const QImage &picture, int orientation)
+{
+    constexpr int qtTurns[9] = {0, 0, 1, 3, 2, 6, 4, 5, 7};
+    const int turns = qtTurns[orientation];
+    QImage result = picture.mirrored(turns & 1, turns & 2);
+    if (turns & 4)
+        result = result.transformed(QTransform().rotate(90));
+    return result.convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference of a channel between two pictures of one size, 255 for pictures of
+// different sizes.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 255;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
 class RawOrientation : public ::testing::TestWithParam<std::tuple<OrientationCase, DngOptions::Preview>>
 {};
 
@@ -302,16 +334,10 @@ TEST_P(RawOrientation, PreviewTurnedLikeTheDevelopedPicture)
     ASSERT_TRUE(full.ok);
     EXPECT_EQ(full.image.size(), shown);
     EXPECT_EQ(testutil::quadrantCode(full.image), QString::fromLatin1(c.quadrants));
-    // Pixel for pixel, every row and column, the upright picture turned as Qt turns a file of
-    // this orientation (QImageIOHandler's mirror 1, flip 2, quarter turn 4, mirrored first).
+    // Pixel for pixel, every row and column, the upright picture turned.
     const RawRead upright = readRaw(testutil::makeDng(orientedDng(1, preview)));
     ASSERT_TRUE(upright.ok);
-    constexpr int qtTurns[9] = {0, 0, 1, 3, 2, 6, 4, 5, 7};
-    const int turns = qtTurns[c.orientation];
-    QImage expected = upright.image.mirrored(turns & 1, turns & 2);
-    if (turns & 4)
-        expected = expected.transformed(QTransform().rotate(90));
-    EXPECT_EQ(full.image.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(full.image.convertToFormat(QImage::Format_RGB32), turned(upright.image, c.orientation));
 
     const QSize small = shown / 4;
     const RawRead thumb = readRaw(dng, small);
@@ -319,6 +345,12 @@ TEST_P(RawOrientation, PreviewTurnedLikeTheDevelopedPicture)
     ASSERT_TRUE(thumb.messages.contains(thumbnailMessage));
     EXPECT_EQ(thumb.image.size(), small);
     EXPECT_EQ(testutil::quadrantCode(thumb.image), QString::fromLatin1(c.quadrants));
+    // The same of the preview, every row and column: a JPEG's within the rounding of its
+    // scaling, which comes after the turn.
+    const RawRead uprightThumb = readRaw(testutil::makeDng(orientedDng(1, preview)), QSize(60, 40));
+    ASSERT_TRUE(uprightThumb.ok);
+    EXPECT_LE(largestDifference(thumb.image, turned(uprightThumb.image, c.orientation)),
+              preview == DngOptions::Preview::Jpeg ? 3 : 0);
 }
 
 namespace testutil {

@@ -336,6 +336,39 @@ BENCHMARK(BM_WorkerReadLarge)
     ->UseManualTime()
     ->Iterations(1);
 
+// Each iteration a fresh worker's probe and read of the file, which must show shown; the
+// worst of them as counters a megapixel and a pixel, with the allowances' headroom over them.
+bool measureWorst(benchmark::State &state, const QString &path, ImageDecoding::Codec codec, QSize shown,
+                  QSize scaled = QSize(-1, -1))
+{
+    const qint64 fileBytes = QFile(path).size();
+    Cost worst;
+    for (auto _ : state) {
+        const Cost cost = measure(path, codec, true, scaled);
+        if (!cost.ok || cost.size != shown) {
+            state.SkipWithError("the worker's read failed");
+            return false;
+        }
+        worst.seconds = std::max(worst.seconds, cost.seconds);
+        worst.bytes = std::max(worst.bytes, cost.bytes);
+        worst.probeSeconds = std::max(worst.probeSeconds, cost.probeSeconds);
+        worst.probeBytes = std::max(worst.probeBytes, cost.probeBytes);
+        worst.allowance = cost.allowance;
+        worst.probeAllowance = cost.probeAllowance;
+        state.SetIterationTime(cost.seconds);
+    }
+    const double pixels = double(shown.width()) * shown.height();
+    state.counters["sPerMP"] = worst.seconds / (pixels / 1e6);
+    state.counters["bytesPerPixel"] = double(worst.bytes) / pixels;
+    state.counters["timeHeadroom"] = worst.allowance.seconds / worst.seconds;
+    state.counters["memoryHeadroom"] = double(worst.allowance.bytes - fileBytes) / double(worst.bytes);
+    state.counters["probeSeconds"] = worst.probeSeconds;
+    state.counters["probeBytesPerFileByte"] = double(worst.probeBytes) / double(fileBytes);
+    state.counters["probeHeadroom"] = double(worst.probeAllowance.bytes) / double(worst.probeBytes);
+    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    return true;
+}
+
 const QSize rawSizes[] = {QSize(6000, 4000), QSize(16384, 12000)};
 
 QString rawSample(int size)
@@ -358,31 +391,9 @@ void BM_WorkerRawRead(benchmark::State &state)
         state.SkipWithError("the sample could not be made");
         return;
     }
-    const qint64 fileBytes = QFile(path).size();
-    Cost worst;
-    for (auto _ : state) {
-        const Cost cost = measure(path, ImageDecoding::Codec::Raw, true, preview ? QSize(256, 256) : QSize(-1, -1));
-        if (!cost.ok || cost.size != rawSizes[size]) {
-            state.SkipWithError("the worker's read failed");
-            return;
-        }
-        worst.seconds = std::max(worst.seconds, cost.seconds);
-        worst.bytes = std::max(worst.bytes, cost.bytes);
-        worst.probeSeconds = std::max(worst.probeSeconds, cost.probeSeconds);
-        worst.probeBytes = std::max(worst.probeBytes, cost.probeBytes);
-        worst.allowance = cost.allowance;
-        worst.probeAllowance = cost.probeAllowance;
-        state.SetIterationTime(cost.seconds);
-    }
-    const double pixels = double(rawSizes[size].width()) * rawSizes[size].height();
-    state.counters["sPerMP"] = worst.seconds / (pixels / 1e6);
-    state.counters["bytesPerPixel"] = double(worst.bytes) / pixels;
-    state.counters["timeHeadroom"] = worst.allowance.seconds / worst.seconds;
-    state.counters["memoryHeadroom"] = double(worst.allowance.bytes - fileBytes) / double(worst.bytes);
-    state.counters["probeSeconds"] = worst.probeSeconds;
-    state.counters["probeBytesPerFileByte"] = double(worst.probeBytes) / double(fileBytes);
-    state.counters["probeHeadroom"] = double(worst.probeAllowance.bytes) / double(worst.probeBytes);
-    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    if (!measureWorst(state, path, ImageDecoding::Codec::Raw, rawSizes[size],
+                      preview ? QSize(256, 256) : QSize(-1, -1)))
+        return;
     state.SetLabel(QStringLiteral("DNG %1 x %2, %3")
                        .arg(rawSizes[size].width())
                        .arg(rawSizes[size].height())
@@ -459,31 +470,8 @@ void BM_WorkerQtRead(benchmark::State &state)
         return;
     }
     const QSize shown = qtSize(kind, size);
-    const qint64 fileBytes = QFile(path).size();
-    Cost worst;
-    for (auto _ : state) {
-        const Cost cost = measure(path, kind.codec);
-        if (!cost.ok || cost.size != shown) {
-            state.SkipWithError("the worker's read failed");
-            return;
-        }
-        worst.seconds = std::max(worst.seconds, cost.seconds);
-        worst.bytes = std::max(worst.bytes, cost.bytes);
-        worst.probeSeconds = std::max(worst.probeSeconds, cost.probeSeconds);
-        worst.probeBytes = std::max(worst.probeBytes, cost.probeBytes);
-        worst.allowance = cost.allowance;
-        worst.probeAllowance = cost.probeAllowance;
-        state.SetIterationTime(cost.seconds);
-    }
-    const double pixels = double(shown.width()) * shown.height();
-    state.counters["sPerMP"] = worst.seconds / (pixels / 1e6);
-    state.counters["bytesPerPixel"] = double(worst.bytes) / pixels;
-    state.counters["timeHeadroom"] = worst.allowance.seconds / worst.seconds;
-    state.counters["memoryHeadroom"] = double(worst.allowance.bytes - fileBytes) / double(worst.bytes);
-    state.counters["probeSeconds"] = worst.probeSeconds;
-    state.counters["probeBytesPerFileByte"] = double(worst.probeBytes) / double(fileBytes);
-    state.counters["probeHeadroom"] = double(worst.probeAllowance.bytes) / double(worst.probeBytes);
-    state.counters["fileMiB"] = double(fileBytes) / 1048576.0;
+    if (!measureWorst(state, path, kind.codec, shown))
+        return;
     state.SetLabel(QStringLiteral("%1, %2 x %3")
                        .arg(QLatin1String(kind.name))
                        .arg(shown.width())

@@ -41,8 +41,8 @@ const double DecoderLimits::rawBytesPerPixel = 20;
 // megapixel and 13.1 (10.4) bytes a pixel, Qt's own at quality 100 0.013 s and 9.9 (4.7) bytes;
 // a 16-bit RGBA PNG 0.015 s and 13.9 (10.6) bytes, an interlaced one 0.023 s and 9.9 (4.7) bytes;
 // a 16-bit RGBA TIFF, LZW, 0.033 s and 13.9 (10.6) bytes; a lossless WebP with alpha 0.028 s and
-// 16.7 bytes, a lossy one at quality 99 0.043 s and 14.6 bytes; a 32-bit BMP 0.005 s and 9.9
-// bytes. A probe takes a few milliseconds and the file's mapping.
+// 16.7 bytes, a lossy one at quality 99 0.043 s and 14.6 bytes; a 32-bit BMP 0.005 s (0.006 s on
+// a busy machine) and 9.9 bytes. A probe takes a few milliseconds and the file's mapping.
 DecoderLimits::Cost DecoderLimits::qtReaderCost(ImageDecoding::Codec codec)
 {
     switch (codec) {
@@ -55,7 +55,7 @@ DecoderLimits::Cost DecoderLimits::qtReaderCost(ImageDecoding::Codec codec)
     case ImageDecoding::Codec::Webp:
         return {0.045, 17};
     case ImageDecoding::Codec::Bmp:
-        return {0.005, 10};
+        return {0.008, 10};
     default:
         // A file of another format, unmeasured: the dearest of the formats above.
         return {0.06, 17};

@@ -1,13 +1,10 @@
 #include "qtreaderiohandler.h"
 
+#include "qtimagepluginfiles.h"
 #include "qtreaderdecoding.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QIODevice>
 #include <QImageIOPlugin>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPluginLoader>
 
 #include <algorithm>
@@ -57,27 +54,14 @@ const std::vector<QImageIOPlugin *> &otherQtPlugins()
 {
     static const std::vector<QImageIOPlugin *> plugins = [] {
         std::vector<QImageIOPlugin *> found;
-        const QStringList own{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-                              QStringLiteral("tiff"), QStringLiteral("webp"), QStringLiteral("png"),
-                              QStringLiteral("bmp")};
-        for (const QString &folder : QCoreApplication::libraryPaths()) {
-            const QDir formats(folder + QLatin1String("/imageformats"));
-            for (const QString &entry : formats.entryList(QDir::Files, QDir::Name)) {
-                QPluginLoader loader(formats.filePath(entry));
-                const QJsonObject meta = loader.metaData();
-                if (meta.value(QLatin1String("IID")).toString() !=
-                    QLatin1String("org.qt-project.Qt.QImageIOHandlerFactoryInterface"))
-                    continue;
-                const QJsonArray keys =
-                    meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
-                const bool ours = std::any_of(keys.begin(), keys.end(), [&](const QJsonValue &key) {
-                    return own.contains(key.toString());
-                });
-                if (ours)
-                    continue;
-                if (auto *plugin = qobject_cast<QImageIOPlugin *>(loader.instance()))
-                    found.push_back(plugin);
-            }
+        for (const qtimagepluginfiles::PluginFile &file : qtimagepluginfiles::found()) {
+            const bool ours = std::any_of(names.begin(), names.end(), [&](const auto &named) {
+                return file.keys.contains(QLatin1String(named.first));
+            });
+            if (ours)
+                continue;
+            if (auto *plugin = qobject_cast<QImageIOPlugin *>(QPluginLoader(file.path).instance()))
+                found.push_back(plugin);
         }
         return found;
     }();
@@ -107,7 +91,8 @@ bool knownToQt(QIODevice *device, const QByteArray &head)
 } // namespace
 
 QtReaderIOHandler::QtReaderIOHandler(ImageDecoding::Codec codec)
-    : WorkerImageHandler(codec, QtReaderDecoding::formatName(codec), contentTestOf(codec), Judging::ContentOnly)
+    : WorkerImageHandler(codec, QtReaderDecoding::formatName(codec), contentTestOf(codec),
+                         Judging::ContentOnly)
 {}
 
 bool QtReaderIOHandler::codecOf(const QByteArray &format, QIODevice *device, ImageDecoding::Codec *codec)
@@ -125,15 +110,12 @@ bool QtReaderIOHandler::codecOf(const QByteArray &format, QIODevice *device, Ima
         return false;
     // As much of the file as the content tests of HEIF, AVIF and RAW files look at.
     const QByteArray head = device->peek(256);
-    for (const Codec candidate : {Codec::Jpeg, Codec::Png, Codec::Tiff, Codec::Webp, Codec::Bmp}) {
-        if (QtReaderDecoding::startsLike(candidate, head)) {
-            *codec = candidate;
-            return true;
-        }
-    }
+    if (QtReaderDecoding::namedCodecOf(head, codec))
+        return true;
     // A HEIF, AVIF or camera RAW file is left to its own plug-in, and one no reader of Qt's
     // knows is no image.
-    if (!QtReaderDecoding::startsLike(Codec::Other, head) || device->isSequential() || !knownToQt(device, head))
+    if (!QtReaderDecoding::startsLike(Codec::Other, head) || device->isSequential() ||
+        !knownToQt(device, head))
         return false;
     *codec = Codec::Other;
     return true;

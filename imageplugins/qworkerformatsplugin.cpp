@@ -1,23 +1,14 @@
 #include "qworkerformatsplugin.h"
 
+#include "qtimagepluginfiles.h"
 #include "qtreaderiohandler.h"
-
-#include <QFile>
 
 #include <memory>
 
-bool QWorkerFormatsPlugin::isResource(QIODevice *device)
+QImageIOPlugin::Capabilities QWorkerFormatsPlugin::capabilities(QIODevice *device,
+                                                                const QByteArray &format) const
 {
-    const auto *file = qobject_cast<QFile *>(device);
-    if (!file)
-        return false;
-    const QString name = file->fileName();
-    return name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive);
-}
-
-QImageIOPlugin::Capabilities QWorkerFormatsPlugin::capabilities(QIODevice *device, const QByteArray &format) const
-{
-    if (isResource(device))
+    if (qtimagepluginfiles::isResource(device))
         return {};
     ImageDecoding::Codec codec;
     if (!format.isEmpty())

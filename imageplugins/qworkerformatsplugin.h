@@ -18,7 +18,4 @@ public:
     // one of the five formats; nothing for a resource. Never CanWrite.
     Capabilities capabilities(QIODevice *device, const QByteArray &format) const override;
     QImageIOHandler *create(QIODevice *device, const QByteArray &format = QByteArray()) const override;
-
-    // Whether device reads one of the program's resources.
-    static bool isResource(QIODevice *device);
 };

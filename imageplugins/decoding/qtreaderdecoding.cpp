@@ -87,16 +87,25 @@ bool QtReaderDecoding::startsLike(Codec codec, const QByteArray &head)
         return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
     case Codec::Bmp:
         return head.startsWith("BM");
-    case Codec::Other:
-        for (const Codec named : namedCodecs) {
-            if (startsLike(named, head))
-                return false;
-        }
-        return !head.isEmpty() && !HeifDecoding::canRead(head) && !AvifDecoding::canRead(head) &&
-               !RawDecoding::canRead(head);
+    case Codec::Other: {
+        Codec named;
+        return !namedCodecOf(head, &named) && !head.isEmpty() && !HeifDecoding::canRead(head) &&
+               !AvifDecoding::canRead(head) && !RawDecoding::canRead(head);
+    }
     default:
         return false;
     }
+}
+
+bool QtReaderDecoding::namedCodecOf(const QByteArray &head, Codec *codec)
+{
+    for (const Codec named : namedCodecs) {
+        if (startsLike(named, head)) {
+            *codec = named;
+            return true;
+        }
+    }
+    return false;
 }
 
 void QtReaderDecoding::loadReaders()
@@ -104,7 +113,8 @@ void QtReaderDecoding::loadReaders()
     QImageReader::setAllocationLimit(0);
     // A reader of each format name makes Qt load the plug-in that reads it; what the readers
     // say of the empty device is no news.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     for (const QByteArray &format : QImageReader::supportedImageFormats()) {
         QByteArray none;
         QBuffer buffer(&none);
@@ -155,13 +165,14 @@ bool QtReaderDecoding::read(QSize scaled, const PixelBuffer::Allocator &allocato
     if (!scaling && isPixelFormat(int(stated))) {
         direct = PixelBuffer(m_properties.size, stated, allocator);
         if (!direct.isNull())
-            image = QImage(direct.bits(), direct.width(), direct.height(), direct.stride(), qImageFormatOf(stated));
+            image = QImage(direct.bits(), direct.width(), direct.height(), direct.stride(),
+                           qImageFormatOf(stated));
     }
     if (!reader->read(&image) || image.isNull())
         return refuse(QStringLiteral("Qt's %1 reader failed: %2")
                           .arg(QString::fromLatin1(formatName(m_codec)), reader->errorString()));
-    if (!direct.isNull() && image.constBits() == direct.constBits() && image.format() == qImageFormatOf(stated) &&
-        image.size() == direct.size()) {
+    if (!direct.isNull() && image.constBits() == direct.constBits() &&
+        image.format() == qImageFormatOf(stated) && image.size() == direct.size()) {
         out->size = direct.size();
         out->format = stated;
         out->pixels = std::move(direct);

@@ -26,6 +26,8 @@ public:
     // Whether a file's first bytes start like one of codec's format, as Qt's reader judges it;
     // for Other, like none of the five nor a HEIF, AVIF or camera RAW file.
     static bool startsLike(Codec codec, const QByteArray &head);
+    // The one of the five formats whose start the file's first bytes have, if any.
+    static bool namedCodecOf(const QByteArray &head, Codec *codec);
     // Loads Qt's readers (its image plug-ins and the libraries they use) and lifts Qt's
     // allocation limit, which the worker's own limits replace: to be done before the worker
     // gives up opening files.

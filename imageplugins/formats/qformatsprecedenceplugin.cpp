@@ -1,20 +1,13 @@
 #include "qformatsprecedenceplugin.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
+#include "qtimagepluginfiles.h"
+
 #include <QMutexLocker>
 #include <QPluginLoader>
 
 namespace {
 
 constexpr char workerClass[] = "QWorkerFormatsPlugin";
-constexpr char imageIid[] = "org.qt-project.Qt.QImageIOHandlerFactoryInterface";
 
 QByteArray canonical(const QByteArray &format)
 {
@@ -25,19 +18,11 @@ QByteArray canonical(const QByteArray &format)
     return format;
 }
 
-bool isResource(QIODevice *device)
-{
-    const auto *file = qobject_cast<QFile *>(device);
-    if (!file)
-        return false;
-    const QString name = file->fileName();
-    return name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive);
-}
-
 // Whether device is being written, as QImageWriter opens it.
 bool isWritten(QIODevice *device)
 {
-    return device && (device->openMode() & QIODevice::WriteOnly) && !(device->openMode() & QIODevice::ReadOnly);
+    return device && (device->openMode() & QIODevice::WriteOnly) &&
+           !(device->openMode() & QIODevice::ReadOnly);
 }
 
 } // namespace
@@ -64,22 +49,10 @@ QImageIOPlugin *QFormatsPrecedencePlugin::ownPlugin(const QByteArray &format) co
         return *known;
     QImageIOPlugin *found = nullptr;
     const QString self = QString::fromLatin1(metaObject()->className());
-    const QStringList folders = QCoreApplication::libraryPaths();
-    for (const QString &folder : folders) {
-        const QDir formats(folder + QLatin1String("/imageformats"));
-        for (const QString &entry : formats.entryList(QDir::Files, QDir::Name)) {
-            QPluginLoader loader(formats.filePath(entry));
-            const QJsonObject meta = loader.metaData();
-            if (meta.value(QLatin1String("IID")).toString() != QLatin1String(imageIid) ||
-                meta.value(QLatin1String("className")).toString() == self)
-                continue;
-            const QJsonArray keys = meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
-            if (!keys.contains(QString::fromLatin1(name)))
-                continue;
-            found = qobject_cast<QImageIOPlugin *>(loader.instance());
-            if (found)
-                break;
-        }
+    for (const qtimagepluginfiles::PluginFile &file : qtimagepluginfiles::found()) {
+        if (file.className == self || !file.keys.contains(QString::fromLatin1(name)))
+            continue;
+        found = qobject_cast<QImageIOPlugin *>(QPluginLoader(file.path).instance());
         if (found)
             break;
     }
@@ -89,10 +62,11 @@ QImageIOPlugin *QFormatsPrecedencePlugin::ownPlugin(const QByteArray &format) co
 
 bool QFormatsPrecedencePlugin::readsInWorker(QIODevice *device) const
 {
-    return !isResource(device) && workerPlugin();
+    return !qtimagepluginfiles::isResource(device) && workerPlugin();
 }
 
-QImageIOPlugin::Capabilities QFormatsPrecedencePlugin::capabilities(QIODevice *device, const QByteArray &format) const
+QImageIOPlugin::Capabilities QFormatsPrecedencePlugin::capabilities(QIODevice *device,
+                                                                    const QByteArray &format) const
 {
     Capabilities capabilities;
     QImageIOPlugin *own = format.isEmpty() ? nullptr : ownPlugin(format);

@@ -1,5 +1,9 @@
 #include "readverdicts.h"
 
+#include "workerprocess.h"
+
+#include <QFile>
+
 namespace {
 
 quint64 keyOf(QSize size)
@@ -14,6 +18,12 @@ ReadVerdicts &ReadVerdicts::instance()
     // Never destroyed: reads may still be under way on other threads while the program ends.
     static ReadVerdicts *verdicts = new ReadVerdicts;
     return *verdicts;
+}
+
+QByteArray ReadVerdicts::fileIdentity(const QString &path, int descriptor)
+{
+    const QByteArray stat = WorkerProcess::identityOf(descriptor);
+    return stat.isEmpty() ? QByteArray() : QFile::encodeName(path) + '\0' + stat;
 }
 
 ReadVerdicts::Entry &ReadVerdicts::entry(const QByteArray &file)

@@ -22,6 +22,9 @@ class ReadVerdicts
 public:
     static ReadVerdicts &instance();
 
+    // The identity of the file at path that descriptor reads; empty when it cannot be told.
+    static QByteArray fileIdentity(const QString &path, int descriptor);
+
     struct Probe
     {
         bool known = false;

@@ -90,11 +90,9 @@ bool WorkerImageHandler::Private::source(QIODevice *device)
         name = opened->fileName();
         file = WorkerProcess::duplicate(opened->handle());
         fileBytes = file.isValid() ? WorkerProcess::sizeOf(file.get()) : -1;
-        const QByteArray stat = WorkerProcess::identityOf(file.get());
-        if (fileBytes > 0 && !stat.isEmpty()) {
-            identity = QFile::encodeName(name) + '\0' + stat;
+        identity = ReadVerdicts::fileIdentity(name, file.get());
+        if (fileBytes > 0 && !identity.isEmpty())
             return true;
-        }
         file.reset();
     }
     // Any other device: its bytes from where it stands, handed over in shared memory.

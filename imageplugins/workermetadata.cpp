@@ -19,12 +19,11 @@ WorkerMetadata::Rows WorkerMetadata::exifRows(const QString &path)
     }
     const WorkerProcess::Descriptor file = WorkerProcess::duplicate(opened.handle());
     const qint64 fileBytes = file.isValid() ? WorkerProcess::sizeOf(file.get()) : -1;
-    const QByteArray stat = WorkerProcess::identityOf(file.get());
-    if (fileBytes <= 0 || stat.isEmpty()) {
+    const QByteArray identity = ReadVerdicts::fileIdentity(path, file.get());
+    if (fileBytes <= 0 || identity.isEmpty()) {
         result.reason = QStringLiteral("the file is empty");
         return result;
     }
-    const QByteArray identity = QFile::encodeName(path) + '\0' + stat;
     ReadVerdicts &verdicts = ReadVerdicts::instance();
     result.reason = verdicts.metadataRefusal(identity);
     if (!result.reason.isEmpty()) {

@@ -156,6 +156,13 @@ TEST_F(QtReaders, ReadPanoramasAndRefuseWhatNoCameraMakes)
                                                           qtformatfixture::picture(QSize(20000, 90), false), "jpeg", 85)});
     QImageReader reader(panorama);
     EXPECT_EQ(reader.read().size(), QSize(20000, 90));
+    // A line one pixel wide, and a single pixel.
+    for (const QSize narrow : {QSize(1, 500), QSize(1, 1)}) {
+        const QImage picture = qtformatfixture::picture(narrow, false);
+        const QByteArray name = "narrow " + QByteArray::number(narrow.height());
+        const QString path = written({name.constData(), "png", qtformatfixture::written(picture, "png")});
+        EXPECT_EQ(QImageReader(path).read().convertToFormat(picture.format()), picture) << narrow.height();
+    }
 
     for (const QSize stated : {QSize(65000, 65000), QSize(32769, 16384)}) {
         SCOPED_TRACE(stated.width());

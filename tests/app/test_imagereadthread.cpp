@@ -181,6 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {1000, 60},
                  Mask::None,
                  nullptr},
+        // Read as 8-bit grey, delivered as ARGB32 like any other photo.
+        ReadCase{"GreyJpeg",
+                 [](const QTemporaryDir &d) {
+                     return saved(d, "grey.jpg", halves(1000, 60).convertToFormat(QImage::Format_Grayscale8),
+                                  "JPEG");
+                 },
+                 {1000, 60},
+                 Mask::None,
+                 nullptr},
         ReadCase{"TransparentPng",
                  [](const QTemporaryDir &d) {
                      return saved(d, "alpha.png", testutil::alphaPattern(301, 40), "PNG");

@@ -88,25 +88,23 @@ DecoderLimits::Allowance DecoderLimits::read(ImageDecoding::Codec codec,
                                              const ImageDecoding::Properties &properties, qint64 fileBytes)
 {
     const double pixels = std::max(0.0, double(properties.size.width()) * double(properties.size.height()));
+    double timeFactor = honestFactor;
+    Cost cost{};
     if (ImageDecoding::isQtReader(codec)) {
-        const Cost cost = qtReaderCost(codec);
-        return allowance(fixedSeconds + honestFactor * cost.secondsPerMegapixel * pixels / 1e6,
-                         fixedBytes + qint64(honestFactor * cost.bytesPerPixel * pixels) +
-                             std::max<qint64>(fileBytes, 0));
+        cost = qtReaderCost(codec);
+    } else if (codec == ImageDecoding::Codec::Raw) {
+        cost = {rawSecondsPerMegapixel, rawBytesPerPixel};
+    } else {
+        const bool heif = codec == ImageDecoding::Codec::Heif;
+        if (properties.deep)
+            timeFactor = deepTimeFactor;
+        cost.secondsPerMegapixel = heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel;
+        cost.bytesPerPixel = properties.deep ? (heif ? heifDeepBytesPerPixel : avifDeepBytesPerPixel)
+                                             : (heif ? heifBytesPerPixel : avifBytesPerPixel);
     }
-    if (codec == ImageDecoding::Codec::Raw) {
-        return allowance(fixedSeconds + honestFactor * rawSecondsPerMegapixel * pixels / 1e6,
-                         fixedBytes + qint64(honestFactor * rawBytesPerPixel * pixels) +
-                             std::max<qint64>(fileBytes, 0));
-    }
-    const bool heif = codec == ImageDecoding::Codec::Heif;
-    const double timeFactor = properties.deep ? deepTimeFactor : honestFactor;
-    const double seconds =
-        timeFactor * (heif ? heifSecondsPerMegapixel : avifSecondsPerMegapixel) * pixels / 1e6;
-    const double bytesPerPixel = properties.deep ? (heif ? heifDeepBytesPerPixel : avifDeepBytesPerPixel)
-                                                 : (heif ? heifBytesPerPixel : avifBytesPerPixel);
-    const double bytes = honestFactor * bytesPerPixel * pixels;
-    return allowance(fixedSeconds + seconds, fixedBytes + qint64(bytes) + std::max<qint64>(fileBytes, 0));
+    return allowance(fixedSeconds + timeFactor * cost.secondsPerMegapixel * pixels / 1e6,
+                     fixedBytes + qint64(honestFactor * cost.bytesPerPixel * pixels) +
+                         std::max<qint64>(fileBytes, 0));
 }
 
 DecoderLimits::Allowance DecoderLimits::forSanitizedWorker(const Allowance &allowance)

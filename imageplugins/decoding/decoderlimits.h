@@ -44,14 +44,14 @@ public:
     // of its embedded preview, whichever costs more (measured figures in decoderlimits.cpp).
     static const double rawSecondsPerMegapixel;
     static const double rawBytesPerPixel;
-    // Qt's readers, of the size the file shows: the dearest honest file of each format, its
-    // processor time a megapixel and address space a pixel (measured figures in
-    // decoderlimits.cpp).
+    // What decoding an honest picture costs: processor time a megapixel, address space a pixel.
     struct Cost
     {
         double secondsPerMegapixel;
         double bytesPerPixel;
     };
+    // Qt's readers, of the size the file shows: the dearest honest file of each format
+    // (measured figures in decoderlimits.cpp).
     static Cost qtReaderCost(ImageDecoding::Codec codec);
     static constexpr double honestFactor = 2;
     static constexpr double deepTimeFactor = 5;
